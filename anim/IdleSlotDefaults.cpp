@@ -13,10 +13,6 @@ namespace {
 using Desc = MetaClassDescription;
 using Member = MetaMemberDescription;
 
-// Marker operations the editors ask of these records.
-constexpr int32_t kMetaOpTypeQuery4 = 4;
-constexpr int32_t kMetaOpTypeQuery34 = 34;
-
 const char* const kSlotKeys[] = {
     "Idle Defaults: Background Slot", "Idle Defaults: Idle Slot 1",  "Idle Defaults: Idle Slot 2",
     "Idle Defaults: Idle Slot 3",     "Idle Defaults: Idle Slot 4",  "Idle Defaults: Idle Slot 5",
@@ -77,8 +73,8 @@ IdleSlotDefaults* GetIdleSlotDefaults(int32_t slot) {
 template <> struct MetaTypeTable<IdleTransitionSettings> {
     static constexpr const char* kName = "struct IdleTransitionSettings";
     static constexpr MetaOperationEntry kOperations[] = {
-        {kMetaOpTypeQuery4, MetaOperationAnswerDone},
-        {kMetaOpTypeQuery34, MetaOperationAnswerDone},
+        {kMetaOpMarker4, MetaOperationAnswerDone},
+        {kMetaOpMarker34, MetaOperationAnswerDone},
         {eMetaOp_Serialize, SettingsSerialize},
         {eMetaOp_CheckState, SettingsCheckState},
     };

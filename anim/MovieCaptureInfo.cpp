@@ -7,9 +7,6 @@
 #include "object/MetaOperation.h"
 
 namespace {
-// The marker operation the editors ask of the record.
-constexpr int32_t kMetaOpTypeQuery4 = 4;
-
 using Compressor = MovieCaptureInfo::EnumCompressorType;
 constexpr MetaValueEntry kCompressorTypes[] = {
     {"Uncompressed", Compressor::eUncompressed},
@@ -28,7 +25,7 @@ struct MetaTypeTable<MovieCaptureInfo::EnumCompressorType>
 
 template <> struct MetaTypeTable<MovieCaptureInfo> {
     static constexpr const char* kName = "class MovieCaptureInfo";
-    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpTypeQuery4, MetaOperationAnswerDone}};
+    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpMarker4, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&MovieCaptureInfo::mFPS>("mFPS"),
         MetaMember<&MovieCaptureInfo::mCType>("mCType"),

@@ -8,19 +8,17 @@
 #include "object/MetaClassTable.h"
 
 namespace {
-constexpr int kLanes = SkeletonPoseBlock::kLanes;
-constexpr int kArrayAlignment = 16;
 constexpr double kCoverageEpsilon = 1e-6;
 
 int32_t RoundUpToLanes(int32_t count) {
-    return (count + kLanes - 1) / kLanes * kLanes;
+    return (count + SkeletonPoseBlock::kLanes - 1) / SkeletonPoseBlock::kLanes * SkeletonPoseBlock::kLanes;
 }
 
 // Room for the blocks of n bones followed by n floats, 16-byte aligned; null when there is none.
 uint8_t* AllocArea(int32_t bones, int& bytes) {
-    bytes = int(sizeof(SkeletonPoseLanes)) * (bones / kLanes) + int(sizeof(float)) * bones;
-    bytes = (bytes + kArrayAlignment - 1) / kArrayAlignment * kArrayAlignment;
-    return static_cast<uint8_t*>(FastTempBuffer::Alloc(bytes, kArrayAlignment));
+    bytes = int(sizeof(SkeletonPoseLanes)) * (bones / SkeletonPoseBlock::kLanes) + int(sizeof(float)) * bones;
+    bytes = (bytes + kPoseArrayAlignment - 1) / kPoseArrayAlignment * kPoseArrayAlignment;
+    return static_cast<uint8_t*>(FastTempBuffer::Alloc(bytes, kPoseArrayAlignment));
 }
 } // namespace
 
@@ -95,8 +93,8 @@ void SkeletonPose::CoverFromSum(float sum) {
 }
 
 Transform SkeletonPose::GetBoneTransform(const SkeletonPoseLanes* blocks, int32_t bone) {
-    const SkeletonPoseLanes& block = blocks[bone / kLanes];
-    const int l = bone % kLanes;
+    const SkeletonPoseLanes& block = blocks[bone / SkeletonPoseBlock::kLanes];
+    const int l = bone % SkeletonPoseBlock::kLanes;
     using R = SkeletonPoseLanes;
     return Transform(Quaternion(block.mRows[R::eRx][l], block.mRows[R::eRy][l], block.mRows[R::eRz][l],
                                 block.mRows[R::eRw][l]),
@@ -104,8 +102,8 @@ Transform SkeletonPose::GetBoneTransform(const SkeletonPoseLanes* blocks, int32_
 }
 
 void SkeletonPose::SetBoneTransform(SkeletonPoseLanes* blocks, int32_t bone, const Transform& transform) {
-    SkeletonPoseLanes& block = blocks[bone / kLanes];
-    const int l = bone % kLanes;
+    SkeletonPoseLanes& block = blocks[bone / SkeletonPoseBlock::kLanes];
+    const int l = bone % SkeletonPoseBlock::kLanes;
     using R = SkeletonPoseLanes;
     block.mRows[R::eTx][l] = transform.mTrans.x;
     block.mRows[R::eTy][l] = transform.mTrans.y;

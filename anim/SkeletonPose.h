@@ -18,6 +18,9 @@ const float* GetAllOnesBoneWeights();
 // Full when the n elements sum to at least n - 1e-6, partial above 1e-6, else none.
 SkeletonPoseCoverage ClassifyCoverage(const float* values, int32_t n);
 
+// The pose code's scratch arrays (lane blocks, bone weights, poses) start on this boundary.
+inline constexpr int kPoseArrayAlignment = 16;
+
 // The arrays live in the frame's scratch buffer (FastTempBuffer): a pose is valid until the mark taken
 // before its Reset is released. Copies share the arrays.
 struct SkeletonPose {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kPoolTag = "SkeletonPoseCompoundValue";
+constexpr const char* kCompoundValuePoolTag = "SkeletonPoseCompoundValue";
 // A weight or incoming contribution must clear this to count.
 constexpr float kMinWeight = 0.00001f;
 
@@ -50,7 +50,7 @@ float EvaluateEntry(const SkeletonPoseCompoundValue::Entry& entry, SkeletonPose&
 
 void* SkeletonPoseCompoundValue::operator new(std::size_t bytes) noexcept {
     SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(bytes));
-    return pool ? pool->Alloc(static_cast<int>(bytes), kPoolTag) : nullptr;
+    return pool ? pool->Alloc(static_cast<int>(bytes), kCompoundValuePoolTag) : nullptr;
 }
 
 void SkeletonPoseCompoundValue::operator delete(void* p) {

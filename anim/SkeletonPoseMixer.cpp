@@ -19,13 +19,11 @@
 namespace {
 
 using Row = SkeletonPoseLanes::Row;
-constexpr int kLanes = SkeletonPoseBlock::kLanes;
-constexpr int kArrayAlignment = 16;
-constexpr float kMinSum = 1e-6f;             // divisors are kept at least this large
-constexpr float kMinRotationLength2 = 1e-6f; // a blended rotation is normalised by at least this
+constexpr float kMinSum = 1e-6f;                    // divisors are kept at least this large
+constexpr float kMinBlendedRotationLength2 = 1e-6f; // a blended rotation is normalised by at least this
 
 float* AllocFloats(int32_t n) {
-    return static_cast<float*>(FastTempBuffer::Alloc(n * int(sizeof(float)), kArrayAlignment));
+    return static_cast<float*>(FastTempBuffer::Alloc(n * int(sizeof(float)), kPoseArrayAlignment));
 }
 
 void Fill(float* values, int32_t n, float v) {
@@ -59,8 +57,8 @@ bool BlendPoseGroup(const SkeletonPose* values, int32_t count, const float* grou
         const SkeletonPose& value = values[k];
         allFull = allFull && value.mCoverage == eCoverageFull;
         for (int32_t b = 0; b < n; ++b) {
-            const int g = b / kLanes;
-            const int l = b % kLanes;
+            const int g = b / SkeletonPoseBlock::kLanes;
+            const int l = b % SkeletonPoseBlock::kLanes;
             const float w = value.mpContribution[b] * inv[b];
             const SkeletonPoseLanes& v = value.mpValue[g];
             SkeletonPoseLanes& out = group.mpValue[g];
@@ -104,8 +102,8 @@ bool MergePoseGroups(SkeletonPose& out, const SkeletonPose* groups, int32_t coun
     for (int32_t h = count - 2; h >= 0; --h) {
         const SkeletonPose& group = groups[h];
         for (int32_t b = 0; b < n; ++b) {
-            const int g = b / kLanes;
-            const int l = b % kLanes;
+            const int g = b / SkeletonPoseBlock::kLanes;
+            const int l = b % SkeletonPoseBlock::kLanes;
             const float f = group.mpContribution[b] * inv[b];
             SkeletonPoseLanes& o = out.mpValue[g];
             const SkeletonPoseLanes& v = group.mpValue[g];
@@ -122,7 +120,7 @@ bool MergePoseGroups(SkeletonPose& out, const SkeletonPose* groups, int32_t coun
                 rot[r - Row::eRx] = base + (v.mRows[r][l] - base) * f;
                 length2 += rot[r - Row::eRx] * rot[r - Row::eRx];
             }
-            const float scale = 1.0f / std::sqrt(std::max(length2, kMinRotationLength2));
+            const float scale = 1.0f / std::sqrt(std::max(length2, kMinBlendedRotationLength2));
             for (int r = Row::eRx; r <= Row::eRw; ++r)
                 o.mRows[r][l] = rot[r - Row::eRx] * scale;
         }
@@ -159,9 +157,9 @@ public:
         mpGroupSum = AllocFloats(mN);
         mpValueWeights = AllocFloats(mN);
         mpGroups = static_cast<SkeletonPose*>(
-            FastTempBuffer::Alloc(count * int(sizeof(SkeletonPose)), kArrayAlignment));
+            FastTempBuffer::Alloc(count * int(sizeof(SkeletonPose)), kPoseArrayAlignment));
         mpValues = static_cast<SkeletonPose*>(
-            FastTempBuffer::Alloc(count * int(sizeof(SkeletonPose)), kArrayAlignment));
+            FastTempBuffer::Alloc(count * int(sizeof(SkeletonPose)), kPoseArrayAlignment));
         if (!mpGroupSum || !mpValueWeights || !mpGroups || !mpValues)
             return false;
         Fill(mpGroupSum, mN, 0.0f);
@@ -302,8 +300,8 @@ private:
 
     void ComposeAdditive(const SkeletonPose& a) {
         for (int32_t b = 0; b < mN; ++b) {
-            const int g = b / kLanes;
-            const int l = b % kLanes;
+            const int g = b / SkeletonPoseBlock::kLanes;
+            const int l = b % SkeletonPoseBlock::kLanes;
             Quaternion q = LaneRotation(a.mpAdditiveValue[g], l);
             Vector3 t = LaneTranslation(a.mpAdditiveValue[g], l);
             if (mPassAllState != eCoverageFull) {
@@ -311,7 +309,7 @@ private:
                 t = t * f;
                 const float s = q.w >= 0.0f ? 1.0f : -1.0f;
                 Quaternion r(q.x * f, q.y * f, q.z * f, s + (q.w - s) * f);
-                const float scale = 1.0f / std::sqrt(std::max(r.LengthSquared(), kMinRotationLength2));
+                const float scale = 1.0f / std::sqrt(std::max(r.LengthSquared(), kMinBlendedRotationLength2));
                 q = Quaternion(r.x * scale, r.y * scale, r.z * scale, r.w * scale);
             }
             ComposeLane(mOut.mpAdditiveValue[g], l, q, t);
@@ -402,7 +400,7 @@ void SkeletonPoseMixer::ComputeValue(void* result, PlaybackController*, float, c
         const size_t additiveBytes =
             out.mpAdditiveValue ? sizeof(SkeletonPoseLanes) * size_t(out.GetBlockCount()) : 0;
         auto* const saved = static_cast<uint8_t*>(
-            FastTempBuffer::Alloc(int(contributionBytes + additiveBytes), kArrayAlignment));
+            FastTempBuffer::Alloc(int(contributionBytes + additiveBytes), kPoseArrayAlignment));
         if (saved) {
             const int32_t coverage = out.mCoverage;
             std::memcpy(saved, out.mpContribution, contributionBytes);

@@ -3,6 +3,7 @@
 #include "audio/AudioData.h"
 
 #include "audio/AudioMixer.h"
+#include "audio/AudioReadFailure.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "filesys/FileSys_Directory.h"
@@ -12,16 +13,6 @@
 #include "object/MetaStreamFile.h"
 
 #include <cstring>
-
-namespace {
-
-bool Fail(const char** error, const char* reason) {
-    if (error)
-        *error = reason;
-    return false;
-}
-
-} // namespace
 
 void AudioData::SetSamples(const WaveFormat& format, std::vector<uint8_t> bytes) {
     mWaveFormat = format;
@@ -72,17 +63,17 @@ bool AudioData::ReadFile(std::vector<uint8_t>& bytes, const char** error) {
         MetaStreamMemoryFile file(mFilename.StdString(), &bytes);
         MetaStream stream;
         if (!stream.OpenFromFile(&file, MetaStream::eMetaStream_Read))
-            return Fail(error, "not a meta stream");
+            return FailWithReason(error, "not a meta stream");
         const bool ok = PerformMetaSerialize(stream, &read, GetMetaClassDescription<AudioData>());
         afterRecord = stream.GetRemaining();
         stream.Close();
         if (!ok)
-            return Fail(error, "the record is damaged");
+            return FailWithReason(error, "the record is damaged");
     }
     if (!read.mWaveFormat.IsPlayablePcm(error))
         return false;
     if (read.mDataSize > afterRecord)
-        return Fail(error, "data size past the end of the file");
+        return FailWithReason(error, "data size past the end of the file");
     read.mDataOffset = uint32_t(size - read.mDataSize);
     const uint8_t* const data = bytes.data() + read.mDataOffset;
     Ptr<AudioSampleBytes> samples(new AudioSampleBytes);

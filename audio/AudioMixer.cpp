@@ -26,7 +26,6 @@ constexpr uint32_t kMaxSampleRate = 384000;
 // Pitch above four octaves up is held there: no sound is played so fast on purpose, and the step
 // stays far inside the fixed-point range.
 constexpr float kMaxPitch = 16.0f;
-constexpr uint64_t kMillisecondsPerSecond = 1000;
 // With a reverb preset on, the mix runs in blocks of this many frames through a send buffer on the
 // stack.
 constexpr uint32_t kReverbBlockFrames = 256;

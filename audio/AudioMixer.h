@@ -15,6 +15,9 @@
 // The console channel of the audio library's lines.
 inline constexpr const char* kAudioConsoleChannel = "Audio";
 
+// Positions and lengths the mixer takes and gives are in milliseconds.
+inline constexpr uint32_t kMillisecondsPerSecond = 1000;
+
 // The groups: master is the parent of the four others.
 enum AudioGroup : int32_t {
     eAudioGroup_Master = 0,

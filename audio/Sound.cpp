@@ -6,6 +6,7 @@
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
 #include "audio/AudioGain.h"
+#include "audio/AudioMixer.h"
 #include "audio/SoundDataImpl.h"
 #include "audio/SoundResourceSeams.h"
 #include "foundation/Callbacks.h"
@@ -25,7 +26,6 @@ using FinishCallback = MethodOptimizedImpl<Sound, void(PlaybackController*)>;
 
 // A channel further than this from its controller's time is moved back to it.
 constexpr double kDriftMilliseconds = 500.0;
-constexpr double kMillisecondsPerSecond = 1000.0;
 // "anon", a pointer's text and the end.
 constexpr size_t kAnonymousNameSize = 48;
 

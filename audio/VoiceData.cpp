@@ -2,6 +2,7 @@
 // and encoded, and the length of a voice resource by name.
 #include "audio/VoiceData.h"
 
+#include "audio/AudioReadFailure.h"
 #include "audio/SoundData.h"
 #include "audio/SoundDataImpl.h"
 #include "audio/VoiceCodec.h"
@@ -26,12 +27,6 @@ constexpr size_t kCipheredPacketPeriod = 8;
 constexpr size_t kCipherBlock = 8;
 // Room for one encoded packet: the largest a packet may be.
 constexpr int32_t kPacketCapacity = VoiceData::kMaxPacketBytes;
-
-bool Fail(const char** error, const char* reason) {
-    if (error)
-        *error = reason;
-    return false;
-}
 
 // Enciphers or deciphers the chosen packets of `packets` in place.
 void CipherPackets(const DCArray<int32_t>& sizes, uint8_t* packets, bool encipher) {
@@ -73,29 +68,29 @@ bool VoiceData::ReadFile(std::vector<uint8_t>& bytes, const char** error) {
         MetaStreamMemoryFile file("voice", &bytes);
         MetaStream stream;
         if (!stream.OpenFromFile(&file, MetaStream::eMetaStream_Read))
-            return Fail(error, "not a meta stream");
+            return FailWithReason(error, "not a meta stream");
         const bool ok = PerformMetaSerialize(stream, &read, GetMetaClassDescription<VoiceData>());
         afterRecord = stream.GetRemaining();
         stream.Close();
         if (!ok)
-            return Fail(error, "the record is damaged");
+            return FailWithReason(error, "the record is damaged");
     }
     if (GetModeRate(read.mMode) == 0)
-        return Fail(error, "unknown codec mode");
+        return FailWithReason(error, "unknown codec mode");
     if (read.mSampleRate != GetModeRate(read.mMode))
-        return Fail(error, "sample rate does not match the codec mode");
+        return FailWithReason(error, "sample rate does not match the codec mode");
     if (read.mFramesPerPacket < 1 || read.mFramesPerPacket > kMaxFramesPerPacket)
-        return Fail(error, "frames per packet out of range");
+        return FailWithReason(error, "frames per packet out of range");
     if (!std::isfinite(read.mLength) || read.mLength < 0.0f)
-        return Fail(error, "length is not a time");
+        return FailWithReason(error, "length is not a time");
     uint64_t total = 0;
     for (const int32_t size : read.mPacketSizes) {
         if (size < 1 || size > kMaxPacketBytes)
-            return Fail(error, "packet size out of range");
+            return FailWithReason(error, "packet size out of range");
         total += uint64_t(size);
     }
     if (total > afterRecord)
-        return Fail(error, "packet table past the end of the file");
+        return FailWithReason(error, "packet table past the end of the file");
     const uint8_t* const packets = bytes.data() + (bytes.size() - afterRecord);
     read.mPackets.assign(packets, packets + total);
     *this = std::move(read);
@@ -126,13 +121,13 @@ bool VoiceData::Decode(std::vector<int16_t>& samples, const char** error) const 
     samples.clear();
     const int32_t frameSize = GetModeFrameSize(mMode);
     if (frameSize == 0 || mFramesPerPacket < 1 || mFramesPerPacket > kMaxFramesPerPacket)
-        return Fail(error, "unknown codec mode");
+        return FailWithReason(error, "unknown codec mode");
     std::vector<uint8_t> packets = mPackets;
     if (mbEncrypted)
         CipherPackets(mPacketSizes, packets.data(), false);
     VoiceDecoder decoder;
     if (!decoder.Open(mMode))
-        return Fail(error, "no voice decoder");
+        return FailWithReason(error, "no voice decoder");
     // The last packet's frames run on past the voice in silence: only the packets that reach into the
     // voice's length are decoded. The samples grow with the packets that decode, so that a packet table
     // promising more than its packets hold takes no memory for it.
@@ -149,7 +144,7 @@ bool VoiceData::Decode(std::vector<int16_t>& samples, const char** error) const 
         if (size < 1 || offset + uint64_t(size) > packets.size() ||
             !decoder.DecodePacket(packets.data() + offset, size, mFramesPerPacket, samples.data() + at)) {
             samples.clear();
-            return Fail(error, "has a damaged voice packet");
+            return FailWithReason(error, "has a damaged voice packet");
         }
         offset += uint64_t(size);
     }

@@ -21,6 +21,7 @@ public:
         eMode_Wideband = 1,   // 16000 Hz, 320 samples a frame
     };
     // Packets hold a few frames; a longer one is damage (the codec's bit buffer takes no more).
+    static constexpr const char* kExtension = "vox";
     static constexpr int32_t kMaxPacketBytes = 2000;
     static constexpr int32_t kMaxFramesPerPacket = 16;
 

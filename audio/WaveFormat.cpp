@@ -1,6 +1,7 @@
 // The RIFF WAVE reader and writer and PCM decoding: every chunk size is checked against the bytes left.
 #include "audio/WaveFormat.h"
 
+#include "audio/AudioReadFailure.h"
 #include "foundation/ByteOrder.h"
 
 #include <cstring>
@@ -18,12 +19,6 @@ bool IdIs(const uint8_t* p, const char* id) {
     return std::memcmp(p, id, 4) == 0;
 }
 
-bool Fail(const char** error, const char* reason) {
-    if (error)
-        *error = reason;
-    return false;
-}
-
 } // namespace
 
 WaveFormat WaveFormat::MakePcm(uint16_t channels, uint32_t rate, uint16_t bits) {
@@ -39,15 +34,15 @@ WaveFormat WaveFormat::MakePcm(uint16_t channels, uint32_t rate, uint16_t bits) 
 
 bool WaveFormat::IsPlayablePcm(const char** error) const {
     if (mFormatTag != kFormatPcm)
-        return Fail(error, "not PCM (compressed or unknown format)");
+        return FailWithReason(error, "not PCM (compressed or unknown format)");
     if (mChannels < 1 || mChannels > 2)
-        return Fail(error, "neither mono nor stereo");
+        return FailWithReason(error, "neither mono nor stereo");
     if (mBitsPerSample != 8 && mBitsPerSample != 16)
-        return Fail(error, "neither 8- nor 16-bit samples");
+        return FailWithReason(error, "neither 8- nor 16-bit samples");
     if (mSamplesPerSec < 1 || mSamplesPerSec > kMaxRate)
-        return Fail(error, "sample rate out of range");
+        return FailWithReason(error, "sample rate out of range");
     if (mBlockAlign != mChannels * (mBitsPerSample / 8))
-        return Fail(error, "block size does not match the channels and sample size");
+        return FailWithReason(error, "block size does not match the channels and sample size");
     return true;
 }
 
@@ -86,13 +81,13 @@ WaveFormat WaveFormat::Read(const uint8_t in[kBytes]) {
 bool ParseWaveFile(const uint8_t* bytes, size_t size, WaveFileInfo& info, const char** error) {
     info = WaveFileInfo{};
     if (!bytes || size < kRiffHeaderBytes)
-        return Fail(error, "shorter than a RIFF header");
+        return FailWithReason(error, "shorter than a RIFF header");
     if (!IdIs(bytes, "RIFF") || !IdIs(bytes + 8, "WAVE"))
-        return Fail(error, "not a RIFF WAVE file");
+        return FailWithReason(error, "not a RIFF WAVE file");
     // The RIFF size counts from the "WAVE" id on; a file cut short holds fewer bytes than it says.
     const uint64_t riffEnd = uint64_t(LoadLE32(bytes + 4)) + kChunkHeaderBytes;
     if (riffEnd > size)
-        return Fail(error, "RIFF size past the end of the file");
+        return FailWithReason(error, "RIFF size past the end of the file");
     bool haveFormat = false;
     bool haveData = false;
     uint64_t at = kRiffHeaderBytes;
@@ -101,10 +96,10 @@ bool ParseWaveFile(const uint8_t* bytes, size_t size, WaveFileInfo& info, const 
         const uint32_t chunkSize = LoadLE32(chunk + 4);
         const uint64_t body = at + kChunkHeaderBytes;
         if (chunkSize > riffEnd - body)
-            return Fail(error, "chunk size past the end of the file");
+            return FailWithReason(error, "chunk size past the end of the file");
         if (IdIs(chunk, "fmt ")) {
             if (chunkSize < kPcmFormatChunkBytes)
-                return Fail(error, "format chunk too short");
+                return FailWithReason(error, "format chunk too short");
             uint8_t header[WaveFormat::kBytes] = {};
             std::memcpy(header, bytes + body,
                         chunkSize < WaveFormat::kBytes ? chunkSize : WaveFormat::kBytes);
@@ -119,9 +114,9 @@ bool ParseWaveFile(const uint8_t* bytes, size_t size, WaveFileInfo& info, const 
         at = body + chunkSize + (chunkSize & 1u);
     }
     if (!haveFormat)
-        return Fail(error, "no format chunk");
+        return FailWithReason(error, "no format chunk");
     if (!haveData)
-        return Fail(error, "no data chunk");
+        return FailWithReason(error, "no data chunk");
     return info.mFormat.IsPlayablePcm(error);
 }
 

@@ -15,7 +15,7 @@ constexpr uint64_t kMinResourceBytes = 25;
 constexpr uint64_t kBlockBytes = 13;
 constexpr uint64_t kIndexBytes = 4;
 
-bool Refuse(MetaStream& stream, const char* what) {
+bool RefuseChore(MetaStream& stream, const char* what) {
     return chore_file::Refuse(stream, "Chore", "chore", what);
 }
 
@@ -94,7 +94,7 @@ bool ChoreResource::SerializeEmbedded(MetaStream& stream) {
             return true;
         MetaClassDescription* const described = MetaClassDescription::FindBySymbol(type);
         if (!IsEmbeddedType(described) || !SetEmbeddedObject(described))
-            return Refuse(stream, "a resource embeds an object of an unknown class");
+            return RefuseChore(stream, "a resource embeds an object of an unknown class");
     } else if (!mpEmbeddedObject) {
         return true;
     }
@@ -134,7 +134,7 @@ bool Chore::Serialize(MetaStream& stream) {
     if (!ok) {
         // A part that failed quietly (the bytes ran out) still gets its one line.
         if (ConsoleBase::Get().GetTotalLines() == linesBefore)
-            Refuse(stream, "the file ends inside a row or a resource");
+            RefuseChore(stream, "the file ends inside a row or a resource");
         ClearAll();
         stream.SetError();
         return false;
@@ -145,7 +145,7 @@ bool Chore::Serialize(MetaStream& stream) {
 }
 
 bool Chore::RefuseAll(MetaStream& stream, const char* what) {
-    Refuse(stream, what);
+    RefuseChore(stream, what);
     ClearAll();
     return false;
 }

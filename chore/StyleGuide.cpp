@@ -14,7 +14,7 @@ constexpr uint64_t kMinClassBytes = 24;
 constexpr uint64_t kMinNameBytes = 4;
 constexpr uint64_t kMinGroupBytes = 12; // layout 1; layout 2 adds a name
 
-bool Refuse(MetaStream& stream, const char* what) {
+bool RefuseStyleGuide(MetaStream& stream, const char* what) {
     return chore_file::Refuse(stream, "StyleGuide", "style guide", what);
 }
 
@@ -122,7 +122,7 @@ bool StyleGuide::Serialize(MetaStream& stream) {
     stream.Serialize(miNextUniqueID);
     bool ok = !stream.HasError();
     if (ok && stream.IsRead() && (mVersion < kFirstVersion || mVersion > kCurrentVersion))
-        ok = Refuse(stream, "an unknown layout version");
+        ok = RefuseStyleGuide(stream, "an unknown layout version");
     uint32_t classes = uint32_t(mPaletteClasses.GetSize());
     ok = ok && SerializeCount(stream, classes, kMinClassBytes);
     for (uint32_t i = 0; ok && i < classes; ++i) {
@@ -134,7 +134,7 @@ bool StyleGuide::Serialize(MetaStream& stream) {
         return true;
     // A part that failed quietly (the bytes ran out) still gets its one line.
     if (ConsoleBase::Get().GetTotalLines() == linesBefore)
-        Refuse(stream, "the file ends early");
+        RefuseStyleGuide(stream, "the file ends early");
     stream.SetError();
     mPaletteClasses.Clear();
     return false;

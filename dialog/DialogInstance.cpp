@@ -17,12 +17,6 @@
 #include "foundation/Console.h"
 #include "foundation/MetaTypeSeam.h"
 
-namespace {
-
-constexpr const char* kChannel = DialogResource::kChannel;
-
-} // namespace
-
 DialogInstance::DialogInstance(const Handle<DialogResource>& resource, FunctionBase* newChoiceCallback)
     : mpNewChoiceCallback(newChoiceCallback) {
     mhResource.SetObjectInfo(resource.GetHandleObjectInfo());
@@ -89,7 +83,8 @@ DialogDialogInstance* DialogInstance::CreateDialogInstance(const String& dialogN
     DialogResource* const resource = GetResourceObject();
     const Ptr<DialogDialog> dialog = resource ? resource->FindDialog(dialogName) : nullptr;
     if (!dialog) {
-        ConsoleLine(eConsoleError, kChannel) << "Error, unable to find dialog \"" << dialogName << "\"";
+        ConsoleLine(eConsoleError, DialogResource::kChannel)
+            << "Error, unable to find dialog \"" << dialogName << "\"";
         return nullptr;
     }
     std::unique_ptr<DialogDialogInstance>& entry = mDialogInstances[dialogName];
@@ -120,7 +115,7 @@ void DialogInstance::StartDialog(const String& dialogName, const String& branchN
     if (mbFinished)
         return;
     if (mpSoloItemInstance) {
-        ConsoleLine(eConsoleError, kChannel)
+        ConsoleLine(eConsoleError, DialogResource::kChannel)
             << "Instance " << mInstanceID << " plays the solo item " << mpSoloItemInstance->GetItem()->mName
             << ": it cannot play the dialog " << dialogName;
         return;
@@ -152,7 +147,7 @@ void DialogInstance::StartSoloItem(const String& itemName) {
     if (mbFinished)
         return;
     if (!mDialogInstances.empty() || mpSoloItemInstance) {
-        ConsoleLine(eConsoleError, kChannel)
+        ConsoleLine(eConsoleError, DialogResource::kChannel)
             << "Instance " << mInstanceID << " plays " << (mpSoloItemInstance ? "a solo item" : "a dialog")
             << ": it cannot play the solo item " << itemName;
         return;
@@ -174,13 +169,14 @@ void DialogInstance::SetActiveBranch(const String& dialogName, const String& bra
     DialogResource* const resource = GetResourceObject();
     const Ptr<DialogDialog> dialog = resource ? resource->FindDialog(dialogName) : nullptr;
     if (!dialog) {
-        ConsoleLine(eConsoleError, kChannel)
+        ConsoleLine(eConsoleError, DialogResource::kChannel)
             << "SetActiveBranch could not find dialog \"" << dialogName << "\"";
         return;
     }
     if (!dialog->FindBranch(branchName)) {
-        ConsoleLine(eConsoleError, kChannel) << "SetActiveBranch could not find branch \"" << branchName
-                                             << "\" in dialog \"" << dialogName << "\"";
+        ConsoleLine(eConsoleError, DialogResource::kChannel)
+            << "SetActiveBranch could not find branch \"" << branchName << "\" in dialog \"" << dialogName
+            << "\"";
         return;
     }
     DialogDialogInstance* instance = FindDialogInstanceByDialogName(dialogName);

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr const char* kChannel = DialogResource::kChannel;
-
 // Ids run from 1 to this and wrap to 1.
 constexpr int32_t kMaxInstanceID = 2147483647;
 
@@ -109,7 +107,7 @@ int32_t DialogManager::RunDialog(const Handle<DialogResource>& resource, const S
                                  const String& branchName) {
     DialogResource* const object = resource.IsEmpty() ? nullptr : resource.GetObject();
     if (!object) {
-        ConsoleLine(eConsoleError, kChannel)
+        ConsoleLine(eConsoleError, DialogResource::kChannel)
             << "Cannot run the dialog " << name << ": its dialog resource "
             << (resource.IsEmpty() ? String("(none)") : resource.GetObjectName()) << " cannot be had";
         return -1;
@@ -117,7 +115,7 @@ int32_t DialogManager::RunDialog(const Handle<DialogResource>& resource, const S
     const bool isDialog = object->FindDialog(name) != nullptr;
     const bool isSoloItem = object->FindSoloItem(name, false) != nullptr;
     if (isDialog == isSoloItem) {
-        ConsoleLine(eConsoleError, kChannel)
+        ConsoleLine(eConsoleError, DialogResource::kChannel)
             << "Cannot run " << name << " of the dialog resource " << object->mName << ": "
             << (isDialog ? "it names both a dialog and a solo item" : "it names no dialog or solo item");
         return -1;
@@ -142,7 +140,7 @@ bool DialogManager::ContinueDialog(int32_t id, const String& dialogName, const S
         return false;
     DialogInstance* const instance = it->second;
     if (id == mCurrentID && instance->GetActiveDialogName().EqualsIgnoreCase(dialogName.View())) {
-        ConsoleLine(eConsoleError, kChannel)
+        ConsoleLine(eConsoleError, DialogResource::kChannel)
             << "The dialog " << dialogName << " of instance " << id << " plays already: not continued";
         return true;
     }
@@ -367,8 +365,9 @@ void DialogManager::CallExchangeRepeatedCallback(uint32_t exchangeUID) {
     if (mExchangeRepeatedCallback.empty())
         return;
     if (!ScriptManager::GetState()) {
-        ConsoleLine(eConsoleError, kChannel) << "No script host: the exchange-repeated callback "
-                                             << mExchangeRepeatedCallback << " is not called";
+        ConsoleLine(eConsoleError, DialogResource::kChannel)
+            << "No script host: the exchange-repeated callback " << mExchangeRepeatedCallback
+            << " is not called";
         return;
     }
     // The name is the game's own script code: a global function, a function kept in a table

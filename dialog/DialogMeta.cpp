@@ -29,10 +29,6 @@ using Member = MetaMemberDescription;
 // The operation dialogs, branches, items, exchanges and texts answer with success and nothing done.
 constexpr int32_t kMetaOpElementMarker = 4;
 
-int Succeed(void*, Desc*, Member*, void*) {
-    return eMetaOp_Succeed;
-}
-
 int BaseSerialize(void* obj, Desc*, Member*, void* ud) {
     if (!obj || !ud)
         return eMetaOp_Fail;
@@ -97,7 +93,7 @@ int ItemCollectTyped(void* obj, Desc* desc, Member* member, void* ud) {
     return eMetaOp_Succeed;
 }
 
-int ExchangeCollectTyped(void* obj, Desc* desc, Member* member, void* ud) {
+int DialogExchangeCollectTyped(void* obj, Desc* desc, Member* member, void* ud) {
     DefaultMetaOperation_CollectTyped(obj, desc, member, ud);
     const auto& exchange = *static_cast<DialogExchange*>(obj);
     if (FollowChildren(ud))
@@ -155,7 +151,7 @@ template <> struct MetaTypeTable<DialogBase> {
 template <> struct MetaTypeTable<DialogDialog> {
     static constexpr const char* kName = "class DialogDialog";
     static constexpr const MetaObjectFunctionTable* kFunctions = &kDialogFunctions;
-    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpElementMarker, Succeed},
+    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpElementMarker, MetaOperationAnswerDone},
                                                          {eMetaOp_CollectTyped, DialogCollectTyped}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DialogDialog, DialogBase>("Baseclass_DialogBase"),
@@ -167,7 +163,7 @@ template <> struct MetaTypeTable<DialogDialog> {
 template <> struct MetaTypeTable<DialogBranch> {
     static constexpr const char* kName = "class DialogBranch";
     static constexpr const MetaObjectFunctionTable* kFunctions = &OwnerMade<DialogBranch>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpElementMarker, Succeed},
+    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpElementMarker, MetaOperationAnswerDone},
                                                          {eMetaOp_Serialize, BranchSerialize},
                                                          {eMetaOp_CollectTyped, BranchCollectTyped}};
     static constexpr MetaMemberEntry kMembers[] = {
@@ -193,7 +189,7 @@ struct MetaTypeTable<DialogItem::EnumPlaybackMode>
 template <> struct MetaTypeTable<DialogItem> {
     static constexpr const char* kName = "class DialogItem";
     static constexpr const MetaObjectFunctionTable* kFunctions = &OwnerMade<DialogItem>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpElementMarker, Succeed},
+    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpElementMarker, MetaOperationAnswerDone},
                                                          {eMetaOp_Serialize, MembersSerialize},
                                                          {eMetaOp_CollectTyped, ItemCollectTyped}};
     static constexpr MetaMemberEntry kMembers[] = {
@@ -228,9 +224,9 @@ template <> struct MetaTypeTable<DialogExchange::ExchangeElem> {
 template <> struct MetaTypeTable<DialogExchange> {
     static constexpr const char* kName = "class DialogExchange";
     static constexpr const MetaObjectFunctionTable* kFunctions = &OwnerMade<DialogExchange>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpElementMarker, Succeed},
+    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpElementMarker, MetaOperationAnswerDone},
                                                          {eMetaOp_Serialize, MembersSerialize},
-                                                         {eMetaOp_CollectTyped, ExchangeCollectTyped}};
+                                                         {eMetaOp_CollectTyped, DialogExchangeCollectTyped}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DialogExchange, DialogBase>("Baseclass_DialogBase"),
         MetaMember<&DialogExchange::mElems>("mElems"),
@@ -258,7 +254,7 @@ template <> struct MetaTypeTable<DialogLine> {
 template <> struct MetaTypeTable<DialogText> {
     static constexpr const char* kName = "class DialogText";
     static constexpr const MetaObjectFunctionTable* kFunctions = &OwnerMade<DialogText>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpElementMarker, Succeed}};
+    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpElementMarker, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DialogText, DialogBase>("Baseclass_DialogBase"),
         MetaMember<&DialogText::mName>("mName"),

@@ -97,10 +97,6 @@ int ResourceSetObjectName(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
-int Succeed(void*, Desc*, Member*, void*) {
-    return eMetaOp_Succeed;
-}
-
 // The operation the resource answers with success and nothing done.
 constexpr int32_t kMetaOpResourceMarker = 16;
 
@@ -118,7 +114,7 @@ template <> struct MetaTypeTable<DialogResource> {
     static constexpr const char* kExtension = DialogResource::kExtension;
     static constexpr const MetaObjectFunctionTable* kFunctions = &kResourceFunctions;
     static constexpr MetaOperationEntry kOperations[] = {
-        {kMetaOpResourceMarker, Succeed},
+        {kMetaOpResourceMarker, MetaOperationAnswerDone},
         {eMetaOp_Serialize, ResourceSerialize},
         {eMetaOp_SetObjectName, ResourceSetObjectName},
     };

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int32_t kTypeChoices = 1;
-constexpr int32_t kTypeJump = 7;
+constexpr int32_t kTypeJumpNode = 7;
 constexpr int32_t kTypeCancelChoices = 15;
 constexpr int32_t kTypeChoice = 100;
 constexpr int32_t kTypePreChoice = 101;
@@ -45,7 +45,7 @@ DlgNodeCriteria ReachabilityCriteria() {
 DlgNodeCriteria PresentationCriteria() {
     DlgNodeCriteria criteria =
         DlgRequiredAnyCriteria(DlgNodeCriteria::EnumDefaultResultT::eDefaultToNotPassUnlessTransparent);
-    criteria.AddClassID(kTypeJump);
+    criteria.AddClassID(kTypeJumpNode);
     return criteria;
 }
 

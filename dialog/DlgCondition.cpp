@@ -13,7 +13,7 @@ namespace {
 
 constexpr MetaValueEntry kDurationClasses[] = {{"eTimed", 1}, {"eIndefinitely", 2}};
 
-int SetSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+int ConditionSetSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     if (!obj || !ud)
         return eMetaOp_Fail;
     auto& set = *static_cast<DlgConditionSet*>(obj);
@@ -42,7 +42,7 @@ int SetSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void*
     return eMetaOp_Succeed;
 }
 
-int SetResetIDs(void* obj, MetaClassDescription*, MetaMemberDescription*, void*) {
+int ConditionSetResetIDs(void* obj, MetaClassDescription*, MetaMemberDescription*, void*) {
     if (obj)
         for (const Ptr<DlgCondition>& condition : static_cast<DlgConditionSet*>(obj)->mConditions)
             DlgResetObjectIDs(condition->GetObject(), condition->GetMetaClassDescription());
@@ -157,8 +157,8 @@ template <> struct MetaTypeTable<DlgConditionSet> {
     static constexpr const char* kName = "class DlgConditionSet";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &DlgConcreteFunctions<DlgConditionSet, DlgConditionSet>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SetSerialize},
-                                                         {kMetaOp_DlgResetIDs, SetResetIDs}};
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, ConditionSetSerialize},
+                                                         {kMetaOp_DlgResetIDs, ConditionSetResetIDs}};
 };
 template <> MetaClassDescription* GetMetaClassDescription<DlgConditionSet>() {
     return MetaClassDescriptionFromTable<DlgConditionSet>();

@@ -14,8 +14,8 @@ using PElement = DlgNodeParallel::PElement;
 using SequenceSet = DlgNodeSequence::DlgChildSetElement;
 using ParallelSet = DlgNodeParallel::DlgChildSetElement;
 
-constexpr MetaValueEntry kPlaybackModes[] = {{"eSequential", DlgNodeSequence::eSequential},
-                                             {"eShuffle", DlgNodeSequence::eShuffle}};
+constexpr MetaValueEntry kSequencePlaybackModes[] = {{"eSequential", DlgNodeSequence::eSequential},
+                                                     {"eShuffle", DlgNodeSequence::eShuffle}};
 constexpr MetaValueEntry kLifetimeModes[] = {
     {"eLooping", DlgNodeSequence::eLooping},
     {"eSingleSequence", DlgNodeSequence::eSingleSequence},
@@ -122,7 +122,7 @@ template <> struct MetaTypeTable<DlgNodeSequence> {
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeSequence, DlgNode>("Baseclass_DlgNode"),
         MetaMember<&DlgNodeSequence::mElements>("mElements"),
-        MetaMember<&DlgNodeSequence::mPlaybackMode>("mPlaybackMode").EnumValues(kPlaybackModes),
+        MetaMember<&DlgNodeSequence::mPlaybackMode>("mPlaybackMode").EnumValues(kSequencePlaybackModes),
         MetaMember<&DlgNodeSequence::mLifetimeMode>("mLifetimeMode").EnumValues(kLifetimeModes),
         MetaMember<&DlgNodeSequence::mElemUseCriteria>("mElemUseCriteria"),
     };

@@ -3,6 +3,7 @@
 #include "dialog/DlgContext.h"
 
 #include "dialog/Dlg.h"
+#include "dialog/DlgClassInfo.h"
 #include "dialog/DlgCommandList.h"
 #include "dialog/DlgNodeCriteria.h"
 #include "dialog/DlgVisibilityConditions.h"
@@ -25,7 +26,6 @@ namespace {
 
 // The first node kind a downstream condition may name, and the last.
 constexpr int32_t kFirstNodeTypeID = 1;
-constexpr int32_t kLastNodeTypeID = 17;
 
 DlgContext::DownstreamFinder sDownstreamFinder = nullptr;
 
@@ -233,7 +233,7 @@ bool DlgContext::EvaluateDownstreamVisibility(const DlgDownstreamVisibilityCondi
     if (!parent.GetDlgObject() || (!node && !child))
         return false;
     DlgNodeCriteria criteria = DlgRequiredAnyCriteria(DlgNodeCriteria::EnumDefaultResultT::eDefaultToNotPass);
-    for (int32_t type = kFirstNodeTypeID; type <= kLastNodeTypeID; ++type)
+    for (int32_t type = kFirstNodeTypeID; type <= kDlgLastNodeTypeID; ++type)
         if (conditions.HasNodeType(type))
             criteria.AddClassID(type);
 

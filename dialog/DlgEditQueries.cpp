@@ -16,8 +16,6 @@ namespace {
 constexpr int kCollectChain = 1;
 constexpr int kCollectChainAndBelow = 2;
 constexpr int kCollectBelow = 3;
-// Node kinds run from 1 to this.
-constexpr int32_t kLastNodeTypeID = 17;
 
 bool FollowsChain(int mode) {
     return mode == kCollectChain || mode == kCollectChainAndBelow;
@@ -197,7 +195,7 @@ void Dlg::CollectNodeIDsOfType(DlgObjIDSet& out, int32_t typeID) const {
 }
 
 void Dlg::CollectNodesOfType(DCArray<Ptr<DlgNode>>& out, int32_t typeID) const {
-    const bool oneKind = typeID >= 1 && typeID <= kLastNodeTypeID;
+    const bool oneKind = typeID >= 1 && typeID <= kDlgLastNodeTypeID;
     for (const Ptr<DlgFolder>& folder : mFolders)
         for (const Ptr<DlgChild>& child : folder->mChildren)
             VisitDownstream(child->mLink.GetTarget(), [&](const DlgObjID& id) {

@@ -15,7 +15,6 @@
 namespace {
 
 // The operation that marks Dlg owner bases: nothing to do, success.
-constexpr int32_t kMetaOp_DlgMarker = 4;
 
 // Links keep their targets when ids are reset.
 int KeepLinkTarget(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
@@ -69,7 +68,7 @@ template <> struct MetaTypeTable<TaskOwner> {
     static constexpr const char* kName = "class TaskOwner";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &DlgConcreteFunctions<TaskOwner, TaskOwner>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{kMetaOp_DlgMarker, MetaOperationAnswerDone}};
+    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpMarker4, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&TaskOwner::mTaskID, ULong32>("mTaskID").With(eMemberFlag_Tagged)};
 };

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kMetaOp_DlgMarker = 4;
-
 // Shared by every rebuild: main thread only.
 Set<Handle<PropertySet>>& ScratchParents() {
     static Set<Handle<PropertySet>> sScratch;
@@ -223,7 +221,7 @@ template <> struct MetaTypeTable<DlgObjectProps> {
     static constexpr const char* kName = "class DlgObjectProps";
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, PropsSerialize},
                                                          {eMetaOp_CheckState, PropsCheckState},
-                                                         {kMetaOp_DlgMarker, MetaOperationAnswerDone}};
+                                                         {kMetaOpMarker4, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&DlgObjectProps::mFlags>("mFlags").With(eMemberFlag_Tagged)};
 };

@@ -18,8 +18,8 @@ void MakeParallel(DlgNode& node, Ptr<DlgNodeInstance>& out, const Ptr<DlgContext
     DlgMakeNodeInstance<DlgNodeInstanceParallel>(out, parent, dlg, &node);
 }
 
-void MakeElement(DlgChild&, Ptr<DlgChildInstance>& out, const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
-                 DlgNode* ownerNode, const DlgObjID& childID) {
+void MakeParallelElement(DlgChild&, Ptr<DlgChildInstance>& out, const Ptr<DlgContext>& parent,
+                         const Handle<Dlg>& dlg, DlgNode* ownerNode, const DlgObjID& childID) {
     DlgMakeChildInstance<DlgNodeInstanceParallel::ElemInstance>(out, parent, dlg, ownerNode, childID);
 }
 
@@ -134,5 +134,5 @@ bool DlgNodeInstanceParallel::IsDownstreamVisible() {
 
 void InstallDlgParallelRuntime(bool install) {
     SetDlgNodeInstanceMaker(kTypeParallel, install ? &MakeParallel : nullptr);
-    SetDlgChildInstanceMaker(kTypeParallelElement, install ? &MakeElement : nullptr);
+    SetDlgChildInstanceMaker(kTypeParallelElement, install ? &MakeParallelElement : nullptr);
 }

@@ -23,7 +23,6 @@ namespace {
 
 using Group = DlgObjectPropsMap::GroupDefinition;
 
-constexpr int32_t kMetaOp_DlgMarker = 4;
 // Old categories 1, 2, 3 become 1000, 1001, 1002.
 constexpr int32_t kOldCategoryOffset = 999;
 // The fewest bytes a stored group takes: its id block and three 4-byte values.
@@ -219,7 +218,7 @@ void CreateDlgPropsModules() {
 template <> struct MetaTypeTable<Group> {
     static constexpr const char* kName = "class DlgObjectPropsMap::GroupDefinition";
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, GroupSerialize},
-                                                         {kMetaOp_DlgMarker, MetaOperationAnswerDone}};
+                                                         {kMetaOpMarker4, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<Group, UID::Owner>("Baseclass_UID::Owner"),
         MetaMember<&Group::mGroupCat>("mGroupCat").With(eMemberFlag_Tagged),

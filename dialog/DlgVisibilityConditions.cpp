@@ -16,7 +16,6 @@ namespace {
 // Rule flags of a visibility rule: it is not kept active by default (0x2) and it tests only (0x4).
 constexpr uint32_t kRuleFlagActiveByDefault = 0x2;
 constexpr uint32_t kRuleFlagVisibility = 0x4;
-constexpr int32_t kMetaOp_DlgMarker = 4;
 
 } // namespace
 
@@ -161,7 +160,7 @@ template <> struct MetaTypeTable<DlgVisibilityConditions> {
     static constexpr const char* kName = "class DlgVisibilityConditions";
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, VisSerialize},
                                                          {eMetaOp_CheckState, VisCheckState},
-                                                         {kMetaOp_DlgMarker, MetaOperationAnswerDone}};
+                                                         {kMetaOpMarker4, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&DlgVisibilityConditions::mbDiesOff>("mbDiesOff"),
         MetaMember<&DlgVisibilityConditions::mFlags>("mFlags"),

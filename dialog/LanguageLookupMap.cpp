@@ -15,7 +15,7 @@
 namespace {
 
 // Member-wise; a damaged file leaves no sets and says so once, unless the stream said why already.
-int MapSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* ud) {
+int LookupMapSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* ud) {
     if (!obj || !ud)
         return eMetaOp_Fail;
     MetaStream& s = *static_cast<MetaStream*>(ud);
@@ -67,7 +67,7 @@ template <> MetaClassDescription* GetMetaClassDescription<LanguageLookupMap::Dlg
 template <> struct MetaTypeTable<LanguageLookupMap> {
     static constexpr const char* kName = "class LanguageLookupMap";
     static constexpr const char* kExtension = LanguageLookupMap::kExtension;
-    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, MapSerialize}};
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, LookupMapSerialize}};
     static constexpr MetaMemberEntry kMembers[] = {MetaMember<&LanguageLookupMap::mIDSets>("mIDSets")};
 };
 template <> MetaClassDescription* GetMetaClassDescription<LanguageLookupMap>() {

@@ -21,8 +21,6 @@
 
 namespace {
 
-const char* const kChannel = "FileSystem";
-
 MetaClassDescription* SetType() {
     return GetMetaClassDescription<PropertySet>();
 }
@@ -36,7 +34,7 @@ bool WriteSet(MetaStream& stream, const String& name) {
     const Handle<PropertySet> handle(name);
     PropertySet* const set = handle.GetObject();
     if (!set) {
-        ConsoleLine(eConsoleError, kChannel) << "The set " << name << " of the save is gone";
+        ConsoleLine(eConsoleError, kSaveGameChannel) << "The set " << name << " of the save is gone";
         stream.SetError();
         return false;
     }
@@ -97,7 +95,7 @@ bool ReadAdditionalSet(MetaStream& stream, const String& name, save_file::ReadTa
 save_file::ReadTarget TargetOfSet(const String& name, const String& fileName, save_file::ReadTarget target) {
     if (target == save_file::ReadTarget::eScratch || save_file::IsStorableSetName(name))
         return target;
-    ConsoleLine(eConsoleError, kChannel)
+    ConsoleLine(eConsoleError, kSaveGameChannel)
         << "The save " << fileName << " gives back no keys of the set " << name
         << ": a resource of another kind took its name while the save loaded";
     return save_file::ReadTarget::eScratch;
@@ -125,7 +123,7 @@ bool save_file::Write(SaveGame& record, const String& fileName, std::vector<uint
 }
 
 bool save_file::RefuseLoad(const String& fileName, const char* why) {
-    ConsoleLine(eConsoleError, kChannel) << "The save " << fileName << " cannot be loaded: " << why;
+    ConsoleLine(eConsoleError, kSaveGameChannel) << "The save " << fileName << " cannot be loaded: " << why;
     return false;
 }
 

@@ -7,6 +7,9 @@
 class SaveGame;
 class String;
 
+// The console channel of save files' reports (they are files like any other).
+inline constexpr const char* kSaveGameChannel = "FileSystem";
+
 namespace save_file {
 
 // Far above any save the engine writes (the platform's save size is a few megabytes): a larger file is

@@ -25,8 +25,6 @@
 
 namespace {
 
-const char* const kChannel = "FileSystem";
-
 // A placement differs from the scene's start when the position moved by at least this squared distance,
 // or when any part of the rotation moved by more than kRotationTolerance.
 constexpr float kPositionToleranceSquared = 1e-12f;
@@ -154,7 +152,7 @@ const char* WhyNotLoadable(const SaveGame& record, String& what) {
 // The save folder's own file of that name on disk; false, with a console line, without one.
 bool SaveFolderPath(const String& fileName, std::string& osPath) {
     if (const char* const why = WhyNotASaveFileName(fileName)) {
-        ConsoleLine(eConsoleError, kChannel) << "Cannot save \"" << fileName << "\": " << why;
+        ConsoleLine(eConsoleError, kSaveGameChannel) << "Cannot save \"" << fileName << "\": " << why;
         return false;
     }
     FileSysBase* const fs = FileSysBase::Get();
@@ -162,7 +160,7 @@ bool SaveFolderPath(const String& fileName, std::string& osPath) {
     DirectoryWin32* const disk = dynamic_cast<DirectoryWin32*>(folder);
     if (disk && disk->MakeOsPath(fileName, osPath))
         return true;
-    ConsoleLine(eConsoleError, kChannel) << "Cannot save " << fileName << ": no save folder on disk";
+    ConsoleLine(eConsoleError, kSaveGameChannel) << "Cannot save " << fileName << ": no save folder on disk";
     return false;
 }
 
@@ -174,7 +172,7 @@ bool WriteSaveFile(SaveGame& record, const String& fileName, std::string& osPath
     // replace stays as it was.
     String what;
     if (const char* const why = WhyNotLoadable(record, what)) {
-        ConsoleLine(eConsoleError, kChannel)
+        ConsoleLine(eConsoleError, kSaveGameChannel)
             << "Cannot save " << fileName << " (\"" << what << "\"): " << why;
         return false;
     }
@@ -182,7 +180,7 @@ bool WriteSaveFile(SaveGame& record, const String& fileName, std::string& osPath
         return false;
     if (!platform::ReplaceWholeFile(
             osPath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-        ConsoleLine(eConsoleError, kChannel) << "Cannot write the save " << osPath;
+        ConsoleLine(eConsoleError, kSaveGameChannel) << "Cannot write the save " << osPath;
         return false;
     }
     return true;
@@ -227,7 +225,7 @@ bool SaveGame::Save(const String& name) {
     const bool written = WriteSaveFile(record, fileName, osPath);
     if (written) {
         GameEngine::SavePreferences();
-        ConsoleLine(eConsoleNotice, kChannel) << "Saved the game in " << ConsoleFileName(osPath);
+        ConsoleLine(eConsoleNotice, kSaveGameChannel) << "Saved the game in " << ConsoleFileName(osPath);
         if (platform)
             platform->OnSaveEnd();
     }

@@ -2,6 +2,7 @@
 #include "lang/DialogUI.h"
 
 #include "foundation/String.h"
+#include "lang/CallWithID.h"
 #include "lang/TimedText.h"
 #include "script/ScriptManager.h"
 
@@ -13,13 +14,6 @@ uint32_t* GetTimedTextOptions() {
     static uint32_t sOptions = 0;
     return &sOptions;
 }
-
-namespace {
-void CallWithID(CallbackList& list, int32_t id) {
-    const int value = id;
-    list.Call(&value);
-}
-} // namespace
 
 DialogUI& DialogUI::Get() {
     static DialogUI sInterface;

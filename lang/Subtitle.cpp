@@ -7,6 +7,7 @@
 #include "foundation/BracketedText.h"
 #include "foundation/CallbackList.h"
 #include "foundation/Console.h"
+#include "lang/CallWithID.h"
 #include "lang/DirectorsComments.h"
 #include "lang/LanguageChannel.h"
 #include "lang/LanguageDatabase.h"
@@ -36,11 +37,6 @@ struct SubtitleGlobals {
 SubtitleGlobals& Globals() {
     static SubtitleGlobals sGlobals;
     return sGlobals;
-}
-
-void CallWithID(CallbackList& list, int32_t id) {
-    const int value = id;
-    list.Call(&value);
 }
 
 bool Contributes(const Subtitle& subtitle) {

@@ -12,12 +12,10 @@
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 3;
 // A transfer below 1 byte a second for 60 seconds is given up; there is no overall limit.
 constexpr long kLowSpeedBytesPerSecond = 1;
 constexpr long kLowSpeedSeconds = 60;
 constexpr int32_t kResumeReadPiece = 512;
-constexpr int kSuccessClass = 2; // status / 100 of a success
 const char* const kErrorConnection = "ErrorConnection";
 const char* const kErrorFile = "ErrorFile";
 
@@ -88,7 +86,7 @@ private:
     size_t WritePiece(const char* bytes, size_t count) {
         // The body of an answer that is no success (an error page) is not the file: it is taken and
         // dropped, so that it neither replaces nor lengthens what the file holds.
-        if (mRun.ResponseStatus() / 100 != kSuccessClass)
+        if (mRun.ResponseStatus() / 100 != kHttpSuccessClass)
             return count;
         const FileSysBase::MainLockScope lock(mpFileSys);
         if (!mpStream && !mbOpenFailed) {
@@ -174,7 +172,7 @@ bool HttpDownloadToFile(HttpRequest& request, const String& url, FileSys_Directo
         else
             resumeFrom = have;
     }
-    run.mSpec.mConnectTimeoutSeconds = kConnectTimeoutSeconds;
+    run.mSpec.mConnectTimeoutSeconds = kHttpConnectTimeoutSeconds;
     run.mSpec.mLowSpeedBytesPerSecond = kLowSpeedBytesPerSecond;
     run.mSpec.mLowSpeedSeconds = kLowSpeedSeconds;
     run.mSpec.mWrite = &HttpDownloadContext::Write;
@@ -182,7 +180,7 @@ bool HttpDownloadToFile(HttpRequest& request, const String& url, FileSys_Directo
     run.mSpec.mResumeFrom = resumeFrom;
     const platform::HttpTransferResult result = run.Perform(progress, progressContext);
     if (result.mCode == platform::kHttpTransferOk) {
-        if (result.mResponseCode / 100 == kSuccessClass && context.GetByteTotal() > 0) {
+        if (result.mResponseCode / 100 == kHttpSuccessClass && context.GetByteTotal() > 0) {
             run.SetResultHash(context.Finish());
             return true;
         }

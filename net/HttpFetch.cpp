@@ -10,8 +10,6 @@
 namespace {
 
 constexpr long kFetchTimeoutSeconds = 30;
-constexpr long kConnectTimeoutSeconds = 3;
-constexpr int kSuccessClass = 2; // status / 100 of a success
 const char* const kAuthorizationHeader = "CVG_Authorization";
 const char* const kTransferErrorPrefix = "FetchString Curl Error Code: ";
 
@@ -53,7 +51,7 @@ String HttpFetchString(HttpRequest& request, const String& url, int method, cons
     HttpStringResponse response;
     Md5Init(&response.mMd5);
     run.mSpec.mTimeoutSeconds = kFetchTimeoutSeconds;
-    run.mSpec.mConnectTimeoutSeconds = kConnectTimeoutSeconds;
+    run.mSpec.mConnectTimeoutSeconds = kHttpConnectTimeoutSeconds;
     run.mSpec.mWrite = &OnBody;
     run.mSpec.mpWriteContext = &response;
     run.mSpec.mMethod = method == eHttpPost  ? platform::HttpMethod::Post
@@ -66,7 +64,7 @@ String HttpFetchString(HttpRequest& request, const String& url, int method, cons
         HttpSetLastError(kTransferErrorPrefix + String(result.mCode));
         return String();
     }
-    if (result.mResponseCode != 0 && result.mResponseCode / 100 != kSuccessClass) {
+    if (result.mResponseCode != 0 && result.mResponseCode / 100 != kHttpSuccessClass) {
         if (response.mByteTotal > 0)
             HttpSetLastError(response.mBody);
         return String();

@@ -8,6 +8,11 @@
 
 #include <string_view>
 
+// Both transfers give up connecting after this long; a status whose hundreds are kHttpSuccessClass is a
+// success.
+inline constexpr long kHttpConnectTimeoutSeconds = 3;
+inline constexpr int kHttpSuccessClass = 2;
+
 struct HttpTransferRun {
     // The request, the address and its header lines (null: the request's BuildHeaders list).
     HttpTransferRun(HttpRequest& request, const String& url, const List<String>* headerLines);

@@ -35,10 +35,6 @@ constexpr uint32_t kJobPollMilliseconds = 1;
 const char* const kManifestHeaderNames[] = {
     "X-CVG-client:", "X-CVG-platform:", "X-CVG-game:", "X-CVG-build:", "X-CVG-user:", "X-CVG-raw-platform:"};
 
-bool IsControl(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-}
-
 // A host name, an address or a bracketed IPv6 address, with an optional port: nothing that could
 // change what the address names (no path, query, user information or blank).
 bool IsValidHost(std::string_view host) {

@@ -27,10 +27,6 @@ const JsonEvent kObjectsPattern[] = {{JsonEvent::eStartObject},
                                      {JsonEvent::ePatternEnd}};
 constexpr size_t kObjectsDepth = 4;
 
-bool IsControl(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-}
-
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }

@@ -106,6 +106,11 @@ private:
     size_t mDepth = 0; // open objects and arrays
 };
 
+// A control character (below 0x20, or DEL): no file name or host carries one.
+inline bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+}
+
 // The manifest text through yajl in pieces of up to 1024 bytes, comments allowed, UTF-8 checked.
 bool ParseManifest(Manifest& target, FileInterface* stream, std::string_view text);
 

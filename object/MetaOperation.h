@@ -58,6 +58,11 @@ struct MetaOperation {
     MetaOperation* mpNext = nullptr;
 };
 
+// Marker ids many types of other subsystems register (with MetaOperationAnswerDone): asked by the
+// editors, with no meaning of their own here.
+inline constexpr int32_t kMetaOpMarker4 = 4;
+inline constexpr int32_t kMetaOpMarker34 = 34;
+
 // A callback that does nothing and answers 1: marker operations, and operations a type carries with
 // nothing to do (a container's to-text, a container base's script lock).
 int MetaOperationAnswerDone(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,

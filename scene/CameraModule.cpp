@@ -24,13 +24,13 @@ float ClampTo(float value, float maximum) {
     return value >= maximum ? maximum : value;
 }
 
-enum class KeyKind { eFloat, eBool, eColor };
+enum class CameraKeyKind { eFloat, eBool, eColor };
 
 // One camera key: its name, its default in the module file and the camera's setter (none: a key of the
 // file that the camera does not follow).
 struct CameraKey {
     const char* mpName;
-    KeyKind mKind;
+    CameraKeyKind mKind;
     float mFloat;
     bool mBool;
     FunctionBase* (*mpBind)(Camera* camera);
@@ -43,9 +43,9 @@ template <auto Field, class Arg> FunctionBase* BindStored(Camera* camera) {
     return NewCallback(camera, &Camera::SetStoredKey<Field, Arg>);
 }
 
-constexpr KeyKind F = KeyKind::eFloat;
-constexpr KeyKind B = KeyKind::eBool;
-constexpr KeyKind C = KeyKind::eColor;
+constexpr CameraKeyKind F = CameraKeyKind::eFloat;
+constexpr CameraKeyKind B = CameraKeyKind::eBool;
+constexpr CameraKeyKind C = CameraKeyKind::eColor;
 using ColorRef = const Color&;
 
 // In the order the module file defines them and the camera binds them.
@@ -132,13 +132,13 @@ bool Camera::CreateModuleProps() {
     for (const CameraKey& key : kCameraKeys) {
         const Symbol name(key.mpName);
         switch (key.mKind) {
-        case KeyKind::eFloat:
+        case CameraKeyKind::eFloat:
             defaults.SetKeyValue(name, key.mFloat);
             break;
-        case KeyKind::eBool:
+        case CameraKeyKind::eBool:
             defaults.SetKeyValue(name, key.mBool);
             break;
-        case KeyKind::eColor:
+        case CameraKeyKind::eColor:
             defaults.SetKeyValue(name, kDefaultTint);
             break;
         }

@@ -21,12 +21,12 @@ constexpr int32_t kMaxShadowCascades = 10;
 
 constexpr const char* kDefaultGroupName = "default";
 
-enum class KeyKind { eColor, eFloat, eInt, eBool, eLightType, eGroups, eTexture, eVector2 };
+enum class LightKeyKind { eColor, eFloat, eInt, eBool, eLightType, eGroups, eTexture, eVector2 };
 
 // One light key: its name, kind, default and the light's setter.
 struct LightKey {
     const char* mpName;
-    KeyKind mKind;
+    LightKeyKind mKind;
     float mX;
     float mY;
     FunctionBase* (*mpBind)(LightInstance* light);
@@ -36,45 +36,45 @@ template <auto Method> FunctionBase* Bind(LightInstance* light) {
     return NewCallback(light, Method);
 }
 
-constexpr KeyKind C = KeyKind::eColor;
-constexpr KeyKind F = KeyKind::eFloat;
-constexpr KeyKind I = KeyKind::eInt;
-constexpr KeyKind B = KeyKind::eBool;
-constexpr KeyKind V = KeyKind::eVector2;
+constexpr LightKeyKind kColorKind = LightKeyKind::eColor;
+constexpr LightKeyKind kFloatKind = LightKeyKind::eFloat;
+constexpr LightKeyKind kIntKind = LightKeyKind::eInt;
+constexpr LightKeyKind kBoolKind = LightKeyKind::eBool;
+constexpr LightKeyKind kVector2Kind = LightKeyKind::eVector2;
 
 using L = LightInstance;
 
 // In the order "module_light.prop" defines them. Colours default to opaque white; a bool's default is
 // mX != 0; a Vector2's (mX, mY).
 const LightKey kLightKeys[] = {
-    {"Light Color", C, 1.0f, 0.0f, &Bind<&L::SetColor>},
-    {"Light Intensity", F, 1.0f, 0.0f, &Bind<&L::SetIntensity>},
-    {"Light Intensity Diffuse", F, 1.0f, 0.0f, &Bind<&L::SetDiffuseIntensity>},
-    {"Light Intensity Specular", F, 1.0f, 0.0f, &Bind<&L::SetSpecularIntensity>},
-    {"Light Max Distance", F, 2.0f, 0.0f, &Bind<&L::SetMaxDistance>},
-    {"Light Min Distance", F, 0.01f, 0.0f, &Bind<&L::SetMinDistance>},
-    {"Light Shadow Max Distance", F, 100.0f, 0.0f, &Bind<&L::SetShadowMaxDistance>},
-    {"Light Shadow Distance Falloff", F, 0.05f, 0.0f, &Bind<&L::SetShadowDistanceFalloff>},
-    {"Light Shadow Cascades", I, 1.0f, 0.0f, &Bind<&L::SetShadowCascades>},
-    {"Light Dimmer", F, 1.0f, 0.0f, &Bind<&L::SetDimmer>},
-    {"Light Color Correction", F, 0.0f, 0.0f, &Bind<&L::SetColorCorrection>},
-    {"Light Type", KeyKind::eLightType, 1.0f, 0.0f, &Bind<&L::SetLightType>},
-    {"Light Key Light", B, 0.0f, 0.0f, &Bind<&L::SetKeyLight>},
-    {"Light Groups", KeyKind::eGroups, 0.0f, 0.0f, &Bind<&L::SetGroups>},
-    {"Dynamic on LightMap", B, 0.0f, 0.0f, &Bind<&L::SetDynamicOnLightMap>},
-    {"Light Turned On", B, 1.0f, 0.0f, &Bind<&L::SetTurnedOn>},
-    {"Light Wrap Around", F, 0.0f, 0.0f, &Bind<&L::SetWrapAround>},
-    {"Light Spot Inner Radius", F, 0.2f, 0.0f, &Bind<&L::SetSpotInnerRadius>},
-    {"Light Spot Outer Radius", F, 0.9f, 0.0f, &Bind<&L::SetSpotOuterRadius>},
-    {"Light Spot Texture", KeyKind::eTexture, 0.0f, 0.0f, &Bind<&L::SetSpotTexture>},
-    {"Light Spot Texture Translate", V, 0.0f, 0.0f, &Bind<&L::SetSpotTextureTranslate>},
-    {"Light Spot Texture Scale", V, 1.0f, 1.0f, &Bind<&L::SetSpotTextureScale>},
-    {"Light Spot Texture Shear", V, 0.0f, 0.0f, &Bind<&L::SetSpotTextureShear>},
-    {"Light Spot Texture Shear Origin", V, 1.0f, 1.0f, &Bind<&L::SetSpotTextureShearOrigin>},
-    {"Light Spot Texture Rotate", F, 0.0f, 0.0f, &Bind<&L::SetSpotTextureRotate>},
-    {"Light Spot Texture Rotate Origin", V, 1.0f, 1.0f, &Bind<&L::SetSpotTextureRotateOrigin>},
-    {"Light Ambient Occlusion", F, 0.0f, 0.0f, &Bind<&L::SetAmbientOcclusion>},
-    {"Light Static", B, 0.0f, 0.0f, &Bind<&L::SetStatic>},
+    {"Light Color", kColorKind, 1.0f, 0.0f, &Bind<&L::SetColor>},
+    {"Light Intensity", kFloatKind, 1.0f, 0.0f, &Bind<&L::SetIntensity>},
+    {"Light Intensity Diffuse", kFloatKind, 1.0f, 0.0f, &Bind<&L::SetDiffuseIntensity>},
+    {"Light Intensity Specular", kFloatKind, 1.0f, 0.0f, &Bind<&L::SetSpecularIntensity>},
+    {"Light Max Distance", kFloatKind, 2.0f, 0.0f, &Bind<&L::SetMaxDistance>},
+    {"Light Min Distance", kFloatKind, 0.01f, 0.0f, &Bind<&L::SetMinDistance>},
+    {"Light Shadow Max Distance", kFloatKind, 100.0f, 0.0f, &Bind<&L::SetShadowMaxDistance>},
+    {"Light Shadow Distance Falloff", kFloatKind, 0.05f, 0.0f, &Bind<&L::SetShadowDistanceFalloff>},
+    {"Light Shadow Cascades", kIntKind, 1.0f, 0.0f, &Bind<&L::SetShadowCascades>},
+    {"Light Dimmer", kFloatKind, 1.0f, 0.0f, &Bind<&L::SetDimmer>},
+    {"Light Color Correction", kFloatKind, 0.0f, 0.0f, &Bind<&L::SetColorCorrection>},
+    {"Light Type", LightKeyKind::eLightType, 1.0f, 0.0f, &Bind<&L::SetLightType>},
+    {"Light Key Light", kBoolKind, 0.0f, 0.0f, &Bind<&L::SetKeyLight>},
+    {"Light Groups", LightKeyKind::eGroups, 0.0f, 0.0f, &Bind<&L::SetGroups>},
+    {"Dynamic on LightMap", kBoolKind, 0.0f, 0.0f, &Bind<&L::SetDynamicOnLightMap>},
+    {"Light Turned On", kBoolKind, 1.0f, 0.0f, &Bind<&L::SetTurnedOn>},
+    {"Light Wrap Around", kFloatKind, 0.0f, 0.0f, &Bind<&L::SetWrapAround>},
+    {"Light Spot Inner Radius", kFloatKind, 0.2f, 0.0f, &Bind<&L::SetSpotInnerRadius>},
+    {"Light Spot Outer Radius", kFloatKind, 0.9f, 0.0f, &Bind<&L::SetSpotOuterRadius>},
+    {"Light Spot Texture", LightKeyKind::eTexture, 0.0f, 0.0f, &Bind<&L::SetSpotTexture>},
+    {"Light Spot Texture Translate", kVector2Kind, 0.0f, 0.0f, &Bind<&L::SetSpotTextureTranslate>},
+    {"Light Spot Texture Scale", kVector2Kind, 1.0f, 1.0f, &Bind<&L::SetSpotTextureScale>},
+    {"Light Spot Texture Shear", kVector2Kind, 0.0f, 0.0f, &Bind<&L::SetSpotTextureShear>},
+    {"Light Spot Texture Shear Origin", kVector2Kind, 1.0f, 1.0f, &Bind<&L::SetSpotTextureShearOrigin>},
+    {"Light Spot Texture Rotate", kFloatKind, 0.0f, 0.0f, &Bind<&L::SetSpotTextureRotate>},
+    {"Light Spot Texture Rotate Origin", kVector2Kind, 1.0f, 1.0f, &Bind<&L::SetSpotTextureRotateOrigin>},
+    {"Light Ambient Occlusion", kFloatKind, 0.0f, 0.0f, &Bind<&L::SetAmbientOcclusion>},
+    {"Light Static", kBoolKind, 0.0f, 0.0f, &Bind<&L::SetStatic>},
 };
 constexpr int32_t kLightKeyCount = static_cast<int32_t>(sizeof kLightKeys / sizeof kLightKeys[0]);
 
@@ -116,28 +116,28 @@ bool LightInstance::CreateModuleProps() {
     for (const LightKey& key : kLightKeys) {
         const Symbol name(key.mpName);
         switch (key.mKind) {
-        case KeyKind::eColor:
+        case LightKeyKind::eColor:
             defaults.SetKeyValue(name, Color{key.mX, key.mX, key.mX, 1.0f});
             break;
-        case KeyKind::eFloat:
+        case LightKeyKind::eFloat:
             defaults.SetKeyValue(name, key.mX);
             break;
-        case KeyKind::eInt:
+        case LightKeyKind::eInt:
             defaults.SetKeyValue(name, static_cast<int32_t>(key.mX));
             break;
-        case KeyKind::eBool:
+        case LightKeyKind::eBool:
             defaults.SetKeyValue(name, key.mX != 0.0f);
             break;
-        case KeyKind::eLightType:
+        case LightKeyKind::eLightType:
             defaults.SetKeyValue(name, LightType{static_cast<int32_t>(key.mX)});
             break;
-        case KeyKind::eGroups:
+        case LightKeyKind::eGroups:
             defaults.SetKeyValue(name, DefaultGroups());
             break;
-        case KeyKind::eTexture:
+        case LightKeyKind::eTexture:
             defaults.SetKeyValue(name, Handle<C3Texture>());
             break;
-        case KeyKind::eVector2:
+        case LightKeyKind::eVector2:
             defaults.SetKeyValue(name, Vector2{key.mX, key.mY});
             break;
         }

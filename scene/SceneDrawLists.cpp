@@ -14,8 +14,6 @@ namespace {
 // Profiler colours of the pass brackets and of each item.
 constexpr int32_t kEventColorPass = 2;
 constexpr int32_t kEventColorObject = 7;
-// The frame heap's blocks are 16-byte aligned: items and arrays alike.
-constexpr uint32_t kFrameHeapAlignment = 16;
 
 bool ValidKind(int32_t kind) {
     return kind >= 0 && kind < SceneDrawLists::kPassKindCount;

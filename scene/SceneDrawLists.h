@@ -17,6 +17,8 @@ class SceneDrawLists {
 public:
     static constexpr int32_t kPassKindCount = 9;
     static constexpr uint32_t kAllPassKinds = (1u << kPassKindCount) - 1;
+    // The frame heap's blocks are 16-byte aligned: items and arrays alike.
+    static constexpr uint32_t kFrameHeapAlignment = 16;
 
     SceneDrawLists() = default;
     SceneDrawLists(const SceneDrawLists&) = delete;

@@ -21,8 +21,6 @@ ShadowCasterDrawer gShadowCasterDrawer;
 
 namespace {
 
-constexpr uint32_t kFrameHeapAlignment = 16;
-
 // Lists made for the overlay and the shadow maps: in the global heap, since they outlive no frame
 // but are released one by one by their users. Released lists are kept emptied for the next request
 // (the overlay asks for two every frame, each shadow map for one), a few at most.
@@ -79,7 +77,7 @@ template <class T> T** FrameArray(int32_t count) {
     if (count <= 0)
         return nullptr;
     return static_cast<T**>(LinearHeap::GetFrameRenderingHeap().Alloc(uint32_t(sizeof(T*)) * uint32_t(count),
-                                                                      kFrameHeapAlignment));
+                                                                      SceneDrawLists::kFrameHeapAlignment));
 }
 
 // The registry's object at the index; null outside it.

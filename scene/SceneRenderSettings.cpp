@@ -4,6 +4,7 @@
 #include "render/frame/FrameSeams.h"
 #include "scene/RenderObjectInterface.h"
 #include "scene/Scene.h"
+#include "scene/SceneRenderDirty.h"
 #include "scene/SoundReverbPreset.h"
 
 namespace {
@@ -12,10 +13,6 @@ namespace {
 float AtLeast(float value, float minimum) {
     return value <= minimum ? minimum : value;
 }
-
-constexpr uint32_t kParameters = RenderObjectInterface::eRenderDirty_Parameters;
-constexpr uint32_t kParametersAndEffect =
-    RenderObjectInterface::eRenderDirty_Parameters | RenderObjectInterface::eRenderDirty_Effect;
 
 } // namespace
 
@@ -50,27 +47,28 @@ void Scene::RefreshRenderValues() {
 }
 
 void Scene::SetFXTonemapIntensity(float value) {
-    SetRenderSetting<&Scene::mFXTonemapIntensity, kParameters>(AtLeast(value, 0.0f));
+    SetRenderSetting<&Scene::mFXTonemapIntensity, SceneRenderDirty::kParameters>(AtLeast(value, 0.0f));
 }
 
 void Scene::SetFXTonemapWhitePoint(float value) {
-    SetRenderSetting<&Scene::mFXTonemapWhitePoint, kParameters>(AtLeast(value, kMinTonemapWhitePoint));
+    SetRenderSetting<&Scene::mFXTonemapWhitePoint, SceneRenderDirty::kParameters>(
+        AtLeast(value, kMinTonemapWhitePoint));
 }
 
 void Scene::SetFXTonemapBlackPoint(float value) {
-    SetRenderSetting<&Scene::mFXTonemapBlackPoint, kParameters>(AtLeast(value, 0.0f));
+    SetRenderSetting<&Scene::mFXTonemapBlackPoint, SceneRenderDirty::kParameters>(AtLeast(value, 0.0f));
 }
 
 void Scene::SetFXColorActive(bool active) {
-    SetRenderSetting<&Scene::mbCameraFXColorActive, kParametersAndEffect>(active);
+    SetRenderSetting<&Scene::mbCameraFXColorActive, SceneRenderDirty::kParametersAndEffect>(active);
 }
 
 void Scene::SetFXColor(const Color& color) {
-    SetRenderSetting<&Scene::mCameraFXColor, kParameters>(color);
+    SetRenderSetting<&Scene::mCameraFXColor, SceneRenderDirty::kParameters>(color);
 }
 
 void Scene::SetFXColorOpacity(float opacity) {
-    SetRenderSetting<&Scene::mCameraFXColorOpacity, kParameters>(opacity);
+    SetRenderSetting<&Scene::mCameraFXColorOpacity, SceneRenderDirty::kParameters>(opacity);
 }
 
 void Scene::GetFrameValues(SceneFrameValues& out) const {

@@ -25,12 +25,9 @@
 
 namespace {
 
-// Every script function makes room for its results first.
-constexpr int kResultSlots = 2;
-
 int luaAgentCreate(lua_State* L) {
     const int argc = lua_gettop(L);
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const bool transient = argc >= 7 ? lua_toboolean(L, 7) != 0 : true;
     const bool hidden = argc >= 6 && lua_toboolean(L, 6);
     const bool sceneGiven = argc >= 5 && !lua_isnil(L, 5);
@@ -65,7 +62,7 @@ int luaAgentCreate(lua_State* L) {
 
 int luaAgentDuplicate(lua_State* L) {
     const int argc = lua_gettop(L);
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     String name;
     const bool named = ScriptArgText(L, 1, name);
     Agent* const source = ScriptArgToAgent(L, 2);
@@ -89,7 +86,7 @@ int luaAgentDuplicate(lua_State* L) {
 }
 
 int luaAgentDestroy(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     if (agent && agent->GetScene())
@@ -98,7 +95,7 @@ int luaAgentDestroy(lua_State* L) {
 }
 
 int luaAgentFind(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     String name;
     const bool named = ScriptArgText(L, 1, name);
     lua_settop(L, 0);
@@ -117,7 +114,7 @@ int luaAgentFind(lua_State* L) {
 }
 
 int luaAgentExists(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     String name;
     const bool named = ScriptArgText(L, 1, name);
     if (!named) {
@@ -128,20 +125,20 @@ int luaAgentExists(lua_State* L) {
 }
 
 int luaAgentIsValid(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     if (!ScriptArgToAgent(L, 1))
         return ScriptReturnNil(L);
     return ScriptReturnBool(L, true);
 }
 
 int luaAgentIsReferenced(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     return agent ? ScriptReturnBool(L, agent->IsReferenced()) : ScriptReturnNil(L);
 }
 
 int luaAgentGetName(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     lua_pushstring(L, agent ? agent->GetName().c_str() : "");
@@ -149,7 +146,7 @@ int luaAgentGetName(lua_State* L) {
 }
 
 int luaAgentSetName(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     String name;
     ScriptArgText(L, 2, name);
@@ -163,7 +160,7 @@ int luaAgentSetName(lua_State* L) {
 }
 
 int luaAgentInsert(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     Agent* const before = ScriptArgToAgent(L, 2);
     lua_settop(L, 0);
@@ -176,7 +173,7 @@ int luaAgentInsert(lua_State* L) {
 // visibility); without it, everything.
 int luaAgentRestore(lua_State* L) {
     const int argc = lua_gettop(L);
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     uint32_t what = Scene::eAgentState_All;
     if (argc >= 2) {
@@ -193,7 +190,7 @@ int luaAgentRestore(lua_State* L) {
 
 int luaAgentHide(lua_State* L) {
     const int argc = lua_gettop(L);
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     const bool hide = lua_toboolean(L, 2) != 0;
     const bool withAttachments = argc >= 3 && lua_toboolean(L, 3);
@@ -209,20 +206,20 @@ int luaAgentHide(lua_State* L) {
 }
 
 int luaAgentIsHidden(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     return agent ? ScriptReturnBool(L, agent->IsHidden()) : ScriptReturnNil(L);
 }
 
 // Agents have no mesh render objects yet: there is nothing to prepare ahead of drawing.
 int luaAgentPreLoad(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     ScriptArgToAgent(L, 1);
     return ScriptReturnNothing(L);
 }
 
 int luaAgentAddOnDestroyCallback(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     if (agent) {
         if (!lua_isfunction(L, 2))
@@ -236,7 +233,7 @@ int luaAgentAddOnDestroyCallback(lua_State* L) {
 }
 
 int luaAgentGetScene(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     Scene* const scene = agent ? agent->GetScene() : nullptr;
@@ -248,7 +245,7 @@ int luaAgentGetScene(lua_State* L) {
 
 // The agent of the active camera of the agent's scene.
 int luaAgentGetCamera(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     const Camera* const camera = agent ? agent->GetActiveCamera() : nullptr;
@@ -260,7 +257,7 @@ int luaAgentGetCamera(lua_State* L) {
 }
 
 int luaAgentEnableMover(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     const bool enable = lua_toboolean(L, 2) != 0;
     lua_settop(L, 0);

@@ -61,14 +61,6 @@ Node* RootNode(lua_State* L, int index) {
     return agent ? agent->GetNode() : nullptr;
 }
 
-// An optional vector argument; one that is given but does not read is reported and leaves the default.
-Vector3 VectorArg(lua_State* L, int index, const Vector3& fallback = Vector3()) {
-    Vector3 v = fallback;
-    if (!lua_isnoneornil(L, index) && !ScriptArgToVector3(L, index, v))
-        v = fallback;
-    return v;
-}
-
 Quaternion QuaternionArg(lua_State* L, int index) {
     Quaternion q;
     if (!lua_isnoneornil(L, index) && !ScriptArgToQuaternion(L, index, q))
@@ -90,24 +82,12 @@ int PushDegrees(lua_State* L, const Quaternion& q) {
     return 1;
 }
 
-int ReturnVector(lua_State* L, const Vector3& v) {
-    lua_settop(L, 0);
-    ScriptPushVector3(L, v);
-    return 1;
-}
-
-int ReturnQuaternion(lua_State* L, const Quaternion& q) {
-    lua_settop(L, 0);
-    ScriptPushQuaternion(L, q);
-    return 1;
-}
-
 // ---- local position and rotation ----
 
 int luaAgentGetPos(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
     Node* const node = agent ? AddressedNode(L, *agent, 2) : nullptr;
-    return node ? ReturnVector(L, node->GetLocalTransform().mTrans) : ScriptReturnNil(L);
+    return node ? ScriptReturnVector3(L, node->GetLocalTransform().mTrans) : ScriptReturnNil(L);
 }
 
 // A position that cannot be read leaves the default, the origin.
@@ -130,12 +110,12 @@ int luaAgentGetRot(lua_State* L) {
 int luaAgentGetQuat(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
     Node* const node = agent ? AddressedNode(L, *agent, 2) : nullptr;
-    return node ? ReturnQuaternion(L, node->GetLocalTransform().mRot) : ScriptReturnNil(L);
+    return node ? ScriptReturnQuaternion(L, node->GetLocalTransform().mRot) : ScriptReturnNil(L);
 }
 
 int luaAgentSetRot(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const Quaternion rotation = FromDegrees(VectorArg(L, 2));
+    const Quaternion rotation = FromDegrees(ScriptArgToOptionalVector3(L, 2, Vector3()));
     if (Node* const node = agent ? AddressedNode(L, *agent, 3) : nullptr)
         node->SetLocalRotation(rotation);
     return ScriptReturnNothing(L);
@@ -171,7 +151,7 @@ int luaAgentIncYRot(lua_State* L) {
 
 int luaAgentIncRot(lua_State* L) {
     Node* const node = RootNode(L, 1);
-    const Vector3 axis = VectorArg(L, 2);
+    const Vector3 axis = ScriptArgToOptionalVector3(L, 2, Vector3());
     const float degrees = static_cast<float>(lua_tonumber(L, 3));
     if (node)
         TurnAbout(*node, axis, degrees);
@@ -186,7 +166,7 @@ int TurnedAxis(lua_State* L, const Vector3& axis) {
     if (!node)
         return ScriptReturnNil(L);
     const Quaternion& rotation = world ? node->GetGlobalTransform().mRot : node->GetLocalTransform().mRot;
-    return ReturnVector(L, rotation.Rotate(axis));
+    return ScriptReturnVector3(L, rotation.Rotate(axis));
 }
 
 int luaAgentGetForwardVec(lua_State* L) {
@@ -209,12 +189,12 @@ int luaAgentHasNode(lua_State* L) {
 int luaAgentGetWorldPos(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
     Node* const node = agent ? AddressedNode(L, *agent, 2, true) : nullptr;
-    return node ? ReturnVector(L, node->GetGlobalTransform().mTrans) : ScriptReturnNil(L);
+    return node ? ScriptReturnVector3(L, node->GetGlobalTransform().mTrans) : ScriptReturnNil(L);
 }
 
 int luaAgentSetWorldPos(lua_State* L) {
     Node* const node = RootNode(L, 1);
-    const Vector3 position = VectorArg(L, 2);
+    const Vector3 position = ScriptArgToOptionalVector3(L, 2, Vector3());
     if (node)
         node->SetWorldPosition(position);
     return ScriptReturnNothing(L);
@@ -227,12 +207,12 @@ int luaAgentGetWorldRot(lua_State* L) {
 
 int luaAgentGetWorldRotQuat(lua_State* L) {
     Node* const node = RootNode(L, 1);
-    return node ? ReturnQuaternion(L, node->GetGlobalTransform().mRot) : ScriptReturnNil(L);
+    return node ? ScriptReturnQuaternion(L, node->GetGlobalTransform().mRot) : ScriptReturnNil(L);
 }
 
 int luaAgentSetWorldRot(lua_State* L) {
     Node* const node = RootNode(L, 1);
-    const Quaternion rotation = FromDegrees(VectorArg(L, 2));
+    const Quaternion rotation = FromDegrees(ScriptArgToOptionalVector3(L, 2, Vector3()));
     if (node)
         node->SetWorldRotation(rotation);
     return ScriptReturnNothing(L);
@@ -252,19 +232,19 @@ enum class Conversion { ePointToWorld, ePointToLocal, eDirectionToWorld, eDirect
 
 template <Conversion kConversion> int luaConvert(lua_State* L) {
     Node* const node = RootNode(L, 1);
-    const Vector3 v = VectorArg(L, 2);
+    const Vector3 v = ScriptArgToOptionalVector3(L, 2, Vector3());
     if (!node)
         return ScriptReturnNil(L);
     const Transform& world = node->GetGlobalTransform();
     switch (kConversion) {
     case Conversion::ePointToWorld:
-        return ReturnVector(L, world.mRot.Rotate(v) + world.mTrans);
+        return ScriptReturnVector3(L, world.mRot.Rotate(v) + world.mTrans);
     case Conversion::ePointToLocal:
-        return ReturnVector(L, world.mRot.Conjugate().Rotate(v - world.mTrans));
+        return ScriptReturnVector3(L, world.mRot.Conjugate().Rotate(v - world.mTrans));
     case Conversion::eDirectionToWorld:
-        return ReturnVector(L, world.mRot.Rotate(v));
+        return ScriptReturnVector3(L, world.mRot.Rotate(v));
     case Conversion::eDirectionToLocal:
-        return ReturnVector(L, world.mRot.Conjugate().Rotate(v));
+        return ScriptReturnVector3(L, world.mRot.Conjugate().Rotate(v));
     }
     return ScriptReturnNil(L);
 }
@@ -273,7 +253,7 @@ template <Conversion kConversion> int luaConvert(lua_State* L) {
 
 int luaAgentFacePos(lua_State* L) {
     Node* const node = RootNode(L, 1);
-    const Vector3 point = VectorArg(L, 2);
+    const Vector3 point = ScriptArgToOptionalVector3(L, 2, Vector3());
     if (node)
         node->FacePosition(point);
     return ScriptReturnNothing(L);
@@ -283,7 +263,7 @@ int luaAgentFacePos(lua_State* L) {
 int luaAgentTurnTowards(lua_State* L) {
     Node* const node = RootNode(L, 1);
     const float rate = static_cast<float>(lua_tonumber(L, 2));
-    const Vector3 point = VectorArg(L, 3);
+    const Vector3 point = ScriptArgToOptionalVector3(L, 3, Vector3());
     if (!node)
         return ScriptReturnBool(L, false);
     const float step = rate * kDegreesToRadians * GetFrameTime();
@@ -301,8 +281,8 @@ int luaAgentTurnTowards(lua_State* L) {
 // The horizontal and vertical angles, in degrees, at which the agent (shifted by the offset) sees the point.
 int luaAgentGetAnglesTo(lua_State* L) {
     Node* const node = RootNode(L, 1);
-    const Vector3 point = VectorArg(L, 2);
-    const Vector3 offset = VectorArg(L, 3);
+    const Vector3 point = ScriptArgToOptionalVector3(L, 2, Vector3());
+    const Vector3 offset = ScriptArgToOptionalVector3(L, 3, Vector3());
     Polar polar(0.0f, 0.0f, 0.0f);
     if (node) {
         const Transform& world = node->GetGlobalTransform();

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char* kAudioExtension = "aud";
-constexpr const char* kVoiceExtension = "vox";
 constexpr int kVolumeArg = 2;
 constexpr int kThirdArg = 3; // the fade-in time of audio, the voice flag of voice
 
@@ -45,7 +44,7 @@ Ptr<PlaybackController> PlayAudio(lua_State* L) {
 // A voice line plays at once, in the voice group when argument 3 is true; no scene binding.
 Ptr<PlaybackController> PlayVoice(lua_State* L) {
     const int count = lua_gettop(L);
-    const Handle<SoundData> sound = SoundArg(L, kVoiceExtension);
+    const Handle<SoundData> sound = SoundArg(L, VoiceData::kExtension);
     ScriptSoundStart start;
     start.mbAnonymousSound = true;
     if (count >= kVolumeArg)

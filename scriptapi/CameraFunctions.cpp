@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kResultSlots = 2;
 constexpr const char* kNoCamera = "";
 
 // The names CameraSetNavMode takes, matched whole and case-sensitively.
@@ -53,10 +52,6 @@ template <class T> void SetNavKey(Agent* agent, const char* key, const T& value)
         props->SetKeyValue(Symbol(key), value);
 }
 
-float NumberArg(lua_State* L, int index) {
-    return static_cast<float>(lua_tonumber(L, index));
-}
-
 void RaiseRenderDelay() {
     if (GameEngine::GetRenderDelay() < 1)
         GameEngine::SetRenderDelay(1);
@@ -64,7 +59,7 @@ void RaiseRenderDelay() {
 
 // Activate, push and pop share their shape: the agent's camera and the scene, or a report.
 template <void (*Act)(Scene&, Camera&)> int CameraLayerFunction(lua_State* L, bool delayRender) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     if (!agent)
@@ -102,7 +97,7 @@ int luaCameraPop(lua_State* L) {
 }
 
 int luaCameraGetScreenPosFromWorldPos(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     Vector3 world;
     ScriptArgToVector3(L, 2, world);
@@ -119,7 +114,7 @@ int luaCameraGetScreenPosFromWorldPos(lua_State* L) {
 }
 
 int luaCameraGetLogicalScreenPos(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     Vector3 world;
     ScriptArgToVector3(L, 2, world);
@@ -130,11 +125,11 @@ int luaCameraGetLogicalScreenPos(lua_State* L) {
 }
 
 int luaCameraGetWorldPosFromLogicalScreenPos(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     Vector2 screen;
     ScriptArgToVector2(L, 2, screen);
-    const float depth = NumberArg(L, 3);
+    const float depth = ScriptArgToFloat(L, 3);
     lua_settop(L, 0);
     Camera* const camera = CameraOf(agent);
     // A depth nearer than the near clip plane is raised to it.
@@ -145,7 +140,7 @@ int luaCameraGetWorldPosFromLogicalScreenPos(lua_State* L) {
 }
 
 int luaCameraSettle(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     const bool settle = ScriptArgToOptionalBool(L, 2, true);
     lua_settop(L, 0);
@@ -155,7 +150,7 @@ int luaCameraSettle(lua_State* L) {
 }
 
 int luaCameraGetSettled(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     const NavCam* const navCam = NavCam::FindForAgent(agent);
@@ -163,7 +158,7 @@ int luaCameraGetSettled(lua_State* L) {
 }
 
 int luaCameraGetFOV(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     const Camera* const camera = CameraOf(agent);
@@ -174,9 +169,9 @@ int luaCameraGetFOV(lua_State* L) {
 }
 
 int luaCameraSetFOV(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const float fov = NumberArg(L, 2);
+    const float fov = ScriptArgToFloat(L, 2);
     lua_settop(L, 0);
     if (!agent)
         return 0;
@@ -188,7 +183,7 @@ int luaCameraSetFOV(lua_State* L) {
 }
 
 int luaCameraSetNavTarget(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     Agent* const target = ScriptArgToAgent(L, 2);
     lua_settop(L, 0);
@@ -199,9 +194,9 @@ int luaCameraSetNavTarget(lua_State* L) {
 
 // The three numbers of arguments 2 to 4 into a vector key.
 int SetNavVectorKey(lua_State* L, const char* key) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const Vector3 value(NumberArg(L, 2), NumberArg(L, 3), NumberArg(L, 4));
+    const Vector3 value(ScriptArgToFloat(L, 2), ScriptArgToFloat(L, 3), ScriptArgToFloat(L, 4));
     lua_settop(L, 0);
     SetNavKey(agent, key, value);
     return 0;
@@ -214,7 +209,7 @@ int luaCameraSetNavHome(lua_State* L) {
 }
 
 int luaCameraSetNavMode(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     String name;
     const bool isText = ScriptIsString(L, 2) && ScriptArgText(L, 2, name);
@@ -232,7 +227,7 @@ int luaCameraSetNavMode(lua_State* L) {
 }
 
 int luaCameraSetNavResetOnActivate(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     const bool reset = lua_toboolean(L, 2) != 0;
     lua_settop(L, 0);
@@ -241,7 +236,7 @@ int luaCameraSetNavResetOnActivate(lua_State* L) {
 }
 
 int luaCameraSetNavChore(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     const Handle<Chore> chore = agent ? ScriptArgToHandle<Chore>(L, 2) : Handle<Chore>();
     lua_settop(L, 0);

@@ -6,6 +6,7 @@
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
 #include "anim/procedural/ProceduralLookAt.h"
+#include "audio/VoiceData.h"
 #include "chore/Chore.h"
 #include "chore/ChoreAgent.h"
 #include "chore/ChoreInst.h"
@@ -33,25 +34,18 @@ namespace {
 using Remap = Map<String, String>;
 
 constexpr int32_t kDefaultChorePriority = 100;
-constexpr int kPriorityArg = 2;
+constexpr int kChorePriorityArg = 2;
 constexpr int kFirstPlayPairArg = 3;
-constexpr const char* kVoiceExtension = "vox";
 constexpr float kRadiansPerDegree = 0.017453292f;
 // A quaternion shorter than this (squared) cannot be normalised.
 constexpr float kMinQuaternionLengthSquared = 1e-20f;
-
-String TextArg(lua_State* L, int index) {
-    String text;
-    ScriptArgText(L, index, text);
-    return text;
-}
 
 // Pairs of names (row, agent) from `first` on while a pair starts below the count; a later pair of the same
 // row wins; nil reads as the empty name.
 Remap ReadPairs(lua_State* L, int first, int count) {
     Remap remap;
     for (int i = first; i < count; i += 2)
-        remap[TextArg(L, i)] = TextArg(L, i + 1);
+        remap[ScriptArgToText(L, i)] = ScriptArgToText(L, i + 1);
     return remap;
 }
 
@@ -80,8 +74,8 @@ bool IsPlaying(const Chore* chore) {
 Ptr<PlaybackController> PlayChore(lua_State* L) {
     const int count = lua_gettop(L);
     const ChoreArg chore(L, 1);
-    const int32_t priority = count >= kPriorityArg
-                                 ? ScriptArgToPriority(L, kPriorityArg, kDefaultChorePriority)
+    const int32_t priority = count >= kChorePriorityArg
+                                 ? ScriptArgToPriority(L, kChorePriorityArg, kDefaultChorePriority)
                                  : kDefaultChorePriority;
     const Remap remap = ReadPairs(L, kFirstPlayPairArg, count);
     lua_settop(L, 0);
@@ -149,12 +143,13 @@ int luaChoreSetLength(lua_State* L) {
 
 // The row of the name (case ignored) in the chore; null when either is missing.
 ChoreAgent* RowArg(const ChoreArg& chore, lua_State* L, int index) {
-    return chore.mpChore ? chore.mpChore->GetAgent(chore.mpChore->FindAgent(TextArg(L, index))) : nullptr;
+    return chore.mpChore ? chore.mpChore->GetAgent(chore.mpChore->FindAgent(ScriptArgToText(L, index)))
+                         : nullptr;
 }
 
 int luaChoreRemoveAgent(lua_State* L) {
     const ChoreArg chore(L, 1);
-    const int32_t row = chore.mpChore ? chore.mpChore->FindAgent(TextArg(L, 2)) : -1;
+    const int32_t row = chore.mpChore ? chore.mpChore->FindAgent(ScriptArgToText(L, 2)) : -1;
     if (row >= 0)
         chore.mpChore->RemoveAgent(row);
     return ScriptReturnBool(L, row >= 0);
@@ -168,32 +163,30 @@ template <class Action> int EditAttachment(lua_State* L, Action action) {
     return ScriptReturnNothing(L);
 }
 
-float NumberArg(lua_State* L, int index) {
-    return float(lua_tonumber(L, index));
-}
-
 int luaChoreSetAttachmentAgent(lua_State* L) {
     return EditAttachment(L, [L](ChoreAgent::Attachment& a) {
-        a.mAttachTo = TextArg(L, 3);
-        a.mAttachToNode = TextArg(L, 4);
+        a.mAttachTo = ScriptArgToText(L, 3);
+        a.mAttachToNode = ScriptArgToText(L, 4);
         a.mbDoAttach = !a.mAttachTo.empty();
     });
 }
 int luaChoreSetAttachmentPosition(lua_State* L) {
     return EditAttachment(L, [L](ChoreAgent::Attachment& a) {
-        a.mAttachPos = Vector3(NumberArg(L, 3), NumberArg(L, 4), NumberArg(L, 5));
+        a.mAttachPos = Vector3(ScriptArgToFloat(L, 3), ScriptArgToFloat(L, 4), ScriptArgToFloat(L, 5));
     });
 }
 int luaChoreSetAttachmentRotation(lua_State* L) {
     return EditAttachment(L, [L](ChoreAgent::Attachment& a) {
-        a.mAttachQuat.SetEuler(NumberArg(L, 3) * kRadiansPerDegree, NumberArg(L, 4) * kRadiansPerDegree,
-                               NumberArg(L, 5) * kRadiansPerDegree);
+        a.mAttachQuat.SetEuler(ScriptArgToFloat(L, 3) * kRadiansPerDegree,
+                               ScriptArgToFloat(L, 4) * kRadiansPerDegree,
+                               ScriptArgToFloat(L, 5) * kRadiansPerDegree);
     });
 }
 // Normalised; one too short to normalise (or not a number) is no rotation.
 int luaChoreSetAttachmentQuaternion(lua_State* L) {
     return EditAttachment(L, [L](ChoreAgent::Attachment& a) {
-        Quaternion q(NumberArg(L, 3), NumberArg(L, 4), NumberArg(L, 5), NumberArg(L, 6));
+        Quaternion q(ScriptArgToFloat(L, 3), ScriptArgToFloat(L, 4), ScriptArgToFloat(L, 5),
+                     ScriptArgToFloat(L, 6));
         const float s = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
         if (s - kMinQuaternionLengthSquared >= 0.0f && std::isfinite(s)) {
             const float scale = 1.0f / std::sqrt(s);
@@ -219,8 +212,8 @@ int luaChoreResourceRemoveAnimatedValue(lua_State* L) {
     const ChoreArg chore(L, 1);
     int32_t index = -1;
     if (lua_isnumber(L, 2))
-        ScriptNumberToInt(NumberArg(L, 2), index);
-    const Symbol name(TextArg(L, 3));
+        ScriptNumberToInt(ScriptArgToFloat(L, 2), index);
+    const Symbol name(ScriptArgToText(L, 3));
     lua_settop(L, 0);
     if (!chore.mpChore || index < 0 || index >= chore.mpChore->GetNumResources())
         return 0;
@@ -252,7 +245,8 @@ int luaChoreAgentEnableRandomSFX(lua_State* L) {
             continue;
         ChoreResource* const resource = chore.mpChore->GetResource(index);
         const size_t dot = resource->mResName.View().rfind('.');
-        if (dot != std::string_view::npos && resource->mResName.View().substr(dot + 1) == kVoiceExtension)
+        if (dot != std::string_view::npos &&
+            resource->mResName.View().substr(dot + 1) == VoiceData::kExtension)
             voices.PushBack(resource);
     }
     const int32_t n = voices.GetSize();
@@ -281,8 +275,8 @@ PlaybackController* FindPlayingChore(Agent& agent, const Symbol& chore) {
 // whatever its value type.
 int luaChoreForceLookAtConstraint(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const Symbol chore(TextArg(L, 2));
-    const Symbol valueName(TextArg(L, 3));
+    const Symbol chore(ScriptArgToText(L, 2));
+    const Symbol valueName(ScriptArgToText(L, 3));
     int32_t index = Procedural_LookAt::kAllConstraints;
     const bool haveIndex = ScriptArgToInt(L, 4, index);
     lua_settop(L, 0);

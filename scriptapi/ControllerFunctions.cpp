@@ -16,11 +16,6 @@ namespace {
 
 using Ctrl = PlaybackController;
 
-// A number argument: a non-number reads as 0.
-float NumberArg(lua_State* L, int index) {
-    return float(lua_tonumber(L, index));
-}
-
 // A name argument: the text of a string or number, else the empty name.
 Symbol NameArg(lua_State* L, int index) {
     String name;
@@ -45,12 +40,6 @@ int SetFlagFromArg(lua_State* L, uint32_t flag) {
         else
             c.ClearFlags(flag);
     });
-}
-
-int PushNumber(lua_State* L, float value) {
-    lua_settop(L, 0);
-    lua_pushnumber(L, lua_Number(value));
-    return 1;
 }
 
 int PushController(lua_State* L, Ctrl* controller) {
@@ -100,27 +89,27 @@ int FadeCurveArg(lua_State* L, int index) {
     return lua_toboolean(L, index) ? Ctrl::eFadeCurve_Smooth : Ctrl::eFadeCurve_Linear;
 }
 int luaControllerFadeIn(lua_State* L) {
-    return ActOnController(L, [&](Ctrl& c) { c.FadeIn(NumberArg(L, 2), FadeCurveArg(L, 3)); });
+    return ActOnController(L, [&](Ctrl& c) { c.FadeIn(ScriptArgToFloat(L, 2), FadeCurveArg(L, 3)); });
 }
 int luaControllerFadeOut(lua_State* L) {
-    return ActOnController(L, [&](Ctrl& c) { c.FadeOut(NumberArg(L, 2), FadeCurveArg(L, 3)); });
+    return ActOnController(L, [&](Ctrl& c) { c.FadeOut(ScriptArgToFloat(L, 2), FadeCurveArg(L, 3)); });
 }
 int luaControllerFadeTo(lua_State* L) {
     return ActOnController(L, [&](Ctrl& c) {
-        c.FadeTo(NumberArg(L, 2), c.GetEffectiveContribution(), NumberArg(L, 3), lua_toboolean(L, 4) != 0,
-                 Ctrl::eFadeCurve_Linear);
+        c.FadeTo(ScriptArgToFloat(L, 2), c.GetEffectiveContribution(), ScriptArgToFloat(L, 3),
+                 lua_toboolean(L, 4) != 0, Ctrl::eFadeCurve_Linear);
     });
 }
 
 int luaControllerSetTimeScale(lua_State* L) {
-    return ActOnController(L, [&](Ctrl& c) { c.SetTimeScale(NumberArg(L, 2)); });
+    return ActOnController(L, [&](Ctrl& c) { c.SetTimeScale(ScriptArgToFloat(L, 2)); });
 }
 int luaControllerGetLength(lua_State* L) {
     const Ptr<Ctrl> controller = ScriptArgToController(L, 1);
-    return controller ? PushNumber(L, controller->GetLength()) : ScriptReturnNil(L);
+    return controller ? ScriptReturnNumber(L, controller->GetLength()) : ScriptReturnNil(L);
 }
 int luaControllerSetLength(lua_State* L) {
-    return ActOnController(L, [&](Ctrl& c) { c.SetLength(NumberArg(L, 2)); });
+    return ActOnController(L, [&](Ctrl& c) { c.SetLength(ScriptArgToFloat(L, 2)); });
 }
 
 int luaControllerIsPlaying(lua_State* L) {
@@ -137,11 +126,11 @@ int luaControllerIsPaused(lua_State* L) {
 }
 
 int luaControllerSetContribution(lua_State* L) {
-    return ActOnController(L, [&](Ctrl& c) { c.SetContribution(NumberArg(L, 2)); });
+    return ActOnController(L, [&](Ctrl& c) { c.SetContribution(ScriptArgToFloat(L, 2)); });
 }
 int luaControllerGetContribution(lua_State* L) {
     const Ptr<Ctrl> controller = ScriptArgToController(L, 1);
-    return PushNumber(L, controller ? controller->GetEffectiveContribution() : 0.0f);
+    return ScriptReturnNumber(L, controller ? controller->GetEffectiveContribution() : 0.0f);
 }
 
 int luaControllerSetLooping(lua_State* L) {
@@ -170,17 +159,17 @@ int luaControllerDrift(lua_State* L) {
 // The time the controller last took (its parent's for a synchronised child).
 int luaControllerGetTime(lua_State* L) {
     const Ptr<Ctrl> controller = ScriptArgToController(L, 1);
-    return PushNumber(L, controller ? controller->GetEffectiveTime() : 0.0f);
+    return ScriptReturnNumber(L, controller ? controller->GetEffectiveTime() : 0.0f);
 }
 // A sound on the controller moves to the new time at its next update.
 int luaControllerSetTime(lua_State* L) {
     return ActOnController(L, [&](Ctrl& c) {
-        c.SetTime(NumberArg(L, 2));
+        c.SetTime(ScriptArgToFloat(L, 2));
         c.SetFlags(Ctrl::eCtrl_SoundResync);
     });
 }
 int luaControllerSetTimePercent(lua_State* L) {
-    return ActOnController(L, [&](Ctrl& c) { c.SetTimePercent(NumberArg(L, 2)); });
+    return ActOnController(L, [&](Ctrl& c) { c.SetTimePercent(ScriptArgToFloat(L, 2)); });
 }
 
 int luaControllerSetName(lua_State* L) {

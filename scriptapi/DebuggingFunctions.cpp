@@ -15,16 +15,6 @@ int luaTrace(lua_State* L) {
     return 0;
 }
 
-// Keeps its arguments.
-int luaKeepArguments(lua_State* L) {
-    return lua_gettop(L);
-}
-
-int luaIgnoreArguments(lua_State* L) {
-    lua_settop(L, 0);
-    return 0;
-}
-
 // Anything that is no script object is reported; the tracking itself is empty.
 int luaTrackC3Object(lua_State* L) {
     ScriptArgToObject(L, 1);
@@ -40,8 +30,8 @@ int luaValidateC3Object(lua_State* L) {
 } // namespace
 
 CV_SCRIPT_FUNCTION(Debugging, Trace, &luaTrace);
-CV_SCRIPT_FUNCTION(Debugging, BreakIntoDebugger, &luaKeepArguments);
-CV_SCRIPT_FUNCTION(Debugging, ValidateMemory, &luaKeepArguments);
-CV_SCRIPT_FUNCTION(Debugging, DisableStats, &luaIgnoreArguments);
+CV_SCRIPT_FUNCTION(Debugging, BreakIntoDebugger, &ScriptReturnArguments);
+CV_SCRIPT_FUNCTION(Debugging, ValidateMemory, &ScriptReturnArguments);
+CV_SCRIPT_FUNCTION(Debugging, DisableStats, &ScriptReturnNothing);
 CV_SCRIPT_FUNCTION(Debugging, TrackC3Object, &luaTrackC3Object);
 CV_SCRIPT_FUNCTION(Debugging, ValidateC3Object, &luaValidateC3Object);

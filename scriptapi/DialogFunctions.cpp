@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int32_t kNoDialog = -1;
-
 DialogManager& Manager() {
     return DialogManager::Get();
 }

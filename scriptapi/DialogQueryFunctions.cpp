@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kNoDialog = -1;
-
 // The instance of argument 1 and the choice number of argument 2 (from 1), taken as the runtime's index
 // (from 0) when the instance has that choice.
 struct ChoiceArgs {

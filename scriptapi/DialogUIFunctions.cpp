@@ -24,7 +24,7 @@ int Replace(lua_State* L, CallbackList& list) {
 }
 
 // The other lists grow: the same name set twice runs twice.
-int Append(lua_State* L, CallbackList& list) {
+int AppendCallback(lua_State* L, CallbackList& list) {
     list.AddLuaFunction(CallbackName(L));
     return 0;
 }
@@ -44,22 +44,22 @@ int luaDialogUISetDlgEndCallback(lua_State* L) {
     return Replace(L, DialogUI::Get().GetDlgEndCallbacks());
 }
 int luaDialogUISetBranchBeginCallback(lua_State* L) {
-    return Append(L, DialogUI::Get().GetBranchBeginCallbacks());
+    return AppendCallback(L, DialogUI::Get().GetBranchBeginCallbacks());
 }
 int luaDialogUISetBranchEndCallback(lua_State* L) {
-    return Append(L, DialogUI::Get().GetBranchEndCallbacks());
+    return AppendCallback(L, DialogUI::Get().GetBranchEndCallbacks());
 }
 int luaDialogUISetItemBeginCallback(lua_State* L) {
-    return Append(L, DialogUI::Get().GetItemBeginCallbacks());
+    return AppendCallback(L, DialogUI::Get().GetItemBeginCallbacks());
 }
 int luaDialogUISetItemEndCallback(lua_State* L) {
-    return Append(L, DialogUI::Get().GetItemEndCallbacks());
+    return AppendCallback(L, DialogUI::Get().GetItemEndCallbacks());
 }
 int luaDialogUISetExchangeBeginCallback(lua_State* L) {
-    return Append(L, DialogUI::Get().GetExchangeBeginCallbacks());
+    return AppendCallback(L, DialogUI::Get().GetExchangeBeginCallbacks());
 }
 int luaDialogUISetExchangeEndCallback(lua_State* L) {
-    return Append(L, DialogUI::Get().GetExchangeEndCallbacks());
+    return AppendCallback(L, DialogUI::Get().GetExchangeEndCallbacks());
 }
 
 // DialogUISetDlgTestCallback(name): the test callback becomes the function of that name.

@@ -5,11 +5,15 @@
 #include "foundation/String.h"
 
 #include <cstdint>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
 struct lua_State;
 typedef struct yajl_gen_t* yajl_gen;
+
+// The text before an engine symbol's 16 hexadecimal digits.
+inline constexpr std::string_view kJsonSymbolPrefix = "#symbol:";
 
 // Containers nested deeper than this fail a parse; the generator refuses what it cannot nest.
 inline constexpr int kJsonMaxDepth = 512;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::string_view kSymbolPrefix = "#symbol:";
 // Stack slots one value needs: a pending array index, the value, and room for a symbol's push.
 constexpr int kValueSlots = 4;
 
@@ -127,10 +126,10 @@ int OnNumber(void* context, const char* text, size_t length) {
 
 // "#symbol:" and hexadecimal digits only (any case, any count, wrapping at 64 bits; none reads as 0).
 bool SymbolValueOf(std::string_view text, uint64_t& value) {
-    if (text.substr(0, kSymbolPrefix.size()) != kSymbolPrefix)
+    if (text.substr(0, kJsonSymbolPrefix.size()) != kJsonSymbolPrefix)
         return false;
     value = 0;
-    for (const char c : text.substr(kSymbolPrefix.size())) {
+    for (const char c : text.substr(kJsonSymbolPrefix.size())) {
         int digit;
         if (c >= '0' && c <= '9')
             digit = c - '0';

@@ -20,7 +20,6 @@ constexpr double kArrayKeyTolerance = 1.1920929e-7;
 constexpr int kLevelSlots = 3;
 // "%g": six significant digits.
 constexpr int kNumberDigits = 6;
-const char* const kSymbolPrefix = "#symbol:";
 const char* const kScriptObjectPrefix = "#scriptObject:";
 
 int WriteText(JsonWriter& writer, std::string_view text) {
@@ -44,8 +43,8 @@ int WriteScriptObject(JsonWriter& writer, lua_State* L, int index) {
         return yajl_gen_null(writer.GetGenerator());
     if (object->GetKind() == ScriptObject::eKind_Symbol) {
         char text[32];
-        const int length =
-            std::snprintf(text, sizeof(text), "%s%016" PRIX64, kSymbolPrefix, object->GetSymbol().GetCRC());
+        const int length = std::snprintf(text, sizeof(text), "%.*s%016" PRIX64, int(kJsonSymbolPrefix.size()),
+                                         kJsonSymbolPrefix.data(), object->GetSymbol().GetCRC());
         return WriteText(writer, std::string_view(text, size_t(length)));
     }
     // Nothing reads these back: the kind travels as one character.

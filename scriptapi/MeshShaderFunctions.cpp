@@ -29,7 +29,6 @@ namespace {
 using TextureInstance = RenderObject_Mesh::TextureInstance;
 using TextureInstanceSetter = void (TextureInstance::*)(float);
 
-constexpr int kDiffuseSlot = RenderObject_Mesh::kDiffuseSlot;
 // What ShaderGetAverageAlphaBuffer answers without an agent or a mesh object.
 constexpr float kAverageAlphaWithoutMesh = 0.9f;
 const Color kOutlineColorDefault{0.0f, 0.0f, 0.0f, 1.0f};
@@ -126,7 +125,7 @@ int luaShaderOverrideAllTextures(lua_State* L) {
     RenderObject_Mesh* const object = ScriptMeshObjectOf(agent);
     if (!object || !ScriptTextureLoads(texture))
         return 1;
-    for (int i = 0; i < object->GetTextureInstanceCount(kDiffuseSlot); ++i) {
+    for (int i = 0; i < object->GetTextureInstanceCount(RenderObject_Mesh::kDiffuseSlot); ++i) {
         TextureInstance* const instance = object->GetTextureInstance(i);
         lua_pushstring(L, instance->mhTexture.GetObjectName().c_str());
         lua_rawseti(L, -2, i + 1);
@@ -152,7 +151,7 @@ int luaShaderRestoreAllTexturesFromTable(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
     RenderObject_Mesh* const object = ScriptMeshObjectOf(agent);
     if (const D3DMesh* const mesh = ScriptLoadedMeshOf(object))
-        ForEachTableValue(L, 2, mesh->mTextures[kDiffuseSlot].GetSize(), [&](int k) {
+        ForEachTableValue(L, 2, mesh->mTextures[RenderObject_Mesh::kDiffuseSlot].GetSize(), [&](int k) {
             const Handle<C3Texture> texture = ScriptArgToHandle<C3Texture>(L, lua_gettop(L));
             if (TextureInstance* const instance = object->GetTextureInstance(k))
                 instance->SetTexture(texture);
@@ -197,8 +196,8 @@ int luaShaderAdjustAlphaBuffer(lua_State* L) {
 
 // The resource name of the diffuse texture a triangle set uses; null when it uses none.
 const String* DiffuseNameOf(const D3DMesh& mesh, const D3DMesh::TriangleSet& set) {
-    const int index = set.mTxIndex[kDiffuseSlot];
-    const DCArray<D3DMesh::Texture>& textures = mesh.mTextures[kDiffuseSlot];
+    const int index = set.mTxIndex[RenderObject_Mesh::kDiffuseSlot];
+    const DCArray<D3DMesh::Texture>& textures = mesh.mTextures[RenderObject_Mesh::kDiffuseSlot];
     return index >= 0 && index < textures.GetSize() ? &textures[index].mName.GetObjectName() : nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "render/C3Texture.h"
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
+#include "render/objects/RenderObject_Mesh.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptValues.h"
@@ -22,7 +23,6 @@ namespace {
 // MeshSetAlphaMode reads its mode only when given exactly this many arguments.
 constexpr int kAlphaModeArgs = 2;
 // The texture slot of a mesh that holds its diffuse textures.
-constexpr int kDiffuseSlot = 0;
 const Color kPixelColor{0.0f, 0.0f, 0.0f, 1.0f};
 
 D3DMesh* LoadedMesh(const Handle<D3DMesh>& mesh) {
@@ -68,8 +68,8 @@ int luaMeshGetDiffuseTexture(lua_State* L) {
     lua_settop(L, 0);
     if (!mesh || mesh->mTriangleSets.IsEmpty())
         return ScriptReturnNil(L);
-    const int32_t index = mesh->mTriangleSets[0].mTxIndex[kDiffuseSlot];
-    const DCArray<D3DMesh::Texture>& textures = mesh->mTextures[kDiffuseSlot];
+    const int32_t index = mesh->mTriangleSets[0].mTxIndex[RenderObject_Mesh::kDiffuseSlot];
+    const DCArray<D3DMesh::Texture>& textures = mesh->mTextures[RenderObject_Mesh::kDiffuseSlot];
     if (index < 0 || index >= textures.GetSize() || !LoadedTexture(textures[index].mName))
         return ScriptReturnNil(L);
     ScriptPushHandleObject(L, textures[index].mName);

@@ -27,18 +27,6 @@ namespace {
 // The forward axis an agent without path-to settings is used from.
 const Vector3 kDefaultUseDirection{0.0f, 0.0f, 1.0f};
 
-// A position argument; missing (or not a position, which is reported) it reads as (0, 0, 0).
-Vector3 PositionArg(lua_State* L, int index) {
-    Vector3 position;
-    if (!lua_isnoneornil(L, index) && !ScriptArgToVector3(L, index, position))
-        position = Vector3();
-    return position;
-}
-
-float NumberArg(lua_State* L, int index) {
-    return float(lua_tonumber(L, index));
-}
-
 // The agent's mover, made on first use.
 PathMover* MoverOf(Agent* agent) {
     return agent ? PathMover::GetOrCreate(*agent) : nullptr;
@@ -58,12 +46,6 @@ int ReturnNumber(lua_State* L, float value) {
     return 1;
 }
 
-int ReturnVector(lua_State* L, const Vector3& value) {
-    lua_settop(L, 0);
-    ScriptPushVector3(L, value);
-    return 1;
-}
-
 // Turns the agent about its own up axis toward the point: the height of the point does not pitch it.
 void FacePoint(Agent& agent, const Vector3& point) {
     Node* const node = agent.GetNode();
@@ -77,7 +59,7 @@ void FacePoint(Agent& agent, const Vector3& point) {
 
 int luaPathAgentTo(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const Vector3 destination = PositionArg(L, 2);
+    const Vector3 destination = ScriptArgToOptionalVector3(L, 2, Vector3());
     lua_settop(L, 0);
     PathMover* const mover = BoundMoverOf(agent);
     if (!mover)
@@ -89,7 +71,7 @@ int luaPathAgentTo(lua_State* L) {
 
 int luaPathAgentToAndWait(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const Vector3 destination = PositionArg(L, 2);
+    const Vector3 destination = ScriptArgToOptionalVector3(L, 2, Vector3());
     lua_settop(L, 0);
     PathMover* const mover = BoundMoverOf(agent);
     const Ptr<PlaybackController> walk = mover ? mover->StartPath(destination) : nullptr;
@@ -130,7 +112,7 @@ int luaPathAgentGetSpeedScale(lua_State* L) {
 
 int luaPathAgentSetSpeedScale(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const float scale = NumberArg(L, 2);
+    const float scale = ScriptArgToFloat(L, 2);
     lua_settop(L, 0);
     if (PathMover* const mover = MoverOf(agent))
         mover->SetScale(scale);
@@ -139,7 +121,7 @@ int luaPathAgentSetSpeedScale(lua_State* L) {
 
 int luaPathAgentSetMaxPathLength(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const float length = NumberArg(L, 2);
+    const float length = ScriptArgToFloat(L, 2);
     lua_settop(L, 0);
     if (PropertySet* const props = agent ? agent->GetAgentProps().GetObject() : nullptr)
         props->SetKeyValue(Symbol(PathTo::kKeyMaxPathLength), length);
@@ -189,10 +171,10 @@ int luaPathAgentGetPathDistanceRemaining(lua_State* L) {
 
 int luaPathAgentSamplePath(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const float distance = NumberArg(L, 2);
+    const float distance = ScriptArgToFloat(L, 2);
     PathMover* const mover = MoverOf(agent);
     const PathList* const path = mover ? mover->GetPath() : nullptr;
-    return ReturnVector(L, path ? path->SamplePoint(distance) : Vector3());
+    return ScriptReturnVector3(L, path ? path->SamplePoint(distance) : Vector3());
 }
 
 // Where the agent stands to use the target: beside the target along its use direction, as far as both
@@ -202,7 +184,7 @@ int luaPathAgentGetUsePosition(lua_State* L) {
     Agent* const target = ScriptArgToAgent(L, 2);
     Node* const targetNode = target ? target->GetNode() : nullptr;
     if (!agent || !targetNode)
-        return ReturnVector(L, Vector3());
+        return ScriptReturnVector3(L, Vector3());
     const PathTo* const own = PathTo::FindForAgent(*agent);
     const PathTo* const other = PathTo::FindForAgent(*target);
     const float distance = (own ? own->mRadius : 0.0f) + (other ? other->mRadius : 0.0f);
@@ -212,12 +194,12 @@ int luaPathAgentGetUsePosition(lua_State* L) {
     Vector3 position = world.mTrans;
     if (length > 0.0f)
         position = position + direction * (distance / length);
-    return ReturnVector(L, position);
+    return ScriptReturnVector3(L, position);
 }
 
 int luaPathAgentFacePos(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const Vector3 position = PositionArg(L, 2);
+    const Vector3 position = ScriptArgToOptionalVector3(L, 2, Vector3());
     lua_settop(L, 0);
     if (agent)
         FacePoint(*agent, position);

@@ -25,14 +25,6 @@ int32_t EndModeArg(lua_State* L, int index) {
     return word.EqualsIgnoreCase(kEndModeTimeWord) ? Physics::eEndAtTime : Physics::eEndStopped;
 }
 
-float NumberArg(lua_State* L, int index) {
-    return static_cast<float>(lua_tonumber(L, index));
-}
-
-bool BoolArg(lua_State* L, int index) {
-    return lua_toboolean(L, index) != 0;
-}
-
 // A vector that does not read stays the origin (reported by the reader).
 Vector3 VectorArg(lua_State* L, int index) {
     Vector3 v;
@@ -43,8 +35,8 @@ Vector3 VectorArg(lua_State* L, int index) {
 // What the To calls read: agent, position, time or speed, move flag, gravity flag.
 struct ToArgs {
     explicit ToArgs(lua_State* L)
-        : mpAgent(ScriptArgToAgent(L, 1)), mTarget(VectorArg(L, 2)), mAmount(NumberArg(L, 3)),
-          mbMove(BoolArg(L, 4)), mbGravity(BoolArg(L, 5)) {}
+        : mpAgent(ScriptArgToAgent(L, 1)), mTarget(VectorArg(L, 2)), mAmount(ScriptArgToFloat(L, 3)),
+          mbMove(ScriptArgToBool(L, 4)), mbGravity(ScriptArgToBool(L, 5)) {}
     Agent* mpAgent;
     Vector3 mTarget;
     float mAmount;
@@ -56,8 +48,8 @@ struct ToArgs {
 // arguments and the restitution from nine on.
 struct ThroughArgs : ToArgs {
     explicit ThroughArgs(lua_State* L)
-        : ToArgs(L), mEndMode(EndModeArg(L, 6)), mbBounce(lua_gettop(L) > 7 && BoolArg(L, 8)),
-          mRestitution(lua_gettop(L) >= 9 ? NumberArg(L, 9) : kDefaultRestitution) {}
+        : ToArgs(L), mEndMode(EndModeArg(L, 6)), mbBounce(lua_gettop(L) > 7 && ScriptArgToBool(L, 8)),
+          mRestitution(lua_gettop(L) >= 9 ? ScriptArgToFloat(L, 9) : kDefaultRestitution) {}
     int32_t mEndMode;
     bool mbBounce;
     float mRestitution;
@@ -91,11 +83,11 @@ int luaPhysicsMoveAgent(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
     const Vector3 velocity = VectorArg(L, 2);
     const Vector3 acceleration = VectorArg(L, 3);
-    const bool move = BoolArg(L, 4);
+    const bool move = ScriptArgToBool(L, 4);
     const int32_t endMode = EndModeArg(L, 5);
-    const float endTime = NumberArg(L, 6);
-    const bool bounce = count > 6 && BoolArg(L, 7);
-    const float restitution = count >= 8 ? NumberArg(L, 8) : kDefaultRestitution;
+    const float endTime = ScriptArgToFloat(L, 6);
+    const bool bounce = count > 6 && ScriptArgToBool(L, 7);
+    const float restitution = count >= 8 ? ScriptArgToFloat(L, 8) : kDefaultRestitution;
     lua_settop(L, 0);
     if (agent)
         Physics::MoveAgent(*agent, velocity, acceleration, move, endMode, endTime, bounce, restitution);
@@ -104,7 +96,7 @@ int luaPhysicsMoveAgent(lua_State* L) {
 
 int luaPhysicsStopMovingAgent(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const bool callDone = BoolArg(L, 2);
+    const bool callDone = ScriptArgToBool(L, 2);
     lua_settop(L, 0);
     if (agent)
         Physics::StopMovingAgent(*agent, callDone);
@@ -112,7 +104,7 @@ int luaPhysicsStopMovingAgent(lua_State* L) {
 }
 
 int luaPhysicsStopAllMovingAgents(lua_State* L) {
-    const bool callDone = lua_gettop(L) >= 1 && BoolArg(L, 1);
+    const bool callDone = lua_gettop(L) >= 1 && ScriptArgToBool(L, 1);
     lua_settop(L, 0);
     Physics::StopAllMovingAgents(callDone);
     return ScriptReturnNothing(L);

@@ -5,6 +5,7 @@
 #include "game/poker/PokerOddsCalculator.h"
 #include "script/ScriptFunctionList.h"
 #include "script/lua/Lua.h"
+#include "scriptapi/ScriptApiSupport.h"
 
 namespace {
 
@@ -13,12 +14,8 @@ constexpr int32_t kNoPercentage = -1;
 
 // A script number truncated toward zero; a missing or non-number argument reads as 0, and one beyond
 // the integers as the lowest integer, which no argument range holds.
-int32_t NumberArg(lua_State* L, int index) {
+int32_t WholeNumberArg(lua_State* L, int index) {
     return TruncateToInt32(static_cast<float>(lua_tonumber(L, index)));
-}
-
-bool BoolArg(lua_State* L, int index) {
-    return lua_toboolean(L, index) != 0;
 }
 
 // The one result: a table of keys 1 to 5, the percentages of slots 0 to 4 (kNoPercentage for all
@@ -43,10 +40,10 @@ int luaPokerInitializeHands(lua_State* L) {
 // PokerAddCard(player, suit, rank, hole): a slot outside 0 to 4, a suit outside 1 to 4, a rank outside 2
 // to 14 or a full list adds nothing.
 int luaPokerAddCard(lua_State* L) {
-    const int32_t player = NumberArg(L, 1);
-    const int32_t suit = NumberArg(L, 2);
-    const int32_t rank = NumberArg(L, 3);
-    const bool hole = BoolArg(L, 4);
+    const int32_t player = WholeNumberArg(L, 1);
+    const int32_t suit = WholeNumberArg(L, 2);
+    const int32_t rank = WholeNumberArg(L, 3);
+    const bool hole = ScriptArgToBool(L, 4);
     lua_settop(L, 0);
     PokerOddsCalculator::Get().AddCard(player, suit, rank, hole);
     return 0;
@@ -55,13 +52,13 @@ int luaPokerAddCard(lua_State* L) {
 // PokerGetWinningPercentages(stage, restricted): stage 2 with the flop known, 3 with the turn, 4 with the
 // river; any other stage gives 0 for every slot.
 int luaPokerGetWinningPercentages(lua_State* L) {
-    const int32_t stage = NumberArg(L, 1);
-    const bool restricted = BoolArg(L, 2);
+    const int32_t stage = WholeNumberArg(L, 1);
+    const bool restricted = ScriptArgToBool(L, 2);
     return ReturnPercentages(L, PokerOddsCalculator::Get().GetWinningPercentages(stage, restricted));
 }
 
 int luaPokerInitPreflopCalculation(lua_State* L) {
-    const bool restricted = BoolArg(L, 1);
+    const bool restricted = ScriptArgToBool(L, 1);
     lua_settop(L, 0);
     PokerOddsCalculator::Get().StartPreflop(restricted);
     return 0;

@@ -32,28 +32,26 @@
 
 namespace {
 
-// Every function makes room for its results before it reads anything.
-constexpr int kResultSlots = 2;
 // The picture shape "RenderForce_16_by_9_AspectRatio" forces.
 constexpr float kSixteenByNine = 16.0f / 9.0f;
 
 // Renders the frame now, under the frame loop's switch, delay and re-entry rules.
 int luaRender(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     lua_settop(L, 0);
     GameEngine::Render();
     return 0;
 }
 
 int luaRenderReset(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     lua_settop(L, 0);
     RenderDevice::EvictManagedResources();
     return 0;
 }
 
 int luaRenderEnable(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const bool on = lua_toboolean(L, 1) != 0;
     lua_settop(L, 0);
     GameEngine::SetRenderEnabled(on);
@@ -61,13 +59,13 @@ int luaRenderEnable(lua_State* L) {
 }
 
 int luaRenderIsRendering(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     return ScriptReturnBool(L, GameEngine::IsRenderEnabled() && GameEngine::GetRenderDelay() <= 0);
 }
 
 // The delay only grows: a smaller count than the one still running leaves it.
 int luaRenderDelay(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const int32_t frames = ScriptArgToWholeNumber(L, 1);
     lua_settop(L, 0);
     if (frames >= GameEngine::GetRenderDelay())
@@ -83,7 +81,7 @@ Vector2 ArgSize(lua_State* L) {
 
 // Both sizes, only while there is a game window; each writes its preference only when it changes.
 int luaRenderSetScreenSize(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const Vector2 size = ArgSize(L);
     lua_settop(L, 0);
     if (GameEngine::GetGameWindow()) {
@@ -94,7 +92,7 @@ int luaRenderSetScreenSize(lua_State* L) {
 }
 
 int luaTestResolution(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const int32_t width = ScriptArgToWholeNumber(L, 1);
     const int32_t height = ScriptArgToWholeNumber(L, 2);
     return ScriptReturnBool(L, GameEngine::GetGameWindow() && RenderDevice::IsDisplayMode(width, height));
@@ -102,7 +100,7 @@ int luaTestResolution(lua_State* L) {
 
 // {1 = {x, y}, 2 = ...}; nothing at all (the script sees nil) without modes.
 int luaRenderGetDisplayResolutions(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     lua_settop(L, 0);
     DCArray<Vector2> modes;
     RenderDevice::GetDisplayResolutions(modes);
@@ -118,7 +116,7 @@ int luaRenderGetDisplayResolutions(lua_State* L) {
 
 // {1 = 1, ..., n = n}: the levels this device is offered.
 int luaRenderGetQualityLevels(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     lua_settop(L, 0);
     const int32_t count = GetMaxOfferedRenderQualityLevel();
     lua_createtable(L, count, 0);
@@ -130,12 +128,12 @@ int luaRenderGetQualityLevels(lua_State* L) {
 }
 
 int luaRenderGetCurQualityLevel(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     return ScriptReturnNumber(L, static_cast<float>(GetRenderQualityLevel()));
 }
 
 int luaRenderSetCurQualityLevel(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const int32_t level = ScriptArgToWholeNumber(L, 1);
     lua_settop(L, 0);
     SetRenderQualityLevel(level);
@@ -143,12 +141,12 @@ int luaRenderSetCurQualityLevel(lua_State* L) {
 }
 
 int luaRenderGetQualityLevel(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     return ScriptReturnNumber(L, 0.0f);
 }
 
 int luaRenderSetSelectDimAmountAE(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const float amount = ScriptArgToFloat(L, 1);
     lua_settop(L, 0);
     AfterEffects::SetDimAmount(amount);
@@ -157,7 +155,7 @@ int luaRenderSetSelectDimAmountAE(lua_State* L) {
 
 // An agent without an after-effect object (or no agent) changes nothing; none is made.
 int luaRenderSetAgentSelectableAE(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Agent* const agent = ScriptArgToAgent(L, 1);
     const bool selectable = lua_toboolean(L, 2) != 0;
     lua_settop(L, 0);
@@ -168,7 +166,7 @@ int luaRenderSetAgentSelectableAE(lua_State* L) {
 }
 
 int luaRenderAfterEffectsOnOff(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const bool on = lua_toboolean(L, 1) != 0;
     lua_settop(L, 0);
     AfterEffects::SetEnabled(on);
@@ -177,7 +175,7 @@ int luaRenderAfterEffectsOnOff(lua_State* L) {
 
 // The argument is read and ignored: the call always forces 16:9.
 int luaRenderForce_16_by_9_AspectRatio(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     static_cast<void>(lua_toboolean(L, 1));
     lua_settop(L, 0);
     SetAspectRatioLock(true);
@@ -187,7 +185,7 @@ int luaRenderForce_16_by_9_AspectRatio(lua_State* L) {
 
 // The target shape; forcing stays as it is.
 int luaRenderSetAspectRatio(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const float ratio = ScriptArgToFloat(L, 1);
     lua_settop(L, 0);
     SetAspectRatio(ratio);
@@ -195,7 +193,7 @@ int luaRenderSetAspectRatio(lua_State* L) {
 }
 
 int luaRenderGetScreenResolution(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     lua_settop(L, 0);
     int32_t width = 0, height = 0;
     GetRenderViewportSize(width, height);
@@ -204,13 +202,13 @@ int luaRenderGetScreenResolution(lua_State* L) {
 }
 
 int luaRenderGetAspectRatio(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     return ScriptReturnNumber(L, GetRenderViewportAspect());
 }
 
 // Kept for RenderGetGamma: the renderer does not read it.
 int luaRenderSetGamma(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const float gamma = ScriptArgToFloat(L, 1);
     lua_settop(L, 0);
     if (gamma != RenderDevice::GetGamma())
@@ -219,7 +217,7 @@ int luaRenderSetGamma(lua_State* L) {
 }
 
 int luaRenderGetGamma(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     return ScriptReturnNumber(L, RenderDevice::GetGamma());
 }
 
@@ -229,7 +227,7 @@ int gFullscreenTextureDepth = 0;
 // (texture [, flag]): the texture over the whole screen, its picture's proportions kept, presented at
 // once. Nothing without a game window, while a scene is open on the device, or from inside itself.
 int luaRenderFullscreenTexture(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const bool hasWindow = GameEngine::GetGameWindow() != nullptr;
     const Handle<C3Texture> texture = ScriptArgToHandle<C3Texture>(L, 1);
     if (lua_gettop(L) == 2)
@@ -255,7 +253,7 @@ int luaRenderFullscreenTexture(lua_State* L) {
 // (effect file, id, id, ...): the effects of those ids made now. An id that is neither a string nor a
 // number names nothing and is skipped.
 int luaRenderPreloadShader(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const int count = lua_gettop(L);
     String name;
     ScriptArgText(L, 1, name);
@@ -272,7 +270,7 @@ int luaRenderPreloadShader(lua_State* L) {
 // session), the next presented frame is written there as "<name>.ppm". A name that is not a plain file
 // name is refused. Returns nothing.
 int luaScreenShot(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const String name = lua_type(L, 1) == LUA_TSTRING ? ScriptArgToText(L, 1) : String();
     lua_settop(L, 0);
     if (!platform::RequestFrameCapture(name.StdString()) && !platform::GetFrameCaptureFolder().empty())
@@ -282,7 +280,7 @@ int luaScreenShot(lua_State* L) {
 
 // The calls that have no effect here: they accept any arguments and return nothing.
 int luaRenderNoEffect(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     lua_settop(L, 0);
     return 0;
 }

@@ -25,12 +25,6 @@ Quaternion ArgQuaternion(lua_State* L, int index) {
     return q;
 }
 
-int ReturnQuaternion(lua_State* L, const Quaternion& q) {
-    lua_settop(L, 0);
-    ScriptPushQuaternion(L, q);
-    return 1;
-}
-
 // The rotation by `angle` radians about the axis as given: a non-unit axis changes the angle once the
 // quaternion is normalised (the identity when it is too short to normalise).
 Quaternion AboutAxis(const Vector3& axis, float angle) {
@@ -113,17 +107,17 @@ int luaQuaternion(lua_State* L) {
     const int count = lua_gettop(L);
     switch (count) {
     case 0:
-        return ReturnQuaternion(L, Quaternion::Identity);
+        return ScriptReturnQuaternion(L, Quaternion::Identity);
     case 1: {
         const Vector3 d = ScriptArgToVector3OrZero(L, 1).Normalized();
         const float length = std::sqrt(d.Dot(d));
         Quaternion q = Quaternion::Identity;
         if (length >= 1.0f - kUnitLengthTolerance && length <= 1.0f + kUnitLengthTolerance)
             q.SetDirection(d);
-        return ReturnQuaternion(L, q);
+        return ScriptReturnQuaternion(L, q);
     }
     case 2:
-        return ReturnQuaternion(
+        return ScriptReturnQuaternion(
             L, AboutAxis(ScriptArgToVector3OrZero(L, 1).Normalized(), ScriptArgToFloat(L, 2)));
     default:
         return count;
@@ -132,12 +126,13 @@ int luaQuaternion(lua_State* L) {
 
 // q1 q2, not normalised.
 int luaQuaternionComposite(lua_State* L) {
-    return ReturnQuaternion(L, ArgQuaternion(L, 1) * ArgQuaternion(L, 2));
+    return ScriptReturnQuaternion(L, ArgQuaternion(L, 1) * ArgQuaternion(L, 2));
 }
 
 int luaQuaternionSlerp(lua_State* L) {
     Quaternion out;
-    return ReturnQuaternion(L, Slerp(out, ArgQuaternion(L, 1), ArgQuaternion(L, 2), ScriptArgToFloat(L, 3)));
+    return ScriptReturnQuaternion(
+        L, Slerp(out, ArgQuaternion(L, 1), ArgQuaternion(L, 2), ScriptArgToFloat(L, 3)));
 }
 
 // +z rotated by q.

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kResultSlots = 2;
-
 // The record argument 2 names in the scene: a name (the agent need not exist) or an agent.
 Scene::AgentInfo* AgentInfoArg(lua_State* L, Scene* scene) {
     if (!scene)
@@ -48,7 +46,7 @@ Scene::AgentInfo* NamedAgentInfoArg(lua_State* L, Scene* scene) {
 // Records both parts for any number but 1 and 2 (truncated), and without one.
 int luaSceneCaptureAgentInfo(lua_State* L) {
     const int argc = lua_gettop(L);
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     Agent* const agent = ScriptArgToAgent(L, 2);
     int32_t what = int32_t(Scene::eAgentState_All);
@@ -64,7 +62,7 @@ int luaSceneCaptureAgentInfo(lua_State* L) {
 }
 
 int luaSceneAddAgent(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     String name;
     ScriptArgText(L, 2, name);
@@ -76,7 +74,7 @@ int luaSceneAddAgent(lua_State* L) {
 }
 
 int luaSceneSetAgentStartPosition(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene::AgentInfo* const info = NamedAgentInfoArg(L, ScriptArgToScene(L, 1));
     const Vector3 position(float(lua_tonumber(L, 3)), float(lua_tonumber(L, 4)), float(lua_tonumber(L, 5)));
     lua_settop(L, 0);
@@ -87,7 +85,7 @@ int luaSceneSetAgentStartPosition(lua_State* L) {
 
 // Stored as given, not normalised.
 int luaSceneSetAgentStartQuaternion(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene::AgentInfo* const info = NamedAgentInfoArg(L, ScriptArgToScene(L, 1));
     const Quaternion rotation(float(lua_tonumber(L, 3)), float(lua_tonumber(L, 4)), float(lua_tonumber(L, 5)),
                               float(lua_tonumber(L, 6)));
@@ -98,7 +96,7 @@ int luaSceneSetAgentStartQuaternion(lua_State* L) {
 }
 
 int luaSceneDeleteAgent(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     String name;
     const bool named = ScriptArgText(L, 2, name);
@@ -109,7 +107,7 @@ int luaSceneDeleteAgent(lua_State* L) {
 }
 
 int luaSceneRestoreAllAgents(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     lua_settop(L, 0);
     if (scene)
@@ -119,7 +117,7 @@ int luaSceneRestoreAllAgents(lua_State* L) {
 
 // The record's scene property set as a resource object.
 int luaSceneGetAgentSceneProps(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene::AgentInfo* const info = AgentInfoArg(L, ScriptArgToScene(L, 1));
     lua_settop(L, 0);
     if (!info)
@@ -140,7 +138,7 @@ void PushTextTable(lua_State* L, const DCArray<String>& texts) {
 
 // The names of the record's base sets (its scene set's own parents), in byte order.
 int luaSceneGetAgentScenePropNames(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene::AgentInfo* const info = AgentInfoArg(L, ScriptArgToScene(L, 1));
     lua_settop(L, 0);
     if (!info)
@@ -157,7 +155,7 @@ int luaSceneGetAgentScenePropNames(lua_State* L) {
 
 // Every record's name once, in byte order; nothing without a scene.
 int luaSceneGetAgentNames(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     lua_settop(L, 0);
     if (!scene)
@@ -173,7 +171,7 @@ int luaSceneGetAgentNames(lua_State* L) {
 
 // The records' agents, in the records' order.
 int luaSceneGetAgents(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     lua_settop(L, 0);
     lua_newtable(L);

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kResultSlots = 2;
 // The property set a new scene's own agent inherits when the script names none.
 const char* const kDefaultSceneProps = "module_scene.prop";
 const Symbol kSceneRenderPriorityKey("Scene Render Priority");
@@ -62,7 +61,7 @@ String SceneRequestScript(lua_State* L, const String& sceneName, bool callSceneF
 }
 
 int luaSceneOpen(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const String name = SceneNameArg(L);
     const String script = SceneRequestScript(L, name, true);
     lua_settop(L, 0);
@@ -72,7 +71,7 @@ int luaSceneOpen(lua_State* L) {
 }
 
 int luaSceneAdd(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const String name = SceneNameArg(L);
     const String script = SceneRequestScript(L, name, false);
     lua_settop(L, 0);
@@ -81,7 +80,7 @@ int luaSceneAdd(lua_State* L) {
 }
 
 int luaSceneRemove(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const String name = SceneNameArg(L);
     lua_settop(L, 0);
     Scene::RequestRemove(name);
@@ -94,7 +93,7 @@ int luaSceneRemoveAll(lua_State* L) {
 }
 
 int luaScenePrepareToRender(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const String name = SceneNameArg(L);
     lua_settop(L, 0);
     if (Scene* const scene = Scene::FindScene(Symbol(name)))
@@ -111,7 +110,7 @@ String PathFileName(const String& path) {
 // Writes a scene of one agent, named after the file, to the path (inside the mounted folders).
 int luaSceneCreate(lua_State* L) {
     const int argc = lua_gettop(L);
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     String path;
     ScriptArgText(L, 1, path);
     Handle<PropertySet> props;
@@ -144,7 +143,7 @@ int luaSceneCreate(lua_State* L) {
 }
 
 int luaSceneAddReference(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     const Handle<Scene> referenced = scene ? ScriptArgToHandle<Scene>(L, 2) : Handle<Scene>();
     lua_settop(L, 0);
@@ -157,7 +156,7 @@ int luaSceneAddReference(lua_State* L) {
 // callback, when the key lives in the agent's own set, hands it the same walk boxes again); walk boxes that
 // do not load change nothing.
 int luaSceneSetWalkBoxes(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     const Handle<WalkBoxes> walkBoxes = scene ? ScriptArgToHandle<WalkBoxes>(L, 2) : Handle<WalkBoxes>();
     lua_settop(L, 0);
@@ -171,7 +170,7 @@ int luaSceneSetWalkBoxes(lua_State* L) {
 }
 
 int luaSceneHide(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     const bool hidden = lua_toboolean(L, 2) != 0;
     lua_settop(L, 0);
@@ -181,14 +180,14 @@ int luaSceneHide(lua_State* L) {
 }
 
 int luaSceneIsHidden(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     return scene ? ScriptReturnBool(L, scene->IsHidden()) : ScriptReturnNil(L);
 }
 
 // The agent of the scene's active camera.
 int luaSceneGetCamera(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     lua_settop(L, 0);
     const Camera* const camera = scene ? scene->GetActiveCamera() : nullptr;
@@ -201,7 +200,7 @@ int luaSceneGetCamera(lua_State* L) {
 
 int luaSceneGetReferencedScene(lua_State* L) {
     const int argc = lua_gettop(L);
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     int32_t index = 0;
     if (argc >= 2 && !ScriptNumberToInt(float(lua_tonumber(L, 2)), index))
@@ -221,7 +220,7 @@ int luaSceneGetReferencedScene(lua_State* L) {
 }
 
 int luaSceneGetSceneAgent(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     lua_settop(L, 0);
     if (!scene)
@@ -244,17 +243,17 @@ int PushSceneObject(lua_State* L, Scene* scene) {
 }
 
 int luaSceneFind(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     return PushSceneObject(L, ScriptArgToScene(L, 1));
 }
 
 int luaSceneGetBottomScene(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     return PushSceneObject(L, Scene::GetBottomScene());
 }
 
 int luaSceneIsActive(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     return ScriptReturnBool(L, scene && Scene::IsActive(scene->GetName()));
 }
@@ -262,7 +261,7 @@ int luaSceneIsActive(lua_State* L) {
 // One entry per open scene: its own name with the flag; without it, the first scene's name in every
 // entry while some scene is shown (else the empty text).
 int luaSceneGetActiveSceneNames(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     const bool ownNames = lua_toboolean(L, 1) != 0;
     lua_settop(L, 0);
     const String firstName = Scene::GetFirstSceneName();
@@ -278,7 +277,7 @@ int luaSceneGetActiveSceneNames(lua_State* L) {
 
 // The priority is also stored at once: the scene moves among the open scenes now.
 int luaSceneSetRenderPriority(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     int32_t priority = 0;
     const bool number = ScriptNumberToInt(float(lua_tonumber(L, 2)), priority);
@@ -294,7 +293,7 @@ int luaSceneSetRenderPriority(lua_State* L) {
 
 // Cameras come later: a scene's camera-change names are kept for them.
 int luaSceneAddOnCameraChangeCallback(lua_State* L) {
-    lua_checkstack(L, kResultSlots);
+    lua_checkstack(L, kScriptResultSlots);
     Scene* const scene = ScriptArgToScene(L, 1);
     String name;
     ScriptArgText(L, 2, name);

@@ -3,6 +3,7 @@
 
 #include "foundation/CallbackList.h"
 #include "foundation/Console.h"
+#include "foundation/Quaternion.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
@@ -55,6 +56,10 @@ String ScriptArgToStringOnly(lua_State* L, int index) {
     return text ? String(std::string_view(text, length)) : String();
 }
 
+bool ScriptArgToBool(lua_State* L, int index) {
+    return lua_toboolean(L, index) != 0;
+}
+
 bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent) {
     return lua_isnone(L, index) ? absent : lua_toboolean(L, index) != 0;
 }
@@ -82,6 +87,10 @@ int ScriptReturnBool(lua_State* L, bool value) {
 int ScriptReturnNothing(lua_State* L) {
     lua_settop(L, 0);
     return 0;
+}
+
+int ScriptReturnArguments(lua_State* L) {
+    return lua_gettop(L);
 }
 
 int ScriptReturnString(lua_State* L, const String& text) {
@@ -153,6 +162,19 @@ Vector3 ScriptArgToVector3OrZero(lua_State* L, int index) {
 int ScriptReturnVector3(lua_State* L, const Vector3& value) {
     lua_settop(L, 0);
     ScriptPushVector3(L, value);
+    return 1;
+}
+
+Vector3 ScriptArgToOptionalVector3(lua_State* L, int index, const Vector3& absent) {
+    Vector3 v = absent;
+    if (!lua_isnoneornil(L, index) && !ScriptArgToVector3(L, index, v))
+        v = absent;
+    return v;
+}
+
+int ScriptReturnQuaternion(lua_State* L, const Quaternion& value) {
+    lua_settop(L, 0);
+    ScriptPushQuaternion(L, value);
     return 1;
 }
 

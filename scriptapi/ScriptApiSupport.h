@@ -13,6 +13,7 @@ class LanguageResource;
 class PropertySet;
 class String;
 class Symbol;
+struct Quaternion;
 struct Vector2;
 struct Vector3;
 
@@ -28,6 +29,10 @@ private:
     HandleLock<PropertySet> mHandle;
     PropertySet* mpSet = nullptr;
 };
+
+// Every script function of the engine's services makes room for this many results before it reads
+// anything.
+inline constexpr int kScriptResultSlots = 2;
 
 // Pushes the symbol as a symbol script object; answers its index.
 int ScriptPushSymbol(lua_State* L, const Symbol& symbol);
@@ -48,6 +53,8 @@ String ScriptArgToStringOnly(lua_State* L, int index);
 // NaN, beyond the 32-bit range its nearest end.
 int32_t ScriptArgToWholeNumber(lua_State* L, int index);
 
+// The boolean reading of an argument: true for every value but nil and false (and a missing one).
+bool ScriptArgToBool(lua_State* L, int index);
 // The boolean reading of an optional argument: `absent` when the script passed nothing there, else
 // true for every value but nil and false.
 bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent);
@@ -57,6 +64,8 @@ bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent);
 int ScriptReturnNil(lua_State* L);
 int ScriptReturnBool(lua_State* L, bool value);
 int ScriptReturnNothing(lua_State* L);
+// A script function that answers its own arguments, unchanged.
+int ScriptReturnArguments(lua_State* L);
 // The same endings as script functions of a fixed answer.
 int ScriptReturnTrue(lua_State* L);
 int ScriptReturnFalse(lua_State* L);
@@ -91,6 +100,11 @@ int ScriptReturnNumber(lua_State* L, float value);
 Vector3 ScriptArgToVector3OrZero(lua_State* L, int index);
 // Pushes the vector as the stack's only value; answers 1.
 int ScriptReturnVector3(lua_State* L, const Vector3& value);
+// An optional vector argument: `absent` when it is missing or nil, and also when it is no vector (the
+// conversion reports it).
+Vector3 ScriptArgToOptionalVector3(lua_State* L, int index, const Vector3& absent);
+// Pushes the rotation as the stack's only value; answers 1.
+int ScriptReturnQuaternion(lua_State* L, const Quaternion& value);
 // A 2D position argument: (0, 0) when it is not a table (the conversion reports it).
 Vector2 ScriptArgToVector2OrZero(lua_State* L, int index);
 // A fraction of the screen held within [0, 1]; NaN gives 0.

@@ -6,6 +6,9 @@
 struct lua_State;
 class DialogInstance;
 
+// The id of no legacy dialog instance.
+inline constexpr int32_t kNoDialog = -1;
+
 // An instance id: the number truncated toward zero; 0 (no instance) for anything else.
 int32_t ScriptArgToDialogID(lua_State* L, int index);
 // The instance the id names, running, queued or pending; null when none.

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kSoundExtension = "wav";
-constexpr int kVolumeArg = 2;
+constexpr int kSoundVolumeArg = 2;
 constexpr int kFadeInArg = 3;
 constexpr int kSceneArg = 4;
 
@@ -26,8 +26,8 @@ Ptr<PlaybackController> PlaySound(lua_State* L) {
     ScriptArgToHandleWithExtension(sound, L, 1, GetMetaClassDescription<SoundData>(), kSoundExtension);
     ScriptSoundStart start;
     start.mbBindScene = true;
-    if (count >= kVolumeArg && lua_isnumber(L, kVolumeArg))
-        start.mVolume = float(lua_tonumber(L, kVolumeArg));
+    if (count >= kSoundVolumeArg && lua_isnumber(L, kSoundVolumeArg))
+        start.mVolume = float(lua_tonumber(L, kSoundVolumeArg));
     if (count >= kFadeInArg && lua_isnumber(L, kFadeInArg))
         start.mFadeInTime = float(lua_tonumber(L, kFadeInArg));
     if (count >= kSceneArg)

@@ -15,12 +15,6 @@
 
 namespace {
 
-String TextArg(lua_State* L, int index) {
-    String text;
-    ScriptArgText(L, index, text);
-    return text;
-}
-
 int luaStyleIdleUsePersistentBehavior(lua_State* L) {
     StyleSwitches::SetPersistentIdleBehavior(true, -1);
     return ScriptReturnNothing(L);
@@ -41,8 +35,8 @@ int luaStyleIdleSetManualControl(lua_State* L) {
 
 int luaStyleGuideSetMoodGroupIdle(lua_State* L) {
     const Handle<StyleGuide> guide = ScriptArgToHandle<StyleGuide>(L, 1);
-    const String className = TextArg(L, 2);
-    const String groupName = TextArg(L, 3);
+    const String className = ScriptArgToText(L, 2);
+    const String groupName = ScriptArgToText(L, 3);
     AnimOrChore idle;
     idle.SetName(ScriptArgToHandleBase(L, 4).GetObjectName());
     StyleGuide* const styleGuide = guide.GetObject();
@@ -57,20 +51,20 @@ int luaStyleGuideSetMoodGroupIdle(lua_State* L) {
 }
 
 int luaActorToAgent(lua_State* L) {
-    return ScriptReturnString(L, ActorToAgentName(TextArg(L, 1)));
+    return ScriptReturnString(L, ActorToAgentName(ScriptArgToText(L, 1)));
 }
 
 int luaAgentToActor(lua_State* L) {
     const Handle<AgentMap> map = AgentMap::GetGameAgentMap();
     const AgentMap* const agents = map.GetObject();
-    return ScriptReturnString(L, agents ? agents->AgentToActor(TextArg(L, 1)) : String());
+    return ScriptReturnString(L, agents ? agents->AgentToActor(ScriptArgToText(L, 1)) : String());
 }
 
 // Every name the map answers for `name`, each answer passed back as the previous one, into a table at
 // 1, 2, 3 ...; nothing at all without a map. The map finds the previous name ignoring case, so names
 // alike in case lead it back to the first of them: the walk ends at a name it has listed already.
 int PushNameWalk(lua_State* L, String (AgentMap::*next)(const String&, const String*) const) {
-    const String name = TextArg(L, 1);
+    const String name = ScriptArgToText(L, 1);
     const Handle<AgentMap> map = AgentMap::GetGameAgentMap();
     const AgentMap* const agents = map.GetObject();
     if (!agents)

@@ -94,16 +94,6 @@ int luaNetworkResetErrorStatus(lua_State* L) {
     return 0;
 }
 
-int luaIgnoreArguments(lua_State* L) {
-    lua_settop(L, 0);
-    return 0;
-}
-
-// Keeps its arguments.
-int luaKeepArguments(lua_State* L) {
-    return lua_gettop(L);
-}
-
 // The optional number is read only beside exactly one other argument, and then ignored like the flag.
 int luaPointerEnable(lua_State* L) {
     if (lua_gettop(L) == kPointerEnableWithNumber)
@@ -129,12 +119,12 @@ CV_SCRIPT_FUNCTION(Engine, SystemHUDSetBGTexture, &luaSystemHUDSetBGTexture);
 CV_SCRIPT_FUNCTION(Engine, NetworkErrorOccurred, &luaNetworkErrorOccurred);
 CV_SCRIPT_FUNCTION(Engine, NetworkGetLastErrorText, &luaNetworkGetLastErrorText);
 CV_SCRIPT_FUNCTION(Engine, NetworkResetErrorStatus, &luaNetworkResetErrorStatus);
-CV_SCRIPT_FUNCTION(Engine, ScreenBurnInProtectionEnable, &luaIgnoreArguments);
-CV_SCRIPT_FUNCTION(Engine, SystemInterruptionEnable, &luaIgnoreArguments);
-CV_SCRIPT_FUNCTION(Engine, SetSystemInterruptionDelayTime, &luaIgnoreArguments);
-CV_SCRIPT_FUNCTION(Engine, SetSystemInterruptionDelayTimeToDefault, &luaKeepArguments);
+CV_SCRIPT_FUNCTION(Engine, ScreenBurnInProtectionEnable, &ScriptReturnNothing);
+CV_SCRIPT_FUNCTION(Engine, SystemInterruptionEnable, &ScriptReturnNothing);
+CV_SCRIPT_FUNCTION(Engine, SetSystemInterruptionDelayTime, &ScriptReturnNothing);
+CV_SCRIPT_FUNCTION(Engine, SetSystemInterruptionDelayTimeToDefault, &ScriptReturnArguments);
 CV_SCRIPT_FUNCTION(Engine, PointerEnable, &luaPointerEnable);
 CV_SCRIPT_FUNCTION(Engine, GetDateTimeWii, &luaGetDateTimeWii);
-CV_SCRIPT_FUNCTION(Engine, OutlinerAddAgentScriptCommand, &luaKeepArguments);
-CV_SCRIPT_FUNCTION(Engine, OutlinerAddSceneScriptCommand, &luaKeepArguments);
-CV_SCRIPT_FUNCTION(Engine, SendQueuedTaskNotifications, &luaIgnoreArguments);
+CV_SCRIPT_FUNCTION(Engine, OutlinerAddAgentScriptCommand, &ScriptReturnArguments);
+CV_SCRIPT_FUNCTION(Engine, OutlinerAddSceneScriptCommand, &ScriptReturnArguments);
+CV_SCRIPT_FUNCTION(Engine, SendQueuedTaskNotifications, &ScriptReturnNothing);

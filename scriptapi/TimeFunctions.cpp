@@ -20,12 +20,6 @@ namespace {
 // The stopwatch's start: read before start-up, then by PerfReset and PerfElapsedAndReset.
 uint64_t gPerfStartTicks = Timer::Get().ReadTicks();
 
-int PushNumber(lua_State* L, float value) {
-    lua_settop(L, 0);
-    lua_pushnumber(L, value);
-    return 1;
-}
-
 // A number argument as single precision: 0 when missing or no number.
 float ArgToFloat(lua_State* L, int index) {
     return lua_isnumber(L, index) ? static_cast<float>(lua_tonumber(L, index)) : 0.0f;
@@ -55,19 +49,19 @@ float NextFraction() {
 }
 
 int luaGetFrameNumber(lua_State* L) {
-    return PushNumber(L, static_cast<float>(GetFrameNumber()));
+    return ScriptReturnNumber(L, static_cast<float>(GetFrameNumber()));
 }
 
 int luaGetFrameTime(lua_State* L) {
-    return PushNumber(L, GetFrameTime());
+    return ScriptReturnNumber(L, GetFrameTime());
 }
 
 int luaGetAverageFrameTime(lua_State* L) {
-    return PushNumber(L, GetAverageFrameTime());
+    return ScriptReturnNumber(L, GetAverageFrameTime());
 }
 
 int luaGetTotalTime(lua_State* L) {
-    return PushNumber(L, GetTotalTime());
+    return ScriptReturnNumber(L, GetTotalTime());
 }
 
 // Below 0 (or not a number) stops game time, 10 and above run it ten times as fast; the frame average
@@ -127,18 +121,18 @@ int luaRandomInt(lua_State* L) {
         std::swap(lo, hi);
     const float span = static_cast<float>(hi) + 1.0f - static_cast<float>(lo);
     const int32_t chosen = FloatToWhole(std::floor(static_cast<float>(lo) + NextFraction() * span));
-    return PushNumber(L, static_cast<float>(std::min(chosen, hi)));
+    return ScriptReturnNumber(L, static_cast<float>(std::min(chosen, hi)));
 }
 
 // Between the bounds as given: with b below a the values lie from b to a all the same.
 int luaRandomFloat(lua_State* L) {
     const float a = ArgToFloat(L, 1);
     const float b = ArgToFloat(L, 2);
-    return PushNumber(L, a + (b - a) * NextFraction());
+    return ScriptReturnNumber(L, a + (b - a) * NextFraction());
 }
 
 int luaGetHeapSizeMB(lua_State* L) {
-    return PushNumber(L, GetHeapSizeMB());
+    return ScriptReturnNumber(L, GetHeapSizeMB());
 }
 
 // Keeps its arguments.

@@ -36,19 +36,6 @@ private:
     HandleLock<WalkBoxes> mHandle;
 };
 
-Vector3 PositionArg(lua_State* L, int index) {
-    Vector3 position;
-    if (!lua_isnoneornil(L, index) && !ScriptArgToVector3(L, index, position))
-        position = Vector3();
-    return position;
-}
-
-int ReturnVector(lua_State* L, const Vector3& value) {
-    lua_settop(L, 0);
-    ScriptPushVector3(L, value);
-    return 1;
-}
-
 // The walk boxes of the scene, none without one.
 HandleBase SceneWalkBoxes(const Scene* scene) {
     return scene ? HandleBase(scene->GetWalkBoxes().GetHandleObjectInfo()) : HandleBase();
@@ -83,12 +70,12 @@ int luaWalkBoxesGetClickPos(lua_State* L) {
     const Vector3 direction = camera->ScreenPosToWorldDir(x, y);
     Vector3 hit;
     walkBoxes.Get()->RayIntersect(origin, direction, 0.0f, &hit, kNoDropHeight);
-    return ReturnVector(L, hit);
+    return ScriptReturnVector3(L, hit);
 }
 
 int luaWalkBoxesPosOnWalkBoxes(lua_State* L) {
     const int count = lua_gettop(L);
-    const Vector3 position = PositionArg(L, 1);
+    const Vector3 position = ScriptArgToOptionalVector3(L, 1, Vector3());
     const float radius = float(lua_tonumber(L, 2));
     HandleBase named;
     if (count >= 3)
@@ -99,11 +86,11 @@ int luaWalkBoxesPosOnWalkBoxes(lua_State* L) {
     lua_settop(L, 0);
     const WalkBoxesArg walkBoxes(named);
     if (count < 2)
-        return ReturnVector(L, Vector3());
+        return ScriptReturnVector3(L, Vector3());
     Vector3 floor = position;
     if (walkBoxes.Get())
         walkBoxes.Get()->GetPosOnWalkBoxes(position, radius, &floor, height);
-    return ReturnVector(L, floor);
+    return ScriptReturnVector3(L, floor);
 }
 
 int luaWalkBoxesEnableAll(lua_State* L) {
@@ -129,7 +116,7 @@ int luaWalkBoxesDisableTri(lua_State* L) {
 
 int luaWalkBoxesValidatePosition(lua_State* L) {
     const WalkBoxesArg walkBoxes(L, 1);
-    const Vector3 position = PositionArg(L, 2);
+    const Vector3 position = ScriptArgToOptionalVector3(L, 2, Vector3());
     const WalkBoxes* const w = walkBoxes.Get();
     const int tri = w ? w->FindNearestTri(position) : -1;
     return ScriptReturnBool(L, tri >= 0 && !w->HasFlag(tri, WalkBoxes::kTriDisabled));
@@ -138,7 +125,7 @@ int luaWalkBoxesValidatePosition(lua_State* L) {
 int luaWalkBoxesSetVertexPos(lua_State* L) {
     const WalkBoxesArg walkBoxes(L, 1);
     const int32_t index = ScriptArgToWholeNumber(L, 2);
-    const Vector3 position = PositionArg(L, 3);
+    const Vector3 position = ScriptArgToOptionalVector3(L, 3, Vector3());
     lua_settop(L, 0);
     WalkBoxes* const w = walkBoxes.Get();
     // Only the position moves: what was derived from it stays as it was.

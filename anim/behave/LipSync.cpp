@@ -28,13 +28,10 @@ namespace {
 
 const Symbol kPhonemeKey("Phoneme");
 const Symbol kPhonemeOverrideKey("Phoneme Override");
-const Symbol kPhonemeTableKey("Phoneme Table");
 const Symbol kPhonemeEnableKey("Phoneme Enable");
 const Symbol kMumbleMouthKey("Mumble Mouth Animation");
 const Symbol kPhonemeBaseKey("Phoneme Base Animation");
 const Symbol kSkeletonPoseName("SkeletonPose");
-// The chore row that plays on whichever agent the chore is given.
-constexpr const char* kDefaultRow = "default";
 
 // Every phoneme value counts whole; the envelope weighs it through its controller's contribution.
 const float kFullWeight = 1.0f;
@@ -93,7 +90,7 @@ bool PlayPhonemeChore(const PhonemeTable& table, const Symbol& phoneme, Playback
         return false;
     int32_t row = chore->FindAgent(agent.GetName());
     if (row < 0)
-        row = chore->FindAgent(String(kDefaultRow));
+        row = chore->FindAgent(String(PhonemeTable::kDefaultRow));
     if (row < 0)
         return false;
     auto* const instance = new ChoreInst;

@@ -31,8 +31,6 @@ namespace {
 
 constexpr const char* kPreferencesFolder = "Properties\\Preferences\\";
 constexpr const char* kChoreSuffix = ".chore";
-constexpr const char* kDefaultRow = "default";
-const Symbol kPhonemeTableKey("Phoneme Table");
 const Symbol kPhonemeValueName("Phoneme");
 const Symbol kContributionName("contribution");
 const Symbol kDefaultPhoneme(PhonemeTable::kDefaultPhoneme);
@@ -155,7 +153,7 @@ PlaybackController* LipSync2::PhonemeAnimationData::CreateTableController(const 
     if (!chore)
         return nullptr;
     if (remap.empty())
-        remap[String(kDefaultRow)] = mpAgent->GetName();
+        remap[String(PhonemeTable::kDefaultRow)] = mpAgent->GetName();
     const Ptr<PlaybackController> controller(new PlaybackController);
     if (!controller)
         return nullptr;
@@ -218,8 +216,8 @@ Handle<Chore> LipSync2::PhonemeAnimationData::CreatePhonemeChore(const Handle<Ph
                     row->AddResource(index);
         } else {
             if (!rows.mRows.count(speaker)) {
-                rows.mRows[speaker] = chore->GetAgent(chore->AddAgent(String(kDefaultRow)));
-                remap[String(kDefaultRow)] = speaker;
+                rows.mRows[speaker] = chore->GetAgent(chore->AddAgent(String(PhonemeTable::kDefaultRow)));
+                remap[String(PhonemeTable::kDefaultRow)] = speaker;
             }
             rows.mRows[speaker]->AddResource(index);
         }

@@ -18,9 +18,14 @@ class Chore;
 class PlaybackController;
 template <class T> class Ptr;
 
+// The agent property naming an agent's phoneme table (both lip-sync systems read it).
+inline const Symbol kPhonemeTableKey("Phoneme Table");
+
 class PhonemeTable {
 public:
     static constexpr const char* kExtension = "ptable";
+    // The row of a table's chore that plays on whichever agent the chore is given.
+    static constexpr const char* kDefaultRow = "default";
     // The phonemes a new table lists, each with an empty entry.
     static constexpr const char* kDefaultPhonemes[] = {"AA", "EE", "I",  "O",  "U",  "MM",
                                                        "FV", "TH", "LL", "NN", "SH", "Default"};

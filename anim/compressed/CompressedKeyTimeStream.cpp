@@ -13,10 +13,10 @@ namespace {
 
 // Field widths and positions of the stream header.
 constexpr uint32_t kStepBitsWidthBits = 3;
-constexpr uint32_t kLengthWidthBits = 3;
-constexpr uint32_t kRangeBitsBits = 4;
-constexpr uint32_t kRangeIndexBits = 3;
-constexpr uint32_t kFirstBlockBit = 13;
+constexpr uint32_t kTimeLengthWidthBits = 3;
+constexpr uint32_t kTimeRangeBitsBits = 4;
+constexpr uint32_t kTimeRangeIndexBits = 3;
+constexpr uint32_t kTimeFirstBlockBit = 13;
 // The widest quantised step a block may name.
 constexpr uint32_t kMaxStepBits = 31;
 // Before key 0 the stream stands one 30th of a second before time 0.
@@ -36,9 +36,9 @@ Header ReadHeader(BitBuffer& bits, bool& valid) {
     bits.SetPosition(0);
     Header h{};
     h.mStepBitsWidth = CompressedKeyBitReader(bits, kStepBitsWidthBits, valid);
-    h.mLengthWidth = CompressedKeyBitReader(bits, kLengthWidthBits, valid) + 1;
-    h.mRangeBits = CompressedKeyBitReader(bits, kRangeBitsBits, valid);
-    h.mRangeIndex = CompressedKeyBitReader(bits, kRangeIndexBits, valid);
+    h.mLengthWidth = CompressedKeyBitReader(bits, kTimeLengthWidthBits, valid) + 1;
+    h.mRangeBits = CompressedKeyBitReader(bits, kTimeRangeBitsBits, valid);
+    h.mRangeIndex = CompressedKeyBitReader(bits, kTimeRangeIndexBits, valid);
     return h;
 }
 
@@ -55,7 +55,7 @@ uint32_t CompressedKeyBitReader(BitBuffer& bits, uint32_t n, bool& valid) {
 void CompressedKeyTimeStream::Reset() {
     mIndex = -1;
     mStep = std::bit_cast<float>(kFrameStepBits);
-    mBits.SetPosition(kFirstBlockBit);
+    mBits.SetPosition(kTimeFirstBlockBit);
     mBlockCountdown = 1;
     mPreviousTime = std::bit_cast<float>(kBeforeFirstBits);
     mCurrentTime = mPreviousTime;

@@ -18,11 +18,11 @@
 namespace {
 
 // Header fields (bit widths) and where the blocks start.
-constexpr uint32_t kKeyCountBits = 14;
-constexpr uint32_t kWidthFieldWidthBits = 3;
-constexpr uint32_t kLengthWidthBits = 3;
+constexpr uint32_t kPhonemeKeyCountBits = 14;
+constexpr uint32_t kPhonemeWidthFieldWidthBits = 3;
+constexpr uint32_t kPhonemeLengthWidthBits = 3;
 constexpr uint32_t kIndexWidthBits = 3;
-constexpr uint32_t kFirstBlockBit = 32;
+constexpr uint32_t kPhonemeFirstBlockBit = 32;
 constexpr int kFieldCount = 4;
 enum KeyField { eFadeIn, eHold, eFadeOut, eContribution };
 
@@ -39,10 +39,10 @@ PhonemeHeader ReadPhonemeHeader(BitBuffer& bits) {
     bits.SetPosition(0);
     bool valid = true;
     PhonemeHeader h;
-    h.mKeyCount = CompressedKeyBitReader(bits, kKeyCountBits, valid);
+    h.mKeyCount = CompressedKeyBitReader(bits, kPhonemeKeyCountBits, valid);
     for (uint32_t& w : h.mWidthFieldWidths)
-        w = CompressedKeyBitReader(bits, kWidthFieldWidthBits, valid);
-    h.mLengthWidth = CompressedKeyBitReader(bits, kLengthWidthBits, valid) + 1;
+        w = CompressedKeyBitReader(bits, kPhonemeWidthFieldWidthBits, valid);
+    h.mLengthWidth = CompressedKeyBitReader(bits, kPhonemeLengthWidthBits, valid) + 1;
     h.mIndexWidth = CompressedKeyBitReader(bits, kIndexWidthBits, valid);
     bits.SetPosition(at);
     return h;
@@ -94,7 +94,7 @@ uint32_t CompressedPhonemeKeys::Field(uint32_t n) const {
 
 void CompressedPhonemeKeys::Rewind() const {
     mLastDecoded = -1;
-    mBits.SetPosition(kFirstBlockBit);
+    mBits.SetPosition(kPhonemeFirstBlockBit);
     mKeysInBlock = 0;
     mBlockLength = 1;
 }

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kBufferGranule = 32; // the value buffer hands out whole granules
 constexpr int kLaneAlignment = 16;
-constexpr int kLanes = SkeletonPoseBlock::kLanes;
 // Ids fill the high half of a context's key, the skeleton's serial the low half.
 constexpr int kIdShift = 32;
 
@@ -106,8 +105,8 @@ void CompressedSkeletonPoseKeys::ComputeValue(void* result, PlaybackController* 
     if (laneCount == 0)
         return;
     const int mark = FastTempBuffer::GetMark();
-    auto* const lanes = static_cast<SkeletonPoseLanes*>(
-        FastTempBuffer::Alloc(int(sizeof(SkeletonPoseLanes)) * (laneCount / kLanes), kLaneAlignment));
+    auto* const lanes = static_cast<SkeletonPoseLanes*>(FastTempBuffer::Alloc(
+        int(sizeof(SkeletonPoseLanes)) * (laneCount / SkeletonPoseBlock::kLanes), kLaneAlignment));
     // Without scratch memory the value contributes nothing this frame.
     if (lanes) {
         context->GetDecoder().Sample(mBlock, time, lanes);
@@ -131,8 +130,8 @@ void CompressedSkeletonPoseKeys::ApplyToPose(const CompressedSkeletonPoseContext
         const int32_t b = bones[size_t(i)];
         if (b < 0 || b >= pose.mBoneCount)
             continue;
-        const R& group = lanes[i / kLanes];
-        const int l = i % kLanes;
+        const R& group = lanes[i / SkeletonPoseBlock::kLanes];
+        const int l = i % SkeletonPoseBlock::kLanes;
         Transform value(Quaternion(group.mRows[R::eRx][l], group.mRows[R::eRy][l], group.mRows[R::eRz][l],
                                    group.mRows[R::eRw][l]),
                         Vector3(group.mRows[R::eTx][l], group.mRows[R::eTy][l], group.mRows[R::eTz][l]));

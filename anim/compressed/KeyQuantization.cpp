@@ -3,21 +3,17 @@
 
 namespace {
 
-uint64_t Mask(uint32_t n) {
-    return n >= kMaxQuantizedBits ? 0xFFFFFFFFull : (uint64_t(1) << n) - 1;
-}
-
 // -range + 2 range q / mask, or 0 for a width of 0 (or a width no field has).
 float Symmetric(uint32_t q, int32_t n, float range) {
     if (n <= 0 || uint32_t(n) > kMaxQuantizedBits)
         return 0.0f;
-    const uint64_t mask = Mask(uint32_t(n));
+    const uint64_t mask = QuantizedFieldMask(uint32_t(n));
     return -range + 2.0f * range * float(q & mask) / float(mask);
 }
 
 // The smallest i in [0, mask] whose decoded value is not below v, starting from an estimate.
 template <class Decode> uint32_t SmallestNotBelow(float v, uint32_t n, float estimate, Decode decode) {
-    const uint32_t mask = uint32_t(Mask(n));
+    const uint32_t mask = uint32_t(QuantizedFieldMask(n));
     uint32_t i = !(estimate > 0.0f) ? 0u : estimate >= float(mask) ? mask : uint32_t(estimate);
     while (i < mask && v > decode(i))
         ++i;
@@ -29,7 +25,7 @@ template <class Decode> uint32_t SmallestNotBelow(float v, uint32_t n, float est
 } // namespace
 
 float DequantizeToRange(uint32_t q, uint32_t n, float range) {
-    const uint64_t mask = Mask(n);
+    const uint64_t mask = QuantizedFieldMask(n);
     if (q == mask)
         return range;
     if (q == 0)
@@ -44,12 +40,12 @@ float DequantizeToRange(uint32_t q, uint32_t n, float range) {
 float DequantizeDelta(uint32_t q, int32_t n, float range, bool isSigned) {
     if (n <= 0 || uint32_t(n) > kMaxQuantizedBits)
         return 0.0f;
-    const uint64_t mask = Mask(uint32_t(n));
+    const uint64_t mask = QuantizedFieldMask(uint32_t(n));
     return float(q & mask) / float(mask) * (isSigned ? 2.0f * range : range) + (isSigned ? -range : 0.0f);
 }
 
 float DequantizeBetween(uint32_t q, uint32_t n, float lo, float hi) {
-    const uint64_t mask = Mask(n);
+    const uint64_t mask = QuantizedFieldMask(n);
     if (q == mask)
         return hi;
     if (q == 0)
@@ -81,13 +77,14 @@ Quaternion DequantizeQuaternion(const uint32_t q[4], int32_t nx, int32_t ny, int
 uint32_t QuantizeToRange(float v, uint32_t n, float range) {
     if (range == 0.0f)
         return 0;
-    const float estimate = float(double(Mask(n)) * double(v) / double(range));
+    const float estimate = float(double(QuantizedFieldMask(n)) * double(v) / double(range));
     return SmallestNotBelow(v, n, estimate, [&](uint32_t i) { return DequantizeToRange(i, n, range); });
 }
 
 uint32_t QuantizeBetween(float v, uint32_t n, float lo, float hi) {
     if (hi - lo == 0.0f)
         return 0;
-    const float estimate = float(double(Mask(n)) * (double(v) - double(lo)) / (double(hi) - double(lo)));
+    const float estimate =
+        float(double(QuantizedFieldMask(n)) * (double(v) - double(lo)) / (double(hi) - double(lo)));
     return SmallestNotBelow(v, n, estimate, [&](uint32_t i) { return DequantizeBetween(i, n, lo, hi); });
 }

@@ -11,6 +11,10 @@
 inline constexpr uint32_t kVectorRangeRaw = 15;
 inline constexpr uint32_t kRotationRangeRaw = 15;
 inline constexpr uint32_t kTransformRangeRaw = 15;
+// The raw index the value streams write and read: the same in the three value tables.
+inline constexpr uint32_t kValueRangeRaw = 15;
+static_assert(kValueRangeRaw == kVectorRangeRaw && kValueRangeRaw == kRotationRangeRaw &&
+              kValueRangeRaw == kTransformRangeRaw);
 inline constexpr uint32_t kTimeRangeRaw = 7;
 inline constexpr float kVectorRanges[kVectorRangeRaw] = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.5f, 2.0f,
                                                          2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f, 10.0f};
@@ -23,6 +27,11 @@ inline constexpr float kTimeRanges[kTimeRangeRaw] = {0.1f,        1.0f / 6.0f, 1
 
 // The widest field a dequantiser takes: wider widths are a damaged stream.
 inline constexpr uint32_t kMaxQuantizedBits = 32;
+
+// The mask of an n-bit field, 2^n - 1 (all 32 bits from kMaxQuantizedBits up).
+inline constexpr uint32_t QuantizedFieldMask(uint32_t n) {
+    return n >= kMaxQuantizedBits ? 0xFFFFFFFFu : (uint32_t(1) << n) - 1;
+}
 
 // In [0, range]: q = mask gives exactly range (so n = 0 names the range alone), q = 0 exactly 0.
 float DequantizeToRange(uint32_t q, uint32_t n, float range);

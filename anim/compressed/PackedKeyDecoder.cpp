@@ -11,23 +11,17 @@
 
 namespace {
 
-constexpr uint32_t kKeyCountBits = 14;
+constexpr uint32_t kValueKeyCountBits = 14;
 constexpr uint32_t kWidthFieldBits = 3;
-constexpr uint32_t kRangeBitsBits = 4;
-constexpr uint32_t kRangeIndexBits = 4;
-constexpr uint32_t kLengthWidthBits = 3;
-constexpr uint32_t kModeBits = 2;
-constexpr uint32_t kModeMask = 0x3;
-// The raw-float index of every value range table.
-constexpr uint32_t kRawRangeIndex = 15;
+constexpr uint32_t kValueRangeBitsBits = 4;
+constexpr uint32_t kValueRangeIndexBits = 4;
+constexpr uint32_t kValueLengthWidthBits = 3;
+constexpr uint32_t kTangentModeBits = 2;
+constexpr uint32_t kTangentModeMask = 0x3;
 // The widest quantised field a block may name.
 constexpr uint32_t kMaxFieldBits = 31;
 // Components 0-3 of a rotation key.
 constexpr int kRotationComponents = 4;
-
-uint32_t Mask(uint32_t n) {
-    return n == 0 ? 0u : uint32_t((uint64_t(1) << n) - 1);
-}
 
 } // namespace
 
@@ -54,13 +48,13 @@ template <int N> uint32_t PackedKeyDecoder<N>::Field(uint32_t n) {
 
 template <int N> void PackedKeyDecoder<N>::ReadHeader() {
     mBits.SetPosition(0);
-    mKeyCount = uint16_t(Field(kKeyCountBits));
+    mKeyCount = uint16_t(Field(kValueKeyCountBits));
     for (int i = 0; i < N; ++i)
         mWidthFieldWidths[i] = uint8_t(Field(kWidthFieldBits));
-    mRangeBits = uint8_t(Field(kRangeBitsBits));
-    mRangeIndex = uint8_t(Field(kRangeIndexBits));
-    mLengthWidth = uint8_t(Field(kLengthWidthBits) + 1);
-    mDefaultMode = uint8_t(Field(kModeBits));
+    mRangeBits = uint8_t(Field(kValueRangeBitsBits));
+    mRangeIndex = uint8_t(Field(kValueRangeIndexBits));
+    mLengthWidth = uint8_t(Field(kValueLengthWidthBits) + 1);
+    mDefaultMode = uint8_t(Field(kTangentModeBits));
     mbPerBlockMode = uint8_t(Field(1));
 }
 
@@ -107,7 +101,7 @@ template <int N> void PackedKeyDecoder<N>::Rewind() {
     for (int i = 0; i < N; ++i)
         mDelta[i] = 0.0f;
     for (int k = 0; k < kRingSize; ++k)
-        mModeHistory = (mModeHistory << kModeBits) | mBlockMode;
+        mModeHistory = (mModeHistory << kTangentModeBits) | mBlockMode;
     mBlockLength = 1;
     mKeysInBlock = 0;
     mRingHead = 0;
@@ -123,19 +117,19 @@ template <int N> void PackedKeyDecoder<N>::ReadBlockHeader() {
             mbDamaged = true;
         mWidths[i] = uint8_t(w > kMaxFieldBits ? 0 : w);
         anyWidth = anyWidth || mWidths[i] != 0;
-        mReciprocalMasks[i] = mWidths[i] == 0 ? 0.0f : 1.0f / float(Mask(mWidths[i]));
+        mReciprocalMasks[i] = mWidths[i] == 0 ? 0.0f : 1.0f / float(QuantizedFieldMask(mWidths[i]));
     }
     mBlockLength = uint8_t(Field(mLengthWidth));
     if (mBlockLength == 0)
         mbDamaged = true;
     if (!anyWidth)
         mBlockRange = 0.0f;
-    else if (mRangeIndex >= kRawRangeIndex)
+    else if (mRangeIndex >= kValueRangeRaw)
         mBlockRange = std::bit_cast<float>(Field(32));
     else
         mBlockRange = DequantizeToRange(Field(mRangeBits), mRangeBits, mLayout.mpRanges[mRangeIndex]);
     if (mbPerBlockMode)
-        mBlockMode = uint8_t(Field(kModeBits));
+        mBlockMode = uint8_t(Field(kTangentModeBits));
     mKeysInBlock = 0;
 }
 
@@ -145,7 +139,7 @@ template <int N> void PackedKeyDecoder<N>::DecodeNext() {
     float* const key = mRing[mRingHead];
     std::memcpy(key, mRing[previous], sizeof(float) * N);
     ++mLastDecoded;
-    mModeHistory <<= kModeBits;
+    mModeHistory <<= kTangentModeBits;
     ++mKeysInBlock;
     if (mLastDecoded >= int32_t(mKeyCount)) {
         mModeHistory |= mBlockMode;
@@ -162,7 +156,8 @@ template <int N> void PackedKeyDecoder<N>::DecodeNext() {
         else if (mLayout.mbReciprocalMasks)
             d[i] = float(q) * (2.0f * mBlockRange) * mReciprocalMasks[i] - mBlockRange;
         else
-            d[i] = -mBlockRange + 2.0f * mBlockRange * float(q & Mask(n)) / float(Mask(n));
+            d[i] = -mBlockRange +
+                   2.0f * mBlockRange * float(q & QuantizedFieldMask(n)) / float(QuantizedFieldMask(n));
     }
     for (int i = 0; i < N; ++i) {
         mDelta[i] = mbBlockRelative ? mDelta[i] + d[i] : d[i];
@@ -177,7 +172,7 @@ template <int N> void PackedKeyDecoder<N>::DecodeNext() {
             if (s != mRingHead)
                 std::memcpy(mRing[s], key, sizeof(float) * N);
         for (int k = 0; k < kRingSize; ++k)
-            mModeHistory = (mModeHistory << kModeBits) | mBlockMode;
+            mModeHistory = (mModeHistory << kTangentModeBits) | mBlockMode;
     }
 }
 
@@ -196,7 +191,8 @@ template <int N> const float* PackedKeyDecoder<N>::GetKey(int32_t k) const {
 
 template <int N> int32_t PackedKeyDecoder<N>::GetMode(int32_t k) const {
     const int32_t back = mLastDecoded - k;
-    return int32_t((mModeHistory >> (kModeBits * uint32_t(back))) & kModeMask) + eTangentStepped;
+    return int32_t((mModeHistory >> (kTangentModeBits * uint32_t(back))) & kTangentModeMask) +
+           eTangentStepped;
 }
 
 template class PackedKeyDecoder<3>;

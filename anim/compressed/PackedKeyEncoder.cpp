@@ -22,19 +22,14 @@ constexpr uint32_t kMaxBlockKeys = 255;
 constexpr uint32_t kWidthFieldWidth = 5;
 constexpr uint32_t kValueLengthWidth = 8;
 constexpr uint32_t kComponentBits = 16;
-constexpr uint32_t kRawRangeIndex = 15;
 // Ranges are widened a little so that rounding never leaves a delta outside them.
 constexpr float kRangeMargin = 1.01f;
 constexpr float kMinTimeRange = 1e-3f;
 
-uint32_t Mask(uint32_t n) {
-    return uint32_t((uint64_t(1) << n) - 1);
-}
-
 // The field nearest d in [-range, range] over n bits.
 uint32_t QuantizeSymmetric(float d, uint32_t n, float range) {
-    const double scaled = (double(d) + double(range)) / (2.0 * double(range)) * double(Mask(n));
-    return uint32_t(std::clamp(std::llround(scaled), 0LL, (long long)Mask(n)));
+    const double scaled = (double(d) + double(range)) / (2.0 * double(range)) * double(QuantizedFieldMask(n));
+    return uint32_t(std::clamp(std::llround(scaled), 0LL, (long long)QuantizedFieldMask(n)));
 }
 
 } // namespace
@@ -97,7 +92,7 @@ std::vector<uint8_t> EncodePackedKeys(const PackedKeyLayout& layout, const float
     for (int i = 0; i < N; ++i)
         w.Put(kWidthFieldWidth, 3);
     w.Put(0, 4);
-    w.Put(kRawRangeIndex, 4);
+    w.Put(kValueRangeRaw, 4);
     w.Put(kValueLengthWidth - 1, 3);
     w.Put(count > 0 ? code(0) : 0, 2);
     w.Put(1, 1);
@@ -142,9 +137,10 @@ std::vector<uint8_t> EncodePackedKeys(const PackedKeyLayout& layout, const float
                 const float target = std::clamp(keys[k * N + i] - decoded[i], -range, range);
                 const uint32_t q = QuantizeSymmetric(target, widths[i], range);
                 w.Put(q, widths[i]);
-                decoded[i] += layout.mbReciprocalMasks
-                                  ? float(q) * (2.0f * range) * (1.0f / float(Mask(widths[i]))) - range
-                                  : -range + 2.0f * range * float(q) / float(Mask(widths[i]));
+                decoded[i] +=
+                    layout.mbReciprocalMasks
+                        ? float(q) * (2.0f * range) * (1.0f / float(QuantizedFieldMask(widths[i]))) - range
+                        : -range + 2.0f * range * float(q) / float(QuantizedFieldMask(widths[i]));
             }
             if constexpr (N >= 4)
                 if (layout.mbRotationFirst)

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kRangeBitsBits = 4;
-constexpr uint32_t kWidthFieldWidthBits = 3;
+constexpr uint32_t kVertexRangeBitsBits = 4;
+constexpr uint32_t kVertexWidthFieldWidthBits = 3;
 constexpr uint32_t kRunLengthWidthBits = 4;
 // The widest component a run may name.
 constexpr uint32_t kMaxComponentBits = 31;
@@ -41,9 +41,9 @@ struct Run {
 
 KeyHeader ReadKeyHeader(KeyReader& r, int components) {
     KeyHeader h;
-    h.mRangeBits = r.Field(kRangeBitsBits);
+    h.mRangeBits = r.Field(kVertexRangeBitsBits);
     for (int i = 0; i < components; ++i)
-        h.mWidthWidths[i] = r.Field(kWidthFieldWidthBits);
+        h.mWidthWidths[i] = r.Field(kVertexWidthFieldWidthBits);
     h.mRunLengthWidth = r.Field(kRunLengthWidthBits);
     h.mLowest = r.mBits.ReadFloat();
     h.mHighest = r.mBits.ReadFloat();

@@ -14,7 +14,7 @@ namespace {
 using EndCallback = MethodOptimizedImpl<BlockingValue, void(PlaybackController*)>;
 
 // The offset value counts wholly: only its additive part is read.
-const float kWholeWeight = 1.0f;
+const float kOffsetWeight = 1.0f;
 
 } // namespace
 
@@ -96,7 +96,7 @@ void BlockingValue::ComputeValue(void* result, PlaybackController* controller, f
     offset.mRotationContribution = 0.0f;
     offset.mPassThrough = 1.0f;
     mpOffsetValue->ComputeValue(&offset, mpParentController, mpParentController->GetEffectiveTime(),
-                                &kWholeWeight);
+                                &kOffsetWeight);
     auto& out = *static_cast<ComputedValue<Transform>*>(result);
     const Quaternion& qa = offset.mAdditiveValue.mRot;
     Vector3 rotated;

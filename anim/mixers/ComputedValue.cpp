@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kPoolTag = "ComputedValueDerived";
+constexpr const char* kComputedValuePoolTag = "ComputedValueDerived";
 // A bool, a String or an AnimOrChore changes only when the weight reaches this.
 constexpr float kSwitchWeight = 0.5f;
 
@@ -26,7 +26,7 @@ float Toward(float destination, float value, float weight) {
 
 void* computed_value::Allocate(std::size_t bytes) noexcept {
     SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(bytes));
-    return pool ? pool->Alloc(static_cast<int>(bytes), kPoolTag) : nullptr;
+    return pool ? pool->Alloc(static_cast<int>(bytes), kComputedValuePoolTag) : nullptr;
 }
 
 void computed_value::Free(void* p, std::size_t bytes) noexcept {

@@ -10,14 +10,13 @@ constexpr int32_t kStraightLength = 5;
 constexpr uint32_t kFiveHighStraightRanks = 0x100Fu; // A, 2, 3, 4, 5
 // The ace-low straight packs its ace first: 14 2 3 4 5.
 constexpr uint32_t kAceLowStraightValue = 0xE2345u;
-constexpr int32_t kPackShifts[kStraightLength] = {16, 12, 8, 4, 0};
 
 uint32_t TopFive(uint32_t mask) {
     uint32_t value = 0;
     int32_t taken = 0;
     for (int32_t bit = kAceBit; bit >= 0 && taken < kStraightLength; --bit)
         if (mask & (1u << bit))
-            value |= uint32_t(bit + kPokerRankLowest) << kPackShifts[taken++];
+            value |= uint32_t(bit + kPokerRankLowest) << PokerHand::kPackShifts[taken++];
     return value;
 }
 

@@ -4,8 +4,6 @@
 
 namespace {
 
-// Bit positions of the five packed ranks, first to last.
-constexpr int32_t kPackShifts[PokerHand::kMaxBest] = {16, 12, 8, 4, 0};
 // The packed form of each rank: ranks pack as their own number; 0 and 1 are no rank.
 constexpr int32_t kRankCodes[kPokerRankAce + 1] = {-1, -1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 // The open rule's early stop: after a test that found nothing, a hand stops when the best category so

@@ -61,6 +61,8 @@ struct PokerHand {
     static constexpr int32_t kMaxHoleCards = 4;
     static constexpr int32_t kMaxBoardCards = 5;
     static constexpr int32_t kMaxBest = 5;
+    // Bit positions of the five packed ranks, first to last.
+    static constexpr int32_t kPackShifts[kMaxBest] = {16, 12, 8, 4, 0};
     static constexpr int32_t kMaxKickers = 3;
 
     int32_t mHandCategory = ePokerHighCard;

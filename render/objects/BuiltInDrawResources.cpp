@@ -30,7 +30,6 @@ const Color kToonStart(0.7f, 0.7f, 0.7f, 1.0f);
 const Color kToonEnd(1.0f, 1.0f, 1.0f, 1.0f);
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr int32_t kIndicesPerQuad = 6;
-constexpr int32_t kQuadVertices = 4;
 // Unit quad: x, y, u, v; full-screen quad: x, y, z, u, v, corner number.
 constexpr int32_t kUnitQuadFloats = 4;
 constexpr int32_t kFullScreenFloats = 6;
@@ -211,7 +210,7 @@ void MakeQuadIndices(Resources& r) {
         return;
     uint16_t* const out = static_cast<uint16_t*>(r.mpQuadIndices->GetLockedData());
     for (int32_t q = 0; q < BuiltInDrawResources::kQuadCount; ++q) {
-        const uint16_t base = uint16_t(q * kQuadVertices);
+        const uint16_t base = uint16_t(q * BuiltInDrawResources::kQuadVertices);
         const uint16_t quad[kIndicesPerQuad] = {
             base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 3), base};
         std::memcpy(out + q * kIndicesPerQuad, quad, sizeof quad);
@@ -240,19 +239,20 @@ void MakeBevelIndices(Resources& r) {
 // The unit quad and the full-screen quad, which is shifted by one pixel's half-offset of the viewport
 // at the time of the call: rewritten with each device.
 void WriteQuads(Resources& r) {
-    const float unit[kQuadVertices * kUnitQuadFloats] = {0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 0};
-    WriteBuffer(*r.mpUnitQuad, unit, kQuadVertices * kUnitQuadFloats);
+    const float unit[BuiltInDrawResources::kQuadVertices * kUnitQuadFloats] = {0, 0, 0, 0, 0, 1, 0, 1,
+                                                                               1, 1, 1, 1, 1, 0, 1, 0};
+    WriteBuffer(*r.mpUnitQuad, unit, BuiltInDrawResources::kQuadVertices * kUnitQuadFloats);
     int32_t width = 1;
     int32_t height = 1;
     GetRenderViewportSize(width, height);
     const float dx = 1.0f / float(std::max(width, 1));
     const float dy = 1.0f / float(std::max(height, 1));
     const float z = kFullScreenDepth;
-    const float screen[kQuadVertices * kFullScreenFloats] = {
+    const float screen[BuiltInDrawResources::kQuadVertices * kFullScreenFloats] = {
         -1 - dx, -1 + dy, z, 0, 1, 0, -1 - dx, 1 + dy,  z, 0, 0, 1,
         1 - dx,  1 + dy,  z, 1, 0, 2, 1 - dx,  -1 + dy, z, 1, 1, 3,
     };
-    WriteBuffer(*r.mpFullScreenQuad, screen, kQuadVertices * kFullScreenFloats);
+    WriteBuffer(*r.mpFullScreenQuad, screen, BuiltInDrawResources::kQuadVertices * kFullScreenFloats);
 }
 
 } // namespace
@@ -263,13 +263,13 @@ void Create() {
     Resources& r = Get();
     if (!r.mpUnitQuad) {
         // x, y; u, v.
-        r.mpUnitQuad = MakeBuffer(kQuadVertices, kUnitQuadFloats);
+        r.mpUnitQuad = MakeBuffer(BuiltInDrawResources::kQuadVertices, kUnitQuadFloats);
         r.mpUnitQuad->SetComponent(eVertexSlot_Position, 0, 2, eVTypeFloat);
         r.mpUnitQuad->SetComponent(eVertexSlot_TexCoord0, 2 * int32_t(sizeof(float)), 2, eVTypeFloat);
     }
     if (!r.mpFullScreenQuad) {
         // x, y, z; u, v; the corner number.
-        r.mpFullScreenQuad = MakeBuffer(kQuadVertices, kFullScreenFloats);
+        r.mpFullScreenQuad = MakeBuffer(BuiltInDrawResources::kQuadVertices, kFullScreenFloats);
         r.mpFullScreenQuad->SetComponent(eVertexSlot_Position, 0, kPositionFloats, eVTypeFloat);
         r.mpFullScreenQuad->SetComponent(eVertexSlot_TexCoord0, 3 * int32_t(sizeof(float)), 2, eVTypeFloat);
         r.mpFullScreenQuad->SetComponent(eVertexSlot_TexCoord1, 5 * int32_t(sizeof(float)), 1, eVTypeFloat);

@@ -13,6 +13,11 @@ class C3VertexBuffer;
 
 namespace BuiltInDrawResources {
 
+// A quad: four vertices, drawn as a fan of two triangles (or as two triangles of a list).
+inline constexpr int32_t kQuadVertices = 4;
+inline constexpr uint32_t kQuadTriangles = 2;
+inline constexpr uint32_t kQuadLastVertex = 3;
+
 // Quads the shared index buffer covers: any batch of text or debug quads up to this size draws from it.
 inline constexpr int32_t kQuadCount = 16384;
 // Indices of a text background: 14 triangles over its 12 corner points.

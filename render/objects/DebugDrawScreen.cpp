@@ -27,9 +27,6 @@
 
 namespace {
 
-// The unit quad: a fan of two triangles over its four corners.
-constexpr uint32_t kQuadTriangles = 2;
-constexpr uint32_t kQuadLastVertex = 3;
 // The pixel camera's depth range.
 constexpr float kScreenNear = 0.0f;
 constexpr float kScreenFar = 1.0f;
@@ -107,8 +104,6 @@ struct GlyphVertex {
     float mX, mY, mU, mV;
 };
 static_assert(sizeof(GlyphVertex) == 16);
-constexpr int32_t kQuadVertices = 4;
-constexpr uint32_t kTrianglesPerQuad = 2;
 
 // Writes the text's quads from the pen at (0, 0) into `out` (room for `capacity` quads); answers how many.
 int32_t WriteGlyphQuads(const TextLayoutFont& font, const char* text, int32_t length, int32_t capacity,
@@ -128,7 +123,7 @@ int32_t WriteGlyphQuads(const TextLayoutFont& font, const char* text, int32_t le
         if (c != ' ' && g->mWidth > 0.0f) {
             const float left = x + g->mXOffset, top = y + g->mYOffset;
             const float right = left + g->mWidth, bottom = top + g->mHeight;
-            GlyphVertex* const v = out + size_t(quads) * kQuadVertices;
+            GlyphVertex* const v = out + size_t(quads) * BuiltInDrawResources::kQuadVertices;
             v[0] = {left, top, g->mLeft, g->mTop};
             v[1] = {left, bottom, g->mLeft, g->mBottom};
             v[2] = {right, bottom, g->mRight, g->mBottom};
@@ -150,8 +145,9 @@ bool DrawBillboad(SceneDrawLists& lists, const DebugDrawScreenObject& object, co
         return false;
     item->mpVertexArray = BuiltInDrawResources::GetVertexArray(BuiltInDrawResources::eArray_UnitQuad);
     item->mMinIndex = 0;
-    item->mMaxIndex = kQuadLastVertex;
-    item->mPrimitives.PushBack({int32_t(platform::D3DPT_TRIANGLEFAN), 0, kQuadTriangles});
+    item->mMaxIndex = BuiltInDrawResources::kQuadLastVertex;
+    item->mPrimitives.PushBack(
+        {int32_t(platform::D3DPT_TRIANGLEFAN), 0, BuiltInDrawResources::kQuadTriangles});
     return lists.AddItem(object.mPass, item);
 }
 
@@ -170,24 +166,24 @@ bool DrawString(SceneDrawLists& lists, const DebugDrawScreenObject& object, cons
     if (!item)
         return false;
     DynamicDrawData* record = nullptr;
-    GlyphVertex* const vertices = static_cast<GlyphVertex*>(
-        DynamicDrawData::GetBuffer(record, eDynamicFormat_Position2TexCoord, capacity * kQuadVertices,
-                                   DynamicDrawData::kIndexModeQuads));
+    GlyphVertex* const vertices = static_cast<GlyphVertex*>(DynamicDrawData::GetBuffer(
+        record, eDynamicFormat_Position2TexCoord, capacity * BuiltInDrawResources::kQuadVertices,
+        DynamicDrawData::kIndexModeQuads));
     if (!vertices) {
         DynamicDrawData::Finish(record);
         return false;
     }
     const int32_t quads = WriteGlyphQuads(*font, text, length, capacity, vertices);
     // The vertices of characters without a quad are left zero.
-    std::memset(vertices + size_t(quads) * kQuadVertices, 0,
-                size_t(capacity - quads) * kQuadVertices * sizeof(GlyphVertex));
+    std::memset(vertices + size_t(quads) * BuiltInDrawResources::kQuadVertices, 0,
+                size_t(capacity - quads) * BuiltInDrawResources::kQuadVertices * sizeof(GlyphVertex));
     item->mpVertexArray = DynamicDrawData::Finish(record);
     if (quads == 0 || !item->mpVertexArray)
         return false;
     item->mMinIndex = 0;
-    item->mMaxIndex = uint32_t(quads * kQuadVertices - 1);
+    item->mMaxIndex = uint32_t(quads * BuiltInDrawResources::kQuadVertices - 1);
     item->mPrimitives.PushBack(
-        {int32_t(platform::D3DPT_TRIANGLELIST), 0, kTrianglesPerQuad * uint32_t(quads)});
+        {int32_t(platform::D3DPT_TRIANGLELIST), 0, BuiltInDrawResources::kQuadTriangles * uint32_t(quads)});
     return lists.AddItem(object.mPass, item);
 }
 

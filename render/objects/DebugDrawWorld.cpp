@@ -5,6 +5,7 @@
 
 #include "foundation/LinearHeap.h"
 #include "foundation/Matrix4.h"
+#include "foundation/ScalarMath.h"
 #include "foundation/Vector.h"
 #include "object/Handle.h"
 #include "platform/graphics/GraphicsCodes.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr uint32_t kVertexColorFeature = 0x400;
 // Segments of an arc; the loop's end tolerance in degrees.
 constexpr int32_t kArcSegments = 32;
-constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
 constexpr float kColorByteScale = 255.0f;
 // Primitives of the shapes.
 constexpr uint32_t kSolidBoxTriangles = 12;
@@ -110,7 +110,7 @@ int32_t ComputeArcPoints(float start, float end, bool filled, float* out) {
     // (0, 0, 1) turned by the angle about (0, -1, 0); evenly spaced from the start, the end exactly.
     const float step = (end - start) / float(kArcSegments);
     for (int32_t i = 0; i <= kArcSegments; ++i) {
-        const float angle = (i == kArcSegments ? end : start + step * float(i)) * kDegreesToRadians;
+        const float angle = (i == kArcSegments ? end : start + step * float(i)) * kDegToRad;
         emit(-std::sin(angle), 0.0f, std::cos(angle));
     }
     return count;

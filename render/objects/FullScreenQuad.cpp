@@ -17,12 +17,6 @@
 
 namespace {
 
-// The full-screen quad is a fan of two triangles over its four corners.
-constexpr uint32_t kQuadTriangles = 2;
-constexpr uint32_t kQuadLastVertex = 3;
-// Any version: the block cache is emptied around each pass.
-constexpr uint32_t kItemBlockVersion = 1;
-
 void DrawPass(C3HlslEffect_D3D& effect, int32_t pass, const DrawItem& item) {
     ResetParameterGroupCache();
     effect.BeginPass(pass);
@@ -59,12 +53,13 @@ bool DrawFullScreenQuad(const Handle<C3EffectBinary>& binary, RenderCamera* came
     item.mStateBlock = p.mStates;
     C3RenderStateBlock::SetField(item.mStateBlock, eRS_CullMode, eCull_None);
     item.mpVertexArray = BuiltInDrawResources::GetVertexArray(BuiltInDrawResources::eArray_FullScreenQuad);
-    item.mPrimitives.PushBack({int32_t(platform::D3DPT_TRIANGLEFAN), 0, kQuadTriangles});
-    item.mMaxIndex = kQuadLastVertex;
-    item.mBlocks[eParamGroup_View] = {&view, kItemBlockVersion};
-    item.mBlocks[eParamGroup_PostEffects] = {&post, kItemBlockVersion};
+    item.mPrimitives.PushBack(
+        {int32_t(platform::D3DPT_TRIANGLEFAN), 0, BuiltInDrawResources::kQuadTriangles});
+    item.mMaxIndex = BuiltInDrawResources::kQuadLastVertex;
+    item.mBlocks[eParamGroup_View] = {&view, kFullScreenItemBlockVersion};
+    item.mBlocks[eParamGroup_PostEffects] = {&post, kFullScreenItemBlockVersion};
     if (p.mpShadow)
-        item.mBlocks[eParamGroup_Shadow] = {p.mpShadow, kItemBlockVersion};
+        item.mBlocks[eParamGroup_Shadow] = {p.mpShadow, kFullScreenItemBlockVersion};
 
     if (pass == kAllEffectPasses) {
         for (int32_t i = 0; i < effect->GetPassCount(); ++i)

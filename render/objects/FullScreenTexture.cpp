@@ -16,17 +16,8 @@
 #include "render/effects/ViewParameterBlock.h"
 #include "render/objects/BuiltInDrawResources.h"
 #include "platform/graphics/GraphicsCodes.h"
+#include "render/objects/FullScreenQuad.h"
 #include "scene/Camera.h"
-
-namespace {
-
-// The unit quad is two triangles of a fan.
-constexpr uint32_t kQuadTriangles = 2;
-constexpr uint32_t kQuadLastVertex = 3;
-// The block versions of the one item: any value, as the block cache is emptied around each pass.
-constexpr uint32_t kItemBlockVersion = 1;
-
-} // namespace
 
 bool DrawFullScreenTexture(C3Texture* texture, const Color& colour, bool keepAspect, bool flip) {
     const Handle<C3EffectBinary> binary = GetEffectForType(eEffect_SceneSimple_Texture, 0);
@@ -67,11 +58,12 @@ bool DrawFullScreenTextureWith(C3HlslEffect_D3D* effect, C3Texture* texture, con
     C3RenderStateBlock::SetField(item.mStateBlock, eRS_DepthWrite, 0);
     C3RenderStateBlock::SetField(item.mStateBlock, eRS_DepthCompare, eCompare_LessEqual);
     item.mpVertexArray = BuiltInDrawResources::GetVertexArray(BuiltInDrawResources::eArray_UnitQuad);
-    item.mPrimitives.PushBack({int32_t(platform::D3DPT_TRIANGLEFAN), 0, kQuadTriangles});
-    item.mMaxIndex = kQuadLastVertex;
-    item.mBlocks[eParamGroup_View] = {&view, kItemBlockVersion};
-    item.mBlocks[eParamGroup_Textures] = {&textures, kItemBlockVersion};
-    item.mBlocks[eParamGroup_Lights] = {&lighting, kItemBlockVersion};
+    item.mPrimitives.PushBack(
+        {int32_t(platform::D3DPT_TRIANGLEFAN), 0, BuiltInDrawResources::kQuadTriangles});
+    item.mMaxIndex = BuiltInDrawResources::kQuadLastVertex;
+    item.mBlocks[eParamGroup_View] = {&view, kFullScreenItemBlockVersion};
+    item.mBlocks[eParamGroup_Textures] = {&textures, kFullScreenItemBlockVersion};
+    item.mBlocks[eParamGroup_Lights] = {&lighting, kFullScreenItemBlockVersion};
 
     for (int32_t pass = 0; pass < effect->GetPassCount(); ++pass) {
         ResetParameterGroupCache();

@@ -9,8 +9,6 @@
 namespace {
 
 // The two type queries these holders answer (ids 4 and 34): yes, changing nothing.
-constexpr int32_t kMetaOp_TypeQuery4 = 4;
-constexpr int32_t kMetaOp_TypeQuery34 = 34;
 constexpr MetaValueEntry kRenderMaskWrites[] = {
     {"eRenderMaskWrite_None", EnumRenderMaskWrite::eRenderMaskWrite_None},
     {"eRenderMaskWrite_Set", EnumRenderMaskWrite::eRenderMaskWrite_Set},
@@ -29,8 +27,8 @@ template <> struct MetaTypeTable<ZTestFunction> {
     static constexpr const char* kName = "ZTestFunction";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &MetaPlainValueFunctions<ZTestFunction>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{kMetaOp_TypeQuery4, MetaOperationAnswerDone},
-                                                         {kMetaOp_TypeQuery34, MetaOperationAnswerDone}};
+    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpMarker4, MetaOperationAnswerDone},
+                                                         {kMetaOpMarker34, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {MetaMember<&ZTestFunction::mZTestType>("mZTestType")};
 };
 
@@ -38,7 +36,7 @@ template <> struct MetaTypeTable<CameraFacingTypes> {
     static constexpr const char* kName = "CameraFacingTypes";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &MetaPlainValueFunctions<CameraFacingTypes>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{kMetaOp_TypeQuery4, MetaOperationAnswerDone}};
+    static constexpr MetaOperationEntry kOperations[] = {{kMetaOpMarker4, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&CameraFacingTypes::mCameraFacingType>("mCameraFacingType")};
 };

@@ -8,6 +8,7 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Console.h"
 #include "foundation/LinearHeap.h"
+#include "foundation/ScalarMath.h"
 #include "foundation/ScratchBuffer.h"
 #include "render/RenderDevice.h"
 #include "render/effects/PostEffectInputs.h"
@@ -17,6 +18,7 @@
 #include "render/objects/MeshSetDrawFrame.h"
 #include "render/objects/RenderObjectMeshDraw.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/RenderPassMasks.h"
 #include "render/objects/SkinningBlock.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -25,10 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kPassMain = 0x08;
-constexpr uint32_t kPassVelocity = 0x10;
 constexpr int32_t kBoxCornerCount = 8;
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr float kHalfTurnDegrees = 180.0f;
 
 // Cartoon outline constants of the renderer.
@@ -96,8 +95,7 @@ bool IsMotionBlurJump(const MotionBlurView& previous, const MotionBlurView& curr
     if (current.mbRotationTest) {
         // The cosine between the directions is compared with the threshold in radians itself, not with
         // its cosine: the thresholds games set were tuned against this comparison (a half turn is no jump).
-        const float t =
-            std::min(std::fabs(current.mRotationThresholdDegrees), kHalfTurnDegrees) * kDegreesToRadians;
+        const float t = std::min(std::fabs(current.mRotationThresholdDegrees), kHalfTurnDegrees) * kDegToRad;
         if (std::fabs(previous.mDirection.Dot(current.mDirection)) < t)
             return true;
     }

@@ -9,6 +9,7 @@
 #include "object/HandleObjectInfo.h"
 #include "object/PropertySet.h"
 #include "render/LightGroup.h"
+#include "render/RenderChannel.h"
 #include "render/effects/RenderQuality.h"
 #include "render/objects/RenderObjectMeshKeys.h"
 #include "render/objects/RenderObjectMeshLog.h"
@@ -20,7 +21,6 @@
 #include "scene/SceneLightGroup.h"
 
 namespace {
-constexpr const char* kRenderObjectChannel = "Render";
 // Light-group instances grow by their own count, at least this many at a time.
 constexpr int kLightGroupGrowth = 4;
 
@@ -72,8 +72,7 @@ RenderObject_Mesh* RenderObject_Mesh::SetupAgentModule(Agent& agent, const Handl
         return nullptr;
     RenderObject_Mesh* const mesh = new RenderObject_Mesh(agent.GetScene());
     if (!mesh) {
-        ConsoleLine(eConsoleError, kRenderObjectChannel)
-            << "no room for the mesh of " << agent.GetName().c_str();
+        ConsoleLine(eConsoleError, kRenderChannel) << "no room for the mesh of " << agent.GetName().c_str();
         return nullptr;
     }
     mesh->AttachToAgent(&agent);
@@ -82,10 +81,9 @@ RenderObject_Mesh* RenderObject_Mesh::SetupAgentModule(Agent& agent, const Handl
         return nullptr;
     }
     const Handle<D3DMesh> shown = mesh->GetD3DMesh();
-    ConsoleLine(eConsoleInfo, kRenderObjectChannel)
-        << "mesh render object of " << agent.GetName().c_str() << ": "
-        << (shown.IsEmpty() ? "no mesh" : shown.GetObjectName().c_str()) << ", layer "
-        << mesh->GetRenderLayer();
+    ConsoleLine(eConsoleInfo, kRenderChannel) << "mesh render object of " << agent.GetName().c_str() << ": "
+                                              << (shown.IsEmpty() ? "no mesh" : shown.GetObjectName().c_str())
+                                              << ", layer " << mesh->GetRenderLayer();
     return mesh;
 }
 

@@ -2,14 +2,11 @@
 #include "render/objects/RenderObjectMeshLog.h"
 
 #include "foundation/Console.h"
+#include "render/RenderChannel.h"
 #include "render/effects/MaterialParameterBlock.h"
 #include "render/effects/ShaderParams.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/Agent.h"
-
-namespace {
-constexpr const char* kRenderObjectChannel = "Render";
-} // namespace
 
 void LogMeshDrawValues(RenderObject_Mesh& mesh) {
     const Agent* const agent = mesh.GetAgent();
@@ -17,7 +14,7 @@ void LogMeshDrawValues(RenderObject_Mesh& mesh) {
     const D3DMesh* const drawn = base.mbSetUp ? base.mhD3DMesh.GetObject() : nullptr;
     if (!agent || !drawn)
         return;
-    ConsoleLine line(eConsoleInfo, kRenderObjectChannel);
+    ConsoleLine line(eConsoleInfo, kRenderChannel);
     line << "mesh of " << agent->GetName().c_str() << " draws " << drawn->mName.c_str() << ": cartoon smooth "
          << mesh.mCartoonSmooth;
     for (const RenderObject_Mesh::TextureInstance& texture :

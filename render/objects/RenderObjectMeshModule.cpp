@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kModuleFileName = "module_renderable.prop";
+constexpr const char* kMeshModuleFileName = "module_renderable.prop";
 
 // The file's defaults that differ from a new object's (attach applies them through the setters).
 constexpr float kFileFogNearPlane = 1.0f;
@@ -78,5 +78,5 @@ bool RenderObject_Mesh::CreateModuleProps() {
     Add(defaults, "Render Static", false);
     Add(defaults, "Render Mask Write", EnumRenderMaskWrite());
     Add(defaults, "Render Mask Test", EnumRenderMaskTest());
-    return WriteModulePropertyFile(kModuleFileName, defaults);
+    return WriteModulePropertyFile(kMeshModuleFileName, defaults);
 }

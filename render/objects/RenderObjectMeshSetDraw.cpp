@@ -25,6 +25,7 @@
 #include "render/objects/MeshSetEffects.h"
 #include "render/objects/RenderObjectMeshDraw.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/RenderPassMasks.h"
 #include "render/objects/RenderTexture.h"
 #include "render/objects/SkinningBlock.h"
 #include "scene/Agent.h"
@@ -37,14 +38,7 @@ namespace {
 
 using TriSet = D3DMesh::TriangleSet;
 
-// Pass-mask bits (bit k: pass kind k) and the pass kinds items go to.
-constexpr uint32_t kPassDepth = 0x01;
-constexpr uint32_t kPassAlphaDepth = 0x02;
-constexpr uint32_t kPassKind8 = 0x04;
-constexpr uint32_t kPassMain = 0x08;
-constexpr uint32_t kPassGlow = 0x20;
-constexpr uint32_t kPassShadowMap = 0x40;
-constexpr uint32_t kPassGlow2 = 0x80;
+// The pass kinds items go to.
 enum PassKind : int32_t {
     ePassKind_Depth = 0,
     ePassKind_AlphaDepth = 1,

@@ -42,9 +42,6 @@ constexpr int kMixerOfKind[kLastTextureKind - kFirstTextureKind + 1] = {
 
 // A visibility result acts once its contribution reaches this.
 constexpr float kVisibilitySwitchContribution = 0.5f;
-// Every value joins at full weight; the weight must outlive the entry.
-constexpr float kFullWeight = 1.0f;
-const float kWholeContribution = 1.0f;
 
 // The 13 mixed float fields of an instance, in the record's mixer order.
 float* FloatField(TextureInstance& instance, int mixer) {
@@ -73,7 +70,7 @@ bool MixFloats(TextureInstance& instance) {
         if (!mixer)
             continue;
         ComputedValue<float> result;
-        mixer->ComputeValue(&result, nullptr, 0.0f, &kWholeContribution);
+        mixer->ComputeValue(&result, nullptr, 0.0f, &kMeshMixerWholeContribution);
         // Each frame blends from the field's current value, so the approach depends on the frame rate.
         float& field = *FloatField(instance, i);
         field += (result.mValue - field) * result.mContribution + result.mAdditiveValue;
@@ -103,7 +100,7 @@ void MixVisibility(TextureInstance& instance) {
     const bool visible = !instance.mbHidden;
     ComputedValue<bool> result;
     result.mValue = visible;
-    mixer->ComputeValue(&result, nullptr, 0.0f, &kWholeContribution);
+    mixer->ComputeValue(&result, nullptr, 0.0f, &kMeshMixerWholeContribution);
     if (result.mContribution >= kVisibilitySwitchContribution && result.mValue != visible)
         instance.mbHidden = !result.mValue;
 }
@@ -115,7 +112,7 @@ void SampleStringAnimatedValue(AnimationValueInterfaceBase& value, String& out, 
     ComputedValue<String> result;
     result.mContribution = 0.0f;
     result.mPassThrough = 1.0f;
-    value.ComputeValue(&result, nullptr, time, &kWholeContribution);
+    value.ComputeValue(&result, nullptr, time, &kMeshMixerWholeContribution);
     out = result.mContribution >= kStringAnimationTakeover ? result.mValue : current;
 }
 
@@ -138,7 +135,7 @@ bool RenderObject_Mesh::ApplyTextureAnimation(PlaybackController* controller,
     AnimationMixerBase*& mixer = instance->mpAnimationMixers->mpMixers[slot];
     if (!mixer)
         mixer = NewMixerForValueType(type);
-    return mixer && mixer->AddEntry(controller, value, &kFullWeight);
+    return mixer && mixer->AddEntry(controller, value, &kMeshMixerFullWeight);
 }
 
 void RenderObject_Mesh::UpdateTextureAnimations() {

@@ -21,12 +21,6 @@ constexpr uint32_t kRenderScaleDirty = Dirty::eRenderDirty_Parameters | Dirty::e
 // Below this squared distance a new render scale is no change.
 constexpr float kRenderScaleEpsilonSquared = 1e-8f;
 
-// The slots whose textures are moved, scaled, sheared and rotated by keys (diffuse and detail), and
-// those with a bump strength (bump and detail bump).
-constexpr int kDetailSlot = 4;
-constexpr int kBumpSlot = 2;
-constexpr int kDetailBumpSlot = 5;
-
 void Mark(const TextureInstance& instance, uint32_t dirty) {
     if (instance.mpOwner)
         instance.mpOwner->SetRenderDirty(dirty);

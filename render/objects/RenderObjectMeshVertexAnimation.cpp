@@ -23,9 +23,6 @@ constexpr int32_t kPositionSamplesKind = 65;
 constexpr int32_t kNormalSamplesKind = 66;
 // A mixer contributing this much or less changes nothing.
 constexpr float kMinVertexContribution = 0.000001f;
-// Every value joins at full weight; the weight must outlive the entry.
-const float kFullWeight = 1.0f;
-const float kWholeContribution = 1.0f;
 
 // The mesh an instance holds now, loading it when it is not yet loaded.
 D3DMesh* MeshOf(MeshInstance& instance) {
@@ -41,7 +38,7 @@ void BindToMixer(AnimationMixerBase*& mixer, MetaClassDescription* type, Playbac
     if (!mixer)
         mixer = NewMixerForValueType(type);
     if (mixer)
-        mixer->AddEntry(controller, value, &kFullWeight);
+        mixer->AddEntry(controller, value, &kMeshMixerFullWeight);
 }
 
 // A sample block for the frame: from the scratch buffers, else (scratch exhausted) from the heap.
@@ -91,7 +88,7 @@ bool BlendAnimation(SampleChannel<Samples>& channel, AnimationMixerBase& mixer,
     result.mValue.mpData = FrameSamples(run.mNumVertices);
     if (!result.mValue.mpData)
         return true;
-    mixer.ComputeValue(&result, nullptr, 0.0f, &kWholeContribution);
+    mixer.ComputeValue(&result, nullptr, 0.0f, &kMeshMixerWholeContribution);
     if (!(result.mContribution > kMinVertexContribution))
         return true;
     // A result of another count than the run's is never read (the mixer may have grown the block in its

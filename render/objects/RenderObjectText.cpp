@@ -7,6 +7,7 @@
 #include "anim/PlaybackController.h"
 #include "foundation/Console.h"
 #include "object/PropertySet.h"
+#include "render/RenderChannel.h"
 #include "render/objects/RenderObjectTextKeys.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
@@ -15,7 +16,6 @@
 TextObjectHooks gTextObjectHooks;
 
 namespace {
-constexpr const char* kRenderChannel = "Render";
 // "Text Shadow Height" at or above this turns the drop shadow on.
 constexpr float kShadowThreshold = 0.1f;
 // "Text Width" and the minimum sizes are given in hundredths of the stored font-unit values.

@@ -48,7 +48,6 @@ constexpr uint32_t kColorWriteRGB = 0x7;
 constexpr uint32_t kBackgroundLastVertex = 11;
 constexpr uint32_t kBackgroundTriangles = 14;
 // Triangles per glyph quad.
-constexpr uint32_t kTrianglesPerQuad = 2;
 // Font texture pages the draw walks.
 constexpr int32_t kTexturePageSlots = 4;
 
@@ -289,8 +288,9 @@ void RenderObject_Text::DrawText(DrawContext& context, const TextLayoutFont& fon
                             item->mpVertexArray = &mGlyphVertexArray;
                             item->mMinIndex = 0;
                             item->mMaxIndex = uint32_t(mGlyphVertexCount - 1);
-                            item->mPrimitives.PushBack({platform::D3DPT_TRIANGLELIST, uint32_t(start),
-                                                        kTrianglesPerQuad * uint32_t(visible)});
+                            item->mPrimitives.PushBack(
+                                {platform::D3DPT_TRIANGLELIST, uint32_t(start),
+                                 BuiltInDrawResources::kQuadTriangles * uint32_t(visible)});
                             lists.AddItem(kOverlayPassKind, item);
                         }
                     }

@@ -11,7 +11,7 @@ namespace {
 
 using T = RenderObject_Text;
 
-constexpr const char* kModuleFileName = "module_text.prop";
+constexpr const char* kTextModuleFileName = "module_text.prop";
 
 template <class Arg> void Bind(PropertySet& props, const char* key, T& text, void (T::*method)(Arg)) {
     // The engine's method callbacks pass a key's value on only when it has the setter's type.
@@ -118,5 +118,5 @@ void RenderObject_Text::FillModuleProps(PropertySet& set) {
 void RenderObject_Text::CreateModuleProps() {
     PropertySet defaults;
     FillModuleProps(defaults);
-    WriteModulePropertyFile(kModuleFileName, defaults);
+    WriteModulePropertyFile(kTextModuleFileName, defaults);
 }

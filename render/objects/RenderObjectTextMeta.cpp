@@ -13,8 +13,6 @@
 namespace {
 
 // The two type queries the alignment answers (ids 4 and 34): yes, changing nothing.
-constexpr int32_t kMetaOp_TypeQuery4 = 4;
-constexpr int32_t kMetaOp_TypeQuery34 = 34;
 struct AlignmentName {
     const char* mpName;
     int32_t mValue;
@@ -46,8 +44,8 @@ template <> struct MetaTypeTable<TextAlignmentType> {
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &MetaPlainValueFunctions<TextAlignmentType>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_FromString, AlignmentFromString},
-                                                         {kMetaOp_TypeQuery4, MetaOperationAnswerDone},
-                                                         {kMetaOp_TypeQuery34, MetaOperationAnswerDone}};
+                                                         {kMetaOpMarker4, MetaOperationAnswerDone},
+                                                         {kMetaOpMarker34, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&TextAlignmentType::mAlignmentType>("mAlignmentType")};
 };

@@ -10,6 +10,7 @@
 #include "foundation/ScalarMath.h"
 #include "object/ModulePropertyFile.h"
 #include "object/PropertySet.h"
+#include "render/RenderChannel.h"
 #include "render/frame/FrameSeams.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
@@ -22,7 +23,6 @@ namespace {
 
 using V = RenderObject_Viewport;
 
-constexpr const char* kRenderChannel = "Render";
 const Symbol& KeyOrigin() {
     static const Symbol key("Viewport Origin");
     return key;

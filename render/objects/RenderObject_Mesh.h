@@ -59,6 +59,9 @@ public:
     static constexpr int kTextureSlotCount = D3DMesh::kTextureSlotCount;
     static constexpr int kDiffuseSlot = 0;
     static constexpr int kLightMapSlot = 1;
+    static constexpr int kBumpSlot = 2;
+    static constexpr int kDetailSlot = 4;
+    static constexpr int kDetailBumpSlot = 5;
     // Effect kinds a triangle set keeps a chosen effect for, and vertex arrays a mesh instance keeps.
     static constexpr int kEffectKindCount = 9;
     static constexpr int kVertexArrayCount = 5;

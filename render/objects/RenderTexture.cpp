@@ -9,6 +9,7 @@
 #include "render/RenderDevice.h"
 #include "render/RenderTargetPool.h"
 #include "render/frame/FrameSeams.h"
+#include "render/objects/RenderPassMasks.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/RenderObjectInterface.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-// Render textures draw the main pass only.
-constexpr uint32_t kPassMain = 0x08;
 // The target's kind: colour format 2.
 constexpr int32_t kTargetKind = eTargetKind_RGB565;
 
@@ -99,6 +98,7 @@ void RenderTexture::BuildDrawLists(Scene* scene) {
         return;
     DrawContext context;
     context.mpLists = &mLists;
+    // Render textures draw the main pass only.
     context.mPassMask = kPassMain;
     context.mpCamera = camera;
     context.mbNested = true;

@@ -27,7 +27,7 @@ const Vector3 kTriggerExtentsMin{-0.5f, 0.0f, -0.5f};
 constexpr const char* kEnteredWord = "Entered";
 constexpr const char* kExitedWord = "Exited";
 
-Trigger::TriggerList& ListRecord() {
+Trigger::TriggerList& TriggerListRecord() {
     static Trigger::TriggerList list;
     return list;
 }
@@ -67,27 +67,27 @@ struct Trigger::PendingCall {
 };
 
 Trigger::Trigger() {
-    ListRecord().PushTail(this);
+    TriggerListRecord().PushTail(this);
 }
 
 Trigger::Trigger(const Trigger& other)
     : ListNode<Trigger>(other), mpAgent(other.mpAgent), mInside(other.mInside),
       mEnteredCallback(other.mEnteredCallback), mExitedCallback(other.mExitedCallback),
       mTargetName(other.mTargetName), mbEnabled(other.mbEnabled) {
-    ListRecord().PushTail(this);
+    TriggerListRecord().PushTail(this);
 }
 
 Trigger::~Trigger() {
     if (mbBound && mpAgent)
         if (PropertySet* const props = mpAgent->GetAgentProps().GetObject())
             props->RemoveCallbacksOf(this);
-    ListRecord().Remove(this);
+    TriggerListRecord().Remove(this);
     mInside.clear();
     mpAgent = nullptr;
 }
 
 const Trigger::TriggerList& Trigger::GetList() {
-    return ListRecord();
+    return TriggerListRecord();
 }
 
 void Trigger::SetupAgentModule(Agent& agent, const Handle<PropertySet>& module) {
@@ -135,7 +135,7 @@ bool Trigger::CreateModuleProps() {
 
 void Trigger::UpdateAll() {
     std::vector<PendingCall> calls;
-    for (Trigger* trigger = ListRecord().GetHead(); trigger; trigger = TriggerList::GetNext(trigger)) {
+    for (Trigger* trigger = TriggerListRecord().GetHead(); trigger; trigger = TriggerList::GetNext(trigger)) {
         Agent* const agent = trigger->mpAgent;
         if (!trigger->mbEnabled || !agent)
             continue;
@@ -207,7 +207,7 @@ void Trigger::RemoveInside(const Selectable* selectable) {
 }
 
 void Trigger::ClearAllInside() {
-    for (Trigger* trigger = ListRecord().GetHead(); trigger; trigger = TriggerList::GetNext(trigger))
+    for (Trigger* trigger = TriggerListRecord().GetHead(); trigger; trigger = TriggerList::GetNext(trigger))
         trigger->mInside.clear();
 }
 
@@ -215,12 +215,12 @@ void Trigger::ForgetAgent(Agent& agent) {
     const Selectable* const selectable = Selectable::FindForAgent(agent);
     if (!selectable)
         return;
-    for (Trigger* trigger = ListRecord().GetHead(); trigger; trigger = TriggerList::GetNext(trigger))
+    for (Trigger* trigger = TriggerListRecord().GetHead(); trigger; trigger = TriggerList::GetNext(trigger))
         if (trigger->mpAgent != &agent)
             trigger->RemoveInside(selectable);
 }
 
 void Trigger::ForgetSelectable(const Selectable* selectable) {
-    for (Trigger* trigger = ListRecord().GetHead(); trigger; trigger = TriggerList::GetNext(trigger))
+    for (Trigger* trigger = TriggerListRecord().GetHead(); trigger; trigger = TriggerList::GetNext(trigger))
         trigger->RemoveInside(selectable);
 }

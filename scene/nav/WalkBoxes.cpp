@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* kChannel = "Navigation";
 // Vectors closer than 0.001 share one pool entry (the square formed in single precision).
 constexpr float kNormalMatchSquared = 0.001f * 0.001f;
 // Positions closer than 1e-6 are one vertex.
@@ -72,8 +71,9 @@ void WalkBoxes::ConvertQuads() {
 bool WalkBoxes::CheckIndices(const char* what) const {
     const int verts = mVerts.GetSize();
     const auto refuse = [&](const char* kind, int index, int32_t vertex) {
-        ConsoleLine(eConsoleError, kChannel) << "walk boxes " << what << ": " << kind << " " << index
-                                             << " names the vertex " << vertex << " of " << verts;
+        ConsoleLine(eConsoleError, kNavigationChannel)
+            << "walk boxes " << what << ": " << kind << " " << index << " names the vertex " << vertex
+            << " of " << verts;
         return false;
     };
     for (int t = 0; t < mTris.GetSize(); ++t) {

@@ -16,6 +16,9 @@ class PathList;
 struct BoundingBox;
 struct Transform;
 
+// The console channel of the walk boxes' reports.
+inline constexpr const char* kNavigationChannel = "Navigation";
+
 class WalkBoxes {
 public:
     static constexpr const char* kExtension = "wbox";

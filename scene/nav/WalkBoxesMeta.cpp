@@ -21,8 +21,6 @@ using Edge = WalkBoxes::Edge;
 using Vert = WalkBoxes::Vert;
 using Quad = WalkBoxes::Quad;
 
-constexpr const char* kChannel = "Navigation";
-
 // Reading goes into a resource of its own, which replaces the object only once it is whole and its
 // indices are sound: a damaged file leaves nothing half-read (and the arrays' reads, which append, never
 // meet earlier contents). A loaded resource is named after its stream and holds no quads.
@@ -34,7 +32,7 @@ int ReadWalkBoxes(WalkBoxes& walkBoxes, Desc* desc, Member* member, MetaStream& 
     if (result == eMetaOp_Fail || stream.HasError() || !read.CheckIndices(file.c_str())) {
         stream.SetError();
         if (ConsoleBase::Get().CountErrorsSince(mark) == 0)
-            ConsoleLine(eConsoleError, kChannel)
+            ConsoleLine(eConsoleError, kNavigationChannel)
                 << "could not read the walk boxes " << file << ": it ends early or is damaged";
         return eMetaOp_Fail;
     }
@@ -42,8 +40,9 @@ int ReadWalkBoxes(WalkBoxes& walkBoxes, Desc* desc, Member* member, MetaStream& 
     read.mName = String(file.c_str());
     read.BuildAdjacency();
     walkBoxes = std::move(read);
-    ConsoleLine(eConsoleInfo, kChannel) << "walk boxes " << file << ": " << walkBoxes.GetTriCount()
-                                        << " triangles over " << walkBoxes.mVerts.GetSize() << " vertices";
+    ConsoleLine(eConsoleInfo, kNavigationChannel)
+        << "walk boxes " << file << ": " << walkBoxes.GetTriCount() << " triangles over "
+        << walkBoxes.mVerts.GetSize() << " vertices";
     return result;
 }
 
