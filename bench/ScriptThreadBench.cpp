@@ -1,7 +1,9 @@
 // Script threads and objects: one frame's thread pass over 1,000 sleeping and 100 running threads beside
 // a plain scheduler that looks at the same 1,100 coroutines and resumes the 100 from C (ratio = ours /
-// bare; the engine's bookkeeping per frame), and pushing the same agent's table 1,000,000 times through the
-// identity lookup beside pushing a referenced table directly (ratio = ours / direct).
+// bare; the engine's bookkeeping per frame), pushing the same agent's table 1,000,000 times through the
+// identity lookup beside pushing a referenced table directly (ratio = ours / direct), and pushing and
+// reading back objects spread over N live script objects beside the same tables' trips by reference
+// (ratio = ours / direct; the identity lookups' cost as objects grow many).
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
 #include "script/ScriptManager.h"
@@ -11,7 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -130,7 +134,53 @@ void BM_ScriptPushSameAgent(benchmark::State& state) {
     ScriptManager::Shutdown();
 }
 
+// Objects visited in an order that spreads over all of them.
+constexpr uint32_t kSpreadStep = 7919;
+
+void BM_ScriptPushAmongObjects(benchmark::State& state) {
+    if (!gAgentType.IsInitialized())
+        gAgentType.Initialize("class Agent");
+    ScriptManager::Initialize();
+    lua_State* const L = ScriptManager::GetState();
+    const uint32_t count = uint32_t(state.range(0));
+    std::vector<int> objects(count);
+    std::vector<Ptr<ScriptObject>> held;
+    std::vector<int> refs;
+    for (int& object : objects) {
+        held.push_back(ScriptManager::GetScriptObject(&object, &gAgentType));
+        ScriptPushObjectTable(L, held.back().get(), true);
+        refs.push_back(luaL_ref(L, LUA_GLOBALSINDEX));
+    }
+    double ours = 0;
+    double direct = 0;
+    for (auto _ : state) {
+        double start = Now();
+        for (uint32_t i = 0; i < uint32_t(kPushes); ++i) {
+            const Ptr<ScriptObject> object =
+                ScriptManager::GetScriptObject(&objects[(i * kSpreadStep) % count], &gAgentType);
+            ScriptPushObjectTable(L, object.get(), false);
+            benchmark::DoNotOptimize(ScriptObject::FromTable(L, -1));
+            lua_pop(L, 1);
+        }
+        ours = (Now() - start) / kPushes;
+        start = Now();
+        for (uint32_t i = 0; i < uint32_t(kPushes); ++i) {
+            lua_rawgeti(L, LUA_GLOBALSINDEX, refs[(i * kSpreadStep) % count]);
+            lua_getfield(L, -1, "__ScriptObject");
+            benchmark::DoNotOptimize(lua_touserdata(L, -1));
+            lua_pop(L, 2);
+        }
+        direct = (Now() - start) / kPushes;
+    }
+    state.counters["ns_per_value"] = ours * 1e9;
+    state.counters["direct_ns_per_value"] = direct * 1e9;
+    state.counters["ratio"] = ours / direct;
+    held.clear();
+    ScriptManager::Shutdown();
+}
+
 } // namespace
 
 BENCHMARK(BM_ScriptThreadPass)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptPushSameAgent)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptPushAmongObjects)->Arg(100)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -175,15 +175,12 @@ void ScriptObject::ClearPayload(Kind kind) {
 }
 
 void ScriptObject::MapObject(void* object) {
-    GetScriptObjectRegistry().mByObject[object] = this;
+    GetScriptObjectRegistry().mByObject.Set(object, this);
 }
 
 // Only when the entry is still this object's: after a release the object's next script object owns it.
 void ScriptObject::UnmapObject(void* object) {
-    Map<void*, ScriptObject*>& map = GetScriptObjectRegistry().mByObject;
-    const auto found = map.find(object);
-    if (found != map.end() && found->second == this)
-        map.erase(found);
+    GetScriptObjectRegistry().mByObject.EraseIf(object, this);
 }
 
 void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
@@ -228,9 +225,7 @@ int ScriptObject::PushAsReleasedSymbol(lua_State* L, const Symbol& symbol) {
 }
 
 Ptr<ScriptObject> ScriptObject::FindForObject(const void* object) {
-    const Map<void*, ScriptObject*>& map = GetScriptObjectRegistry().mByObject;
-    const auto found = map.find(const_cast<void*>(object));
-    return found == map.end() ? nullptr : found->second;
+    return GetScriptObjectRegistry().mByObject.Find(object);
 }
 
 String ScriptObject::GetTypeName() const {

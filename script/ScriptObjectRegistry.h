@@ -4,8 +4,8 @@
 #pragma once
 #include "foundation/LinkedList.h"
 #include "foundation/List.h"
-#include "foundation/Map.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptPointerMap.h"
 
 class MetaClassDescription;
 class SizeClassPool;
@@ -13,10 +13,10 @@ class SizeClassPool;
 struct ScriptObjectRegistry {
     LinkedList<ScriptObject> mLists[3]; // by ScriptObject::ListKind
     // At most one current script object per engine object address.
-    Map<void*, ScriptObject*> mByObject;
+    ScriptPointerMap mByObject;
     // Every "__ScriptObject" userdata the engine made and that is still alive, with its object. A
     // userdata scripts hold that is not here is never read as an object.
-    Map<const void*, ScriptObject*> mByUserData;
+    ScriptPointerMap mByUserData;
     // Handlers whose thread stopped waiting before they were done; deleted once they report done.
     List<ScriptSleepHandler*> mAbandonedHandlers;
     // Whether the thread list may hold a Dead thread: raised when a thread is made Dead or joins the

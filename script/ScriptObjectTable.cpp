@@ -143,9 +143,7 @@ bool CarriesUserData(lua_State* L, const void* userData) {
 }
 
 ScriptObject* FindUserDataObject(const void* userData) {
-    const Map<const void*, ScriptObject*>& map = GetScriptObjectRegistry().mByUserData;
-    const auto found = map.find(userData);
-    return found == map.end() ? nullptr : found->second;
+    return GetScriptObjectRegistry().mByUserData.Find(userData);
 }
 
 } // namespace
@@ -169,7 +167,7 @@ void ScriptObject::CreateTable(lua_State* main) {
         PushRegistryTable(main, OwnedMetatableRef(), &MakeOwnedMetatable);
     lua_setmetatable(main, -2);
     mpUserData = userData;
-    GetScriptObjectRegistry().mByUserData[userData] = this;
+    GetScriptObjectRegistry().mByUserData.Set(userData, this);
     lua_rawset(main, -3);
 
     if (mKind == eKind_Symbol) {
@@ -379,18 +377,14 @@ void ScriptObject::DropTableRef(lua_State* main) {
 void ScriptObject::DetachUserData() {
     if (!mpUserData)
         return;
-    Map<const void*, ScriptObject*>& map = GetScriptObjectRegistry().mByUserData;
-    const auto found = map.find(mpUserData);
-    if (found != map.end() && found->second == this)
-        map.erase(found);
+    GetScriptObjectRegistry().mByUserData.EraseIf(mpUserData, this);
     mpUserData = nullptr;
 }
 
 void ScriptObject::ForgetAllUserData() {
-    Map<const void*, ScriptObject*>& map = GetScriptObjectRegistry().mByUserData;
-    for (auto& entry : map)
-        entry.second->mpUserData = nullptr;
-    map.clear();
+    ScriptPointerMap& map = GetScriptObjectRegistry().mByUserData;
+    map.ForEach([](const void*, ScriptObject* object) { object->mpUserData = nullptr; });
+    map.Clear();
 }
 
 // ---- the collector ----
