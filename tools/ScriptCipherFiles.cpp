@@ -8,8 +8,8 @@
 
 namespace {
 
-int Transform(const std::string& source, const std::string& target, const char* targetExtension,
-              void (*transform)(uint8_t*, size_t), PackToolOutput& output) {
+int TransformScriptFile(const std::string& source, const std::string& target, const char* targetExtension,
+                        void (*transform)(uint8_t*, size_t), PackToolOutput& output) {
     std::string bytes;
     if (!ReadScriptFile(source, bytes, output))
         return ePackTool_Failed;
@@ -25,9 +25,9 @@ int Transform(const std::string& source, const std::string& target, const char* 
 } // namespace
 
 int EncipherScriptFile(const std::string& source, const std::string& target, PackToolOutput& output) {
-    return Transform(source, target, kScriptEncipheredExtension, &EncipherScriptBytes, output);
+    return TransformScriptFile(source, target, kScriptEncipheredExtension, &EncipherScriptBytes, output);
 }
 
 int DecipherScriptFile(const std::string& source, const std::string& target, PackToolOutput& output) {
-    return Transform(source, target, kScriptExtension, &DecipherScriptBytes, output);
+    return TransformScriptFile(source, target, kScriptExtension, &DecipherScriptBytes, output);
 }
