@@ -273,8 +273,6 @@ TEST(Node, StaleNodeListenersNotToldAgain) {
     ExpectNear(child->GetGlobalTransform().mTrans, Vector3(1.0f, 3.0f, 0.0f), "child after the moves");
 }
 
-// A listener moves between nodes, leaves during its own call without disturbing the walk, and one not
-// in the list is left alone by a removal.
 // Setting the whole local transform tells a listener once, and a listener that reads the world
 // transform when told finds the new position and rotation together.
 TEST(Node, SettingTheLocalTransformTellsOnceWithBothParts) {
@@ -303,6 +301,8 @@ TEST(Node, SettingTheLocalTransformTellsOnceWithBothParts) {
     ExpectNear(child->GetGlobalTransform().mTrans, Vector3(2.0f, 0.0f, 0.0f), "after a half turn");
 }
 
+// A listener moves between nodes, leaves during its own call without disturbing the walk, and one not
+// in the list is left alone by a removal.
 TEST(Node, ListenerRegistration) {
     std::vector<std::string> log;
     Ptr<Node> a = Node::Create();
