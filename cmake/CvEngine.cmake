@@ -114,8 +114,10 @@ endfunction()
 # batch instead of once per file. Measured cold, without the compiler cache, 3 jobs on a shared 15-core
 # machine (load 24-49), for the seven lowest libraries (platform to render, 368 files): the optimised
 # flavour 364 s of processor time file by file, 135 s in 47 compiles (-63 %); the sanitizer flavour, with
-# its precompiled headers, 317 s, then 153 s (-52 %); the optimised tools library (29 files) 72 s, then 36 s;
-# every engine library and the tools, optimised, 1167 s (728 files), then 548 s (-53 %).
+# its precompiled headers, 317 s, then 153 s (-52 %); the optimised tools library (29 files) 72 s, then 36 s.
+# The fourteen libraries above them (scene to typereg, 461 files; load 17-28): 801 s file by file, 376 s in
+# 58 compiles (-53 %); under the sanitizers 745 s, then 484 s (-35 %). Every engine library and the tools
+# together, optimised, in one run (load 15-20): 1167 s (728 files), then 548 s (-53 %).
 # The sanitizer flavour's batches without its precompiled headers took 200 s, the optimised flavour's with
 # them 171 s: each flavour keeps its CV_LIBRARY_PCH. Rebuilding after touching one file costs its batch:
 # 2.6 to 7.4 s instead of 1 to 3.1 s. On in every flavour.
