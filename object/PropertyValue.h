@@ -33,7 +33,8 @@ public:
     // of that type held already takes the new bytes in place, all that destroying it and copying the new
     // one would do.
     template <class T> bool SetPlain(const T& value, MetaClassDescription* type) {
-        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kInlineBytes, "bytes replaced in place");
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kInlineBytes,
+                      "bytes replaced in place");
         if (type != mpDataDescription || !FitsInline(type))
             return Set(&value, type);
         std::memcpy(mStorage, &value, sizeof value);

@@ -114,10 +114,10 @@ void PushKeptTable(lua_State* L, const ScriptObject* object) {
 
 // Whether `metatable` (a userdata's, null for none) is one of the engine's metatables for script object
 // userdata, as their registry slots hold them now (a script may have overwritten a slot).
-bool IsEngineMetatable(lua_State* L, const void* metatable) {
+bool IsEngineMetatable(lua_State* L, const ScriptHostState& host, const void* metatable) {
     if (!metatable)
         return false;
-    const int owned = OwnedMetatableRef();
+    const int owned = host.mOwnedMetatableRef;
     if (owned != ScriptManager::kNoRef && lua_rawgetitable(L, LUA_REGISTRYINDEX, owned) == metatable)
         return true;
     lua_checkstack(L, 1);
@@ -450,8 +450,9 @@ int ScriptObjectUserDataCollect(lua_State* L) {
 ScriptObject* ScriptObject::FromTable(lua_State* L, int index, ScriptTableLookup* outcome) {
     ScriptTableLookup result = eScriptTable_NotTable;
     ScriptObject* object = nullptr;
-    const void* const key = L ? GetScriptHostState().mKeyStrings[eScriptKey_ScriptObject] : nullptr;
-    if (key && ScriptManager::GetState()) {
+    const ScriptHostState& host = GetScriptHostState();
+    const void* const key = host.mKeyStrings[eScriptKey_ScriptObject];
+    if (L && host.mpState && key) {
         // One raw read of the field, with the userdata's metatable: nothing is pushed and nothing of
         // the userdata is read.
         void* userData = nullptr;
@@ -461,7 +462,7 @@ ScriptObject* ScriptObject::FromTable(lua_State* L, int index, ScriptTableLookup
             result = eScriptTable_NotTable;
         } else if (type == LUA_TNIL) {
             result = eScriptTable_NoEntry;
-        } else if (type != LUA_TUSERDATA || !IsEngineMetatable(L, metatable)) {
+        } else if (type != LUA_TUSERDATA || !IsEngineMetatable(L, host, metatable)) {
             result = eScriptTable_NotObject;
         } else if ((object = FindUserDataObject(userData)) != nullptr) {
             result = eScriptTable_Object;
