@@ -131,13 +131,12 @@ bool IsEngineMetatable(lua_State* L, const ScriptHostState& host, const void* me
 // only then is it the object's table. A script can overwrite the globals slot of a table's reference
 // with any value, another object's table included, or take the userdata out of the table.
 bool CarriesUserData(lua_State* L, const void* userData) {
-    if (!userData || !lua_istable(L, -1))
+    const void* const key = GetScriptHostState().mKeyStrings[eScriptKey_ScriptObject];
+    if (!userData || !key)
         return false;
-    ScriptManager::PushKey(L, eScriptKey_ScriptObject);
-    lua_rawget(L, -2);
-    const bool carries = lua_type(L, -1) == LUA_TUSERDATA && lua_touserdata(L, -1) == userData;
-    lua_pop(L, 1);
-    return carries;
+    void* carried = nullptr;
+    const void* metatable = nullptr;
+    return lua_rawgetfixeduserdata(L, -1, key, &carried, &metatable) == LUA_TUSERDATA && carried == userData;
 }
 
 ScriptObject* FindUserDataObject(const void* userData) {
