@@ -111,6 +111,9 @@ TEST_F(JobManagerTest, OneWorkerRunsJobsInQueueOrder) {
                         sizeof(pieces[i].destination));
             expected.push_back(pieces[i].source);
         }
+        // The worker's own order: a thread in Wait would run queued jobs beside it.
+        while (Order().size() < pieces.size())
+            platform::YieldThread();
         EXPECT_TRUE(set->Wait());
         EXPECT_EQ(Order(), expected);
         for (const Piece& p : pieces)
