@@ -10,6 +10,7 @@
 #include "foundation/JobManager.h"
 #include "foundation/Thread.h"
 #include "platform/Clock.h"
+#include "tests/foundation/RefusedThreadStart.h"
 
 namespace {
 
@@ -48,9 +49,7 @@ int32_t NegativeProcessors() {
 int32_t FourProcessors() {
     return 4;
 }
-bool RefuseStart() {
-    return false;
-}
+using cvtest::RefuseStart;
 
 class JobManagerTest : public ::testing::Test {
 protected:
