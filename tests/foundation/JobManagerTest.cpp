@@ -10,6 +10,7 @@
 #include "foundation/JobManager.h"
 #include "foundation/Thread.h"
 #include "platform/Clock.h"
+#include "tests/foundation/RefusedThreadStart.h"
 
 namespace {
 
@@ -48,9 +49,7 @@ int32_t NegativeProcessors() {
 int32_t FourProcessors() {
     return 4;
 }
-bool RefuseStart() {
-    return false;
-}
+using cvtest::RefuseStart;
 
 class JobManagerTest : public ::testing::Test {
 protected:
@@ -111,6 +110,9 @@ TEST_F(JobManagerTest, OneWorkerRunsJobsInQueueOrder) {
                         sizeof(pieces[i].destination));
             expected.push_back(pieces[i].source);
         }
+        // The worker's own order: a thread in Wait would run queued jobs beside it.
+        while (Order().size() < pieces.size())
+            platform::YieldThread();
         EXPECT_TRUE(set->Wait());
         EXPECT_EQ(Order(), expected);
         for (const Piece& p : pieces)
