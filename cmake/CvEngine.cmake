@@ -361,7 +361,9 @@ function(cv_test name)
                              ${shared_filter} PROPERTIES ${properties})
         foreach(suite ${ARG_SHARED_SUITES})
             add_test(NAME ${name}.${suite} COMMAND ${name} --gtest_filter=${suite}.*)
-            set_tests_properties(${name}.${suite} PROPERTIES ${properties})
+            # A suite renamed away would otherwise run no case and pass.
+            set_tests_properties(${name}.${suite} PROPERTIES ${properties} FAIL_REGULAR_EXPRESSION
+                                                             "Running 0 tests from")
         endforeach()
     else()
         add_test(NAME ${name} COMMAND ${name})
