@@ -280,13 +280,19 @@ endfunction()
 # The test files of one executable are compiled in CV_TEST_UNITY_FILES unity files, each including its
 # share of them: the precompiled header (about 90 MB, 1-2 s of loading) and GoogleTest's inline code are
 # paid once per unity file instead of once per test file (the file-system tests: 96 s of processor time
-# one by one, 43 s in unity files of eight). A file's unity file is picked by a digest of its name alone,
-# so adding a file never moves another: names at file scope (anonymous namespaces included) must differ
-# between the test files that share a unity file, and a clash shows at once in the build of whoever adds
+# one by one, 43 s in unity files of eight). A file's unity file is picked by a digest of its
+# name alone, so adding a file never moves another: names at file scope (anonymous namespaces included)
+# must differ between the test files of one folder, and a clash shows at once in the build of whoever adds
 # the file. A file with a using-directive at file scope ("using namespace platform;") is compiled alone:
-# the directive would reach into the files after it. 0 compiles every file alone (quicker while editing
-# one test file).
-set(CV_TEST_UNITY_FILES 4 CACHE STRING "Unity files per test executable (0: every test file alone)")
+# the directive would reach into the files after it. One unity file per executable is cheapest for a cold
+# build, which is what CI runs. Measured without the compiler cache, 3 jobs on the shared 15-core machine
+# (load 7-45), every test program with its precompiled header: optimised flavour 837 processor-seconds
+# with 4 unity files, 764 with 1; under the sanitizers the compile and link steps took 1092 s with 4,
+# 966 with 1 (summed step times); but a change to one test file then rebuilds its whole
+# executable's tests: 12-18 s with 4, 45-59 s with 1 optimised, 18-23 s with 4, 63-71 s with 1 under the
+# sanitizers (a dialog and a script-function test file). While editing tests, configure with 4, or 0 to
+# compile every file alone (quickest for one file, slowest cold).
+set(CV_TEST_UNITY_FILES 1 CACHE STRING "Unity files per test executable (0: every test file alone)")
 
 # cv_unity_sources(<out> <name> <sources...>): the sources of test executable <name> as unity files under
 # the build folder. They include the sources by their path in the clone, which keeps the unity files, and
