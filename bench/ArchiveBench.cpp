@@ -153,11 +153,26 @@ int64_t ReadEntries(CVArchive& archive, const std::vector<std::pair<std::string,
     return total;
 }
 
-// The chunked archive's stored chunks in memory, as the plain-thread anchor inflates them.
+// The chunked archive's stored chunks in memory, as the plain-thread anchors inflate them, and which of
+// them each entry's read takes (the entries lie in order in the data area, each starting a chunk).
 struct StoredChunks {
     std::string mFile;
-    std::vector<std::pair<int64_t, uint32_t>> mChunks; // offset in the file, stored size (inflated ones)
+    std::vector<std::pair<int64_t, uint32_t>> mChunks;      // offset in the file, stored size
+    std::vector<std::pair<uint32_t, uint32_t>> mEntrySpans; // per entry: first chunk, chunk count
+    bool mbSpansFound = false;
 };
+
+// One stored chunk into its place in an output, as the archive's read puts whole chunks straight into
+// the reader's buffer: inflated, or copied when it is stored raw.
+void PutStoredChunk(const StoredChunks& stored, uint32_t i, uint8_t* out) {
+    const uint8_t* const from =
+        reinterpret_cast<const uint8_t*>(stored.mFile.data()) + stored.mChunks[i].first;
+    if (stored.mChunks[i].second >= kChunkBytes)
+        std::memcpy(out, from, kChunkBytes);
+    else
+        InflateRawInto(from, stored.mChunks[i].second, out, kChunkBytes);
+}
+
 const StoredChunks& Stored() {
     static const StoredChunks stored = [] {
         BenchArchives& a = BenchArchives::Get();
@@ -170,31 +185,41 @@ const StoredChunks& Stored() {
         const uint32_t count = LoadLE32(header + 16);
         int64_t at = archive->GetDataStart();
         for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t stored = LoadLE32(header + 20 + 4 * i);
-            if (stored < kChunkBytes)
-                out.mChunks.push_back({at, stored});
-            at += stored;
+            const uint32_t size = LoadLE32(header + 20 + 4 * i);
+            out.mChunks.push_back({at, size});
+            at += size;
+        }
+        // Each entry's first chunk must begin with the entry's own first bytes.
+        std::vector<uint8_t> chunk(kChunkBytes);
+        uint32_t first = 0;
+        out.mbSpansFound = true;
+        for (const auto& [name, size] : a.mEntries) {
+            const uint32_t chunks = static_cast<uint32_t>((size + kChunkBytes - 1) / kChunkBytes);
+            std::ifstream source(a.mRoot + "/global/" + name, std::ios::binary);
+            char head[64] = {};
+            source.read(head, sizeof(head));
+            if (first + chunks > out.mChunks.size() || size % kChunkBytes != 0)
+                out.mbSpansFound = false;
+            if (!out.mbSpansFound)
+                break;
+            PutStoredChunk(out, first, chunk.data());
+            out.mbSpansFound = std::memcmp(head, chunk.data(), sizeof(head)) == 0;
+            out.mEntrySpans.push_back({first, chunks});
+            first += chunks;
         }
         return out;
     }();
     return stored;
 }
 
-// One stored chunk inflated into its place in an output of an entry's size, as the archive's read
-// inflates whole chunks straight into the reader's buffer.
-void InflateStoredChunk(const StoredChunks& stored, uint32_t i, std::vector<uint8_t>& out) {
-    const uint32_t slots = static_cast<uint32_t>(out.size() / kChunkBytes);
-    InflateRawInto(reinterpret_cast<const uint8_t*>(stored.mFile.data()) + stored.mChunks[i].first,
-                   stored.mChunks[i].second, out.data() + size_t(i % slots) * kChunkBytes, kChunkBytes);
-}
-
 // Seconds for one thread to inflate every stored chunk of the chunked archive: N times its rate is the
 // ideal that N workers would reach.
 double SingleThreadInflateSeconds(std::vector<uint8_t>& out) {
     const StoredChunks& stored = Stored();
+    const uint32_t slots = static_cast<uint32_t>(out.size() / kChunkBytes);
     const auto start = std::chrono::steady_clock::now();
     for (uint32_t i = 0; i < stored.mChunks.size(); ++i)
-        InflateStoredChunk(stored, i, out);
+        PutStoredChunk(stored, i, out.data() + size_t(i % slots) * kChunkBytes);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -204,42 +229,59 @@ int32_t BenchWorkers() {
 }
 
 // Argument: workers (0: one per processor). Each round takes turns between reading every entry through
-// the archive with N workers and N plain threads inflating the same stored chunks from memory (the
-// anchor: ratio_to_plain_threads is what the archive's reading adds to the threads' inflate).
-// ratio_to_ideal compares with N times one thread's inflate of the same chunks, timed in the same rounds,
-// which the machine itself may not give.
+// the archive with N workers and N plain threads inflating the same stored chunks from memory, entry by
+// entry into a buffer of the entry's size, the calling thread waiting for each entry's chunks as a reader
+// waits for its read (the anchor: ratio_to_plain_threads is what the archive's reading adds to the
+// threads' inflate). ratio_to_one_batch compares with the same threads given every chunk of the archive
+// in one batch, with no wait between entries, which no reader of whole entries can match;
+// ratio_to_ideal with N times one thread's inflate of the same chunks, timed in the same rounds, which
+// the machine itself may not give.
 void BM_ChunkedArchiveReadAll(benchmark::State& state) {
     BenchArchives& a = BenchArchives::Get();
-    if (!a.mbReady) {
+    const StoredChunks& stored = Stored();
+    if (!a.mbReady || !stored.mbSpansFound) {
         state.SkipWithError("the archives could not be built");
         return;
     }
     gWorkers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0))
                                   : static_cast<int32_t>(platform::GetProcessorCount());
-    const StoredChunks& stored = Stored();
     JobManager_Async manager(&BenchWorkers);
     CVArchive::SetJobManager(&manager);
     PlainThreadTeam team(gWorkers);
     std::vector<std::vector<uint8_t>> outputs(static_cast<size_t>(gWorkers),
                                               std::vector<uint8_t>(kEntryOutputBytes));
+    std::vector<uint8_t> entryOutput(kEntryOutputBytes);
     std::vector<char> buffer(kPieceBytes);
-    const auto inflateAll = [&] {
-        team.Run(static_cast<uint32_t>(stored.mChunks.size()),
-                 [&](uint32_t i) { InflateStoredChunk(stored, i, outputs[i % outputs.size()]); });
+    const uint32_t slots = static_cast<uint32_t>(kEntryOutputBytes / kChunkBytes);
+    const auto inflateEntries = [&] {
+        for (const auto& [first, count] : stored.mEntrySpans)
+            team.Run(count, [&, first = first](uint32_t i) {
+                PutStoredChunk(stored, first + i, entryOutput.data() + size_t(i) * kChunkBytes);
+            });
     };
-    double seconds = 0, plainSeconds = 0, singleSeconds = 0;
+    const auto inflateAll = [&] {
+        team.Run(static_cast<uint32_t>(stored.mChunks.size()), [&](uint32_t i) {
+            PutStoredChunk(stored, i, outputs[i % outputs.size()].data() + size_t(i % slots) * kChunkBytes);
+        });
+    };
+    double seconds = 0, plainSeconds = 0, oneBatchSeconds = 0, singleSeconds = 0;
     int64_t bytes = 0;
     {
         std::unique_ptr<CVArchive> archive = OpenArchive("chunked.cvarch");
         ReadEntries(*archive, a.mEntries, buffer); // warm the page cache
+        inflateEntries();
         inflateAll();
         for (auto _ : state) {
             auto start = std::chrono::steady_clock::now();
             bytes += ReadEntries(*archive, a.mEntries, buffer);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             start = std::chrono::steady_clock::now();
-            inflateAll();
+            inflateEntries();
             plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            start = std::chrono::steady_clock::now();
+            inflateAll();
+            oneBatchSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             singleSeconds += SingleThreadInflateSeconds(outputs[0]);
         }
     }
@@ -252,6 +294,7 @@ void BM_ChunkedArchiveReadAll(benchmark::State& state) {
     state.counters["MB/s"] = rate;
     state.counters["plain_threads_MB/s"] = plainSeconds > 0 ? bytes / plainSeconds / 1e6 : 0;
     state.counters["ratio_to_plain_threads"] = seconds > 0 ? plainSeconds / seconds : 0;
+    state.counters["ratio_to_one_batch"] = seconds > 0 ? oneBatchSeconds / seconds : 0;
     state.counters["ideal_MB/s"] = limit;
     state.counters["ratio_to_ideal"] = limit > 0 ? rate / limit : 0;
 }

@@ -3,16 +3,34 @@
 
 #include "foundation/GlobalHeap.h"
 
+namespace {
+
+// Where a block of `bytes` at `alignment` starts in the page; false when it does not fit there.
+bool FitsIn(LinearHeap::Page* page, uint32_t bytes, uint32_t alignment, uint64_t& offset) {
+    // Aligned on the real address, so alignments beyond the page's 32 hold too.
+    const uintptr_t data = reinterpret_cast<uintptr_t>(page->Data());
+    offset = ((data + page->mUsedBytes + alignment - 1) & ~uintptr_t(alignment - 1)) - data;
+    return offset + bytes <= page->mUsableBytes;
+}
+
+constexpr int kFirstPageTableCapacity = 8;
+
+} // namespace
+
 void* LinearHeap::Alloc(uint32_t bytes, uint32_t alignment) {
     if (alignment == 0 || (alignment & (alignment - 1)))
         return nullptr;
-    for (Page* page = mpPages; page; page = page->mpNext) {
-        // Aligned on the real address, so alignments beyond the page's 32 hold too.
-        const uintptr_t data = reinterpret_cast<uintptr_t>(page->Data());
-        const uint64_t offset =
-            ((data + page->mUsedBytes + alignment - 1) & ~uintptr_t(alignment - 1)) - data;
-        if (offset + bytes <= page->mUsableBytes) {
+    // The first page in list order that fits. A page with less room than the block cannot fit it: the
+    // rooms lie together in a few cache lines, while every page header sits at the start of a page of its
+    // own (the same cache set for all of them), so a frame of many pages reads only the rooms.
+    for (int i = 0; i < mPageCount; ++i) {
+        if (mpPageRooms[i] < bytes)
+            continue;
+        Page* const page = mppPageTable[i];
+        uint64_t offset = 0;
+        if (FitsIn(page, bytes, alignment, offset)) {
             page->mUsedBytes = static_cast<uint32_t>(offset + bytes);
+            mpPageRooms[i] = page->mUsableBytes - page->mUsedBytes;
             return page->Data() + offset;
         }
     }
@@ -25,12 +43,38 @@ void* LinearHeap::Alloc(uint32_t bytes, uint32_t alignment) {
     const uintptr_t data = reinterpret_cast<uintptr_t>(page->Data());
     const uint64_t offset = ((data + alignment - 1) & ~uintptr_t(alignment - 1)) - data;
     page->mUsedBytes = static_cast<uint32_t>(offset + bytes);
+    mpPageRooms[0] = page->mUsableBytes - page->mUsedBytes;
     return page->Data() + offset;
+}
+
+bool LinearHeap::ReservePageTable(int pages) {
+    if (pages <= mPageTableCapacity)
+        return true;
+    const int capacity = mPageTableCapacity > 0 ? 2 * mPageTableCapacity : kFirstPageTableCapacity;
+    const uint64_t bytes = uint64_t(capacity) * (sizeof(Page*) + sizeof(uint32_t));
+    if (capacity < pages || bytes > 0xFFFFFFFFull)
+        return false;
+    void* const memory = GlobalHeap::AllocTagged(mHeapTag, static_cast<uint32_t>(bytes), alignof(Page*));
+    if (!memory)
+        return false;
+    Page** const table = static_cast<Page**>(memory);
+    uint32_t* const rooms = reinterpret_cast<uint32_t*>(table + capacity);
+    for (int i = 0; i < mPageCount; ++i) {
+        table[i] = mppPageTable[i];
+        rooms[i] = mpPageRooms[i];
+    }
+    GlobalHeap::Free(mppPageTable);
+    mppPageTable = table;
+    mpPageRooms = rooms;
+    mPageTableCapacity = capacity;
+    return true;
 }
 
 LinearHeap::Page* LinearHeap::AllocPage(uint32_t bytes) {
     const uint32_t usable = bytes > mPageSize ? bytes : mPageSize;
     if (usable > 0xFFFFFFFFu - sizeof(Page))
+        return nullptr;
+    if (!ReservePageTable(mPageCount + 1))
         return nullptr;
     void* memory = GlobalHeap::AllocTagged(mHeapTag, usable + static_cast<uint32_t>(sizeof(Page)), 32);
     if (!memory)
@@ -40,6 +84,13 @@ LinearHeap::Page* LinearHeap::AllocPage(uint32_t bytes) {
     page->mUsedBytes = 0;
     page->mpNext = mpPages;
     mpPages = page;
+    // The table follows the list: the new page comes first.
+    for (int i = mPageCount; i > 0; --i) {
+        mppPageTable[i] = mppPageTable[i - 1];
+        mpPageRooms[i] = mpPageRooms[i - 1];
+    }
+    mppPageTable[0] = page;
+    mpPageRooms[0] = usable;
     ++mPageCount;
     mTotalBytes += static_cast<int>(usable);
     return page;
@@ -58,8 +109,10 @@ void LinearHeap::DestroyObjects() {
 
 void LinearHeap::Reset() {
     DestroyObjects();
-    for (Page* page = mpPages; page; page = page->mpNext)
-        page->mUsedBytes = 0;
+    for (int i = 0; i < mPageCount; ++i) {
+        mppPageTable[i]->mUsedBytes = 0;
+        mpPageRooms[i] = mppPageTable[i]->mUsableBytes;
+    }
 }
 
 void LinearHeap::FreeAll() {
@@ -73,6 +126,10 @@ void LinearHeap::FreeAll() {
         GlobalHeap::Free(page);
         page = next;
     }
+    GlobalHeap::Free(mppPageTable);
+    mppPageTable = nullptr;
+    mpPageRooms = nullptr;
+    mPageTableCapacity = 0;
 }
 
 LinearHeap& LinearHeap::GetTypeRegistryHeap() {

@@ -68,7 +68,14 @@ public:
     static LinearHeap& GetFrameRenderingHeap();
 
 private:
+    // Room for `pages` entries in the page table; false when the global heap gives nothing.
+    bool ReservePageTable(int pages);
+
     Page* mpPages = nullptr;
+    // The pages in list order with the bytes left in each (usable minus used), kept beside the headers.
+    Page** mppPageTable = nullptr;
+    uint32_t* mpPageRooms = nullptr;
+    int mPageTableCapacity = 0;
     ObjWrapperBase* mpObjects = nullptr;
     int mPageCount = 0;
     int mObjectCount = 0;

@@ -82,6 +82,17 @@ public:
         // Stores a copy of `source` (a default value when null) as a `type`: clears eKeyFlag_Unset, makes
         // the set's cached record non-purgeable so the change survives unloading, and reports the change.
         bool SetValue(PropertySet* set, const void* source, MetaClassDescription* type);
+        // SetValue for a value of a trivially copyable type T that `type` describes
+        // (PropertyValue::SetPlain).
+        template <class T> bool SetPlainValue(PropertySet* set, const T& value, MetaClassDescription* type) {
+            mFlags &= ~uint32_t(eKeyFlag_Unset);
+            if (!mValue.SetPlain(value, type))
+                return false;
+            NoteValueSet(set);
+            return true;
+        }
+        // What follows a stored value: the set's cached record made non-purgeable, the change reported.
+        void NoteValueSet(PropertySet* set);
         const Symbol& GetKey() const { return mKeyName; }
 
         static void* operator new(size_t bytes) noexcept;

@@ -117,6 +117,9 @@ void PropertySet::ClearKeyCallbacks() {
 // ---- changes ----
 
 void PropertySet::MarkModified(uint32_t kind, PropertySet* origin, KeyInfo* keyInfo) {
+    // No callback here to run and no child to tell: most writes, and nothing to do.
+    if (mKeyCallbacks.IsEmpty() && mChildren.empty())
+        return;
     MarkModifiedImpl(kind, origin, keyInfo, nullptr);
 }
 

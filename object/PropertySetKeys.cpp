@@ -161,8 +161,13 @@ bool PropertySet::KeyInfo::SetValue(PropertySet* set, const void* source, MetaCl
     mFlags &= ~uint32_t(eKeyFlag_Unset);
     if (!mValue.Set(source, type))
         return false;
+    NoteValueSet(set);
+    return true;
+}
+
+void PropertySet::KeyInfo::NoteValueSet(PropertySet* set) {
     if (!set)
-        return true;
+        return;
     HandleObjectInfo* const record = set->mpHandleObjectInfo;
     if (record && record->HasFlags(HandleObjectInfo::eObjInfo_InCache) &&
         !record->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable)) {
@@ -171,7 +176,6 @@ bool PropertySet::KeyInfo::SetValue(PropertySet* set, const void* source, MetaCl
         record->SetNonPurgeable(true);
     }
     set->MarkModified(eChange_Value, set, this);
-    return true;
 }
 
 PropertySet::KeyInfo* PropertySet::AddKey(const Symbol& key, MetaClassDescription* type) {

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "object/MetaClassGetter.h"
 
@@ -27,6 +29,17 @@ public:
     // leaving the value empty, for a type without the object functions to make one, or when no block
     // could be had. `source` may be this value itself.
     bool Set(const void* source, MetaClassDescription* type);
+    // As Set, for a value of a trivially copyable type (a number, a flag) that `type` describes: a value
+    // of that type held already takes the new bytes in place, all that destroying it and copying the new
+    // one would do.
+    template <class T> bool SetPlain(const T& value, MetaClassDescription* type) {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kInlineBytes,
+                      "bytes replaced in place");
+        if (type != mpDataDescription || !FitsInline(type))
+            return Set(&value, type);
+        std::memcpy(mStorage, &value, sizeof value);
+        return true;
+    }
     void Clear();
     void CopyFrom(const PropertyValue& other);
 

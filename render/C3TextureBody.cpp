@@ -2,6 +2,7 @@
 // optional auxiliary block and the mip data, read with every size checked before use and written row
 // by row so that every level reads back exactly.
 #include "foundation/Console.h"
+#include "foundation/RowCopy.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "render/C3Texture.h"
@@ -193,6 +194,15 @@ const char* C3Texture::ReadBody(MetaStream& stream) {
         }
         if (uint32_t(region.mPitch) == layout.mRowBytes && lockPitch == layout.mRowBytes) {
             stream.ReadData(data, stored);
+        } else if (const uint8_t* const rows = stream.TakeBytes(stored)) {
+            // The stream's bytes are in memory: the rows are copied straight from them, past the padding
+            // of each stored row.
+            const uint64_t storedPitch = uint64_t(region.mPitch);
+            for (uint32_t row = 0; row < layout.mRows; ++row) {
+                uint8_t* const at = data + row * lockPitch;
+                CopyRowBytes(at, rows + row * storedPitch, layout.mRowBytes);
+                std::memset(at + layout.mRowBytes, 0, lockPitch - layout.mRowBytes);
+            }
         } else {
             const uint64_t padding = uint64_t(region.mPitch) - layout.mRowBytes;
             for (uint32_t row = 0; row < layout.mRows; ++row) {

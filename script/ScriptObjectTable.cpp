@@ -18,7 +18,6 @@
 #include "script/ScriptObject.h"
 #include "script/ScriptObjectRegistry.h"
 #include "script/ScriptObjectSeams.h"
-#include "script/ScriptStackIndex.h"
 #include "script/lua/Lua.h"
 
 // The finaliser of a userdata the engine still owns: when it runs, a script took the userdata out of
@@ -113,18 +112,17 @@ void PushKeptTable(lua_State* L, const ScriptObject* object) {
     }
 }
 
-// Whether the value at `index` carries one of the engine's metatables for script object userdata.
-bool HasEngineMetatable(lua_State* L, int index) {
-    if (!lua_getmetatable(L, index))
+// Whether `metatable` (a userdata's, null for none) is one of the engine's metatables for script object
+// userdata, as their registry slots hold them now (a script may have overwritten a slot).
+bool IsEngineMetatable(lua_State* L, const ScriptHostState& host, const void* metatable) {
+    if (!metatable)
         return false;
-    PushRegistryTable(L, OwnedMetatableRef());
-    bool ours = lua_rawequal(L, -1, -2);
-    lua_pop(L, 1);
-    if (!ours) {
-        ScriptManager::PushMetatable(L, eScriptMetatable_GarbageCollectedScriptObject);
-        ours = lua_rawequal(L, -1, -2);
-        lua_pop(L, 1);
-    }
+    const int owned = host.mOwnedMetatableRef;
+    if (owned != ScriptManager::kNoRef && lua_rawgetitable(L, LUA_REGISTRYINDEX, owned) == metatable)
+        return true;
+    lua_checkstack(L, 1);
+    ScriptManager::PushMetatable(L, eScriptMetatable_GarbageCollectedScriptObject);
+    const bool ours = lua_topointer(L, -1) == metatable;
     lua_pop(L, 1);
     return ours;
 }
@@ -133,13 +131,12 @@ bool HasEngineMetatable(lua_State* L, int index) {
 // only then is it the object's table. A script can overwrite the globals slot of a table's reference
 // with any value, another object's table included, or take the userdata out of the table.
 bool CarriesUserData(lua_State* L, const void* userData) {
-    if (!userData || !lua_istable(L, -1))
+    const void* const key = GetScriptHostState().mKeyStrings[eScriptKey_ScriptObject];
+    if (!userData || !key)
         return false;
-    ScriptManager::PushKey(L, eScriptKey_ScriptObject);
-    lua_rawget(L, -2);
-    const bool carries = lua_type(L, -1) == LUA_TUSERDATA && lua_touserdata(L, -1) == userData;
-    lua_pop(L, 1);
-    return carries;
+    void* carried = nullptr;
+    const void* metatable = nullptr;
+    return lua_rawgetfixeduserdata(L, -1, key, &carried, &metatable) == LUA_TUSERDATA && carried == userData;
 }
 
 ScriptObject* FindUserDataObject(const void* userData) {
@@ -452,23 +449,27 @@ int ScriptObjectUserDataCollect(lua_State* L) {
 ScriptObject* ScriptObject::FromTable(lua_State* L, int index, ScriptTableLookup* outcome) {
     ScriptTableLookup result = eScriptTable_NotTable;
     ScriptObject* object = nullptr;
-    if (L && ScriptManager::GetState() && lua_istable(L, index)) {
-        const int table = AbsoluteIndex(L, index);
-        lua_checkstack(L, 3);
-        ScriptManager::PushKey(L, eScriptKey_ScriptObject);
-        lua_rawget(L, table);
-        if (lua_isnil(L, -1)) {
+    const ScriptHostState& host = GetScriptHostState();
+    const void* const key = host.mKeyStrings[eScriptKey_ScriptObject];
+    if (L && host.mpState && key) {
+        // One raw read of the field, with the userdata's metatable: nothing is pushed and nothing of
+        // the userdata is read.
+        void* userData = nullptr;
+        const void* metatable = nullptr;
+        const int type = lua_rawgetfixeduserdata(L, index, key, &userData, &metatable);
+        if (type == LUA_TNONE) {
+            result = eScriptTable_NotTable;
+        } else if (type == LUA_TNIL) {
             result = eScriptTable_NoEntry;
-        } else if (lua_type(L, -1) != LUA_TUSERDATA || !HasEngineMetatable(L, -1)) {
+        } else if (type != LUA_TUSERDATA || !IsEngineMetatable(L, host, metatable)) {
             result = eScriptTable_NotObject;
-        } else if ((object = FindUserDataObject(lua_touserdata(L, -1))) != nullptr) {
+        } else if ((object = FindUserDataObject(userData)) != nullptr) {
             result = eScriptTable_Object;
         } else {
             // One of the engine's userdata whose object has gone, or a forgery carrying an engine
-            // metatable: either way there is no object, and nothing of the userdata is read.
+            // metatable: either way there is no object.
             result = eScriptTable_Empty;
         }
-        lua_pop(L, 1);
     }
     if (outcome)
         *outcome = result;

@@ -79,7 +79,7 @@ struct WrittenKey {
 
     template <class T> void Store(const T& value) const {
         if (mpOwn)
-            mpOwn->SetValue(mpSet, &value, GetMetaClassDescription<T>());
+            mpOwn->SetPlainValue(mpSet, value, GetMetaClassDescription<T>());
         else
             mpSet->SetKeyValue<T>(mKey, value);
     }
@@ -102,6 +102,36 @@ void StoreNumber(lua_State* L, const WrittenKey& written, int index, MetaClassDe
         // key: the setter looks it up again.
         written.mpSet->SetKeyValue<String>(written.mKey, text);
     }
+}
+
+void MarkWrittenByScript(PropertySet* set) {
+    if (!(set->GetPropertyFlags() & kNotMarkedByScriptsFlags))
+        set->SetPropertyFlags(kScriptWrittenFlag);
+}
+
+// A number written to an own key of a number type, or a boolean to any own key, as SetPropertyFromLua
+// stores it. Such a store makes no text and calls no metamethod, so neither a script nor a load runs
+// before it is done: nothing can unload the set or let its entry go meanwhile, and it needs no lock.
+// False, with nothing done, for every other write.
+bool StorePlainValue(lua_State* L, PropertySet* set, const Symbol& key, int index) {
+    const int valueType = lua_type(L, index);
+    if (valueType != LUA_TNUMBER && valueType != LUA_TBOOLEAN)
+        return false;
+    PropertySet* owner = nullptr;
+    PropertySet::KeyInfo* const found = set->GetKeyInfo(key, &owner, PropertySet::eLookup_WithParents);
+    if (!found || owner != set)
+        return false;
+    MetaClassDescription* const type = found->mValue.GetType();
+    if (valueType == LUA_TNUMBER && type != GetMetaClassDescription<float>() &&
+        type != GetMetaClassDescription<int32_t>())
+        return false;
+    MarkWrittenByScript(set);
+    const WrittenKey written{set, key, found};
+    if (valueType == LUA_TNUMBER)
+        StoreNumber(L, written, index, type);
+    else
+        written.Store<bool>(lua_toboolean(L, index) != 0);
+    return true;
 }
 
 // The key's own copy takes the value of the text, through its type's from-text operation.
@@ -219,8 +249,7 @@ void ScriptManager::SetPropertyFromLua(lua_State* L, PropertySet* set, const Sym
             ReportKey("A script wrote a key the set does not have", key);
         return;
     }
-    if (!(set->GetPropertyFlags() & kNotMarkedByScriptsFlags))
-        set->SetPropertyFlags(kScriptWrittenFlag);
+    MarkWrittenByScript(set);
     MetaClassDescription* const type = found->mValue.GetType();
     if (lua_isnoneornil(L, index))
         return;
@@ -260,14 +289,17 @@ void ScriptSetPropertyOnHandle(lua_State* L, const Handle<PropertySet>& handle, 
 namespace {
 
 // As ScriptSetPropertyOnHandle, for the cache entry a script object holds (and so keeps alive). A set
-// that is loaded needs no handle while it is fetched: the lock alone holds the entry while the value is
-// stored. One still to load is loaded through a handle, as any other.
+// that is loaded needs no handle while it is fetched; a plain number or boolean is stored without a
+// lock (StorePlainValue), anything else under one that also holds the entry. One still to load is
+// loaded through a handle, as any other.
 void SetPropertyOnEntry(lua_State* L, HandleObjectInfo* entry, const Symbol& key, int index) {
     if (!entry->mpObject) {
         ScriptSetPropertyOnHandle(L, Handle<PropertySet>(entry), key, index);
         return;
     }
     PropertySet* const set = static_cast<PropertySet*>(entry->FetchObject());
+    if (set && StorePlainValue(L, set, key, index))
+        return;
     const HandleLock<PropertySet> hold(entry);
     ScriptManager::SetPropertyFromLua(L, set, key, index);
 }

@@ -63,8 +63,6 @@ bool ReadFieldTable(lua_State* L, int index, const ScriptKey* keys, float* value
 }
 
 Ptr<ScriptObject> ScriptArgToObject(lua_State* L, int index, bool quiet) {
-    if (lua_isnoneornil(L, index))
-        return nullptr;
     ScriptTableLookup outcome = eScriptTable_NotTable;
     ScriptObject* const object = ScriptObject::FromTable(L, index, &outcome);
     switch (outcome) {
@@ -77,8 +75,12 @@ Ptr<ScriptObject> ScriptArgToObject(lua_State* L, int index, bool quiet) {
         if (!quiet)
             ReportScriptArgument(L, index, "a script object");
         return nullptr;
-    case eScriptTable_NotObject:
     case eScriptTable_NotTable:
+        // Nothing passed is no object, and nothing a script did wrong.
+        if (lua_isnoneornil(L, index))
+            return nullptr;
+        break;
+    case eScriptTable_NotObject:
         break;
     }
     ReportScriptArgument(L, index, "a script object");

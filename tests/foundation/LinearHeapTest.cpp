@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace {
@@ -84,6 +87,74 @@ TEST(LinearHeap, ResetDestroysNewestFirstAndReusesPages) {
     heap.DestroyObjects();
     EXPECT_EQ(log, (std::vector<int>{9}));
     EXPECT_EQ(heap.GetPageCount(), 2);
+}
+
+// A small request goes back to the first older page with room for it, past pages that are full, and a
+// request larger than every older page's room still takes the first page in list order that fits.
+TEST(LinearHeap, SmallRequestsFillOlderPagesFirst) {
+    LinearHeap heap(1024, 0);
+    uint8_t* const a = static_cast<uint8_t*>(heap.Alloc(1000, 4));
+    LinearHeap::Page* const pageA = heap.GetFirstPage();
+    uint8_t* const b = static_cast<uint8_t*>(heap.Alloc(1000, 4));
+    LinearHeap::Page* const pageB = heap.GetFirstPage();
+    EXPECT_EQ(a, pageA->Data());
+    EXPECT_EQ(b, pageB->Data());
+    // 24 bytes left in each: 30 fits neither, so a third page becomes the head.
+    uint8_t* const c = static_cast<uint8_t*>(heap.Alloc(30, 4));
+    LinearHeap::Page* const pageC = heap.GetFirstPage();
+    EXPECT_EQ(heap.GetPageCount(), 3);
+    EXPECT_EQ(c, pageC->Data());
+    EXPECT_EQ(heap.Alloc(960, 4), pageC->Data() + 32); // 32 bytes left in the head
+    EXPECT_EQ(heap.Alloc(28, 4), pageC->Data() + 992); // the head still fits it: 4 left
+    EXPECT_EQ(heap.Alloc(20, 4), pageB->Data() + 1000);
+    EXPECT_EQ(heap.Alloc(4, 4), pageC->Data() + 1020);
+    EXPECT_EQ(heap.Alloc(4, 4), pageB->Data() + 1020);
+    EXPECT_EQ(heap.Alloc(4, 4), pageA->Data() + 1000);
+    EXPECT_EQ(heap.Alloc(20, 4), pageA->Data() + 1004);
+    EXPECT_EQ(heap.GetPageCount(), 3);
+    // After a reset the head serves first again, then the older pages in list order.
+    heap.Reset();
+    EXPECT_EQ(heap.Alloc(1000, 4), pageC->Data());
+    EXPECT_EQ(heap.Alloc(1000, 4), pageB->Data());
+    EXPECT_EQ(heap.Alloc(16, 4), pageC->Data() + 1000);
+    EXPECT_EQ(heap.Alloc(1000, 4), pageA->Data());
+    EXPECT_EQ(heap.GetPageCount(), 3);
+}
+
+// Mixed sizes and alignments over many frames land exactly where a walk of every page header from the
+// head finds the first fit, a new page becoming the head only when none fits.
+TEST(LinearHeap, MatchesAFirstFitWalkOverManyFrames) {
+    LinearHeap heap(4096, 0);
+    std::mt19937 random(131);
+    const uint32_t sizes[] = {0, 1, 4, 16, 28, 104, 196, 1920, 3000, 5000};
+    const uint32_t alignments[] = {1, 4, 8, 16, 32, 64};
+    for (int frame = 0; frame < 40; ++frame) {
+        const int requests = 20 + int(random() % 200);
+        for (int i = 0; i < requests; ++i) {
+            const uint32_t bytes = sizes[random() % std::size(sizes)];
+            const uint32_t alignment = alignments[random() % std::size(alignments)];
+            uint8_t* expected = nullptr;
+            for (LinearHeap::Page* page = heap.GetFirstPage(); page && !expected; page = page->mpNext) {
+                const uintptr_t data = reinterpret_cast<uintptr_t>(page->Data());
+                const uintptr_t start = (data + page->mUsedBytes + alignment - 1) & ~uintptr_t(alignment - 1);
+                if (start - data + bytes <= page->mUsableBytes)
+                    expected = reinterpret_cast<uint8_t*>(start);
+            }
+            const int pages = heap.GetPageCount();
+            uint8_t* const got = static_cast<uint8_t*>(heap.Alloc(bytes, alignment));
+            ASSERT_NE(got, nullptr);
+            if (expected) {
+                ASSERT_EQ(got, expected) << "frame " << frame << ", request " << i;
+                ASSERT_EQ(heap.GetPageCount(), pages);
+            } else {
+                ASSERT_EQ(heap.GetPageCount(), pages + 1) << "frame " << frame << ", request " << i;
+                ASSERT_GE(got, heap.GetFirstPage()->Data());
+                ASSERT_LE(got + bytes, heap.GetFirstPage()->Data() + heap.GetFirstPage()->mUsableBytes);
+            }
+        }
+        heap.Reset();
+    }
+    EXPECT_GT(heap.GetPageCount(), 8); // the page table grew past its first size
 }
 
 // An exhausted global heap fails the allocation cleanly.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "foundation/Callbacks.h"
 #include "foundation/Color.h"
@@ -462,4 +463,43 @@ TEST_F(PropertySetTest, ValuesInlineAndInBlocks) {
 
     EXPECT_FALSE(v.Set(nullptr, GetMetaClassDescription<ContainerInterface>()));
     EXPECT_TRUE(v.IsEmpty());
+}
+
+// A plain value (number, flag) stored over one of its type replaces it in place; over another type, or
+// into an empty value, it is made as Set makes it, the old value destroyed. Stored into a key, it clears
+// the unset mark and the key's callback sees the new value at the drain, as any stored value.
+TEST_F(PropertySetTest, PlainValuesStoredInPlaceOrMadeAnew) {
+    PropertyValue v;
+    ASSERT_TRUE(v.SetPlain(0.3f, GetMetaClassDescription<float>()));
+    EXPECT_EQ(*static_cast<float*>(v.Get()), 0.3f);
+    void* const held = v.Get();
+    ASSERT_TRUE(v.SetPlain(-2.5f, GetMetaClassDescription<float>()));
+    EXPECT_EQ(v.Get(), held);
+    EXPECT_EQ(*static_cast<float*>(v.Get()), -2.5f);
+    const String text("a long enough text to leave the small-string buffer behind");
+    ASSERT_TRUE(v.Set(&text, GetMetaClassDescription<String>()));
+    ASSERT_TRUE(v.SetPlain(int32_t(0), GetMetaClassDescription<int32_t>()));
+    EXPECT_EQ(v.GetType(), GetMetaClassDescription<int32_t>());
+    EXPECT_EQ(*static_cast<int32_t*>(v.Get()), 0);
+    ASSERT_TRUE(v.SetPlain(true, GetMetaClassDescription<bool>()));
+    EXPECT_EQ(v.GetType(), GetMetaClassDescription<bool>());
+    EXPECT_TRUE(*static_cast<bool*>(v.Get()));
+
+    PropertySet set;
+    set.SetKeyValue(Key("count"), int32_t(4));
+    std::vector<int32_t> seen;
+    struct Seen {
+        std::vector<int32_t>* mpValues;
+        void OnValue(int32_t value) { mpValues->push_back(value); }
+    } watcher{&seen};
+    ASSERT_TRUE(set.AddKeyCallback(Key("count"), NewCallback(&watcher, &Seen::OnValue)));
+    PropertySet* owner = nullptr;
+    PropertySet::KeyInfo* const key = set.GetKeyInfo(Key("count"), &owner, PropertySet::eLookup_WithParents);
+    ASSERT_NE(key, nullptr);
+    key->mFlags |= PropertySet::eKeyFlag_Unset;
+    ASSERT_TRUE(key->SetPlainValue(owner, int32_t(7), GetMetaClassDescription<int32_t>()));
+    EXPECT_EQ(key->mFlags & PropertySet::eKeyFlag_Unset, 0u);
+    EXPECT_EQ(IntOf(set, "count"), 7);
+    EXPECT_EQ(PropertySet::ProcessModifiedSets(), 1);
+    EXPECT_EQ(seen, (std::vector<int32_t>{7}));
 }

@@ -172,6 +172,56 @@ TEST_F(TextureBodies, ReadLevelsHoldZerosPastTheirRows) {
     }
 }
 
+// Stored rows padded to 4 bytes read alike from every kind of stream: in place from plain and inflated
+// bodies, through the file from an enciphered one. Rows of 131 bytes (L8) and 74 bytes (37 x RGB565) are
+// longer than the 64-byte pieces they are copied in; a body cut inside its rows fails.
+TEST_F(TextureBodies, PaddedRowsReadAlikeFromEveryStream) {
+    struct Case {
+        int32_t format;
+        int32_t width;
+        uint8_t lastOfRow1; // level 0, row 1, the row's last byte
+        uint32_t pitch;     // level 0 as the device holds it
+    };
+    // The pattern is row * 31 + column * 7 + 1 in level 0.
+    const Case cases[] = {{eSurface_L8, 131, uint8_t(31 + 130 * 7 + 1), 132},
+                          {eSurface_RGB565, 37, uint8_t(31 + 73 * 7 + 1), 76}};
+    for (const Case& k : cases) {
+        C3Texture original;
+        ASSERT_TRUE(MakePatterned(original, k.format, k.width, 3));
+        const auto levels = ReadLevels(original);
+        for (const Format f : kAllFormats) {
+            std::vector<uint8_t> bytes;
+            MetaStream w;
+            ASSERT_TRUE(OpenWrite(w, bytes, f));
+            ASSERT_TRUE(PerformMetaSerialize(w, &original, GetMetaClassDescription<C3Texture>()));
+            ASSERT_TRUE(w.Close());
+            LeaveFreedBlocksHolding(0xA5, size_t(k.pitch) * 3);
+            C3Texture copy;
+            ASSERT_TRUE(Read(bytes, copy)) << FormatName(f) << " " << k.width;
+            EXPECT_EQ(ReadLevels(copy), levels) << FormatName(f) << " " << k.width;
+            const uint8_t* const data =
+                static_cast<const uint8_t*>(copy.Lock({eSurface_Unknown, 0, true, false}));
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(uint32_t(copy.GetLockContext().mPitch), k.pitch);
+            const uint32_t rowBytes = RowBytesOf(copy.GetLockContext());
+            EXPECT_EQ(data[k.pitch + rowBytes - 1], k.lastOfRow1) << FormatName(f);
+            for (uint32_t row = 0; row < 3; ++row)
+                for (uint32_t i = rowBytes; i < k.pitch; ++i)
+                    EXPECT_EQ(data[row * k.pitch + i], 0) << FormatName(f) << " " << row << " " << i;
+            copy.Unlock();
+            if (IsCompressed(f))
+                continue;
+            // Level 0 is stored last: cut inside its last row, then inside its first.
+            for (const size_t cut : {size_t(3), size_t(k.pitch) * 2 + 10}) {
+                C3Texture damaged;
+                std::vector<uint8_t> shorter(bytes.begin(), bytes.end() - std::ptrdiff_t(cut));
+                ExpectFailsWithOneError(shorter, damaged, std::string(FormatName(f)) + " cut");
+                EXPECT_EQ(damaged.GetD3DTexture(), nullptr) << FormatName(f);
+            }
+        }
+    }
+}
+
 // Written regions run from the smallest mip to mip 0; a 1 x 1 DXT1 level is one 8-byte block.
 TEST_F(TextureBodies, RegionOrderAndBlockRows) {
     C3Texture t;

@@ -2,6 +2,7 @@
 // the key's type with its rules, keys that scripts cannot make, and the marks a written set gets.
 #include "tests/script/ScriptValueFixture.h"
 
+#include "foundation/Callbacks.h"
 #include "foundation/Color.h"
 #include "foundation/Polar.h"
 #include "foundation/TRange.h"
@@ -16,6 +17,7 @@
 #include <gmock/gmock.h>
 
 #include <limits>
+#include <vector>
 
 using cvtest::ScriptValueTest;
 
@@ -149,6 +151,34 @@ TEST_F(ScriptPropertySets, NumbersToOwnInheritedAndRedirectedKeys) {
     EXPECT_EQ(score, 12);
     EXPECT_TRUE(mpParent->GetKeyValue<int32_t>(Symbol("Score"), score));
     EXPECT_EQ(score, 10);
+}
+
+// Numbers and booleans written to own keys leave the set's record held and locked exactly as before the
+// writes, keep the record loaded from then on, and each key's callback sees the last value at the drain.
+TEST_F(ScriptPropertySets, OwnKeyWritesLeaveTheRecordAndTellTheCallbacks) {
+    mpSet->SetKeyValue<int32_t>(Symbol("Count"), 1);
+    mpSet->SetKeyValue<float>(Symbol("Speed"), 0.5f);
+    mpSet->SetKeyValue<bool>(Symbol("Visible"), true);
+    PropertySet::ProcessModifiedSets();
+    std::vector<int32_t> counts;
+    struct CountSeen {
+        std::vector<int32_t>* mpValues;
+        void OnValue(int32_t value) { mpValues->push_back(value); }
+    } watcher{&counts};
+    ASSERT_TRUE(mpSet->AddKeyCallback(Symbol("Count"), NewCallback(&watcher, &CountSeen::OnValue)));
+    HandleObjectInfo* const record = mpSet->GetHandleObjectInfo();
+    const int32_t handles = record->mHandleCount;
+    const int32_t locks = record->mLockCount;
+    Eval("for i = 1, 3 do props.Count = i * 2 end props.Speed = 0.3 props.Visible = false "
+         "props.Count = 2.5");
+    EXPECT_EQ(record->mHandleCount, handles);
+    EXPECT_EQ(record->mLockCount, locks);
+    EXPECT_TRUE(record->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable));
+    EXPECT_EQ(Value<int32_t>("Count"), 2);
+    EXPECT_EQ(Value<float>("Speed"), 0.3f);
+    EXPECT_FALSE(Value<bool>("Visible"));
+    EXPECT_EQ(PropertySet::ProcessModifiedSets(), 1);
+    EXPECT_EQ(counts, (std::vector<int32_t>{2}));
 }
 
 namespace {
