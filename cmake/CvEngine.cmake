@@ -318,12 +318,15 @@ function(cv_unity_sources out name)
     set(${out} ${unity_files} PARENT_SCOPE)
 endfunction()
 
-# cv_test(<name> FOLDERS <folders...> DEPS libs... [PER_CASE] [LABELS labels...]): one GoogleTest executable
-# for all the tests in the named folders under tests/. PER_CASE: every test case is a CTest test of its own
-# ("<name>.<suite>.<case>", listed by the executable when ctest starts), so that cases which each start
-# processes and wait for them run side by side under ctest -j instead of one after the other.
+# cv_test(<name> FOLDERS <folders...> DEPS libs... [PER_CASE [SHARED_SUITES suites...]] [LABELS labels...]):
+# one GoogleTest executable for all the tests in the named folders under tests/. PER_CASE: every test case
+# is a CTest test of its own ("<name>.<suite>.<case>", listed by the executable when ctest starts), so that
+# cases which each start processes and wait for them run side by side under ctest -j instead of one after
+# the other. SHARED_SUITES: each of these suites is one CTest test ("<name>.<suite>"), its cases run in
+# one process, one after the other, because they share what the first of them makes (one engine run
+# whose console they all check).
 function(cv_test name)
-    cmake_parse_arguments(ARG "PER_CASE" "" "FOLDERS;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "PER_CASE" "" "FOLDERS;DEPS;LABELS;SHARED_SUITES" ${ARGN})
     set(srcs)
     foreach(f ${ARG_FOLDERS})
         file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f}/*.cpp)
@@ -341,8 +344,18 @@ function(cv_test name)
     if(ARG_PER_CASE)
         include(GoogleTest)
         # Listed when ctest runs, not at build time: the build never runs a test program.
+        set(shared_filter)
+        if(ARG_SHARED_SUITES)
+            list(TRANSFORM ARG_SHARED_SUITES APPEND ".*" OUTPUT_VARIABLE shared_cases)
+            list(JOIN shared_cases ":" shared_cases)
+            set(shared_filter TEST_FILTER "-${shared_cases}")
+        endif()
         gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                             PROPERTIES ${properties})
+                             ${shared_filter} PROPERTIES ${properties})
+        foreach(suite ${ARG_SHARED_SUITES})
+            add_test(NAME ${name}.${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+            set_tests_properties(${name}.${suite} PROPERTIES ${properties})
+        endforeach()
     else()
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES ${properties})

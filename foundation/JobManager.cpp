@@ -222,22 +222,19 @@ void JobManager_Async::WaitForWork() {
         mWorkSemaphore.Wait();
 }
 
-bool JobManager_Async::RunOldest() {
-    JobNode* const node = PopFront();
-    if (!node)
-        return false;
-    const JobNode job = *node;
-    GiveBackNode(node, sizeof(JobNode));
-    job.mpSet->FinishOne(
-        RunJob(job.mpSource, job.mSourceLength, job.mpDestination, job.mDestinationCapacity));
-    return true;
-}
-
 uint32_t JobManager_Async::JobManagerAsyncWorker(void* p) {
     JobManager_Async* const manager = static_cast<JobManager_Async*>(p);
-    while (manager->IsRunning())
-        if (!manager->RunOldest())
+    while (manager->IsRunning()) {
+        JobNode* const node = manager->PopFront();
+        if (!node) {
             manager->WaitForWork();
+            continue;
+        }
+        const JobNode job = *node;
+        GiveBackNode(node, sizeof(JobNode));
+        job.mpSet->FinishOne(
+            RunJob(job.mpSource, job.mSourceLength, job.mpDestination, job.mDestinationCapacity));
+    }
     return 0;
 }
 
@@ -278,11 +275,6 @@ bool JobSet_Async::Wait() {
                 return !__atomic_load_n(&mbFailed, __ATOMIC_ACQUIRE);
             SleepMilliseconds(5);
         }
-    }
-    // The whole batch is in: rather than sleep while jobs wait in the queue (its own or another set's),
-    // the waiting thread runs them too, so a read goes on at the workers' pace even when some of them
-    // are not running; it sleeps only for the jobs the workers have already taken.
-    while (__atomic_load_n(&mOutstanding, __ATOMIC_ACQUIRE) > 0 && mpManager->RunOldest()) {
     }
     if (mExpected != 0)
         mDoneEvent.Wait();

@@ -69,8 +69,6 @@ private:
     void Submit(JobSet_Async* set, const void* source, uint32_t sourceLength, void* destination,
                 uint32_t destinationCapacity);
     JobNode* PopFront(); // takes the oldest node (null when empty), under the queue lock
-    // Runs the oldest queued job on the calling thread; false when the queue is empty.
-    bool RunOldest();
     // A worker that found the queue empty: it looks again for a short while, then sleeps until a job
     // is submitted (or the manager stops).
     void WaitForWork();

@@ -87,15 +87,16 @@ struct WrittenKey {
 
 void StoreNumber(lua_State* L, const WrittenKey& written, int index, MetaClassDescription* type) {
     const float number = float(lua_tonumber(L, index));
-    if (type == GetMetaClassDescription<float>()) {
+    const ScriptValueTypes& types = GetScriptValueTypes();
+    if (type == types.mpFloat) {
         written.Store<float>(number);
-    } else if (type == GetMetaClassDescription<int32_t>()) {
+    } else if (type == types.mpInt32) {
         int32_t value = 0;
         if (ScriptNumberToInt(number, value))
             written.Store<int32_t>(value);
         else
             ReportKey("A script wrote a number that is no integer to an int key", written.mKey);
-    } else if (type == GetMetaClassDescription<String>()) {
+    } else if (type == types.mpString) {
         String text;
         ScriptArgText(L, index, text);
         // Making the text may run the collector, and a script's finaliser with it, which may remove the
@@ -122,8 +123,8 @@ bool StorePlainValue(lua_State* L, PropertySet* set, const Symbol& key, int inde
     if (!found || owner != set)
         return false;
     MetaClassDescription* const type = found->mValue.GetType();
-    if (valueType == LUA_TNUMBER && type != GetMetaClassDescription<float>() &&
-        type != GetMetaClassDescription<int32_t>())
+    const ScriptValueTypes& types = GetScriptValueTypes();
+    if (valueType == LUA_TNUMBER && type != types.mpFloat && type != types.mpInt32)
         return false;
     MarkWrittenByScript(set);
     const WrittenKey written{set, key, found};

@@ -15,31 +15,23 @@
 #include "object/PropertySet.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptValueSupport.h"
 #include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 
-namespace {
-
-// The types pushed by value, looked up once: a description never moves. An object of any other type goes
-// past all of them on every push.
-struct ValueTypes {
-    MetaClassDescription* mpInt32 = GetMetaClassDescription<int32_t>();
-    MetaClassDescription* mpFloat = GetMetaClassDescription<float>();
-    MetaClassDescription* mpBool = GetMetaClassDescription<bool>();
-    MetaClassDescription* mpString = GetMetaClassDescription<String>();
-    MetaClassDescription* mpVector3 = GetMetaClassDescription<Vector3>();
-    MetaClassDescription* mpVector2 = GetMetaClassDescription<Vector2>();
-    MetaClassDescription* mpColor = GetMetaClassDescription<Color>();
-    MetaClassDescription* mpPolar = GetMetaClassDescription<Polar>();
-    MetaClassDescription* mpRange = GetMetaClassDescription<TRange<float>>();
-    MetaClassDescription* mpSymbol = GetMetaClassDescription<Symbol>();
-    MetaClassDescription* mpPropertySet = GetMetaClassDescription<PropertySet>();
-};
-
-const ValueTypes& GetValueTypes() {
-    static const ValueTypes types;
+const ScriptValueTypes& GetScriptValueTypes() {
+    static const ScriptValueTypes types{
+        GetMetaClassDescription<int32_t>(),       GetMetaClassDescription<float>(),
+        GetMetaClassDescription<bool>(),          GetMetaClassDescription<String>(),
+        GetMetaClassDescription<Vector3>(),       GetMetaClassDescription<Vector2>(),
+        GetMetaClassDescription<Color>(),         GetMetaClassDescription<Polar>(),
+        GetMetaClassDescription<TRange<float>>(), GetMetaClassDescription<Symbol>(),
+        GetMetaClassDescription<PropertySet>(),
+    };
     return types;
 }
+
+namespace {
 
 // Types of the subsystems above, known by name.
 const Symbol& LanguageResProxyType() {
@@ -110,7 +102,7 @@ int ScriptManager::PushValue(Ptr<ScriptObject>& used, lua_State* L, const void* 
     lua_checkstack(L, 2);
     if (!value || !type)
         return PushNil(L);
-    const ValueTypes& types = GetValueTypes();
+    const ScriptValueTypes& types = GetScriptValueTypes();
     if (type == types.mpInt32) {
         lua_pushinteger(L, *static_cast<const int32_t*>(value));
     } else if (type == types.mpFloat) {

@@ -56,11 +56,9 @@ bool ReadSymbolObject(lua_State* L, int index, Symbol& out) {
 
 Symbol ScriptArgToSymbol(lua_State* L, int index) {
     // A string is hashed where Lua keeps it: the same value as from a copy of its text, without the copy.
-    if (lua_type(L, index) == LUA_TSTRING) {
-        size_t length = 0;
-        const char* const chars = lua_tolstring(L, index, &length);
+    size_t length = 0;
+    if (const char* const chars = lua_rawtolstring(L, index, &length))
         return Symbol(HashScriptText(chars, length));
-    }
     String text;
     if (ScriptArgText(L, index, text))
         return Symbol(text);

@@ -12,6 +12,23 @@ class PropertySet;
 class ScriptObject;
 class Symbol;
 
+// The types the conversions compare with most, looked up once: a description never moves. An object of
+// any other type goes past all of them on every push.
+struct ScriptValueTypes {
+    MetaClassDescription* mpInt32;
+    MetaClassDescription* mpFloat;
+    MetaClassDescription* mpBool;
+    MetaClassDescription* mpString;
+    MetaClassDescription* mpVector3;
+    MetaClassDescription* mpVector2;
+    MetaClassDescription* mpColor;
+    MetaClassDescription* mpPolar;
+    MetaClassDescription* mpRange;
+    MetaClassDescription* mpSymbol;
+    MetaClassDescription* mpPropertySet;
+};
+const ScriptValueTypes& GetScriptValueTypes();
+
 // Pushes an interned key on L; without a script state (a bare state of a tool or test) the key's text.
 void PushFieldKey(lua_State* L, ScriptKey key);
 

@@ -3,6 +3,7 @@
 // unbinds it and lets the parent go.
 #include <cstring>
 
+#include "object/MetaFoundationTypes.h"
 #include "anim/PlaybackController.h"
 #include "anim/mixers/BlockingValue.h"
 #include "anim/mixers/ComputedValue.h"

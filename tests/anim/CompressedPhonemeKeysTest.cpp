@@ -21,7 +21,7 @@ namespace {
 using lipvertex_bytes::FrameTimes;
 using lipvertex_bytes::PhonemeBlock;
 using lipvertex_bytes::PhonemeStream;
-using Loaded = stream_keys::Loaded<CompressedPhonemeKeys>;
+using LoadedPhonemeKeys = stream_keys::Loaded<CompressedPhonemeKeys>;
 
 // One 30th of a second as the time stream steps it.
 const float kFrame = std::bit_cast<float>(0x3D088889u);
@@ -66,7 +66,7 @@ TEST_F(CompressedPhonemeKeysTest, FieldsAndTheirDefaults) {
         w = 4;
     wide.mRange = 2.0f;
     wide.mKeys = {{6, {15, 5, 0, 3}}};
-    Loaded v(PkForm({zero, wide}, 2));
+    LoadedPhonemeKeys v(PkForm({zero, wide}, 2));
     ASSERT_TRUE(v.mbRead);
     ASSERT_EQ(v.mValue.GetKeyCount(), 2u);
     const PhonemeKey first = PkSample(v.mValue, 0.0f).mValue;
@@ -87,7 +87,7 @@ TEST_F(CompressedPhonemeKeysTest, FieldsAndTheirDefaults) {
 // still shows key 0, and once the stream stands on the next interval the same time shows key 1; going
 // back rewinds.
 TEST_F(CompressedPhonemeKeysTest, KeysHoldStepWise) {
-    Loaded v(PkForm({ThreeKeys()}, 3));
+    LoadedPhonemeKeys v(PkForm({ThreeKeys()}, 3));
     ASSERT_TRUE(v.mbRead);
     struct Case {
         float mTime;
@@ -112,7 +112,7 @@ TEST_F(CompressedPhonemeKeysTest, IndicesPastTheTableReadAsDefault) {
     PhonemeBlock b;
     b.mRange = 1.0f;
     b.mKeys = {{11, {}}, {12, {}}, {13, {}}, {15, {}}};
-    Loaded v(PkForm({b}, 4));
+    LoadedPhonemeKeys v(PkForm({b}, 4));
     ASSERT_TRUE(v.mbRead);
     DCArray<PhonemeKey> keys;
     ASSERT_EQ(v.mValue.GetKeys(nullptr, nullptr, &keys), 4);
@@ -124,7 +124,7 @@ TEST_F(CompressedPhonemeKeysTest, IndicesPastTheTableReadAsDefault) {
 // GetKeys answers the count with every array null; times come 1e-6 late, every mode is flat, and the
 // keys are those the sampler shows. Sampling afterwards rewinds to the key it needs.
 TEST_F(CompressedPhonemeKeysTest, GetKeysHandsOutEveryKey) {
-    Loaded v(PkForm({ThreeKeys()}, 3));
+    LoadedPhonemeKeys v(PkForm({ThreeKeys()}, 3));
     ASSERT_TRUE(v.mbRead);
     EXPECT_EQ(PkSample(v.mValue, 1.5f * kFrame).mValue.mPhoneme, Symbol("EE"));
     EXPECT_EQ(v.mValue.GetKeys(nullptr, nullptr, nullptr), 3);
@@ -149,7 +149,7 @@ TEST_F(CompressedPhonemeKeysTest, GetKeysHandsOutEveryKey) {
 // An additive value writes the key as its additive value, unscaled, with contribution 0; without keys
 // the default key shows with contribution 0.
 TEST_F(CompressedPhonemeKeysTest, AdditiveAndEmptyValues) {
-    Loaded v(PkForm({ThreeKeys()}, 3));
+    LoadedPhonemeKeys v(PkForm({ThreeKeys()}, 3));
     ASSERT_TRUE(v.mbRead);
     v.mValue.mFlags |= eValueAdditive;
     const ComputedValue<PhonemeKey> additive = PkSample(v.mValue, 1.5f * kFrame, 0.4f);
@@ -158,7 +158,7 @@ TEST_F(CompressedPhonemeKeysTest, AdditiveAndEmptyValues) {
     EXPECT_FLOAT_EQ(additive.mContribution, 0.0f);
     EXPECT_EQ(additive.mValue.mPhoneme, Symbol("Neutral"));
 
-    Loaded empty(CompressedStreamForm({}, {}));
+    LoadedPhonemeKeys empty(CompressedStreamForm({}, {}));
     ASSERT_TRUE(empty.mbRead);
     const ComputedValue<PhonemeKey> none = PkSample(empty.mValue, 0.5f, 0.7f);
     EXPECT_EQ(none.mValue, PhonemeKey());
@@ -168,7 +168,7 @@ TEST_F(CompressedPhonemeKeysTest, AdditiveAndEmptyValues) {
 
 // A copy reads the same keys as its source.
 TEST_F(CompressedPhonemeKeysTest, CopyReadsTheSameKeys) {
-    Loaded v(PkForm({ThreeKeys()}, 3));
+    LoadedPhonemeKeys v(PkForm({ThreeKeys()}, 3));
     ASSERT_TRUE(v.mbRead);
     PkSample(v.mValue, 5.0f);
     CompressedPhonemeKeys copy(v.mValue);
@@ -197,7 +197,7 @@ TEST_F(CompressedPhonemeKeysTest, DamagedStreamsFailCleanly) {
     };
     for (size_t i = 0; i < forms.size(); ++i) {
         const uint64_t before = ConsoleBase::Get().GetTotalLines();
-        Loaded v(forms[i]);
+        LoadedPhonemeKeys v(forms[i]);
         EXPECT_FALSE(v.mbRead) << i;
         EXPECT_TRUE(v.mStream.HasError()) << i;
         EXPECT_EQ(v.mValue.GetKeyCount(), 0u) << i;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "object/MetaIntrinsics.h"
+#include "object/MetaFoundationTypes.h"
 #include "foundation/Quaternion.h"
 #include "foundation/ScratchBuffer.h"
 #include "tests/anim/MixerTestSupport.h"

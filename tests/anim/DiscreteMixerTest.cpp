@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "object/MetaIntrinsics.h"
 #include "anim/values/DiscreteValueTypes.h"
 #include "foundation/String.h"
 #include "tests/anim/MixerTestSupport.h"

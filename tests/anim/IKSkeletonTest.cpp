@@ -14,6 +14,7 @@
 #include "anim/ik/IKSkeletonImpl.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "foundation/FrameTiming.h"
+#include "object/MetaClassDescription.h"
 #include "object/ObjCacheManager.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"

@@ -41,7 +41,7 @@ public:
     bool mbAdditive;
 };
 
-struct Entry {
+struct TransformEntry {
     int32_t mPriority;
     float mContribution;
     TransformValue mValue;
@@ -50,11 +50,11 @@ struct Entry {
 
 class TransformMixing : public MixerTest {
 protected:
-    ComputedValue<Transform> Mix(std::vector<Entry> entries, ComputedValue<Transform> out = {}) {
+    ComputedValue<Transform> Mix(std::vector<TransformEntry> entries, ComputedValue<Transform> out = {}) {
         std::vector<std::unique_ptr<TransformValue>> values;
         std::vector<Ptr<PlaybackController>> controllers;
         AnimationMixer<Transform> mixer;
-        for (const Entry& e : entries) {
+        for (const TransformEntry& e : entries) {
             values.push_back(std::make_unique<TransformValue>(e.mValue));
             controllers.push_back(Playing(e.mPriority, e.mContribution, e.mAdditiveMix));
             EXPECT_TRUE(mixer.AddEntry(controllers.back().get(), values.back().get(), kFullWeight));
@@ -142,7 +142,7 @@ TEST_F(TransformMixing, AdditivePartsComposeUntilBlocked) {
     EXPECT_EQ(passing.mValue.mTrans, Vector3(3.0f, 0.0f, 0.0f));
     EXPECT_EQ(passing.mAdditiveValue.mTrans, Vector3(0.0f, 1.0f, 0.0f));
 
-    Entry blocker{10, 1.0f, TransformValue(kIdentity, Vector3(3.0f, 0.0f, 0.0f))};
+    TransformEntry blocker{10, 1.0f, TransformValue(kIdentity, Vector3(3.0f, 0.0f, 0.0f))};
     blocker.mAdditiveMix = 0.0f;
     const ComputedValue<Transform> blocked = Mix({blocker, {5, 1.0f, lift}});
     EXPECT_EQ(blocked.mAdditiveValue.mTrans, Vector3(0.0f, 0.0f, 0.0f));

@@ -13,6 +13,8 @@
 #include "foundation/String.h"
 #include "platform/HeadlessWindowSystem.h"
 
+#include <algorithm>
+
 namespace cvtest {
 
 namespace {
@@ -79,6 +81,10 @@ Ptr<FileSys_Directory> TestPlatform::OpenInstallDirectory() {
 std::vector<std::string>& Calls() {
     static std::vector<std::string> calls;
     return calls;
+}
+
+int CountCalls(const char* name) {
+    return static_cast<int>(std::count(Calls().begin(), Calls().end(), name));
 }
 
 void SetFrameStep(uint32_t milliseconds) {

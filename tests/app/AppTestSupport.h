@@ -19,6 +19,8 @@ namespace cvtest {
 
 // The calls the recording seams saw, in order, each named after the owner's function.
 std::vector<std::string>& Calls();
+// How many of the calls are `name`.
+int CountCalls(const char* name);
 // Every seam that acts (not the queries) records its name; queries keep their defaults.
 void InstallRecordingSeams();
 

@@ -4,6 +4,7 @@
 #include "app/input/InputMapper.h"
 #include "app/input/PlatformInputMapper.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaContainers.h"
 #include "object/MetaMemberDescription.h"
 #include "tests/app/InputTestSupport.h"
 

@@ -37,10 +37,6 @@ private:
     std::function<void(int)> mBody;
 };
 
-int CountCalls(const char* name) {
-    return static_cast<int>(std::count(Calls().begin(), Calls().end(), name));
-}
-
 // A hidden window makes the frame step answer false, and the loop ends after that iteration.
 TEST_F(MainLoopTest, HiddenWindowEndsTheLoop) {
     StartEngine();

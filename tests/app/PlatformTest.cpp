@@ -55,9 +55,9 @@ private:
 
 // "prefs_platform.prop" as these tests give it: a property set registered under that name in an object
 // cache of the test's own.
-class SettingsFile {
+class PlatformPrefsFile {
 public:
-    SettingsFile() : mpSet(new PropertySet) {
+    PlatformPrefsFile() : mpSet(new PropertySet) {
         mCache.AddObject(String("prefs_platform.prop"), mpSet, GetMetaClassDescription<PropertySet>());
     }
     template <class T> void Put(const std::string& key, const T& value) {
@@ -93,7 +93,7 @@ TEST_F(PlatformTest, SettingsWithoutTheirFile) {
 // Index 0 reads the key as written, index i the key, a blank and the language's name; a language
 // without its own text falls back to index 0; absent keys keep their values.
 TEST_F(PlatformTest, PerLanguageSettings) {
-    SettingsFile file;
+    PlatformPrefsFile file;
     const auto put = [&](const char* key, const char* value) { file.Put(key, String(value)); };
     put("Save Game Title", "Harbor");
     put("Save Game Title german", "Hafen");
@@ -189,7 +189,7 @@ TEST_F(PlatformTest, EveryPerLanguageKey) {
     const char* const suffixes[Platform::kLanguageCount] = {
         "", " french", " italian", " german", " spanish", " japanese", " dutch", " simple chinese", " korean",
     };
-    SettingsFile file;
+    PlatformPrefsFile file;
     for (const Setting& setting : settings)
         for (const char* const suffix : suffixes) {
             const std::string key = std::string(setting.mKey) + suffix;

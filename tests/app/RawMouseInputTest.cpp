@@ -27,13 +27,13 @@ using platform::RawInput;
 using platform::SetMouseButtonsSwapped;
 using platform::StoreRawInput;
 
-struct Event {
+struct MouseEvent {
     InputCode mCode;
     int32_t mType;
-    bool operator==(const Event& o) const { return mCode == o.mCode && mType == o.mType; }
+    bool operator==(const MouseEvent& o) const { return mCode == o.mCode && mType == o.mType; }
 };
 
-std::ostream& operator<<(std::ostream& out, const Event& e) {
+std::ostream& operator<<(std::ostream& out, const MouseEvent& e) {
     return out << "{0x" << std::hex << e.mCode << std::dec << ", " << e.mType << "}";
 }
 
@@ -62,10 +62,10 @@ protected:
         raw.mMouse.mLastY = dy;
         PlatformInput::HandleRawInput(StoreRawInput(raw));
     }
-    static std::vector<Event> TakeEvents() {
-        std::vector<Event> events;
+    static std::vector<MouseEvent> TakeEvents() {
+        std::vector<MouseEvent> events;
         for (const InputMapper::RawEvent& e : InputMapper::GetQueue())
-            events.push_back(Event{e.mKey, e.mType});
+            events.push_back(MouseEvent{e.mKey, e.mType});
         InputMapper::ClearQueue();
         return events;
     }
@@ -83,7 +83,7 @@ TEST_F(RawMouseInputTest, ButtonsAndWheel) {
     struct Case {
         uint16_t mFlags;
         uint16_t mData;
-        std::vector<Event> mEvents;
+        std::vector<MouseEvent> mEvents;
     };
     const Case cases[] = {
         {kRawMouseWheel, 120, {{kInputMouseWheelUp, eInputEnd}}},
@@ -123,8 +123,8 @@ TEST_F(RawMouseInputTest, SwappedButtons) {
     SetMouseButtonsSwapped(true);
     Report(1, kRawMouseLeftDown);
     Report(1, kRawMouseRightUp);
-    EXPECT_EQ(TakeEvents(), (std::vector<Event>{{kInputMouseRightButton, eInputBegin},
-                                                {kInputMouseLeftButton, eInputEnd}}));
+    EXPECT_EQ(TakeEvents(), (std::vector<MouseEvent>{{kInputMouseRightButton, eInputBegin},
+                                                     {kInputMouseLeftButton, eInputEnd}}));
 }
 
 // Without the capture a report counts only while the system cursor is over the active window that

@@ -220,10 +220,6 @@ void CloseWindowOnFirstFrame() {
     };
 }
 
-long CountCalls(const char* name) {
-    return std::count(Calls().begin(), Calls().end(), name);
-}
-
 // The engine with its own builders and the probes, its window not yet shown.
 class CommandRunTest : public StartupCommandsTest {
 protected:

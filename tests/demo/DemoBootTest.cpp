@@ -28,6 +28,19 @@ std::string DemoFolder() {
     return cvtest::TestPath(CV_DEMO_FOLDER);
 }
 
+// The demo's run as a player without preferences starts it headless: the cases of DemoRun read its
+// console, one boot for all of them.
+const SharedEngineRun& DefaultDemoRun() {
+    static const SharedEngineRun shared(DemoFolder());
+    return shared;
+}
+
+// The same run with the audio log on: the cases of DemoAudioLogRun read its console.
+const SharedEngineRun& AudioLogDemoRun() {
+    static const SharedEngineRun shared(DemoFolder(), {{"CV_AUDIO_LOG", "1"}});
+    return shared;
+}
+
 // The script's own lines of a run, in order.
 std::vector<std::string> ScriptLines(const std::string& console) {
     std::vector<std::string> lines;
@@ -65,9 +78,8 @@ TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
 // The start-up mounts the resource folders (the pack folder with its archives and the global
 // archives) so that "_boot.lua" is found: the boot script's own lines, a module from the global
 // archive and the story from the game's archive, which turns the harbour into JSON text and back.
-TEST(DemoBoot, BootScriptLinesInOrder) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, BootScriptLinesInOrder) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
                                        "[0 ScriptOutput] Demo: hello from the global archive",
@@ -82,9 +94,8 @@ TEST(DemoBoot, BootScriptLinesInOrder) {
 // values, each description step in its fixed order (a type whose owner is not built yet says so), the
 // resource types whose handles the animation mixers blend and the animated values; the engine then goes
 // on to boot.
-TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, TypeRegistrationStepsInTheBootLog) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(
         run.mConsole,
@@ -147,9 +158,8 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
 // The demo's splash texture is shown on the first frame through the simple textured effect (at the low
 // quality of the headless device), before the boot script's first line; once demo.scene is open, the
 // frame driver has it build its draw lists.
-TEST(DemoBoot, SplashScreenThenTheSceneDrawLists) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, SplashScreenThenTheSceneDrawLists) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(
         InOrder(run.mConsole,
@@ -162,9 +172,8 @@ TEST(DemoBoot, SplashScreenThenTheSceneDrawLists) {
 
 // The boot script asks for demo.scene; the next scene step opens it and runs the story's function,
 // which lists the scene's agents by name and lets a visitor come in and leave again.
-TEST(DemoBoot, SceneOpensWithItsAgents) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, SceneOpensWithItsAgents) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(
         run.mConsole,
@@ -180,9 +189,8 @@ TEST(DemoBoot, SceneOpensWithItsAgents) {
 // agent, a camera through its module set, pushes itself and becomes the active camera: the scene's
 // first-frame lines show those settings and the camera's view (at (0, 1.6, -4) looking down +z) and
 // projection (a field of view of 50: the vertical scale 1 / tan(50 x 0.75 / 2 degrees)).
-TEST(DemoBoot, SceneDrawsWithItsFogAndCamera) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, SceneDrawsWithItsFogAndCamera) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(Contains(run.mConsole,
                          "[2 Scene] scene demo.scene draws with fog on colour (0.5, 0.55, 0.6, 1) "
@@ -197,9 +205,8 @@ TEST(DemoBoot, SceneDrawsWithItsFogAndCamera) {
 // demo.scene's scene agent names the quay's walk boxes through its "Walk Boxes" key: demo.wbox loads with
 // the scene, its four triangles and two quads becoming eight triangles over the file's nine vertices, and
 // stays loaded while the scene is open.
-TEST(DemoBoot, SceneHoldsItsWalkBoxes) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, SceneHoldsItsWalkBoxes) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(
         InOrder(run.mConsole, {"[2 Cache] loaded demo.scene",
@@ -215,9 +222,8 @@ TEST(DemoBoot, SceneHoldsItsWalkBoxes) {
 // The scene names it "QUAY" but gives it a Dlg source, the text node "sign" of intro.dlog, whose words win
 // from the first time the sign is drawn, without their bracketed direction; the story reads the node's
 // words back with DlgGetTextNodeText.
-TEST(DemoBoot, SignShowsItsText) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, SignShowsItsText) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0",
                                        "[0 ScriptOutput] Demo: the sign reads \"HARBOUR [painted in white "
@@ -231,9 +237,8 @@ TEST(DemoBoot, SignShowsItsText) {
 
 // The boot script loads the Dlg dialog intro.dlog from the game's archive: the cache reads it without a
 // complaint.
-TEST(DemoBoot, DlgDialogLoads) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, DlgDialogLoads) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[2 Cache] loaded intro.dlog",
                                        "[0 ScriptOutput] Demo: the Dlg dialog intro.dlog is loaded"}))
@@ -247,9 +252,8 @@ TEST(DemoBoot, DlgDialogLoads) {
 // and his text object shows the line's subtitle without its director's comment. The story's subtitle
 // create callback reads the new subtitle back by its id: its text, its speaker and the speaker's agent
 // (through demo.amap), and its length.
-TEST(DemoBoot, HeroLineSubtitleShowsOnHisTextObject) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, HeroLineSubtitleShowsOnHisTextObject) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(
         InOrder(run.mConsole,
@@ -282,9 +286,8 @@ TEST(DemoBoot, HeroLineIsSubtitledForAUserWhosePreferencesLackTheKey) {
 
 // The story turns "Enable LipSync 2.0" on before the hero's line: the line's phoneme track becomes a
 // chore of hero.ptable's mouth animations under the line, and his "Mouth Open" key opens during it.
-TEST(DemoBoot, HeroLineMovesHisMouth) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, HeroLineMovesHisMouth) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(
         InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the hero speaks his line",
@@ -308,9 +311,8 @@ std::string DlgRunId(const std::string& line) {
 // node once the hero stands in the scene and waits for its end. The dialog begins, its greeting exchange
 // plays the hero's line chore (its subtitle shown on his text object) and ends, the exit ends the run:
 // the waiting thread goes on, and the dialog-end callback follows when the manager retires the run.
-TEST(DemoBoot, DlgStoryDialogRunsWithItsCallbacks) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+TEST(DemoRun, DlgStoryDialogRunsWithItsCallbacks) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     const std::string exchange =
         LineWith(run.mConsole, " of intro.dlog begins an exchange (played 0 times before)");
@@ -331,9 +333,8 @@ TEST(DemoBoot, DlgStoryDialogRunsWithItsCallbacks) {
 // name order); the lamp joins the hero's light group; two script threads change the hero's properties a
 // frame at a time, and the key callback on the walking speed reports each change after the script step of
 // its frame.
-TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, ContainersAndHeroPropertiesFromScripts) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"Demo: demo.scene holds boat, cam, choice1, choice2, crates, demo.scene, gate, "
@@ -422,9 +423,8 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
 // kerb), the water one, the lamp post four, the crates three and the boat three. The picture in picture
 // "pip" draws the same 21 items again through "cam", into the share of the 1280 x 720 headless device
 // its keys give: from (0.75, 0.05), 0.2 of each side.
-TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, HeroIsDrawnWithItsEffects) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(
         run.mConsole,
@@ -482,10 +482,9 @@ TEST(DemoBoot, VoiceLinePlaysWithTheAudioLog) {
 // The script thread functions ("ThreadStart", "Sleep", "Yield", "ThreadIsRunning") over the script
 // host's threads: the first lamp is lit while the boot script runs,
 // the others on later frames, the timed sleep ends, and the watchman sees them all done.
-TEST(DemoBoot, ScriptThreadsSleepAcrossFrames) {
-    cvtest::TempDir user;
+TEST(DemoRun, ScriptThreadsSleepAcrossFrames) {
     // The watchman also waits for the hero's greeting (seconds of game time), so the run ends itself.
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: lamp 1 lit", "Demo: boot script done", "Demo: lamp 2 lit",
                                        "Demo: lamp 3 lit", "Demo: all threads done"}));
@@ -511,9 +510,8 @@ TEST(DemoBoot, PreferenceWrittenByOneRunIsReadByTheNext) {
 // A legacy language database by name: with the Dlg system the start-up makes no database current (the
 // dialogs' lines live in the Dlg resources), and the script function "LanguageGetTextFromID" loads
 // "english.langdb" when the story asks for a line by id, which it gives without its director's comment.
-TEST(DemoBoot, LanguageDatabaseLineById) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, LanguageDatabaseLineById) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     const size_t loaded = run.mConsole.find("Demo: loaded slot1 at chapter 2");
     ASSERT_NE(loaded, std::string::npos) << run.mConsole;
@@ -529,9 +527,8 @@ TEST(DemoBoot, LanguageDatabaseLineById) {
 
 // The game-logic state "runtime_game_logic.prop", made by the start-up, takes a key the boot script
 // creates through "PropertyCreate" and gives it back through "PropertyGet".
-TEST(DemoBoot, GameLogicKeySetAndRead) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+TEST(DemoRun, GameLogicKeySetAndRead) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: boot script started",
                                        "[0 ScriptOutput] Demo: the game logic says 3 lamps are lit",
@@ -544,10 +541,8 @@ TEST(DemoBoot, GameLogicKeySetAndRead) {
 // for ("ChorePlayAndWait"; its footstep is a resource of the chore, heard from the start of its controller
 // at the gain its control values give), then a footstep of the script's own ("SoundPlay") is waited for
 // through its controller ("ControllerWait") and heard at full gain.
-TEST(DemoBoot, GreetingPlaysItsAnimationChoreAndSound) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless"},
-                                    {{"CV_AUDIO_LOG", "1"}});
+TEST(DemoAudioLogRun, GreetingPlaysItsAnimationChoreAndSound) {
+    const EngineRun& run = AudioLogDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: the hero waves for 2 s",
@@ -564,10 +559,8 @@ TEST(DemoBoot, GreetingPlaysItsAnimationChoreAndSound) {
 
 // The stroller walks the hero up the quay: his walk animator plays his walk cycle (walk.anm), whose feet
 // sound his two footsteps in turn at the footstep module's volume of 0.9, while he moves.
-TEST(DemoBoot, HeroWalksAndHisFeetSoundTheFootstepsInTurn) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless"},
-                                    {{"CV_AUDIO_LOG", "1"}});
+TEST(DemoAudioLogRun, HeroWalksAndHisFeetSoundTheFootstepsInTurn) {
+    const EngineRun& run = AudioLogDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: the hero strolls up the quay",
@@ -585,10 +578,8 @@ TEST(DemoBoot, HeroWalksAndHisFeetSoundTheFootstepsInTurn) {
 // on the water beyond the kerb walks him to the nearest point of the quay's edge, the cursor over the
 // lamplighter takes his rollover look (the speech bubble) and a click on him sends the hero over; away
 // from him the cursor is the arrow again.
-TEST(DemoBoot, ScriptedPlayerWalksByClicksAndTheCursorRollsOverTheLamplighter) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless"},
-                                    {{"CV_AUDIO_LOG", "1"}});
+TEST(DemoAudioLogRun, ScriptedPlayerWalksByClicksAndTheCursorRollsOverTheLamplighter) {
+    const EngineRun& run = AudioLogDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: all threads done",
@@ -617,10 +608,9 @@ TEST(DemoBoot, ScriptedPlayerWalksByClicksAndTheCursorRollsOverTheLamplighter) {
 // node lights the lantern, which the game logic keeps; the dialog then ends. F5 saves the game with the
 // lantern lit and F9 loads it back: the loaded game goes on without the story, the lantern still lit; then
 // the player presses Escape.
-TEST(DemoBoot, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless"},
-                                    {{"CV_AUDIO_LOG", "1"}});
+TEST(DemoAudioLogRun, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
+    const SharedEngineRun& shared = AudioLogDemoRun();
+    const EngineRun& run = shared.mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(
         run.mConsole,
@@ -658,7 +648,7 @@ TEST(DemoBoot, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
     // Only the choice taken plays its chain: the goodnight is never said.
     EXPECT_FALSE(Contains(run.mConsole, "Goodnight, then.\" from")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 Dlg")) << run.mConsole;
-    EXPECT_TRUE(std::filesystem::exists(user.Path() + "/save/harbour.save"));
+    EXPECT_TRUE(std::filesystem::exists(shared.mUser.Path() + "/save/harbour.save"));
 }
 
 // A user preference makes the scripted player press F5 and F9 while the lamplighter's choices are offered.
@@ -744,9 +734,9 @@ TEST(DemoBoot, ScriptedPlayerEndsTheRunWhenItsSaveCannotBeLoaded) {
 // set), sends the hero off and loads the save: the engine tears the harbour down and runs the boot script
 // again with "loaded" true; the journal and the hero's place come back, and the story then runs to its
 // end. The save lies in the save folder.
-TEST(DemoBoot, SaveMoveLoadAndTheHeroIsBack) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+TEST(DemoRun, SaveMoveLoadAndTheHeroIsBack) {
+    const SharedEngineRun& shared = DefaultDemoRun();
+    const EngineRun& run = shared.mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(
         InOrder(run.mConsole,
@@ -756,15 +746,14 @@ TEST(DemoBoot, SaveMoveLoadAndTheHeroIsBack) {
                  "[0 ScriptOutput] Demo: loaded slot1 at chapter 2",
                  "[0 ScriptOutput] Demo: the hero is back at 0.5, 0, 2", "Demo: all threads done"}))
         << run.mConsole;
-    EXPECT_TRUE(std::filesystem::is_regular_file(user.Path() + "/save/slot1.save"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(shared.mUser.Path() + "/save/slot1.save"));
     EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
 }
 
 // The navigation camera: the story sends "cam" orbiting the hero, moves the hero and waits until
 // CameraGetSettled says the camera is done; the camera has left its place in the scene.
-TEST(DemoBoot, TheNavigationCameraFollowsTheHero) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+TEST(DemoRun, TheNavigationCameraFollowsTheHero) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     // Four units behind the hero at (3.5, 0, 2), raised by a pitch of 0.3.
     EXPECT_TRUE(InOrder(run.mConsole,
@@ -777,9 +766,8 @@ TEST(DemoBoot, TheNavigationCameraFollowsTheHero) {
 
 // Physics movement: the story throws a ball under gravity onto a point a second away; its done callback,
 // named to the physics movement, prints the ball's name when it lands, before the run ends.
-TEST(DemoBoot, TheThrownBallLandsAndItsDoneCallbackNamesIt) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+TEST(DemoRun, TheThrownBallLandsAndItsDoneCallbackNamesIt) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the ball is thrown",
                                        "[0 ScriptOutput] Demo: ball landed", "Demo: all threads done"}))
@@ -790,9 +778,8 @@ TEST(DemoBoot, TheThrownBallLandsAndItsDoneCallbackNamesIt) {
 
 // Path movement: once the camera is back the story walks the hero over the quay's walk boxes (demo.wbox)
 // to a corner, where his path reaches, waits for the walk, and walks him home again with the waiting form.
-TEST(DemoBoot, TheHeroWalksAPathOverTheQuayAndBack) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+TEST(DemoRun, TheHeroWalksAPathOverTheQuayAndBack) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the camera followed the hero",
                                        "[0 ScriptOutput] Demo: the hero's path reaches its end: true",
@@ -805,9 +792,8 @@ TEST(DemoBoot, TheHeroWalksAPathOverTheQuayAndBack) {
 
 // The demo's input mapper (demo.imap, made by cvpack from its list): the boot script activates it, the
 // story queues the key K as a script does, and the next frame's input step calls the mapped function.
-TEST(DemoBoot, TheKeyMapperCallsItsFunctionForAQueuedKey) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+TEST(DemoRun, TheKeyMapperCallsItsFunctionForAQueuedKey) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: boot script done",
@@ -819,9 +805,8 @@ TEST(DemoBoot, TheKeyMapperCallsItsFunctionForAQueuedKey) {
 
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0. Nobody
 // watches a capped headless run, so the story presses Escape itself, the key a player ends the run with.
-TEST(DemoBoot, DemoEndsTheRunItself) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+TEST(DemoRun, DemoEndsTheRunItself) {
+    const EngineRun& run = DefaultDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: all threads done", "Demo: Escape pressed", "Demo: quitting"}));
     EXPECT_FALSE(Contains(run.mConsole, "quitting failed")) << run.mConsole;

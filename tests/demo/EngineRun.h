@@ -119,13 +119,33 @@ inline std::string LineWith(const std::string& text, const std::string& part) {
     return text.substr(start, text.find('\n', found) - start);
 }
 
-// Every file below the folder with its size and time, to see that a run wrote nothing there.
-inline std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>>
-Snapshot(const std::string& folder) {
-    std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> files;
+// Every file below a folder with its size and time, to see that a run wrote nothing there.
+using FolderSnapshot = std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>>;
+inline FolderSnapshot Snapshot(const std::string& folder) {
+    FolderSnapshot files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
         files[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0, e.last_write_time()};
     return files;
 }
+
+// One headless run of a game to its own end that the cases of a suite share, each checking its own
+// lines of the one console: a boot costs seconds (many more under the sanitizers), and these cases all
+// start the same run and change nothing of it. A case keeps a run of its own when it changes the run
+// (its user's preferences or files, options, environment, a frame cap) or needs a second one. Kept in
+// a function-local static, so the first case of the process that asks makes it; its user folder lives as
+// long as the process, and the game folder is noted before the run for a case to see that the run left
+// it as it was. The wait is the longest any of the sharing cases had.
+struct SharedEngineRun {
+    explicit SharedEngineRun(const std::string& game,
+                             const platform::ChildProcess::Environment& extraEnv = {})
+        : mGameBefore(Snapshot(game)),
+          mRun(RunEngine(game, kNoFrameCap, mUser, kRunMilliseconds, {"--headless"}, extraEnv)) {}
+    SharedEngineRun(const SharedEngineRun&) = delete;
+    SharedEngineRun& operator=(const SharedEngineRun&) = delete;
+
+    cvtest::TempDir mUser;
+    FolderSnapshot mGameBefore;
+    EngineRun mRun;
+};
 
 } // namespace demotest

@@ -27,14 +27,20 @@ EngineRun RunLegacyDemo(const cvtest::TempDir& user, const platform::ChildProces
     return RunEngine(LegacyDemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, options, env);
 }
 
+// The legacy demo's run as a player without preferences starts it headless: the cases of LegacyDemoRun
+// read its console, one boot for all of them.
+const SharedEngineRun& DefaultLegacyDemoRun() {
+    static const SharedEngineRun shared(LegacyDemoFolder());
+    return shared;
+}
+
 // The game has no "dialog_system_info.prop", so the legacy dialog system runs: the dialog "intro" of
 // intro.dlg begins, enters its start branch and plays its greeting item on entering, whose one exchange
 // plays the hero's line (its subtitle shown on his text object); with no choices to offer the item, the
 // branch and the dialog end, and the thread waiting for it goes on. Each callback hears the run's id.
-TEST(LegacyDemoBoot, IntroRunsWithTheDialogCallbacks) {
+TEST(LegacyDemoRun, IntroRunsWithTheDialogCallbacks) {
     ASSERT_FALSE(std::filesystem::exists(LegacyDemoFolder() + "/Pack/default/dialog_system_info.prop"));
-    cvtest::TempDir user;
-    const EngineRun run = RunLegacyDemo(user);
+    const EngineRun& run = DefaultLegacyDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Legacy demo: boot script done",
                                        "[0 ScriptOutput] Legacy demo: dialog 1 dialog begins",
@@ -59,9 +65,8 @@ TEST(LegacyDemoBoot, IntroRunsWithTheDialogCallbacks) {
 // Dialog Text Resource" keys: it draws the language database's line 4 without its director's comment,
 // "HARBOUR" (seven glyphs, each with its shadow, over its background: three items), never the sign's own
 // string "QUAY". DialogGetText reads the same text from the resource.
-TEST(LegacyDemoBoot, SignShowsTheTextOfTheLegacyDialogs) {
-    cvtest::TempDir user;
-    const EngineRun run = RunLegacyDemo(user);
+TEST(LegacyDemoRun, SignShowsTheTextOfTheLegacyDialogs) {
+    const EngineRun& run = DefaultLegacyDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(
         InOrder(run.mConsole, {"[2 Cache] loaded intro.dlg",
@@ -77,9 +82,8 @@ TEST(LegacyDemoBoot, SignShowsTheTextOfTheLegacyDialogs) {
 // The intro's exchange plays hello.chore (subtitles turned on by the story): the hero's text object shows
 // his line's subtitle without its director's comment, and the subtitle create callback reads it back by
 // its id: its text, its speaker and the speaker's agent (through demo.amap) and its length.
-TEST(LegacyDemoBoot, HeroLineSubtitleShowsOnHisTextObject) {
-    cvtest::TempDir user;
-    const EngineRun run = RunLegacyDemo(user);
+TEST(LegacyDemoRun, HeroLineSubtitleShowsOnHisTextObject) {
+    const EngineRun& run = DefaultLegacyDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(
         InOrder(run.mConsole, {"[2 Render] text render object of hero, layer 0",
@@ -95,9 +99,8 @@ TEST(LegacyDemoBoot, HeroLineSubtitleShowsOnHisTextObject) {
 
 // With "Enable LipSync 2.0" on, the phoneme track of the line the intro's exchange plays becomes a chore
 // of hero.ptable's mouth animations, which opens the hero's mouth ("Mouth Open") during the exchange.
-TEST(LegacyDemoBoot, HeroLineMovesHisMouth) {
-    cvtest::TempDir user;
-    const EngineRun run = RunLegacyDemo(user);
+TEST(LegacyDemoRun, HeroLineMovesHisMouth) {
+    const EngineRun& run = DefaultLegacyDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Legacy demo: dialog 1 exchange begins",
@@ -124,9 +127,8 @@ TEST(LegacyDemoBoot, VoiceLinePlaysWithTheAudioLog) {
 
 // The legacy language database: the start-up makes "english.langdb" (the platform's language) current
 // and loads it, and "LanguageGetTextFromID" gives a line's text by id without its director's comment.
-TEST(LegacyDemoBoot, LanguageDatabaseLineById) {
-    cvtest::TempDir user;
-    const EngineRun run = RunLegacyDemo(user);
+TEST(LegacyDemoRun, LanguageDatabaseLineById) {
+    const EngineRun& run = DefaultLegacyDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(
         run.mConsole, {"[2 Cache] loaded english.langdb", "[0 ScriptOutput] Legacy demo: boot script started",
@@ -185,10 +187,9 @@ TEST(LegacyDemoBoot, ConversationOffersTwoChoicesAndTheFirstLightsTheLantern) {
 // After the conversation the game is saved and loaded back: the engine runs the boot script again with
 // "loaded" true, and the game logic of the loaded game still has the lantern lit; the run ends itself
 // with 0, its save in the save folder and nothing written into the game folder.
-TEST(LegacyDemoBoot, SavedGameLoadsWithTheLanternLit) {
-    const auto before = Snapshot(LegacyDemoFolder());
-    cvtest::TempDir user;
-    const EngineRun run = RunLegacyDemo(user);
+TEST(LegacyDemoRun, SavedGameLoadsWithTheLanternLit) {
+    const SharedEngineRun& shared = DefaultLegacyDemoRun();
+    const EngineRun& run = shared.mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Legacy demo: the lantern is lit",
                                        "[0 ScriptOutput] Legacy demo: saved legacy.save with the lantern lit",
@@ -197,8 +198,8 @@ TEST(LegacyDemoBoot, SavedGameLoadsWithTheLanternLit) {
                                        "[0 ScriptOutput] Legacy demo: loaded legacy, the lantern is lit",
                                        "[0 ScriptOutput] Legacy demo: quitting"}))
         << run.mConsole;
-    EXPECT_TRUE(std::filesystem::is_regular_file(user.Path() + "/save/legacy.save"));
-    EXPECT_EQ(Snapshot(LegacyDemoFolder()), before);
+    EXPECT_TRUE(std::filesystem::is_regular_file(shared.mUser.Path() + "/save/legacy.save"));
+    EXPECT_EQ(Snapshot(LegacyDemoFolder()), shared.mGameBefore);
     EXPECT_FALSE(Contains(run.mConsole, "Cannot open file")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "Cannot load")) << run.mConsole;
 }

@@ -3,6 +3,7 @@
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
+#include "tests/filesys/DirectoryReading.h"
 #include "tests/support/TempDir.h"
 
 #include "foundation/String.h"
@@ -26,15 +27,7 @@ std::vector<String> FindAll(FileSys_Directory& dir, const String& pattern, bool 
     return out;
 }
 
-String ReadAll(FileSys_Directory& dir, const String& name) {
-    FileInterface* f = dir.OpenFile(name, eFileRead);
-    if (!f)
-        return "<cannot open>";
-    String text(static_cast<size_t>(f->GetSize()), '\0');
-    f->Read(text.data(), f->GetSize());
-    dir.CloseFile(f);
-    return text;
-}
+using cvtest::ReadAll;
 
 struct GameFolder {
     cvtest::TempDir mTemp;

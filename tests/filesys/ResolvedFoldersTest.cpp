@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ResolvedFolders.h"
 #include "platform/WholeFile.h"
+#include "tests/filesys/DirectoryReading.h"
 #include "tests/support/TempDir.h"
 
 #include "foundation/String.h"
@@ -19,15 +20,7 @@
 
 namespace {
 
-String ReadAll(FileSys_Directory& dir, const String& name) {
-    FileInterface* f = dir.OpenFile(name, eFileRead);
-    if (!f)
-        return "<cannot open>";
-    String text(static_cast<size_t>(f->GetSize()), '\0');
-    f->Read(text.data(), f->GetSize());
-    dir.CloseFile(f);
-    return text;
-}
+using cvtest::ReadAll;
 
 // The engine's own way of writing a file (it forgets what the new file could change).
 void WriteThroughEngine(const std::string& path, const std::string& text) {

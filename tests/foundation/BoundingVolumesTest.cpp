@@ -17,7 +17,7 @@ using cvtest::ExpectNear;
 namespace {
 
 const BoundingBox kUnitBox({0, 0, 0}, {1, 1, 1});
-const Transform kIdentity;
+const Transform kIdentityTransform;
 
 } // namespace
 
@@ -207,21 +207,21 @@ TEST(Sphere, IntersectsCone) {
 TEST(VolumeTests, SpheresAndBoxes) {
     const Transform right(AxisAngle(Vector3::Up, 0.8f), {3, 0, 0});
     const Sphere unit({0, 0, 0}, 1);
-    EXPECT_TRUE(SpheresIntersect(unit, kIdentity, Sphere({0, 0, 0}, 2.5f), right));
-    EXPECT_FALSE(SpheresIntersect(unit, kIdentity, Sphere({0, 0, 0}, 2.0f), right)); // touching
-    EXPECT_TRUE(SphereContainsSphere(Sphere({0, 0, 0}, 5), kIdentity, unit, right));
-    EXPECT_FALSE(SphereContainsSphere(Sphere({0, 0, 0}, 4), kIdentity, unit, right));
+    EXPECT_TRUE(SpheresIntersect(unit, kIdentityTransform, Sphere({0, 0, 0}, 2.5f), right));
+    EXPECT_FALSE(SpheresIntersect(unit, kIdentityTransform, Sphere({0, 0, 0}, 2.0f), right)); // touching
+    EXPECT_TRUE(SphereContainsSphere(Sphere({0, 0, 0}, 5), kIdentityTransform, unit, right));
+    EXPECT_FALSE(SphereContainsSphere(Sphere({0, 0, 0}, 4), kIdentityTransform, unit, right));
 
     // A box rotated a quarter turn about y and moved: its local +x points along world -z.
     const Transform boxAt(AxisAngle(Vector3::Up, kHalfPi), {10, 0, 0});
     const BoundingBox box({0, 0, 0}, {2, 1, 1});
-    EXPECT_TRUE(SphereIntersectsBox(box, boxAt, Sphere({10.5f, 0.5f, -1}, 0.1f), kIdentity));
-    EXPECT_FALSE(SphereIntersectsBox(box, boxAt, Sphere({11.5f, 0.5f, 1}, 0.1f), kIdentity));
-    EXPECT_TRUE(SphereIntersectsBox(box, boxAt, Sphere({12, 0.5f, -1}, 1.0f), kIdentity));
-    EXPECT_TRUE(BoxContainsSphere(box, boxAt, Sphere({10.5f, 0.5f, -1}, 0.4f), kIdentity));
-    EXPECT_FALSE(BoxContainsSphere(box, boxAt, Sphere({10.5f, 0.5f, -1}, 0.6f), kIdentity));
-    EXPECT_TRUE(SphereContainsBox(Sphere({10.5f, 0.5f, -1}, 1.3f), kIdentity, box, boxAt));
-    EXPECT_FALSE(SphereContainsBox(Sphere({10.5f, 0.5f, -1}, 1.2f), kIdentity, box, boxAt));
+    EXPECT_TRUE(SphereIntersectsBox(box, boxAt, Sphere({10.5f, 0.5f, -1}, 0.1f), kIdentityTransform));
+    EXPECT_FALSE(SphereIntersectsBox(box, boxAt, Sphere({11.5f, 0.5f, 1}, 0.1f), kIdentityTransform));
+    EXPECT_TRUE(SphereIntersectsBox(box, boxAt, Sphere({12, 0.5f, -1}, 1.0f), kIdentityTransform));
+    EXPECT_TRUE(BoxContainsSphere(box, boxAt, Sphere({10.5f, 0.5f, -1}, 0.4f), kIdentityTransform));
+    EXPECT_FALSE(BoxContainsSphere(box, boxAt, Sphere({10.5f, 0.5f, -1}, 0.6f), kIdentityTransform));
+    EXPECT_TRUE(SphereContainsBox(Sphere({10.5f, 0.5f, -1}, 1.3f), kIdentityTransform, box, boxAt));
+    EXPECT_FALSE(SphereContainsBox(Sphere({10.5f, 0.5f, -1}, 1.2f), kIdentityTransform, box, boxAt));
 }
 
 // Containment of boxes, in the frame of the container; touching faces still count as inside.
@@ -229,10 +229,11 @@ TEST(VolumeTests, BoxContainsBox) {
     const BoundingBox big({-2, -2, -2}, {2, 2, 2});
     const Transform turned(AxisAngle(Vector3::Up, kHalfPi), {5, 0, 0});
     EXPECT_TRUE(BoxContainsBox(big, turned, BoundingBox({-1, -1, -1}, {1, 1, 1}), Transform({}, {5, 0, 0})));
-    EXPECT_TRUE(BoxContainsBox(big, kIdentity, BoundingBox({0, 0, 0}, {2, 2, 2}), kIdentity));
-    EXPECT_FALSE(
-        BoxContainsBox(big, kIdentity, BoundingBox({0, 0, 0}, {2, 2, 2}), Transform({}, {0.1f, 0, 0})));
-    EXPECT_FALSE(BoxContainsBox(big, kIdentity, BoundingBox({-1, -1, -1}, {1, 1, 1}), turned));
+    EXPECT_TRUE(
+        BoxContainsBox(big, kIdentityTransform, BoundingBox({0, 0, 0}, {2, 2, 2}), kIdentityTransform));
+    EXPECT_FALSE(BoxContainsBox(big, kIdentityTransform, BoundingBox({0, 0, 0}, {2, 2, 2}),
+                                Transform({}, {0.1f, 0, 0})));
+    EXPECT_FALSE(BoxContainsBox(big, kIdentityTransform, BoundingBox({-1, -1, -1}, {1, 1, 1}), turned));
 }
 
 // A box turned by other than a quarter turn has corners that no mix of its min and max corners' images
@@ -241,24 +242,26 @@ TEST(VolumeTests, BoxContainsBox) {
 TEST(VolumeTests, BoxContainsBoxTestsEveryCorner) {
     const BoundingBox thin({-0.1f, -1, -0.1f}, {3, 1, 0.1f});
     const BoundingBox slab({0, 0, 0}, {2, 0.1f, 2});
-    EXPECT_FALSE(BoxContainsBox(thin, kIdentity, slab, Transform(AxisAngle(Vector3::Up, kPi / 4), {})));
+    EXPECT_FALSE(
+        BoxContainsBox(thin, kIdentityTransform, slab, Transform(AxisAngle(Vector3::Up, kPi / 4), {})));
     // Grown to hold the turned slab, the container contains it.
     const BoundingBox wide({-0.1f, -1, -1.5f}, {3, 1, 1.5f});
-    EXPECT_TRUE(BoxContainsBox(wide, kIdentity, slab, Transform(AxisAngle(Vector3::Up, kPi / 4), {})));
+    EXPECT_TRUE(
+        BoxContainsBox(wide, kIdentityTransform, slab, Transform(AxisAngle(Vector3::Up, kPi / 4), {})));
 }
 
 // Two unit boxes with touching faces intersect; any positive gap separates them, also when one is
 // turned; crossing rotated boxes intersect.
 TEST(VolumeTests, BoxesIntersect) {
-    EXPECT_TRUE(BoxesIntersect(kUnitBox, kIdentity, kUnitBox, Transform({}, {1, 0, 0})));
-    EXPECT_FALSE(BoxesIntersect(kUnitBox, kIdentity, kUnitBox, Transform({}, {1.001f, 0, 0})));
-    EXPECT_FALSE(BoxesIntersect(kUnitBox, kIdentity, kUnitBox, Transform({}, {0, 0, -1.01f})));
+    EXPECT_TRUE(BoxesIntersect(kUnitBox, kIdentityTransform, kUnitBox, Transform({}, {1, 0, 0})));
+    EXPECT_FALSE(BoxesIntersect(kUnitBox, kIdentityTransform, kUnitBox, Transform({}, {1.001f, 0, 0})));
+    EXPECT_FALSE(BoxesIntersect(kUnitBox, kIdentityTransform, kUnitBox, Transform({}, {0, 0, -1.01f})));
     const BoundingBox centred({-1, -1, -1}, {1, 1, 1});
     // Turned 45 degrees about y, a box reaches sqrt(2) along x.
     const Transform turned45(AxisAngle(Vector3::Up, kPi / 4), {2.35f, 0, 0});
-    EXPECT_TRUE(BoxesIntersect(centred, kIdentity, centred, turned45));
+    EXPECT_TRUE(BoxesIntersect(centred, kIdentityTransform, centred, turned45));
     const Transform turned45Far(AxisAngle(Vector3::Up, kPi / 4), {2.45f, 0, 0});
-    EXPECT_FALSE(BoxesIntersect(centred, kIdentity, centred, turned45Far));
+    EXPECT_FALSE(BoxesIntersect(centred, kIdentityTransform, centred, turned45Far));
     // Edge against crossing edge (A's top edge runs along z, B's bottom edge along x, meeting at
     // y = 2 sqrt(2)): only the cross product of the two edge directions separates them.
     const Transform edgeA(AxisAngle(Vector3::Forward, kPi / 4), {});
@@ -275,7 +278,7 @@ TEST(VolumeTests, BoxesIntersect) {
 TEST(VolumeTests, BoxesIntersectRejectsByFarthestCorner) {
     const BoundingBox a({-2, 0, -0.5f}, {0.5f, 1, 2});
     const BoundingBox b({-0.5f, 0, -2}, {2, 1, 0.5f});
-    EXPECT_TRUE(BoxesIntersect(a, kIdentity, b, Transform({}, {-3.9f, 0, 3.9f})));
-    EXPECT_TRUE(BoxesIntersect(b, Transform({}, {-3.9f, 0, 3.9f}), a, kIdentity));
-    EXPECT_FALSE(BoxesIntersect(a, kIdentity, b, Transform({}, {-4.1f, 0, 4.1f})));
+    EXPECT_TRUE(BoxesIntersect(a, kIdentityTransform, b, Transform({}, {-3.9f, 0, 3.9f})));
+    EXPECT_TRUE(BoxesIntersect(b, Transform({}, {-3.9f, 0, 3.9f}), a, kIdentityTransform));
+    EXPECT_FALSE(BoxesIntersect(a, kIdentityTransform, b, Transform({}, {-4.1f, 0, 4.1f})));
 }

@@ -4,18 +4,15 @@
 #include "foundation/FullContributionTable.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/String.h"
+#include "tests/foundation/FakeMilliseconds.h"
 #include "tests/foundation/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace {
-uint32_t gNowMs = 0;
-uint32_t FakeMilliseconds() {
-    return gNowMs;
-}
-} // namespace
+using cvtest::FakeMilliseconds;
+using cvtest::gNowMs;
 
 // The heap size is the budget in megabytes, fractions included, for every machine size.
 TEST(EngineFunctions, HeapSizeIsTheBudgetInMegabytes) {

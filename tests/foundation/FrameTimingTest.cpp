@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "foundation/FrameTiming.h"
+#include "tests/foundation/FakeMilliseconds.h"
 
 namespace {
 
-uint32_t gNowMs = 0;
-uint32_t FakeMilliseconds() {
-    return gNowMs;
-}
+using cvtest::FakeMilliseconds;
+using cvtest::gNowMs;
+
 bool gPaused = false;
 bool FakePaused() {
     return gPaused;

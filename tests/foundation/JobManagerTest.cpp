@@ -10,6 +10,7 @@
 #include "foundation/JobManager.h"
 #include "foundation/Thread.h"
 #include "platform/Clock.h"
+#include "tests/foundation/RefusedThreadStart.h"
 
 namespace {
 
@@ -48,9 +49,7 @@ int32_t NegativeProcessors() {
 int32_t FourProcessors() {
     return 4;
 }
-bool RefuseStart() {
-    return false;
-}
+using cvtest::RefuseStart;
 
 class JobManagerTest : public ::testing::Test {
 protected:
@@ -111,9 +110,6 @@ TEST_F(JobManagerTest, OneWorkerRunsJobsInQueueOrder) {
                         sizeof(pieces[i].destination));
             expected.push_back(pieces[i].source);
         }
-        // The worker's own order: a thread in Wait would run queued jobs beside it.
-        while (Order().size() < pieces.size())
-            platform::YieldThread();
         EXPECT_TRUE(set->Wait());
         EXPECT_EQ(Order(), expected);
         for (const Piece& p : pieces)
@@ -204,37 +200,6 @@ TEST_F(JobManagerTest, DestructionDropsQueuedJobs) {
     EXPECT_EQ(Order(), (std::vector<const void*>{pieces[0].source}));
     EXPECT_FALSE(set->Wait());
     JobManager::DestroyJobSet(set);
-}
-
-// A thread waiting for a whole batch runs the queued jobs itself: with the only worker held inside another
-// set's job, the batch still completes, in queue order, on the waiting thread.
-TEST_F(JobManagerTest, AWaitingThreadRunsQueuedJobsItself) {
-    Piece held[1] = {};
-    Piece pieces[3] = {};
-    for (int i = 0; i < 3; ++i)
-        pieces[i].source[0] = uint32_t(40 + i);
-    Win32Event inside;
-    auto* manager = new JobManager_Async(&OneProcessor);
-    gHoldSource = held[0].source;
-    gHoldManager = manager;
-    gHeld = &inside;
-    JobSet* const other = manager->CreateJobSet();
-    other->Begin(1);
-    other->AddJob(held[0].source, 64, held[0].destination, 64);
-    inside.Wait(); // the only worker is inside the other set's job
-    JobSet* const set = manager->CreateJobSet();
-    set->Begin(3);
-    for (Piece& p : pieces)
-        set->AddJob(p.source, 64, p.destination, 64);
-    EXPECT_TRUE(set->Wait());
-    EXPECT_EQ(pieces[0].destination[0], 40u);
-    EXPECT_EQ(pieces[2].destination[0], 42u);
-    EXPECT_EQ(Order(), (std::vector<const void*>{pieces[0].source, pieces[1].source, pieces[2].source}));
-    delete manager; // lets the held job end
-    EXPECT_TRUE(other->Wait());
-    EXPECT_EQ(Order().size(), 4u);
-    JobManager::DestroyJobSet(set);
-    JobManager::DestroyJobSet(other);
 }
 
 // With no worker at all the submitter runs each job itself rather than wait forever.

@@ -11,7 +11,7 @@
 namespace {
 
 // A deterministic stream of floats in [-1, 1).
-struct Noise {
+struct QuaternionNoise {
     uint32_t mState = 4242u;
     uint32_t NextWord() {
         mState = mState * 1664525u + 1013904223u;
@@ -20,7 +20,7 @@ struct Noise {
     float Next() { return float(NextWord() >> 8) * (2.0f / 16777216.0f) - 1.0f; }
 };
 
-Quaternion RandomUnit(Noise& n) {
+Quaternion RandomUnit(QuaternionNoise& n) {
     Quaternion q{n.Next(), n.Next(), n.Next(), n.Next()};
     return q.Normalize();
 }
@@ -49,7 +49,7 @@ TEST(PackedMath, BoxFieldLayouts) {
 // Round trips land within one step of each field; a flat axis packs to 0 and decodes to its minimum;
 // points outside the box clamp to its surface instead of spilling into the next field.
 TEST(PackedMath, BoxRoundTrips) {
-    Noise n;
+    QuaternionNoise n;
     const Vector3 min{-3, 2, -100}, max{5, 2.5f, 100};
     const Vector3 extent = max - min;
     for (int i = 0; i < 1000; ++i) {
@@ -84,7 +84,7 @@ TEST(PackedMath, BoxRoundTrips) {
 TEST(PackedMath, Pack32Identity) {
     Quaternion q;
     EXPECT_EQ(q.Pack32(), 0xFE010000u);
-    Noise n;
+    QuaternionNoise n;
     for (int i = 0; i < 100; ++i) {
         const uint32_t word = n.NextWord() & ~(0x7FFu << 3);
         Quaternion out{5, 5, 5, 5};
@@ -119,7 +119,7 @@ TEST(PackedMath, Pack32Precision) {
     EXPECT_NEAR(back.y, 0.9999f, 1e-3f);
     EXPECT_NEAR(back.z, 0.0f, 1e-6f);
     EXPECT_NEAR(back.w, 0.0f, 1e-6f);
-    Noise n;
+    QuaternionNoise n;
     for (int i = 0; i < 20000; ++i) {
         Quaternion r = RandomUnit(n);
         if (std::fabs(r.y) > std::fabs(r.x))
@@ -132,7 +132,7 @@ TEST(PackedMath, Pack32Precision) {
 
 // The 64-bit form keeps all four signs and is good to about a tenth of a degree everywhere.
 TEST(PackedMath, Pack64) {
-    Noise n;
+    QuaternionNoise n;
     for (int i = 0; i < 20000; ++i) {
         const Quaternion q = RandomUnit(n);
         const Quaternion copy = q;
@@ -149,7 +149,7 @@ TEST(PackedMath, Pack64) {
 
 // Words from damaged data: every decode is finite and never longer than a unit quaternion allows.
 TEST(PackedMath, DamagedWords) {
-    Noise n;
+    QuaternionNoise n;
     for (int i = 0; i < 20000; ++i) {
         const uint32_t word = n.NextWord();
         const uint64_t wide = uint64_t(n.NextWord()) << 32 | n.NextWord();

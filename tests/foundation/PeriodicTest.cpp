@@ -8,12 +8,12 @@
 
 namespace {
 
-std::string gOrder;
+std::string gUpdateOrder;
 
 struct Updater : Periodic {
     explicit Updater(char name) : mName(name) {}
     void Update() override {
-        gOrder += mName;
+        gUpdateOrder += mName;
         if (mOnUpdate)
             mOnUpdate();
     }
@@ -24,7 +24,7 @@ struct Updater : Periodic {
 class PeriodicTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gOrder.clear();
+        gUpdateOrder.clear();
         mBaseCount = Periodic::GetList().GetCount();
     }
     int mBaseCount = 0;
@@ -34,12 +34,12 @@ TEST_F(PeriodicTest, NewestUpdatesFirstAndDestructionLeavesTheRest) {
     Updater a('A');
     auto b = std::make_unique<Updater>('B');
     Periodic::UpdateAll();
-    EXPECT_EQ(gOrder, "BA");
+    EXPECT_EQ(gUpdateOrder, "BA");
     b.reset();
     EXPECT_EQ(Periodic::GetList().GetCount(), mBaseCount + 1);
-    gOrder.clear();
+    gUpdateOrder.clear();
     Periodic::UpdateAll();
-    EXPECT_EQ(gOrder, "A");
+    EXPECT_EQ(gUpdateOrder, "A");
 }
 
 // Each row destroys some updaters from inside C's update (C runs second: D C B A).
@@ -55,7 +55,7 @@ TEST_F(PeriodicTest, DestroyingUpdatersDuringTheWalk) {
         {"an earlier one", "D", "DCBA"}, {"itself and the next", "CB", "DCA"}, {"everyone", "ABCD", "DC"},
     };
     for (const Case& c : cases) {
-        gOrder.clear();
+        gUpdateOrder.clear();
         std::unique_ptr<Updater> u[4];
         for (int i = 0; i < 4; ++i)
             u[i] = std::make_unique<Updater>(static_cast<char>('A' + i));
@@ -68,7 +68,7 @@ TEST_F(PeriodicTest, DestroyingUpdatersDuringTheWalk) {
                 units[v - 'A'].reset();
         };
         Periodic::UpdateAll();
-        EXPECT_EQ(gOrder, c.expected) << c.what;
+        EXPECT_EQ(gUpdateOrder, c.expected) << c.what;
         EXPECT_EQ(Periodic::GetList().GetCount(), mBaseCount + 4 - static_cast<int>(victims.size()))
             << c.what;
     }
@@ -82,10 +82,10 @@ TEST_F(PeriodicTest, UpdaterCreatedDuringTheWalkWaitsForTheNextFrame) {
             late = std::make_unique<Updater>('N');
     };
     Periodic::UpdateAll();
-    EXPECT_EQ(gOrder, "A");
-    gOrder.clear();
+    EXPECT_EQ(gUpdateOrder, "A");
+    gUpdateOrder.clear();
     Periodic::UpdateAll();
-    EXPECT_EQ(gOrder, "NA");
+    EXPECT_EQ(gUpdateOrder, "NA");
 }
 
 } // namespace

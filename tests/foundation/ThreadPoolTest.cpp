@@ -10,25 +10,26 @@
 #include "foundation/Semaphore.h"
 #include "foundation/Thread.h"
 #include "foundation/ThreadPool.h"
+#include "tests/foundation/RefusedThreadStart.h"
 
 namespace {
 
 // Items append their number; the first may be held at a gate so that the rest queue behind it.
-struct Recorder {
+struct PoolRecorder {
     std::mutex mutex;
     std::vector<int> order;
     Win32Event gate;
     Win32Semaphore started{0};
 };
 
-struct Item {
-    Recorder* recorder;
+struct PoolItem {
+    PoolRecorder* recorder;
     int number;
     bool holdAtGate;
 };
 
 void RecordItem(void* p) {
-    Item* const item = static_cast<Item*>(p);
+    PoolItem* const item = static_cast<PoolItem*>(p);
     item->recorder->started.Release(1);
     if (item->holdAtGate)
         item->recorder->gate.Wait();
@@ -36,19 +37,17 @@ void RecordItem(void* p) {
     item->recorder->order.push_back(item->number);
 }
 
-bool RefuseStart() {
-    return false;
-}
+using cvtest::RefuseStart;
 
 } // namespace
 
 // One worker by default, created by the first item; items run in queue order, and every item queued
 // before destruction has run when the destructor returns.
 TEST(ThreadPool, DefaultRunsItemsInOrderOnOneWorker) {
-    Recorder recorder;
-    std::vector<Item> items;
+    PoolRecorder recorder;
+    std::vector<PoolItem> items;
     for (int i = 0; i < 20; ++i)
-        items.push_back(Item{&recorder, i, i == 0});
+        items.push_back(PoolItem{&recorder, i, i == 0});
     {
         ThreadPool_Default pool;
         EXPECT_EQ(pool.GetWorkerCount(), 0);
@@ -71,8 +70,9 @@ TEST(ThreadPool, DefaultRunsItemsInOrderOnOneWorker) {
 
 // With a higher maximum, each item that finds every worker busy adds one, up to the maximum.
 TEST(ThreadPool, GrowsToTheMaximumOnly) {
-    Recorder recorder;
-    Item items[4] = {{&recorder, 0, true}, {&recorder, 1, true}, {&recorder, 2, true}, {&recorder, 3, false}};
+    PoolRecorder recorder;
+    PoolItem items[4] = {
+        {&recorder, 0, true}, {&recorder, 1, true}, {&recorder, 2, true}, {&recorder, 3, false}};
     {
         ThreadPool_Default pool;
         ASSERT_TRUE(pool.SetMaxThreads(3));
@@ -126,8 +126,8 @@ TEST(ThreadPool, RunsInlineWhenNoWorkerExists) {
     };
     const Case cases[] = {{"maximum 0", 0, false}, {"start refused", 1, true}};
     for (const Case& c : cases) {
-        Recorder recorder;
-        Item a{&recorder, 1, false}, b{&recorder, 2, false};
+        PoolRecorder recorder;
+        PoolItem a{&recorder, 1, false}, b{&recorder, 2, false};
         ThreadPool_Default pool;
         pool.SetMaxThreads(c.maxThreads);
         if (c.refuseStarts)

@@ -9,6 +9,7 @@
 #include "foundation/Semaphore.h"
 #include "foundation/Thread.h"
 #include "foundation/TlsPtr.h"
+#include "tests/foundation/RefusedThreadStart.h"
 
 namespace {
 uint32_t ReturnZero(void*) {
@@ -142,9 +143,7 @@ TEST(Thread, CurrentThreadAndMainThread) {
 
 namespace {
 std::atomic<void*> gReleasedRecord{nullptr};
-bool RefuseStart() {
-    return false;
-}
+using cvtest::RefuseStart;
 } // namespace
 
 // Whatever scratch record a thread holds is handed back when the Thread goes.

@@ -60,9 +60,9 @@
 namespace cvtest {
 namespace {
 
-constexpr uint32_t kWidth = 160;
-constexpr uint32_t kHeight = 90;
-constexpr size_t kMaxSourceBytes = 1 << 20;
+constexpr uint32_t kSignWidth = 160;
+constexpr uint32_t kSignHeight = 90;
+constexpr size_t kMaxFontBytes = 1 << 20;
 constexpr const char* kReferenceName = "text_sign";
 
 // The engine with a headless window, the OpenGL device, the render objects' built-ins, the demo's text
@@ -84,7 +84,7 @@ protected:
         mbEngine = true;
         PropertySet* const prefs = GameEngine::GetPreferences();
         ASSERT_NE(prefs, nullptr);
-        prefs->SetKeyValue(kPropKeyWindowSize, Vector2(float(kWidth), float(kHeight)));
+        prefs->SetKeyValue(kPropKeyWindowSize, Vector2(float(kSignWidth), float(kSignHeight)));
         prefs->SetKeyValue(kPropKeyWindowed, true);
         prefs->SetKeyValue(Symbol("FX anti-aliasing"), false);
         PropertySet::ProcessModifiedSets();
@@ -111,7 +111,7 @@ protected:
                   ePackTool_Done)
             << output.mErr;
         std::string bytes;
-        ASSERT_EQ(platform::ReadWholeFile(fontFile, kMaxSourceBytes, bytes),
+        ASSERT_EQ(platform::ReadWholeFile(fontFile, kMaxFontBytes, bytes),
                   platform::ReadWholeFileResult::eRead);
         Font* const font = new Font();
         {
@@ -214,10 +214,10 @@ protected:
 
 TEST_F(GlTextSign, SignMatchesTheReferenceImage) {
     const std::vector<uint32_t> pixels = DrawAndRead();
-    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight) << "the back buffer could not be read";
+    ASSERT_EQ(pixels.size(), size_t(kSignWidth) * kSignHeight) << "the back buffer could not be read";
     TgaImage image;
-    image.mWidth = kWidth;
-    image.mHeight = kHeight;
+    image.mWidth = kSignWidth;
+    image.mHeight = kSignHeight;
     image.mPixels = pixels;
     std::string error;
     if (ReferenceUpdateRequested()) {
@@ -243,8 +243,8 @@ TEST(GlTextSignReference, ImageShowsTheSign) {
     TgaImage image;
     std::string error;
     ASSERT_TRUE(ReadTgaFile(ReferencePath(kReferenceName), image, error)) << error;
-    ASSERT_EQ(image.mWidth, kWidth);
-    ASSERT_EQ(image.mHeight, kHeight);
+    ASSERT_EQ(image.mWidth, kSignWidth);
+    ASSERT_EQ(image.mHeight, kSignHeight);
     const struct {
         const char* what;
         uint32_t x, y;
@@ -255,7 +255,7 @@ TEST(GlTextSignReference, ImageShowsTheSign) {
         {"shadow of the A", 54, 31, 0x000000}, {"background under the text", 60, 44, 0x1A264C},
     };
     for (const auto& p : probes) {
-        const uint32_t pixel = image.mPixels[p.y * kWidth + p.x] & 0xFFFFFF;
+        const uint32_t pixel = image.mPixels[p.y * kSignWidth + p.x] & 0xFFFFFF;
         EXPECT_EQ(Compare({pixel}, {p.colour}).mDiffering, 0u) << p.what << std::hex << " 0x" << pixel;
     }
 }

@@ -253,8 +253,10 @@ bool ReferenceFrameScene::Start(uint32_t width, uint32_t height, std::string& er
     p.mHeight = height;
     gScene = &p;
 
-    // The engine and its preferences, the renderer in the application's seams, a headless window.
+    // The engine and its preferences, the renderer in the application's seams, a headless window. The frame
+    // seams start empty too: a test before this one may have left a real scene's there.
     ResetAllSeams();
+    gFrameSeams = FrameSeams{};
     ResetRenderSurfaceMetrics();
     MessageQueue::Clear();
     GetHeadlessWindowSystem().Reset();

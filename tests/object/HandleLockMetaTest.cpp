@@ -8,6 +8,7 @@
 #include "object/MetaHandle.h"
 #include "object/PropertySet.h"
 #include "tests/object/CacheTestSupport.h"
+#include "tests/object/MetaOperationTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
 
 using cvtest::CacheWorld;
@@ -25,12 +26,7 @@ int RunOp(void* obj, int32_t id, void* ud) {
     return RunMetaOperation(obj, LockType(), nullptr, id, ud);
 }
 
-std::vector<int32_t> OperationIds(const MetaClassDescription* d) {
-    std::vector<int32_t> ids;
-    for (const MetaOperation* o = d->mpFirstOperation; o && ids.size() < 16; o = o->mpNext)
-        ids.push_back(o->id);
-    return ids;
-}
+using cvtest::OperationIds;
 
 std::vector<uint8_t> Written(ResourceLock& lock) {
     bool ok = false;
@@ -40,8 +36,8 @@ std::vector<uint8_t> Written(ResourceLock& lock) {
 }
 
 // A lock on the record of `name`, held by a handle so the record outlives the test's locks.
-struct Named {
-    explicit Named(const char* name) : mHandle(String(name)) {}
+struct NamedLock {
+    explicit NamedLock(const char* name) : mHandle(String(name)) {}
     HandleObjectInfo* Record() const { return mHandle.GetHandleObjectInfo(); }
     int32_t Locks() const { return Record()->mLockCount; }
     Handle<TestResource> mHandle;
@@ -72,8 +68,8 @@ TEST(HandleLockMeta, Descriptions) {
 // held. Reading the record it already holds, or an empty name, changes no count.
 TEST(HandleLockMeta, SerialiseMovesTheLock) {
     CacheWorld w;
-    Named held("held.tres");
-    Named other("other.tres");
+    NamedLock held("held.tres");
+    NamedLock other("other.tres");
     ResourceLock source(held.Record());
     const std::vector<uint8_t> bytes = Written(source);
     ASSERT_EQ(held.Locks(), 1);
@@ -102,8 +98,8 @@ TEST(HandleLockMeta, SerialiseMovesTheLock) {
 // handle's text let the record go. To text gives the name back.
 TEST(HandleLockMeta, TextMovesTheLock) {
     CacheWorld w;
-    Named a("a.tres");
-    Named b("b.tres");
+    NamedLock a("a.tres");
+    NamedLock b("b.tres");
     ResourceLock lock;
     struct Case {
         const char* text;
@@ -136,8 +132,8 @@ TEST(HandleLockMeta, TextMovesTheLock) {
 // take the generic conversion, which refuses and keeps the lock where it was.
 TEST(HandleLockMeta, ConvertFromMovesTheLock) {
     CacheWorld w;
-    Named a("a.tres");
-    Named b("b.tres");
+    NamedLock a("a.tres");
+    NamedLock b("b.tres");
     ResourceLock lock;
 
     String name("a.tres");
@@ -168,7 +164,7 @@ TEST(HandleLockMeta, ConvertFromMovesTheLock) {
 // Equivalence and the state check are the handle's: same record or object, and the name's CRC-32.
 TEST(HandleLockMeta, EquivalenceAndCheckState) {
     CacheWorld w;
-    Named a("a.tres");
+    NamedLock a("a.tres");
     ResourceLock lock(a.Record());
     ResourceLock same(a.Record());
     ResourceLock empty;

@@ -72,7 +72,7 @@ template <> struct MetaTypeTable<Record> {
 
 namespace {
 
-std::vector<int32_t> OperationIds(const MetaClassDescription* d) {
+std::vector<int32_t> TableOperationIds(const MetaClassDescription* d) {
     std::vector<int32_t> ids;
     for (const MetaOperation* o = d->mpFirstOperation; o && ids.size() < 100; o = o->mpNext)
         ids.push_back(o->id);
@@ -100,7 +100,7 @@ void ExpectRecordDescription(MetaClassDescription* d) {
     EXPECT_STREQ(d->mpExt, "trec");
     EXPECT_EQ(d->mpVTable, &MetaClassObjectFunctions<Record>::kTable);
     // Each record is linked at the head, so the list runs from the last operation listed.
-    EXPECT_EQ(OperationIds(d), (std::vector<int32_t>{eMetaOp_Equivalence, eMetaOp_Serialize}));
+    EXPECT_EQ(TableOperationIds(d), (std::vector<int32_t>{eMetaOp_Equivalence, eMetaOp_Serialize}));
 
     const Record probe;
     struct Case {

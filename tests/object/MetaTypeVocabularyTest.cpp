@@ -11,6 +11,7 @@
 #include "object/MetaIntrinsics.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "object/SerializedVersionInfo.h"
+#include "tests/object/MetaOperationTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
 
 namespace vocab {
@@ -139,12 +140,7 @@ protected:
     void SetUp() override { RegisterMetaClassDescriptions(); }
 };
 
-std::vector<int32_t> OperationIds(const MetaClassDescription* d) {
-    std::vector<int32_t> ids;
-    for (const MetaOperation* o = d->mpFirstOperation; o && ids.size() < 16; o = o->mpNext)
-        ids.push_back(o->id);
-    return ids;
-}
+using cvtest::OperationIds;
 
 // The 32-bit build's files must read in this build, whose objects are larger: a checksum that took the
 // size in, or a class table that kept it, would refuse every one of them.

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "object/MetaContainers.h"
 #include "foundation/FrameTiming.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"

@@ -3,10 +3,12 @@
 // instances.
 #include <gtest/gtest.h>
 
+#include "render/RenderMetaTypes.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletonInstance.h"
 #include "foundation/Callbacks.h"
 #include "foundation/FrameTiming.h"
+#include "object/MetaClassDescription.h"
 #include "object/PropertySet.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/renderobj/MeshRenderObjectTestSupport.h"
@@ -14,7 +16,8 @@
 namespace cvtest {
 namespace {
 
-D3DMesh::PaletteEntry Entry(const char* bone, const Vector3& centre, float radius, int32_t vertices) {
+D3DMesh::PaletteEntry PaletteEntryOf(const char* bone, const Vector3& centre, float radius,
+                                     int32_t vertices) {
     D3DMesh::PaletteEntry entry;
     entry.mBoneName = Symbol(bone);
     entry.mBoundingSphere.mCenter = centre;
@@ -38,9 +41,9 @@ protected:
         mesh->mFlags.mFlags = D3DMesh::eDeformable;
         mesh->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
         DCArray<D3DMesh::PaletteEntry>& palette = mesh->mBonePalettes.PushBackDefault();
-        palette.PushBack(Entry("bone1", Vector3(1.0f, 0.0f, 0.0f), 0.5f, 10));
-        palette.PushBack(Entry("bone2", Vector3(), 1.0f, 0));
-        palette.PushBack(Entry("ghost", Vector3(), 9.0f, 5));
+        palette.PushBack(PaletteEntryOf("bone1", Vector3(1.0f, 0.0f, 0.0f), 0.5f, 10));
+        palette.PushBack(PaletteEntryOf("bone2", Vector3(), 1.0f, 0));
+        palette.PushBack(PaletteEntryOf("ghost", Vector3(), 9.0f, 5));
         for (const char* name : {"bone2", "ghost"})
             mesh->mBoneData.PushBackDefault().mBoneName = Symbol(name);
         mCache.AddObject(String("skinned.d3dmesh"), mesh, GetMetaClassDescription<D3DMesh>());
@@ -95,7 +98,7 @@ TEST_F(MeshSkinnedBoundsTest, WithoutContributingBonesTheBoxStays) {
         [] {
             D3DMesh* const mesh = new D3DMesh();
             mesh->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
-            mesh->mBonePalettes.PushBackDefault().PushBack(Entry("bone1", Vector3(), 1.0f, 0));
+            mesh->mBonePalettes.PushBackDefault().PushBack(PaletteEntryOf("bone1", Vector3(), 1.0f, 0));
             return mesh;
         }(),
         GetMetaClassDescription<D3DMesh>());

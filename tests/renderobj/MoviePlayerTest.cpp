@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "object/MetaHandle.h"
+#include "render/RenderMetaTypes.h"
 #include "foundation/Quaternion.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "render/RenderMetaTypes.h"
 #include "foundation/Quaternion.h"
 #include "render/C3IndexBuffer.h"
 #include "render/C3VertexArray.h"

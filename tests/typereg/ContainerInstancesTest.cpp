@@ -18,6 +18,7 @@
 #include "object/MetaHandle.h"
 #include "object/MetaOperationData.h"
 #include "object/PropertySet.h"
+#include "object/RegisterMetaClassDescriptions.h"
 #include "scene/Scene.h"
 #include "tests/object/CacheTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
@@ -120,6 +121,11 @@ void PutString(Bytes& bytes, const char* text) {
 // Each family's description: kind flags, members in link order, operations in the order they were
 // added. A missing operation sends the type to a default that reads or compares it as raw bytes.
 TEST_F(ContainerInstances, DescriptionShapeOfEachFamily) {
+    // A list keeps the order of adding only until a lookup moves the operation it finds to the front, as
+    // the tests before this one do: the shapes are read from descriptions built anew.
+    MetaClassDescription::ShutdownAll();
+    RegisterMetaClassDescriptions();
+    RegisterTypeRegDescriptions();
     const std::vector<std::string> arrayMembers = {"Baseclass_ContainerInterface:16", "mSize:0",
                                                    "mCapacity:0"};
     const std::vector<std::string> baseOnly = {"Baseclass_ContainerInterface:16"};

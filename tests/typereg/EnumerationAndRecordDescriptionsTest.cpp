@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "object/MetaContainers.h"
 #include "audio/FilterArea.h"
 #include "chore/Chore.h"
 #include "foundation/String.h"

@@ -15,6 +15,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/Transform.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaFoundationTypes.h"
 #include "object/MetaOperation.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "object/HandleObjectInfo.h"

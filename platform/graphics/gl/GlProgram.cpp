@@ -1,7 +1,9 @@
 // Linking translated shader pairs into GL programs, with the alpha test in the pixel stage.
 #include "platform/graphics/gl/GlProgram.h"
 
-#include <regex>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/graphics/gl/GlslTranslator.h"
 
@@ -59,6 +61,72 @@ uint32_t ActiveArraySize(GLuint program, const char* firstElement) {
     return size > 0 ? uint32_t(size) : 0;
 }
 
+// A pixel source is scanned for two declarations with a small pattern of tokens and white space:
+// spaces as GLSL writes them (space, tab, line breaks, vertical tab, form feed), a name of letters,
+// digits and underscores.
+struct Step {
+    enum Kind { kText, kMaybeText, kSpaces, kSomeSpace, kName } mKind;
+    const char* mText = "";
+};
+using Pattern = std::vector<Step>;
+
+struct Found {
+    size_t mBegin = 0, mEnd = 0;
+    std::string mName; // what the pattern's name step matched
+};
+
+bool IsGlslSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Every step takes as much as it can: in these patterns what follows a run of spaces or a name never
+// starts with a space or a name character, so taking less never matches where taking all failed.
+std::optional<Found> MatchAt(const std::string& text, size_t at, const Pattern& pattern) {
+    Found found;
+    found.mBegin = at;
+    for (const Step& step : pattern) {
+        const size_t start = at;
+        switch (step.mKind) {
+        case Step::kText:
+        case Step::kMaybeText: {
+            const std::string_view wanted(step.mText);
+            if (text.compare(at, wanted.size(), wanted) == 0)
+                at += wanted.size();
+            else if (step.mKind == Step::kText)
+                return std::nullopt;
+            break;
+        }
+        case Step::kSpaces:
+        case Step::kSomeSpace:
+            while (at < text.size() && IsGlslSpace(text[at]))
+                ++at;
+            if (step.mKind == Step::kSomeSpace && at == start)
+                return std::nullopt;
+            break;
+        case Step::kName:
+            while (at < text.size() && IsNameCharacter(text[at]))
+                ++at;
+            if (at == start)
+                return std::nullopt;
+            found.mName = text.substr(start, at - start);
+            break;
+        }
+    }
+    found.mEnd = at;
+    return found;
+}
+
+std::optional<Found> Search(const std::string& text, const Pattern& pattern) {
+    for (size_t at = 0; at < text.size(); ++at)
+        if (std::optional<Found> found = MatchAt(text, at, pattern))
+            return found;
+    return std::nullopt;
+}
+
 } // namespace
 
 GlProgram::~GlProgram() {
@@ -67,15 +135,38 @@ GlProgram::~GlProgram() {
 }
 
 std::string AddAlphaTest(const std::string& pixelSource) {
-    static const std::regex output(R"(layout\s*\(\s*location\s*=\s*0\s*\)\s*out\s+vec4\s+(\w+)\s*;)");
-    static const std::regex main(R"(void\s+main\s*\(\s*(void)?\s*\))");
-    std::smatch found;
-    if (!std::regex_search(pixelSource, found, output) || !std::regex_search(pixelSource, main))
+    // layout ( location = 0 ) out vec4 <name> ;   and   void main ( [void] )
+    const Pattern output = {{Step::kText, "layout"},
+                            {Step::kSpaces},
+                            {Step::kText, "("},
+                            {Step::kSpaces},
+                            {Step::kText, "location"},
+                            {Step::kSpaces},
+                            {Step::kText, "="},
+                            {Step::kSpaces},
+                            {Step::kText, "0"},
+                            {Step::kSpaces},
+                            {Step::kText, ")"},
+                            {Step::kSpaces},
+                            {Step::kText, "out"},
+                            {Step::kSomeSpace},
+                            {Step::kText, "vec4"},
+                            {Step::kSomeSpace},
+                            {Step::kName},
+                            {Step::kSpaces},
+                            {Step::kText, ";"}};
+    const Pattern main = {
+        {Step::kText, "void"}, {Step::kSomeSpace}, {Step::kText, "main"},      {Step::kSpaces},
+        {Step::kText, "("},    {Step::kSpaces},    {Step::kMaybeText, "void"}, {Step::kSpaces},
+        {Step::kText, ")"}};
+    const std::optional<Found> colour = Search(pixelSource, output);
+    const std::optional<Found> entry = Search(pixelSource, main);
+    if (!colour || !entry)
         return pixelSource;
-    std::string wrapped =
-        std::regex_replace(pixelSource, main, "void cv_main()", std::regex_constants::format_first_only);
+    std::string wrapped = pixelSource;
+    wrapped.replace(entry->mBegin, entry->mEnd - entry->mBegin, "void cv_main()");
     std::string tail = kAlphaTestMain;
-    tail.replace(tail.find('@'), 1, found[1].str());
+    tail.replace(tail.find('@'), 1, colour->mName);
     return wrapped + tail;
 }
 
