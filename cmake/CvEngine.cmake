@@ -191,6 +191,22 @@ function(cv_unity_index out key count)
     set(${out} ${index} PARENT_SCOPE)
 endfunction()
 
+# cv_unity_batch_count(<out> <count> <size>): how many unity batches <count> sources of about <size> each
+# take: the power of two nearest to count / size (count^2 against 2 * (batches * size)^2), so that a set of
+# sources growing past the next power of two splits every batch in two.
+function(cv_unity_batch_count out count size)
+    set(batches 1)
+    math(EXPR squared "${count} * ${count}")
+    while(TRUE)
+        math(EXPR limit "2 * ${batches} * ${batches} * ${size} * ${size}")
+        if(squared LESS_EQUAL limit)
+            break()
+        endif()
+        math(EXPR batches "${batches} * 2")
+    endwhile()
+    set(${out} ${batches} PARENT_SCOPE)
+endfunction()
+
 # cv_library_unity_batches(<out> <target> <group> <sources...>): writes the batch files of the sources,
 # named <target>_<n>.cpp (group plain) or <target>_<group>_<n>.cpp; none for a single source.
 function(cv_library_unity_batches out target group)
@@ -200,16 +216,7 @@ function(cv_library_unity_batches out target group)
     if(count LESS_EQUAL 1)
         return()
     endif()
-    # The power of two nearest to count / CV_LIBRARY_UNITY_BATCH (count^2 against 2 * (batches * size)^2).
-    set(batches 1)
-    math(EXPR squared "${count} * ${count}")
-    while(TRUE)
-        math(EXPR limit "2 * ${batches} * ${batches} * ${CV_LIBRARY_UNITY_BATCH} * ${CV_LIBRARY_UNITY_BATCH}")
-        if(squared LESS_EQUAL limit)
-            break()
-        endif()
-        math(EXPR batches "${batches} * 2")
-    endwhile()
+    cv_unity_batch_count(batches ${count} ${CV_LIBRARY_UNITY_BATCH})
     list(SORT batched)
     set(used)
     foreach(src ${batched})
@@ -354,7 +361,9 @@ function(cv_test name)
                              ${shared_filter} PROPERTIES ${properties})
         foreach(suite ${ARG_SHARED_SUITES})
             add_test(NAME ${name}.${suite} COMMAND ${name} --gtest_filter=${suite}.*)
-            set_tests_properties(${name}.${suite} PROPERTIES ${properties})
+            # A suite renamed away would otherwise run no case and pass.
+            set_tests_properties(${name}.${suite} PROPERTIES ${properties} FAIL_REGULAR_EXPRESSION
+                                                             "Running 0 tests from")
         endforeach()
     else()
         add_test(NAME ${name} COMMAND ${name})

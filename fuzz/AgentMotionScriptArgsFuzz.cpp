@@ -31,7 +31,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kAgentMotionFunctions[] = {
     "PhysicsMoveAgentToByTime",
     "PhysicsMoveAgentToBySpeed",
     "PhysicsMoveAgentThroughByTime",
@@ -96,7 +96,7 @@ const char* const kFunctions[] = {
     "AgentHasAlphaBlendedTexture",
     "AgentResetSkeletonHomogenousInfo",
 };
-const char* const kArguments[] = {
+const char* const kAgentMotionArguments[] = {
     "nil",
     "'hero'",
     "'ball'",
@@ -133,10 +133,10 @@ const char* const kArguments[] = {
     "AgentFind('ball')",
     "function() end",
 };
-constexpr size_t kMaxArguments = 9;
-constexpr size_t kMaxCalls = 40;
-constexpr int kFrames = 24;
-constexpr uint32_t kFrameMilliseconds = 125;
+constexpr size_t kAgentMotionMaxArguments = 9;
+constexpr size_t kAgentMotionMaxCalls = 40;
+constexpr int kAgentMotionFrames = 24;
+constexpr uint32_t kAgentMotionFrameMilliseconds = 125;
 
 uint32_t gFuzzClockMs = 0;
 
@@ -169,12 +169,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lua_State* const L = ScriptManager::GetState();
     RequireScriptAgent(L, "hero");
     const std::string script = std::string(kPrelude) + "\n" +
-                               ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+                               ScriptCallsOf(data, size, kAgentMotionFunctions, kAgentMotionArguments,
+                                             kAgentMotionMaxArguments, kAgentMotionMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     lua_settop(L, 0);
-    for (int frame = 0; frame < kFrames; ++frame) {
-        gFuzzClockMs += kFrameMilliseconds;
+    for (int frame = 0; frame < kAgentMotionFrames; ++frame) {
+        gFuzzClockMs += kAgentMotionFrameMilliseconds;
         UpdateFrameTime();
         Periodic::UpdateAll();
         Scene::UpdateAll();

@@ -68,7 +68,7 @@ const char* const kDenied[] = {
 };
 
 // Argument expressions. The globals they name are made by kWorldScript before the calls.
-const char* const kArguments[] = {
+const char* const kAllFunctionArguments[] = {
     "nil",
     "true",
     "false",
@@ -126,12 +126,12 @@ const char* const kArguments[] = {
     "'Callback'",
     "'tbl.Member'",
 };
-constexpr size_t kMaxArguments = 8;
-constexpr size_t kMaxCalls = 48;
+constexpr size_t kAllFunctionMaxArguments = 8;
+constexpr size_t kAllFunctionMaxCalls = 48;
 constexpr size_t kChoiceBytes = 3;
 constexpr uint32_t kRingMask = (1u << 24) - 1;
-constexpr int kFrames = 4;
-constexpr float kFrameSeconds = 0.25f;
+constexpr int kAllFunctionFrames = 4;
+constexpr float kAllFunctionFrameSeconds = 0.25f;
 
 // Made once per input, before the calls: a destroyed agent, a killed controller, a running and a dead
 // script thread, a property set, and callbacks of both kinds of name.
@@ -188,17 +188,17 @@ const std::string& FunctionAt(uint32_t value) {
 // Per call: three bytes choose the function, one byte the argument count, one byte each argument. Each
 // call is a chunk of its own, run as a script thread: one that waits leaves the next calls to run.
 std::vector<std::string> CallsOf(const uint8_t* data, size_t size) {
-    constexpr size_t kArgumentCount = sizeof(kArguments) / sizeof(kArguments[0]);
+    constexpr size_t kArgumentCount = sizeof(kAllFunctionArguments) / sizeof(kAllFunctionArguments[0]);
     std::vector<std::string> calls;
     size_t at = 0;
-    while (at + kChoiceBytes < size && calls.size() < kMaxCalls) {
+    while (at + kChoiceBytes < size && calls.size() < kAllFunctionMaxCalls) {
         const uint32_t value = uint32_t(data[at]) << 16 | uint32_t(data[at + 1]) << 8 | data[at + 2];
         at += kChoiceBytes;
         std::string call = FunctionAt(value) + "(";
-        const size_t count = data[at++] % (kMaxArguments + 1);
+        const size_t count = data[at++] % (kAllFunctionMaxArguments + 1);
         for (size_t i = 0; i < count && at < size; ++i) {
             call += i ? ", " : "";
-            call += kArguments[data[at++] % kArgumentCount];
+            call += kAllFunctionArguments[data[at++] % kArgumentCount];
         }
         calls.push_back(call + ")");
     }
@@ -232,9 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (const std::string& call : CallsOf(data, size))
         ScriptManager::RunString(String(call.c_str()));
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < kAllFunctionFrames; ++i) {
         dialogs.Update();
-        PlaybackController::UpdateAll(kFrameSeconds, kFrameSeconds);
+        PlaybackController::UpdateAll(kAllFunctionFrameSeconds, kAllFunctionFrameSeconds);
         DialogUI::Get().Update();
         ScriptManager::Update();
         Scene::UpdateAll();
@@ -283,8 +283,8 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         seed.insert(seed.end(), arguments.begin(), arguments.end());
     };
     const auto argument = [](const char* text) {
-        for (size_t i = 0; i < sizeof(kArguments) / sizeof(kArguments[0]); ++i)
-            if (std::strcmp(kArguments[i], text) == 0)
+        for (size_t i = 0; i < sizeof(kAllFunctionArguments) / sizeof(kAllFunctionArguments[0]); ++i)
+            if (std::strcmp(kAllFunctionArguments[i], text) == 0)
                 return uint8_t(i);
         return uint8_t(0);
     };

@@ -30,7 +30,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kCameraFunctions[] = {
     "CameraActivate",
     "CameraGetScreenPosFromWorldPos",
     "CameraPush",
@@ -49,7 +49,7 @@ const char* const kFunctions[] = {
     "CameraGetWorldPosFromLogicalScreenPos",
     "AgentDestroy",
 };
-const char* const kArguments[] = {
+const char* const kCameraArguments[] = {
     "nil",
     "'cam'",
     "'CAM'",
@@ -77,8 +77,8 @@ const char* const kArguments[] = {
     "AgentFind('cam')",
     "function() end",
 };
-constexpr size_t kMaxArguments = 5;
-constexpr size_t kMaxCalls = 48;
+constexpr size_t kCameraMaxArguments = 5;
+constexpr size_t kCameraMaxCalls = 48;
 
 } // namespace
 
@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PropertySet::ProcessModifiedSets();
     lua_State* const L = ScriptManager::GetState();
     RequireScriptAgent(L, "cam");
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script =
+        ScriptCallsOf(data, size, kCameraFunctions, kCameraArguments, kCameraMaxArguments, kCameraMaxCalls);
     size_t start = 0;
     while (start < script.size()) {
         const size_t end = script.find('\n', start);

@@ -8,7 +8,7 @@ namespace {
 
 // Whatever the bytes: a failed read keeps no keys, a read one takes no more than its buffer and samples
 // at any time.
-template <class T> void ReadAs(const std::vector<uint8_t>& file) {
+template <class T> void ReadKeysAs(const std::vector<uint8_t>& file) {
     keys_bytes::LoadedKeys<T> loaded(file, 256);
     if (!loaded.mbRead) {
         if (loaded.mKeys.mKeyCount != 0 || loaded.mKeys.mpKeyValues)
@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
     const std::vector<uint8_t> file(data, data + size);
-    ReadAs<float>(file);
-    ReadAs<Vector3>(file);
-    ReadAs<Transform>(file);
-    ReadAs<String>(file);
-    ReadAs<bool>(file);
+    ReadKeysAs<float>(file);
+    ReadKeysAs<Vector3>(file);
+    ReadKeysAs<Transform>(file);
+    ReadKeysAs<String>(file);
+    ReadKeysAs<bool>(file);
     return 0;
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 // The first byte chooses what the rest is.
-enum InputKind : uint8_t { eRunStream, eIndexStream, eMeshFile, kInputKinds };
+enum MeshStreamInput : uint8_t { eRunStream, eIndexStream, eWholeMeshFile, kMeshStreamInputs };
 
 // Decoders produce no more values than the stream's bits allow, and bounded ones.
 void DecodeRuns(MetaStream& s, uint8_t selector) {
@@ -41,14 +41,14 @@ void DecodeIndices(MetaStream& s) {
 }
 
 // Without a device no buffer holds data: the members and stream headers are read and refused cleanly.
-void ReadMesh(MetaStream& s) {
+void ReadStreamMesh(MetaStream& s) {
     D3DMesh mesh;
     if (!PerformMetaSerialize(s, &mesh, GetMetaClassDescription<D3DMesh>()) &&
         (mesh.GetIndexBuffer() || mesh.GetStream(D3DMesh::eStreamPositions)))
         FuzzFail("a refused mesh kept its buffers");
 }
 
-std::unique_ptr<MetaStreamMemoryFile> File(const uint8_t* data, size_t size) {
+std::unique_ptr<MetaStreamMemoryFile> MeshStreamFile(const uint8_t* data, size_t size) {
     return std::make_unique<MetaStreamMemoryFile>("fuzz.d3dmesh", std::vector<uint8_t>(data, data + size));
 }
 
@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     MetaStream s;
-    if (!s.OpenOwnedFile(File(data + 2, size - 2), MetaStream::eMetaStream_Read))
+    if (!s.OpenOwnedFile(MeshStreamFile(data + 2, size - 2), MetaStream::eMetaStream_Read))
         return 0;
-    switch (data[0] % kInputKinds) {
+    switch (data[0] % kMeshStreamInputs) {
     case eRunStream:
         DecodeRuns(s, data[1]);
         break;
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DecodeIndices(s);
         break;
     default:
-        ReadMesh(s);
+        ReadStreamMesh(s);
         break;
     }
     s.Close();
@@ -112,7 +112,7 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         EncodeCompressedIndices(indices.data(), int32_t(indices.size()), stored);
         SerializeCompressedIndexStream(s, stored);
     });
-    write(eMeshFile, 0, [&](MetaStream& s) {
+    write(eWholeMeshFile, 0, [&](MetaStream& s) {
         D3DMesh mesh;
         mesh.mName = "seed.d3dmesh";
         mesh.mTriangleSets.PushBackDefault();

@@ -11,7 +11,7 @@ namespace {
 
 // Whatever the bytes: a failed read keeps no keys; a read one samples forwards and backwards, every
 // result holding the vertex count.
-template <class V> void ReadAs(const std::vector<uint8_t>& body) {
+template <class V> void ReadVertexKeysAs(const std::vector<uint8_t>& body) {
     stream_keys::Loaded<V> loaded(body, 1024);
     if (!loaded.mbRead) {
         if (loaded.mValue.GetKeyCount() != 0)
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
     const std::vector<uint8_t> body(data, data + size);
-    ReadAs<CompressedVertexPositionKeys>(body);
-    ReadAs<CompressedVertexNormalKeys>(body);
+    ReadVertexKeysAs<CompressedVertexPositionKeys>(body);
+    ReadVertexKeysAs<CompressedVertexNormalKeys>(body);
     return 0;
 }
 

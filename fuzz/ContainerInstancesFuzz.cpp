@@ -12,7 +12,7 @@
 
 namespace {
 
-void Register() {
+void RegisterContainerInstanceTypes() {
     RegisterMetaClassDescriptions();
     RegisterTypeRegDescriptions();
 }
@@ -40,7 +40,7 @@ void ReadInto(const cvtest::ContainerSample& sample, MetaStream& s) {
 
 // The first byte chooses the container type, the rest is the stream.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterContainerInstanceTypes();
     if (size == 0)
         return 0;
     const auto samples = cvtest::ContainerSamples();
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // Each sample as our writer stores it, plain and compressed, after the byte that chooses its type.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterContainerInstanceTypes();
     const auto samples = cvtest::ContainerSamples();
     for (size_t i = 0; i < samples.size(); ++i)
         for (bool compressed : {false, true}) {

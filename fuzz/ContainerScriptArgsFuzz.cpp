@@ -27,7 +27,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kContainerFunctions[] = {
     "ContainerGetNumElements",
     "ContainerGetElement",
     "ContainerGetElementName",
@@ -42,7 +42,7 @@ const char* const kFunctions[] = {
     "PropertyRemove",
     "Keep",
 };
-const char* const kArguments[] = {
+const char* const kContainerArguments[] = {
     "nil",
     "names",
     "scores",
@@ -81,8 +81,8 @@ const char* const kArguments[] = {
     "function() end",
     "string.rep('a', 300)",
 };
-constexpr size_t kMaxArguments = 5;
-constexpr size_t kMaxCalls = 64;
+constexpr size_t kContainerMaxArguments = 5;
+constexpr size_t kContainerMaxCalls = 64;
 
 // "Keep(v)" keeps a value in the global kept, so that a container read once is used after its key goes.
 int luaKeep(lua_State* L) {
@@ -146,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     streetHandle.SetObject(street);
     ScriptPushHandleObject(L, streetHandle);
     lua_setglobal(L, "street");
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script = ScriptCallsOf(data, size, kContainerFunctions, kContainerArguments,
+                                             kContainerMaxArguments, kContainerMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     lua_settop(L, 0);

@@ -16,7 +16,7 @@
 
 namespace {
 
-void Register() {
+void RegisterDialogResourceReadTypes() {
     RegisterMetaClassDescriptions();
     RegisterLogicMetaClassDescriptions();
     RegisterLangMetaClassDescriptions();
@@ -43,7 +43,7 @@ void WalkEverything(DialogResource& resource) {
 // Whatever the bytes, each read ends cleanly; a resource holds no more elements than the file had bytes,
 // and one that failed to read holds none.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterDialogResourceReadTypes();
     {
         DialogResource resource;
         const bool read = FuzzReadObject(data, size, "fuzz.dlg", resource);
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // exchange of two lines with a note, a solo item whose visibility goes round a loop of branches, and a
 // text.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterDialogResourceReadTypes();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         DialogResource resource;
         Ptr<DialogDialog> dialog = resource.NewDialog();

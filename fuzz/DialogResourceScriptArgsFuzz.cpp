@@ -29,7 +29,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kDialogResourceFunctions[] = {
     "DialogExists",
     "DialogGetAllNames",
     "DialogGetText",
@@ -42,17 +42,17 @@ const char* const kFunctions[] = {
     "DialogSetDialogBackgroundChore",
     "DialogSetBranchBackgroundChore",
 };
-const char* const kArguments[] = {
+const char* const kDialogResourceArguments[] = {
     "nil",    "'talk'", "'TALK.DLG'", "'intro'", "'start'", "'bark'", "'plaque'", "'solo'",
     "'TEXT'", "'say'",  "'lost'",     "''",      "{}",      "0/0",    "1e38",     "-1e38",
     "-1",     "0",      "1",          "2",       "3",       "4",      "true",     "string.rep('a', 300)",
 };
-constexpr size_t kMaxArguments = 5;
-constexpr size_t kMaxCalls = 64;
+constexpr size_t kDialogResourceMaxArguments = 5;
+constexpr size_t kDialogResourceMaxCalls = 64;
 
 // talk.dlg: "intro" with branches "start" (an enter item with a chore, an item without) and "later"; the
 // solo item "bark" with a noted exchange whose chore is missing; the text "plaque".
-void BuildResource(DialogResource& resource) {
+void BuildScriptedResource(DialogResource& resource) {
     const Ptr<DialogDialog> intro = resource.NewDialog();
     intro->mName = "intro";
     const Ptr<DialogBranch> start = intro->GetBranch(0);
@@ -93,11 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cache.AddObject(String("say.chore"), say, GetMetaClassDescription<Chore>());
     auto* const resource = new DialogResource;
     resource->mName = "talk.dlg";
-    BuildResource(*resource);
+    BuildScriptedResource(*resource);
     cache.AddObject(String("talk.dlg"), resource, GetMetaClassDescription<DialogResource>());
     ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script = ScriptCallsOf(data, size, kDialogResourceFunctions, kDialogResourceArguments,
+                                             kDialogResourceMaxArguments, kDialogResourceMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     lua_settop(L, 0);

@@ -39,7 +39,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kDialogFunctions[] = {
     "DialogRun",
     "DialogRunAndWait",
     "DialogContinue",
@@ -88,7 +88,7 @@ const char* const kFunctions[] = {
     "DialogSetAllowDispTextForEmptyExchangesBehavior",
     "TimedTextUseCreateChores",
 };
-const char* const kArguments[] = {
+const char* const kDialogArguments[] = {
     "nil",
     "'talk'",
     "'talk.dlg'",
@@ -119,14 +119,14 @@ const char* const kArguments[] = {
     "string.rep('a', 300)",
     "'Close'",
 };
-constexpr size_t kMaxArguments = 5;
-constexpr size_t kMaxCalls = 64;
-constexpr int kFrames = 6;
-constexpr float kFrameSeconds = 0.25f;
+constexpr size_t kDialogMaxArguments = 5;
+constexpr size_t kDialogMaxCalls = 64;
+constexpr int kDialogFrames = 6;
+constexpr float kDialogFrameSeconds = 0.25f;
 
 // The callbacks scripts may name: they steer the dialog from inside its own calls, or close the scenes,
 // which ends every dialog there and then.
-constexpr const char* kCallbacks =
+constexpr const char* kDialogCallbacks =
     "function OnAnything(id) end "
     "function Select(id) DialogSelectChoice(id, 1) DialogSetBranch(id, 'intro', 'deep') end "
     "function Stop(id) DialogStopAll() DialogJumpToBranch(nil, 'deep') end "
@@ -136,7 +136,7 @@ constexpr const char* kCallbacks =
 // talk.dlg: the dialog "intro" (its start branch enters with an item of one line, then offers "talk", a
 // line played by the chore "say.chore" that links "deep", and "leave", which leaves the dialog; "deep"
 // offers "back", which leaves the branch) and the solo item "bark" with one line.
-void BuildResource(DialogResource& resource) {
+void BuildPlayedResource(DialogResource& resource) {
     uint32_t uid = 1;
     const auto item = [&](DialogBranch& branch, DialogBranch::ItemList list, const char* name) {
         const Ptr<DialogItem> made = branch.AddNewItem(list);
@@ -193,19 +193,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cache.AddObject(String("say.chore"), say, GetMetaClassDescription<Chore>());
     auto* const resource = new DialogResource;
     resource->mName = "talk.dlg";
-    BuildResource(*resource);
+    BuildPlayedResource(*resource);
     cache.AddObject(String("talk.dlg"), resource, GetMetaClassDescription<DialogResource>());
     ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
-    if (luaL_dostring(L, kCallbacks) != 0)
+    if (luaL_dostring(L, kDialogCallbacks) != 0)
         FuzzFail(lua_tostring(L, -1));
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script =
+        ScriptCallsOf(data, size, kDialogFunctions, kDialogArguments, kDialogMaxArguments, kDialogMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     lua_settop(L, 0);
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < kDialogFrames; ++i) {
         manager.Update();
-        PlaybackController::UpdateAll(kFrameSeconds, kFrameSeconds);
+        PlaybackController::UpdateAll(kDialogFrameSeconds, kDialogFrameSeconds);
         DialogUI::Get().Update();
         ScriptManager::Update();
     }

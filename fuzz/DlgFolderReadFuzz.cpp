@@ -22,7 +22,7 @@ bool ReadWhole(const uint8_t* data, size_t size, DlgFolder& folder) {
     return read;
 }
 
-void Register() {
+void RegisterDlgFolderReadTypes() {
     RegisterMetaClassDescriptions();
     RegisterLangMetaClassDescriptions();
     RegisterLogicMetaClassDescriptions();
@@ -34,7 +34,7 @@ void Register() {
 // Whatever the bytes, the read ends cleanly; a folder holds no more children than the file had bytes, and
 // one that failed to read holds none.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterDlgFolderReadTypes();
     {
         DlgFolder folder;
         const bool read = ReadWhole(data, size, folder);
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // A folder of three folder children heading chains (one visible by a rule), and a set of each condition
 // kind, in each stream form.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterDlgFolderReadTypes();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         DlgFolder folder;
         folder.mDlgObjID = DlgObjID("folder");

@@ -33,7 +33,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kDlgNodeQueryFunctions[] = {
     "DlgFindNode",
     "DlgNodeGetNextNode",
     "DlgNodeGetPrevNode",
@@ -72,7 +72,7 @@ const char* const kFunctions[] = {
     "DlgSetTimeCondition",
     "DlgSetSequenceNodeData",
 };
-const char* const kArguments[] = {
+const char* const kDlgNodeQueryArguments[] = {
     "nil",
     "'talk'",
     "'TALK.dlog'",
@@ -102,8 +102,8 @@ const char* const kArguments[] = {
     "(DlgFindNode('talk', 'ask') or {}).NodeID",
     "string.rep('a', 300)",
 };
-constexpr size_t kMaxArguments = 5;
-constexpr size_t kMaxCalls = 64;
+constexpr size_t kDlgNodeQueryMaxArguments = 5;
+constexpr size_t kDlgNodeQueryMaxCalls = 64;
 
 template <class N> N* AddNode(Dlg& dlg, const char* id, DlgNode* previous) {
     N* const node = new N;
@@ -132,7 +132,7 @@ template <class C> void AddChild(DlgChildSet& set, DlgNode& owner, const char* i
 // Folder "Harbour" heads start -> lines (exchange, two lines) -> ask (choices) -> end; "ask" has the
 // pre-choice "pre" (a marker) and the choice "way" (text -> back, a jump to the parent); a jump "loop"
 // whose previous link names itself.
-void BuildDlg(Dlg& dlg) {
+void BuildQueriedDlg(Dlg& dlg) {
     auto* const folder = new DlgFolder;
     folder->mDlgObjID = DlgObjID("Harbour");
     folder->mName = Symbol("Harbour");
@@ -185,10 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* const dlg = new Dlg;
     dlg->mName = "talk.dlog";
     cache.AddObject(String("talk.dlog"), dlg, GetMetaClassDescription<Dlg>());
-    BuildDlg(*dlg);
+    BuildQueriedDlg(*dlg);
     ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script = ScriptCallsOf(data, size, kDlgNodeQueryFunctions, kDlgNodeQueryArguments,
+                                             kDlgNodeQueryMaxArguments, kDlgNodeQueryMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     lua_settop(L, 0);

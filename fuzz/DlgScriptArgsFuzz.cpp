@@ -39,7 +39,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kDlgFunctions[] = {
     "DlgEnable20System",
     "DlgIs20SystemEnabled",
     "DlgSetBehaviorAllowEndlessLangAliasChain",
@@ -70,7 +70,7 @@ const char* const kFunctions[] = {
     "DlgChoiceLeadsToUnplayedNode",
     "DlgChoicesGetDisplayProps",
 };
-const char* const kArguments[] = {
+const char* const kDlgArguments[] = {
     "nil",
     "'talk'",
     "'talk.dlog'",
@@ -112,14 +112,14 @@ const char* const kArguments[] = {
     "DlgGetChoices(1)[1] and DlgGetChoices(1)[1]['Choice ID']",
     "'stay'",
 };
-constexpr size_t kMaxArguments = 5;
-constexpr size_t kMaxCalls = 64;
-constexpr int kFrames = 6;
-constexpr float kFrameSeconds = 0.25f;
+constexpr size_t kDlgMaxArguments = 5;
+constexpr size_t kDlgMaxCalls = 64;
+constexpr int kDlgFrames = 6;
+constexpr float kDlgFrameSeconds = 0.25f;
 
 // The callbacks scripts may name: they stop or start runs and clear the state from inside the runtime's
 // own calls (instance callbacks get an id; node callbacks the Dlg, the node, the id and a count).
-constexpr const char* kCallbacks =
+constexpr const char* kDlgCallbacks =
     "function OnAnything(...) end "
     "function Stop(a, b, c) DlgStop(c or a) DlgStop(1, false) end "
     "function Clear() DlgClearRuntimeState() DlgClearExchangeChoreAgentRemap() end "
@@ -134,7 +134,7 @@ using dlgsys::AddKindNode;
 // 2) -> "cond" (cases "hidden", never visible, and "shown", whose chain is "inside") -> "ask" (choices
 // "stay", waiting for input, "leave", waiting 0.5 s, and "never", hidden; their chains are "inside") ->
 // "hold" (a wait for an input nobody selects) -> "end" (exit).
-void BuildDlg(Dlg& dlg) {
+void BuildPlayedDlg(Dlg& dlg) {
     DlgNode* const start = AddKindNode<DlgNodeStart>(dlg, "start", nullptr);
     DlgNodeScript* const gate = AddKindNode<DlgNodeScript>(dlg, "gate", start);
     gate->mScriptText = "while not open do Yield() end";
@@ -186,20 +186,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzFail("no Dlg manager");
     auto* const dlg = new Dlg;
     dlg->mName = "talk.dlog";
-    BuildDlg(*dlg);
+    BuildPlayedDlg(*dlg);
     cache.AddObject(String("talk.dlog"), dlg, GetMetaClassDescription<Dlg>());
     lua_State* const L = ScriptManager::GetState();
-    if (luaL_dostring(L, kCallbacks) != 0)
+    if (luaL_dostring(L, kDlgCallbacks) != 0)
         FuzzFail(lua_tostring(L, -1));
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script =
+        ScriptCallsOf(data, size, kDlgFunctions, kDlgArguments, kDlgMaxArguments, kDlgMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     lua_settop(L, 0);
-    for (int i = 0; i < kFrames; ++i) {
-        if (i == kFrames / 2 && luaL_dostring(L, "open = true") != 0)
+    for (int i = 0; i < kDlgFrames; ++i) {
+        if (i == kDlgFrames / 2 && luaL_dostring(L, "open = true") != 0)
             FuzzFail(lua_tostring(L, -1));
         manager->Update();
-        PlaybackController::UpdateAll(kFrameSeconds, kFrameSeconds);
+        PlaybackController::UpdateAll(kDlgFrameSeconds, kDlgFrameSeconds);
         ScriptManager::Update();
     }
     DestroyDlgManager();

@@ -9,7 +9,7 @@
 
 namespace {
 
-void Register() {
+void RegisterDlgSystemSettingsTypes() {
     RegisterMetaClassDescriptions();
     RegisterLangMetaClassDescriptions();
     RegisterDlgDescriptions();
@@ -20,7 +20,7 @@ void Register() {
 // Whatever the bytes, the read ends cleanly; the maps hold no more groups than the file had bytes, every
 // group has an id, and a failed read leaves none in the map it failed in.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterDlgSystemSettingsTypes();
     DlgSystemSettings settings;
     settings.ClearMaps();
     FuzzReadObject(data, size, "fuzz.dss", settings);
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // Settings with groups of every category family, one of the old numbering, in each stream form.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterDlgSystemSettingsTypes();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         DlgSystemSettings settings;
         settings.ClearMaps();

@@ -10,7 +10,7 @@
 
 namespace {
 
-void Register() {
+void RegisterFontReadTypes() {
     RegisterMetaClassDescriptions();
     RegisterLangMetaClassDescriptions();
 }
@@ -21,7 +21,7 @@ void Register() {
 // never more than four pages; every glyph of a font read names one of its pages; a failed read leaves
 // the font empty.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterFontReadTypes();
     Font font;
     const bool read = FuzzReadObject(data, size, "fuzz.font", font);
     if (font.mGlyphInfo.size() > size)
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // A font of two glyphs on one (empty) page, as our own writer makes it, in each stream form.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterFontReadTypes();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         Font font;
         font.mName = String("seed");

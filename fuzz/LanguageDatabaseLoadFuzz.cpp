@@ -9,7 +9,7 @@
 
 namespace {
 
-void Register() {
+void RegisterLanguageDatabaseTypes() {
     RegisterMetaClassDescriptions();
     RegisterLangMetaClassDescriptions();
 }
@@ -19,7 +19,7 @@ void Register() {
 // Whatever the bytes, each reader ends cleanly; a database holds no more lines than the file had bytes,
 // and a database that was read and destroyed leaves the databases' list as it was.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterLanguageDatabaseTypes();
     {
         LanguageDatabase database;
         FuzzReadObject(data, size, "fuzz.lang", database);
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // Files our own writers make, in each stream form: a database of each kind.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterLanguageDatabaseTypes();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         LanguageDatabase legacy;
         LanguageResource& line = legacy.mLanguageResources[3];

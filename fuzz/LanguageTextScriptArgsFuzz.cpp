@@ -43,7 +43,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kLanguageTextFunctions[] = {
     "SubtitleSetCreateCallback",
     "SubtitleSetDestroyCallback",
     "SubtitleSetBeginSequenceCallback",
@@ -111,7 +111,7 @@ const char* const kFunctions[] = {
     "TextGetNumLines",
     "TextGetLineHeight",
 };
-const char* const kArguments[] = {
+const char* const kLanguageTextArguments[] = {
     "nil",
     "'sign'",
     "'hero'",
@@ -149,16 +149,16 @@ const char* const kArguments[] = {
     "string.rep('ab ', 200)",
     "'a [b] {c} [d'",
 };
-constexpr size_t kMaxArguments = 4;
-constexpr size_t kMaxCalls = 64;
-constexpr int kFrames = 4;
-constexpr float kFrameSeconds = 0.25f;
+constexpr size_t kLanguageTextMaxArguments = 4;
+constexpr size_t kLanguageTextMaxCalls = 64;
+constexpr int kLanguageTextFrames = 4;
+constexpr float kLanguageTextFrameSeconds = 0.25f;
 
 // The callbacks scripts may name: one that takes the subtitle's display and cuts it short from inside the
 // subtitle's own calls.
-constexpr const char* kCallbacks = "function OnLine(id) end "
-                                   "function Grab(id) SubtitleBindDisplayAgent(id, 'hero') "
-                                   "SubtitleAdvanceToEnd(id) AdvanceActiveSubtitles() end";
+constexpr const char* kLanguageTextCallbacks = "function OnLine(id) end "
+                                               "function Grab(id) SubtitleBindDisplayAgent(id, 'hero') "
+                                               "SubtitleAdvanceToEnd(id) AdvanceActiveSubtitles() end";
 
 // A text agent of the street: the agent with its unnamed text object bound to its keys.
 Agent* MakeTextAgent(Scene& street, const char* name) {
@@ -223,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MakeTextAgent(*street, "hero");
     lua_State* const L = ScriptManager::GetState();
     RequireScriptAgent(L, "sign");
-    if (luaL_dostring(L, kCallbacks) != 0)
+    if (luaL_dostring(L, kLanguageTextCallbacks) != 0)
         FuzzFail(lua_tostring(L, -1));
 
     {
@@ -237,12 +237,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lua_pushinteger(L, subtitle->GetID());
         lua_setglobal(L, "gLine");
     }
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script = ScriptCallsOf(data, size, kLanguageTextFunctions, kLanguageTextArguments,
+                                             kLanguageTextMaxArguments, kLanguageTextMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     lua_settop(L, 0);
-    for (int i = 0; i < kFrames; ++i) {
-        PlaybackController::UpdateAll(kFrameSeconds, kFrameSeconds);
+    for (int i = 0; i < kLanguageTextFrames; ++i) {
+        PlaybackController::UpdateAll(kLanguageTextFrameSeconds, kLanguageTextFrameSeconds);
         Periodic::UpdateAll();
         PropertySet::ProcessModifiedSets();
         ScriptManager::Update();

@@ -18,7 +18,7 @@
 #include <string>
 
 namespace {
-void Register() {
+void RegisterLightKeyTypes() {
     RegisterMetaClassDescriptions();
     RegisterRenderMetaClassDescriptions();
     RegisterLightMetaClassDescriptions();
@@ -31,7 +31,7 @@ constexpr int32_t kLastLightType = 9;
 // least its lowest value, and the renderer's view agrees with the light. A name read as a light type
 // gives one of the ten kinds or leaves the value.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterLightKeyTypes();
     int32_t type = -1;
     if (LightType::FromString(type, String(std::string(reinterpret_cast<const char*>(data), size).c_str())) &&
         (type < 0 || type > kLastLightType))
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // The module's keys with their types, and some with the wrong ones.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterLightKeyTypes();
     ObjCacheManager cache;
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         PropertySet set;

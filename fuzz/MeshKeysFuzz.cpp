@@ -18,7 +18,7 @@
 namespace {
 constexpr int kBumpSlot = 2;
 
-void Register() {
+void RegisterMeshKeyTypes() {
     RegisterMetaClassDescriptions();
     RegisterRenderMetaClassDescriptions();
     RegisterRenderObjectMetaClassDescriptions();
@@ -28,7 +28,7 @@ void Register() {
 // Whatever the set holds, every setter runs safely; the object's dirty bits stay the six it knows, the
 // cartoon smoothing within [0, 1] and a constant alpha either off (-1) or at least 0 (NaN aside).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterMeshKeyTypes();
     ObjCacheManager cache;
     {
         PropertySet set;
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // The module's keys with their types, and some with the wrong ones.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterMeshKeyTypes();
     ObjCacheManager cache;
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         PropertySet set;

@@ -47,7 +47,7 @@ const MovieFolder& Folder() {
     return folder;
 }
 
-void Register() {
+void RegisterViewportMovieKeyTypes() {
     RegisterMetaClassDescriptions();
     RegisterRenderMetaClassDescriptions();
 }
@@ -71,7 +71,7 @@ void CheckMovie(const MoviePlayer& player, const std::string& root) {
 // Whatever the set holds, every setter runs safely and the rectangle is computed without undefined
 // arithmetic; a movie name the player keeps lies inside the mounted folder.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterViewportMovieKeyTypes();
     const MovieFolder& folder = Folder();
     ObjCacheManager cache;
     {
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // The modules' keys with their types, extreme values, names that climb out, and keys of the wrong types.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterViewportMovieKeyTypes();
     ObjCacheManager cache;
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         PropertySet set;

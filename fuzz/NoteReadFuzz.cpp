@@ -8,7 +8,7 @@
 
 namespace {
 
-void Register() {
+void RegisterNoteReadTypes() {
     RegisterMetaClassDescriptions();
     RegisterLogicMetaClassDescriptions();
 }
@@ -18,7 +18,7 @@ void Register() {
 // Whatever the bytes, each read ends cleanly; a note holds no more entries, and a collection no more
 // notes, than the file had bytes; a note or a collection that failed to read is left as it was.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterNoteReadTypes();
     Note note;
     const bool noteRead = FuzzReadObject(data, size, "fuzz.note", note);
     if (uint64_t(note.mEntries.GetSize()) > size)
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // Notes and collections our own writer makes, in each stream form.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterNoteReadTypes();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         NoteCollection notes;
         Note* note = nullptr;

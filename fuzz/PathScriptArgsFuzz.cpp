@@ -28,7 +28,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kPathFunctions[] = {
     "PathAgentTo",
     "PathAgentToAndWait",
     "PathAgentWait",
@@ -56,7 +56,7 @@ const char* const kFunctions[] = {
     "WalkBoxesDisableAreaAroundAgent",
     "WalkBoxesEnableAreaAroundAgent",
 };
-const char* const kArguments[] = {
+const char* const kPathArguments[] = {
     "nil",
     "'hero'",
     "'HERO'",
@@ -85,11 +85,11 @@ const char* const kArguments[] = {
     "AgentFind('hero')",
     "string.rep('a', 300)",
 };
-constexpr size_t kMaxArguments = 5;
-constexpr size_t kMaxCalls = 48;
-constexpr int kFrames = 4;
-constexpr uint32_t kFrameMilliseconds = 100;
-constexpr float kFrameSeconds = 0.1f;
+constexpr size_t kPathMaxArguments = 5;
+constexpr size_t kPathMaxCalls = 48;
+constexpr int kPathFrames = 4;
+constexpr uint32_t kPathFrameMilliseconds = 100;
+constexpr float kPathFrameSeconds = 0.1f;
 
 uint32_t& FuzzClockMs() {
     static uint32_t ms = 0;
@@ -115,17 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cache.AddObject(String("strip.wbox"), new WalkBoxes(cvtest::MakeStrip(20)),
                     GetMetaClassDescription<WalkBoxes>());
     Scene::GetBottomScene()->SetWalkBoxes(Handle<WalkBoxes>(String("strip.wbox")));
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script =
+        ScriptCallsOf(data, size, kPathFunctions, kPathArguments, kPathMaxArguments, kPathMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0)
         FuzzFail(lua_tostring(L, -1));
     if (lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     lua_settop(L, 0);
-    for (int i = 0; i < kFrames; ++i) {
-        FuzzClockMs() += kFrameMilliseconds;
+    for (int i = 0; i < kPathFrames; ++i) {
+        FuzzClockMs() += kPathFrameMilliseconds;
         FrameClock::Get().UpdateFrameTime();
-        PlaybackController::UpdateAll(kFrameSeconds, kFrameSeconds);
-        Mover::UpdateAll(kFrameSeconds);
+        PlaybackController::UpdateAll(kPathFrameSeconds, kPathFrameSeconds);
+        Mover::UpdateAll(kPathFrameSeconds);
         Periodic::UpdateAll();
         ScriptManager::Update();
     }

@@ -35,7 +35,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kPickingFunctions[] = {
     "AgentAtCursorPos",
     "AgentAtScreenPos",
     "AgentAtLogicalScreenPos",
@@ -69,7 +69,7 @@ const char* const kFunctions[] = {
     "AgentDestroy",
     "AgentHide",
 };
-const char* const kArguments[] = {
+const char* const kPickingArguments[] = {
     "nil",
     "'hero'",
     "'gate'",
@@ -98,8 +98,8 @@ const char* const kArguments[] = {
     "function() AgentDestroy('gate') end",
     "string.rep('a', 300)",
 };
-constexpr size_t kMaxArguments = 5;
-constexpr size_t kMaxCalls = 48;
+constexpr size_t kPickingMaxArguments = 5;
+constexpr size_t kPickingMaxCalls = 48;
 
 Agent* Make(Scene* scene, ObjCacheManager& cache, const char* name, const char* module, const Vector3& at) {
     PropertySet* const set = new PropertySet();
@@ -145,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Make(street, cache, "lamp", "module_rollover.prop", Vector3(1.0f, 0.0f, 5.0f));
         lua_State* const L = ScriptManager::GetState();
         RequireScriptAgent(L, "hero");
-        const std::string script =
-            ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+        const std::string script = ScriptCallsOf(data, size, kPickingFunctions, kPickingArguments,
+                                                 kPickingMaxArguments, kPickingMaxCalls);
         if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
             FuzzFail(lua_tostring(L, -1));
         lua_settop(L, 0);

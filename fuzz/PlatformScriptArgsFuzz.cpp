@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kPlatformFunctions[] = {
     "PlatformGetStat",
     "PlatformSetStat",
     "PlatformUnlockAchievement",
@@ -49,7 +49,7 @@ const char* const kFunctions[] = {
     "ShowAchievementsUI",
     "StartExternalPlatforms",
 };
-const char* const kArguments[] = {
+const char* const kPlatformArguments[] = {
     "nil",
     "true",
     "false",
@@ -85,8 +85,8 @@ const char* const kArguments[] = {
     "'GameState'",
     "'0xFFFFFFFFFF'",
 };
-constexpr size_t kMaxArguments = 4;
-constexpr size_t kMaxCalls = 48;
+constexpr size_t kPlatformMaxArguments = 4;
+constexpr size_t kPlatformMaxCalls = 48;
 constexpr size_t kMaxPresenceKey = 63;
 constexpr size_t kMaxPresenceValue = 255;
 constexpr uint64_t kGameId = 0x234567;
@@ -138,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SteamRunFrame();
     ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script = ScriptCallsOf(data, size, kPlatformFunctions, kPlatformArguments,
+                                             kPlatformMaxArguments, kPlatformMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     SteamRunFrame();

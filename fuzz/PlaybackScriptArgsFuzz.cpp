@@ -32,7 +32,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kPlaybackFunctions[] = {
     "ControllerFind",
     "ControllerPlay",
     "ControllerPause",
@@ -104,7 +104,7 @@ const char* const kFunctions[] = {
     "math.random",
     "math.randomseed",
 };
-const char* const kArguments[] = {
+const char* const kPlaybackArguments[] = {
     "nil",
     "'hero'",
     "'walk'",
@@ -135,10 +135,10 @@ const char* const kArguments[] = {
     "function() ControllerKill(ControllerFind('walk')) end",
     "string.rep('a', 300)",
 };
-constexpr size_t kMaxArguments = 7;
-constexpr size_t kMaxCalls = 64;
-constexpr int kFrames = 5;
-constexpr float kFrameSeconds = 0.25f;
+constexpr size_t kPlaybackMaxArguments = 7;
+constexpr size_t kPlaybackMaxCalls = 64;
+constexpr int kPlaybackFrames = 5;
+constexpr float kPlaybackFrameSeconds = 0.25f;
 
 } // namespace
 
@@ -157,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InstallChoreSeams();
     Chore::SetAgentRemap({});
     lua_State* const L = OpenScriptFuzzStreet(cache);
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script = ScriptCallsOf(data, size, kPlaybackFunctions, kPlaybackArguments,
+                                             kPlaybackMaxArguments, kPlaybackMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0)
         FuzzFail(lua_tostring(L, -1));
     if (lua_pcall(L, 0, 0, 0) != 0) {
@@ -168,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FuzzFail(error.c_str());
     }
     lua_settop(L, 0);
-    for (int i = 0; i < kFrames; ++i) {
-        PlaybackController::UpdateAll(kFrameSeconds, kFrameSeconds);
+    for (int i = 0; i < kPlaybackFrames; ++i) {
+        PlaybackController::UpdateAll(kPlaybackFrameSeconds, kPlaybackFrameSeconds);
         ScriptManager::Update();
     }
     PlaybackController::KillAll();

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kPokerFunctions[] = {
     "PokerInitializeHands",
     "PokerAddCard",
     "PokerAddCard",
@@ -23,13 +23,13 @@ const char* const kFunctions[] = {
     "PokerInitPreflopCalculation",
     "PokerGetWinningPercentagesPreFlop",
 };
-const char* const kArguments[] = {
+const char* const kPokerArguments[] = {
     "nil", "true", "false", "0",   "1",    "2",   "3",  "4",  "5",      "-1",   "6",
     "7",   "9",    "10",    "11",  "12",   "13",  "14", "15", "1.5",    "4.99", "-0.5",
     "0/0", "1e38", "-1e38", "'2'", "'14'", "'x'", "''", "{}", "{1, 2}", "2^31", "-2^31",
 };
-constexpr size_t kMaxArguments = 4;
-constexpr size_t kMaxCalls = 48;
+constexpr size_t kPokerMaxArguments = 4;
+constexpr size_t kPokerMaxCalls = 48;
 
 void CheckHands() {
     const PokerOddsCalculator& calculator = PokerOddsCalculator::Get();
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ObjCacheManager cache;
     ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script =
+        ScriptCallsOf(data, size, kPokerFunctions, kPokerArguments, kPokerMaxArguments, kPokerMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     CheckHands();

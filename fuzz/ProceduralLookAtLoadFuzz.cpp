@@ -14,7 +14,7 @@
 
 namespace {
 
-void Register() {
+void RegisterLookAtTypes() {
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
     GetMetaClassDescription<Procedural_LookAt>();
@@ -40,7 +40,7 @@ std::vector<uint8_t> WrittenLookAt(bool privateNode) {
 // Whatever the bytes, the read ends with exactly one look-at value that points at its look-at and drives
 // a node or a pose (a failed read leaves the fresh private-node value); the value then computes cleanly.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterLookAtTypes();
     auto file = std::make_unique<MetaStreamMemoryFile>("fuzz.look", std::vector<uint8_t>(data, data + size));
     MetaStream s;
     if (!s.OpenOwnedFile(std::move(file), MetaStream::eMetaStream_Read))
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // Look-ats of both modes as our writer stores them, and an animation of other values.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterLookAtTypes();
     out.push_back(WrittenLookAt(true));
     out.push_back(WrittenLookAt(false));
     Animation wave = animtest::MakeWaveAnimation();

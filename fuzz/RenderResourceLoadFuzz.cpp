@@ -21,7 +21,7 @@
 namespace {
 
 // The first byte chooses what the rest is.
-enum InputKind : uint8_t { eTextureFile, eMeshFile, kInputKinds };
+enum ResourceInput : uint8_t { eTextureFile, eMeshFile, kResourceInputs };
 
 // One device for the whole run, kept to the end (it is reachable, not leaked).
 void EnsureDevice() {
@@ -41,7 +41,7 @@ void ReadTexture(MetaStream& s) {
 
 // A refused mesh holds no buffers and no triangle sets; a read one names only vertices, indices and
 // records it holds.
-void ReadMesh(MetaStream& s) {
+void ReadResourceMesh(MetaStream& s) {
     D3DMesh mesh;
     const bool read = PerformMetaSerialize(s, &mesh, GetMetaClassDescription<D3DMesh>());
     if (!read) {
@@ -59,7 +59,7 @@ void ReadMesh(MetaStream& s) {
         FuzzFail("a read mesh animates more vertices than it has");
 }
 
-std::unique_ptr<MetaStreamMemoryFile> File(const uint8_t* data, size_t size) {
+std::unique_ptr<MetaStreamMemoryFile> ResourceFile(const uint8_t* data, size_t size) {
     return std::make_unique<MetaStreamMemoryFile>("fuzz.bin", std::vector<uint8_t>(data, data + size));
 }
 
@@ -81,12 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     MetaStream s;
-    if (!s.OpenOwnedFile(File(data + 1, size - 1), MetaStream::eMetaStream_Read))
+    if (!s.OpenOwnedFile(ResourceFile(data + 1, size - 1), MetaStream::eMetaStream_Read))
         return 0;
-    if (data[0] % kInputKinds == eTextureFile)
+    if (data[0] % kResourceInputs == eTextureFile)
         ReadTexture(s);
     else
-        ReadMesh(s);
+        ReadResourceMesh(s);
     s.Close();
     return 0;
 }
@@ -99,7 +99,7 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         ("cv_fuzz_seeds_" + std::to_string(reinterpret_cast<uintptr_t>(&out)));
     std::filesystem::create_directories(folder);
     const struct {
-        InputKind mKind;
+        ResourceInput mKind;
         const char* mpText;
         const char* mpName;
         int (*mpMake)(const std::string&, const std::string&, PackToolOutput&);

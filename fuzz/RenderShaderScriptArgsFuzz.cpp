@@ -34,7 +34,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kRenderShaderFunctions[] = {
     "RenderDelay",
     "RenderEnable",
     "RenderIsRendering",
@@ -82,7 +82,7 @@ const char* const kFunctions[] = {
     "TextureTestCollision2",
     "Photo_GetPhotoTexture",
 };
-const char* const kArguments[] = {
+const char* const kRenderShaderArguments[] = {
     "nil",
     "'hero'",
     "'lamp'",
@@ -120,8 +120,8 @@ const char* const kArguments[] = {
     "function() end",
     "string.rep('a', 300)",
 };
-constexpr size_t kMaxArguments = 5;
-constexpr size_t kMaxCalls = 48;
+constexpr size_t kRenderShaderMaxArguments = 5;
+constexpr size_t kRenderShaderMaxCalls = 48;
 
 D3DMesh::Texture MeshTexture(const char* file) {
     D3DMesh::Texture texture;
@@ -186,8 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             Quaternion(), false);
         lua_State* const L = ScriptManager::GetState();
         RequireScriptAgent(L, "hero");
-        const std::string script =
-            ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+        const std::string script = ScriptCallsOf(data, size, kRenderShaderFunctions, kRenderShaderArguments,
+                                                 kRenderShaderMaxArguments, kRenderShaderMaxCalls);
         if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
             FuzzFail(lua_tostring(L, -1));
         lua_settop(L, 0);

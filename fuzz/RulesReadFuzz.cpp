@@ -13,7 +13,7 @@
 
 namespace {
 
-void Register() {
+void RegisterRulesReadTypes() {
     RegisterMetaClassDescriptions();
     RegisterLogicMetaClassDescriptions();
 }
@@ -34,7 +34,7 @@ LogicGroup::LogicItem Item(const char* setName, const char* key, int32_t value, 
 // Whatever the bytes, the read ends cleanly and holds no more rules than the file had bytes; a failed
 // read adds none; the rules read run without harm over a state that holds some of their keys.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterRulesReadTypes();
     ObjCacheManager cache;
     GameLogic::GetPropsHandle() = GetOrCreatePropertySet(String(GameLogic::kGameLogicSetName));
     if (PropertySet* const state = GameLogic::GetPropsHandle().GetObject()) {
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // Collections our own writer makes, in each stream form: items of every comparison and action on the
 // state and on an agent, nested groups, an else group and a once-only rule.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterRulesReadTypes();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         Rules rules;
         auto* const once = new Rule;

@@ -13,7 +13,7 @@
 
 namespace {
 
-void Register() {
+void RegisterSaveGameReadTypes() {
     RegisterMetaClassDescriptions();
     GetMetaClassDescription<SaveGame>();
 }
@@ -24,7 +24,7 @@ void Register() {
 // bytes. A file the check accepts reads over the live sets too: a load that passed its check never
 // fails half-way through a torn-down world.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterSaveGameReadTypes();
     ObjCacheManager cache;
     {
         std::vector<uint8_t> bytes(data, data + size);
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // Saves our own writer makes: a record with agent entries (attached and not), run-time sets of several
 // kinds of values and an additional set; and the bare record in each stream form.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterSaveGameReadTypes();
     ObjCacheManager cache;
     {
         SaveGame record;

@@ -25,7 +25,7 @@ namespace {
 // One damage: a 32-bit offset (taken modulo the file's size) and the byte mixed in there.
 constexpr size_t kEditBytes = 5;
 
-void Register() {
+void RegisterSaveGameRoundTripTypes() {
     RegisterMetaClassDescriptions();
     RegisterLogicMetaClassDescriptions();
     GetMetaClassDescription<SaveGame>();
@@ -103,7 +103,7 @@ SaveGame Record() {
 // carries) as the game had them; a load the check passes reads over the live sets too, and a save no
 // input damaged gives back what was saved.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterSaveGameRoundTripTypes();
     ObjCacheManager cache;
     {
         MakeGame();

@@ -25,7 +25,7 @@
 
 namespace {
 
-const char* const kFunctions[] = {
+const char* const kSceneFunctions[] = {
     "AgentCreate",
     "AgentDuplicate",
     "AgentDestroy",
@@ -75,7 +75,7 @@ const char* const kFunctions[] = {
     "SceneAddOnCameraChangeCallback",
     "SceneCreate",
 };
-const char* const kArguments[] = {
+const char* const kSceneArguments[] = {
     "nil",
     "'hero'",
     "'HERO'",
@@ -104,8 +104,8 @@ const char* const kArguments[] = {
     "function() AgentDestroy('hero') end",
     "string.rep('a', 300)",
 };
-constexpr size_t kMaxArguments = 8;
-constexpr size_t kMaxCalls = 64;
+constexpr size_t kSceneMaxArguments = 8;
+constexpr size_t kSceneMaxCalls = 64;
 
 } // namespace
 
@@ -127,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         false);
     lua_State* const L = ScriptManager::GetState();
     RequireScriptAgent(L, "hero");
-    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+    const std::string script =
+        ScriptCallsOf(data, size, kSceneFunctions, kSceneArguments, kSceneMaxArguments, kSceneMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     lua_settop(L, 0);

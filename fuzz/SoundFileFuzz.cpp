@@ -1,15 +1,10 @@
 // Fuzz target: the sound files the back ends read, a RIFF WAVE file and a ".aud" audio data file.
 #include "audio/AudioData.h"
 #include "audio/WaveFormat.h"
+#include "fuzz/support/FuzzDescriptions.h"
 #include "fuzz/support/FuzzTarget.h"
-#include "object/RegisterMetaClassDescriptions.h"
 
 namespace {
-
-void EnsureDescriptions() {
-    static const bool sRegistered = (RegisterMetaClassDescriptions(), true);
-    static_cast<void>(sRegistered);
-}
 
 // A file the wave reader takes has its samples inside it and decodes to whole frames of its channels.
 void ReadWave(const uint8_t* data, size_t size) {
@@ -48,14 +43,14 @@ void ReadAudioData(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnsureDescriptions();
+    EnsureMetaClassDescriptions();
     ReadWave(data, size);
     ReadAudioData(data, size);
     return 0;
 }
 
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    EnsureDescriptions();
+    EnsureMetaClassDescriptions();
     const int16_t stereo[] = {1, -1, 300, -300, 32767, -32768};
     out.push_back(WritePcmWaveFile(stereo, 3, 2, 22050));
     out.push_back(WritePcmWaveFile(stereo, 6, 1, 8000));

@@ -19,15 +19,15 @@
 
 namespace {
 
-const char* const kFunctions[] = {"SyncFsLoad",   "SyncFsAsync", "SyncFsRefreshAsync",
-                                  "SyncFsCancel", "SyncFsErase", "SyncFsStep"};
-const char* const kArguments[] = {
+const char* const kSyncFsFunctions[] = {"SyncFsLoad",   "SyncFsAsync", "SyncFsRefreshAsync",
+                                        "SyncFsCancel", "SyncFsErase", "SyncFsStep"};
+const char* const kSyncFsArguments[] = {
     "'harbour'",      "'docks'", "''",   "'..'", "'.'",  "'a/b'", "'a\\\\b'", "'../save'", "'\\1x'", "'done'",
     "'progress'",     "nil",     "true", "7",    "-1.5", "{}",    "'SyncFs'", "'Data'",    "'/tmp'", "'C:'",
     "'harbour.json'", "'x\\0y'",
 };
-constexpr size_t kMaxArguments = 3;
-constexpr size_t kMaxCalls = 32;
+constexpr size_t kSyncFsMaxArguments = 3;
+constexpr size_t kSyncFsMaxCalls = 32;
 
 const std::filesystem::path& FuzzRoot() {
     static const std::filesystem::path root =
@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ScriptManager::Initialize();
         lua_State* const L = ScriptManager::GetState();
         lua_register(L, "SyncFsStep", &SyncFsStep);
-        const std::string script =
-            ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
+        const std::string script = ScriptCallsOf(data, size, kSyncFsFunctions, kSyncFsArguments,
+                                                 kSyncFsMaxArguments, kSyncFsMaxCalls);
         if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
             FuzzFail(lua_tostring(L, -1));
         SyncFs::Manager::Get().Update();

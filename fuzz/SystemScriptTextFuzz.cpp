@@ -12,8 +12,8 @@
 
 namespace {
 
-const char* const kFunctions[] = {"Hex64ToDec",     "StringToSymbol",      "SymbolToString", "TypeName",
-                                  "GetInstallPath", "GetTextFileContents", "NoteAddCategory"};
+const char* const kSystemFunctions[] = {"Hex64ToDec",     "StringToSymbol",      "SymbolToString", "TypeName",
+                                        "GetInstallPath", "GetTextFileContents", "NoteAddCategory"};
 // "18446744073709551615": the largest unsigned 64-bit value has 20 digits.
 constexpr size_t kMaxDecimalDigits = 20;
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ObjCacheManager cache;
     ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
-    for (const char* const function : kFunctions) {
+    for (const char* const function : kSystemFunctions) {
         CallWithText(L, function, data, size);
         if (std::string(function) == "Hex64ToDec") {
             size_t length = 0;

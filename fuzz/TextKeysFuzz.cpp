@@ -18,7 +18,7 @@
 
 namespace {
 
-void Register() {
+void RegisterTextKeyTypes() {
     RegisterMetaClassDescriptions();
     RegisterRenderMetaClassDescriptions();
     RegisterTextMetaClassDescriptions();
@@ -29,7 +29,7 @@ void Register() {
 // Whatever the set holds, every setter runs safely; the flag word keeps to its ten bits, the extrusion
 // is never negative, the page list ends at the text's character count and the current page lies in it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterTextKeyTypes();
     gTextObjectHooks.MakeFontView = &FuzzTextFont::Make;
     ObjCacheManager cache;
     {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // The module's keys with their types, and some with the wrong ones or out of their range.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterTextKeyTypes();
     ObjCacheManager cache;
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         PropertySet set;

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::unique_ptr<MetaStreamMemoryFile> File(const uint8_t* data, size_t size) {
+std::unique_ptr<MetaStreamMemoryFile> SampleDataFile(const uint8_t* data, size_t size) {
     return std::make_unique<MetaStreamMemoryFile>("fuzz.bin", std::vector<uint8_t>(data, data + size));
 }
 
@@ -20,7 +20,7 @@ std::unique_ptr<MetaStreamMemoryFile> File(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterMetaClassDescriptions();
     MetaStream s;
-    if (!s.OpenOwnedFile(File(data, size), MetaStream::eMetaStream_Read))
+    if (!s.OpenOwnedFile(SampleDataFile(data, size), MetaStream::eMetaStream_Read))
         return 0;
     Ptr<C3VertexSampleDataBase> block(new C3VertexSampleDataBase);
     const bool read = PerformMetaSerialize(s, block.get(), GetMetaClassDescription<C3VertexSampleDataBase>());

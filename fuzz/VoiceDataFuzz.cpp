@@ -1,16 +1,11 @@
 // Fuzz target: the ".vox" voice file reader, and the speech codec decoding whatever packets it takes.
 #include "audio/VoiceData.h"
+#include "fuzz/support/FuzzDescriptions.h"
 #include "fuzz/support/FuzzTarget.h"
-#include "object/RegisterMetaClassDescriptions.h"
 
 #include <cmath>
 
 namespace {
-
-void EnsureDescriptions() {
-    static const bool sRegistered = (RegisterMetaClassDescriptions(), true);
-    static_cast<void>(sRegistered);
-}
 
 // The bytes after the record: also fed to the codec as packets of a valid record, so the fuzzer
 // reaches the decoder without first finding a whole record.
@@ -38,7 +33,7 @@ void DecodeRawPackets(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnsureDescriptions();
+    EnsureMetaClassDescriptions();
     std::vector<uint8_t> bytes(data, data + size);
     VoiceData voice;
     const char* error = nullptr;
@@ -64,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    EnsureDescriptions();
+    EnsureMetaClassDescriptions();
     std::vector<int16_t> samples(2400);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(8000.0 * std::sin(double(i) * 0.2));

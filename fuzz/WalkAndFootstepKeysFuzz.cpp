@@ -23,7 +23,7 @@
 #include <string>
 
 namespace {
-constexpr int kFrames = 4;
+constexpr int kWalkFrames = 4;
 constexpr float kFrameTime = 0.05f;
 } // namespace
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         walk->BindPropertyCallbacks(agent);
         auto* const steps = new FootSteps;
         steps->BindPropertyCallbacks(agent);
-        for (int frame = 0; frame < kFrames; ++frame) {
+        for (int frame = 0; frame < kWalkFrames; ++frame) {
             agent->GetNode()->SetWorldPosition(Vector3(0.0f, 0.0f, 0.1f * float(frame + 1)));
             walk->Update(kFrameTime);
             steps->Update();

@@ -70,8 +70,6 @@ const char* GetBuiltinChunk(int index);
 // Pushes on L (the main state or one of its coroutines) the value a reference of the main state's
 // globals table holds.
 void PushGlobalRef(lua_State* L, int ref);
-// Pushes the name on the main state.
-void PushLibraryName(lua_State* main, ScriptLibraryName name);
 
 // Globals read and called as a script would (metamethods of the globals table run), protected: a
 // script that gives the globals table a failing __index must not end the engine when the engine looks

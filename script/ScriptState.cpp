@@ -280,10 +280,6 @@ void ScriptManager::PushKey(lua_State* L, ScriptKey key) {
     lua_pushfixedstring(L, GetScriptHostState().mKeyStrings[key]);
 }
 
-void PushLibraryName(lua_State* main, ScriptLibraryName name) {
-    lua_pushfixedstring(main, GetScriptHostState().mLibraryNames[name]);
-}
-
 // The registry keeps each metatable under its name (luaL_newmetatable), out of reach of scripts without
 // the debug library; the globals slot is the fallback, where a script may have put anything: what the
 // engine pushes is checked, so that it never takes a text or a number for a metatable (lua_setmetatable

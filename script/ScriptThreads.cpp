@@ -76,17 +76,10 @@ lua_State* CoroutineOf(lua_State* main, const ThreadData& data) {
 // resume (any closure of it resumes exactly as the library's does). A script that replaced either keeps
 // having its function called through the helper.
 bool ReachesLibraryResume(lua_State* main, const ScriptHostState& host) {
-    PushLibraryName(main, eLibraryName_Coroutine);
-    lua_rawget(main, LUA_GLOBALSINDEX);
-    bool same = false;
-    if (lua_istable(main, -1)) {
-        PushLibraryName(main, eLibraryName_Resume);
-        lua_rawget(main, -2);
-        same = host.mpLibraryResume && lua_tocfunction(main, -1) == host.mpLibraryResume;
-        lua_pop(main, 1);
-    }
-    lua_pop(main, 1);
-    return same;
+    const void* const library = host.mLibraryNames[eLibraryName_Coroutine];
+    const void* const resume = host.mLibraryNames[eLibraryName_Resume];
+    return host.mpLibraryResume && library && resume &&
+           lua_rawgetfixedcfunction(main, LUA_GLOBALSINDEX, library, resume) == host.mpLibraryResume;
 }
 
 // What coroutine.resume does, from C: the `count` values at the top of main go to the suspended

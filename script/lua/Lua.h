@@ -15,9 +15,10 @@
 // - lua_isyieldable (lua.h): whether lua_yield may be called now, asked before acting on a pause.
 // - lua_fixstring and lua_pushfixedstring (lua.h): a string kept for the life of the state, pushed
 //   by its handle without hashing and interning its text again (the engine's keys and names).
-// - lua_rawgetfixeduserdata, lua_rawgetitable and lua_rawtolstring (lua.h): raw reads that push and
-//   convert nothing, of the full userdata (and its metatable) a table holds under a fixed string, of a
-//   table under a number, and of a string's text.
+// - lua_rawgetfixeduserdata, lua_rawgetitable, lua_rawtolstring and lua_rawgetfixedcfunction (lua.h):
+//   raw reads that push and convert nothing, of the full userdata (and its metatable) a table holds
+//   under a fixed string, of a table under a number, of a string's text, and of the C function under
+//   two fixed strings (a library's function).
 // - A C++ exception thrown below a C function is a runtime error whose message is its text.
 // The allocator is the one given to lua_newstate, as in any Lua.
 #include "lua.h"

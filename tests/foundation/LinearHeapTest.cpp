@@ -169,6 +169,47 @@ TEST(LinearHeap, PageFailure) {
     EXPECT_NE(heap.Alloc(10, 4), nullptr);
 }
 
+// When the table of pages cannot grow, or a page cannot be had, the request fails and leaves the heap as
+// it was: the same pages in the same order, nothing taken from the global heap, and every page serving
+// again after a reset.
+TEST(LinearHeap, TableGrowthFailureLeavesTheHeapWhole) {
+    const int32_t start = GlobalHeap::GetUsedBytes();
+    {
+        // Pages of 16 bytes take 103 raw bytes each; a table of 8 pages 127, of 16 pages 223.
+        LinearHeap heap(16, 0);
+        std::vector<uint8_t*> pages;
+        for (int i = 0; i < 7; ++i) {
+            ASSERT_NE(heap.Alloc(16, 4), nullptr);
+            pages.push_back(heap.GetFirstPage()->Data());
+        }
+        GlobalHeap::SetRefusalThresholdForTest(200);
+        EXPECT_EQ(heap.Alloc(300, 4), nullptr); // the table has room, the page of 300 bytes is refused
+        EXPECT_EQ(heap.GetPageCount(), 7);
+        ASSERT_NE(heap.Alloc(16, 4), nullptr); // an eighth page still fits the table
+        pages.push_back(heap.GetFirstPage()->Data());
+        const int32_t full = GlobalHeap::GetUsedBytes();
+        EXPECT_EQ(heap.Alloc(16, 4), nullptr); // a ninth page needs a table of 16
+        EXPECT_EQ(heap.Alloc(4, 1), nullptr);
+        GlobalHeap::SetRefusalThresholdForTest(0);
+        EXPECT_EQ(heap.GetPageCount(), 8);
+        EXPECT_EQ(heap.GetTotalBytes(), 128);
+        EXPECT_EQ(GlobalHeap::GetUsedBytes(), full);
+        heap.Reset();
+        // Newest first, each page whole again.
+        for (int i = 7; i >= 0; --i)
+            EXPECT_EQ(heap.Alloc(16, 4), pages[size_t(i)]) << i;
+        uint8_t* const ninth = static_cast<uint8_t*>(heap.Alloc(16, 4));
+        ASSERT_NE(ninth, nullptr);
+        EXPECT_EQ(ninth, heap.GetFirstPage()->Data());
+        EXPECT_EQ(heap.GetPageCount(), 9);
+        heap.Reset();
+        EXPECT_EQ(heap.Alloc(12, 4), ninth);
+        EXPECT_EQ(heap.Alloc(8, 4), pages[7]);
+        EXPECT_EQ(heap.Alloc(4, 4), ninth + 12);
+    }
+    EXPECT_EQ(GlobalHeap::GetUsedBytes(), start);
+}
+
 // The engine's three linear heaps carry their page sizes and tags, and each is one object.
 TEST(LinearHeap, EngineHeaps) {
     struct Case {

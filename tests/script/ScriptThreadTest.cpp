@@ -343,6 +343,13 @@ TEST_F(ScriptThreads, ResumesGoThroughTheScriptsCoroutineResume) {
          {"b@1"},
          0,
          true},
+        // Reached only through a metatable, the library's function is the helper's to call: the engine's
+        // check reads the table raw, and the thread runs just the same.
+        {"coroutine = setmetatable({}, {__index = {create = coroutine.create, resume = coroutine.resume}})",
+         "Yield() Log('b')",
+         {"b@1"},
+         0,
+         true},
         // A replacement that also took the globals slot where the engine keeps the library's function is
         // still the script's: it starts the thread and is called for each resume.
         {"local own = coroutine.resume "
