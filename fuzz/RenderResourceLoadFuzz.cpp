@@ -10,6 +10,7 @@
 #include "render/C3VertexBuffer.h"
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
+#include "render/SurfaceFormat.h"
 #include "tools/PackTool.h"
 #include "tools/ToolRenderDevice.h"
 
@@ -74,6 +75,54 @@ constexpr const char* kTextureText = "size 4 2\n"
                                      "color a FF8000\ncolor b 0040FF80\n"
                                      "row abba\nrow baab\n";
 
+// Textures whose rows are not a multiple of 4 bytes, so that each stored row carries padding: 131 x 3 L8
+// (rows longer than one 64-byte copy piece) and 5 x 3 RGB565, each with its full mip chain.
+constexpr struct {
+    int32_t mFormat;
+    int32_t mWidth;
+    int32_t mHeight;
+} kPaddedRowTextures[] = {{eSurface_L8, 131, 3}, {eSurface_RGB565, 5, 3}};
+
+// Such a texture written by its own serialisation into every kind of stream: plain and compressed
+// bodies are read in place, enciphered ones through the file.
+void AddPaddedRowTextureSeeds(std::vector<std::vector<uint8_t>>& out) {
+    for (const auto& shape : kPaddedRowTextures) {
+        C3Texture texture;
+        TextureCreateParams params;
+        params.mFormat = shape.mFormat;
+        params.mWidth = shape.mWidth;
+        params.mHeight = shape.mHeight;
+        if (!texture.CreateTexture(params))
+            continue;
+        for (uint32_t mip = 0; mip < texture.mNumMipLevels; ++mip) {
+            uint8_t* const data =
+                static_cast<uint8_t*>(texture.Lock({eSurface_Unknown, int32_t(mip), false, true, true}));
+            if (!data)
+                continue;
+            const TextureLockContext& c = texture.GetLockContext();
+            for (uint64_t i = 0; i < uint64_t(c.mPitch) * c.mHeightInBlocks; ++i)
+                data[i] = uint8_t(i * 7 + mip * 101 + 1);
+            texture.Unlock();
+        }
+        texture.mName = "padded";
+        for (const bool compressed : {false, true})
+            for (const bool enciphered : {false, true}) {
+                std::vector<uint8_t> bytes;
+                MetaStream w;
+                if (!w.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.d3dtx", &bytes),
+                                     MetaStream::eMetaStream_Write, 0, compressed))
+                    continue;
+                w.SetWriteEnciphered(enciphered);
+                const bool written =
+                    PerformMetaSerialize(w, &texture, GetMetaClassDescription<C3Texture>()) && w.Close();
+                if (!written)
+                    continue;
+                bytes.insert(bytes.begin(), uint8_t(eTextureFile));
+                out.push_back(std::move(bytes));
+            }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -121,4 +170,5 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+    AddPaddedRowTextureSeeds(out);
 }
