@@ -105,6 +105,9 @@ inline Matrix4& Matrix4::Multiply(Matrix4& out, const Matrix4& other) const {
     };
     const auto load = [](const float* p) { return Row{{p[0], p[1], p[2], p[3]}}; };
     const Row b0 = load(other.m[0]), b1 = load(other.m[1]), b2 = load(other.m[2]), b3 = load(other.m[3]);
+    // Unrolled: a loop over the four rows costs a counter, a compare and a branch per row beside its
+    // eight arithmetic instructions.
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const Row a = load(m[i]);
         float r[4];

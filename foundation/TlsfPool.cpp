@@ -359,7 +359,9 @@ TlsfPool* TlsfPool::Create(void* memory, size_t bytes) {
     return pool;
 }
 
-void* TlsfPool::Malloc(TlsfPool* pool, uint32_t bytes) {
+// Malloc, Free and Realloc take every helper inline: called through functions, the search, split and
+// merge steps cost about a fifth more instructions per block taken and given back.
+[[gnu::flatten]] void* TlsfPool::Malloc(TlsfPool* pool, uint32_t bytes) {
     Control* c = ControlOf(pool);
     const size_t adjust = AdjustRequest(bytes, kAlign);
     return PrepareUsed(c, LocateFree(c, adjust), adjust);
@@ -446,7 +448,7 @@ void* TlsfPool::Memalign(TlsfPool* pool, uint32_t alignment, uint32_t bytes) {
     return PrepareUsed(c, b, adjust);
 }
 
-void TlsfPool::Free(TlsfPool* pool, void* p) {
+[[gnu::flatten]] void TlsfPool::Free(TlsfPool* pool, void* p) {
     if (!p)
         return;
     Control* c = ControlOf(pool);
@@ -457,7 +459,7 @@ void TlsfPool::Free(TlsfPool* pool, void* p) {
     BlockInsert(c, b);
 }
 
-void* TlsfPool::Realloc(TlsfPool* pool, void* p, uint32_t bytes) {
+[[gnu::flatten]] void* TlsfPool::Realloc(TlsfPool* pool, void* p, uint32_t bytes) {
     if (!p)
         return Malloc(pool, bytes);
     if (bytes == 0) {
