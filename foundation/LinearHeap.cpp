@@ -40,8 +40,9 @@ void* LinearHeap::Alloc(uint32_t bytes, uint32_t alignment) {
     Page* page = AllocPage(static_cast<uint32_t>(need));
     if (!page)
         return nullptr;
-    const uintptr_t data = reinterpret_cast<uintptr_t>(page->Data());
-    const uint64_t offset = ((data + alignment - 1) & ~uintptr_t(alignment - 1)) - data;
+    // The new page was sized to hold the block at any alignment, so it fits.
+    uint64_t offset = 0;
+    FitsIn(page, bytes, alignment, offset);
     page->mUsedBytes = static_cast<uint32_t>(offset + bytes);
     mpPageRooms[0] = page->mUsableBytes - page->mUsedBytes;
     return page->Data() + offset;

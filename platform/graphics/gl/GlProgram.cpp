@@ -136,26 +136,26 @@ GlProgram::~GlProgram() {
 
 std::string AddAlphaTest(const std::string& pixelSource) {
     // layout ( location = 0 ) out vec4 <name> ;   and   void main ( [void] )
-    const Pattern output = {{Step::kText, "layout"},
-                            {Step::kSpaces},
-                            {Step::kText, "("},
-                            {Step::kSpaces},
-                            {Step::kText, "location"},
-                            {Step::kSpaces},
-                            {Step::kText, "="},
-                            {Step::kSpaces},
-                            {Step::kText, "0"},
-                            {Step::kSpaces},
-                            {Step::kText, ")"},
-                            {Step::kSpaces},
-                            {Step::kText, "out"},
-                            {Step::kSomeSpace},
-                            {Step::kText, "vec4"},
-                            {Step::kSomeSpace},
-                            {Step::kName},
-                            {Step::kSpaces},
-                            {Step::kText, ";"}};
-    const Pattern main = {
+    static const Pattern output = {{Step::kText, "layout"},
+                                   {Step::kSpaces},
+                                   {Step::kText, "("},
+                                   {Step::kSpaces},
+                                   {Step::kText, "location"},
+                                   {Step::kSpaces},
+                                   {Step::kText, "="},
+                                   {Step::kSpaces},
+                                   {Step::kText, "0"},
+                                   {Step::kSpaces},
+                                   {Step::kText, ")"},
+                                   {Step::kSpaces},
+                                   {Step::kText, "out"},
+                                   {Step::kSomeSpace},
+                                   {Step::kText, "vec4"},
+                                   {Step::kSomeSpace},
+                                   {Step::kName},
+                                   {Step::kSpaces},
+                                   {Step::kText, ";"}};
+    static const Pattern main = {
         {Step::kText, "void"}, {Step::kSomeSpace}, {Step::kText, "main"},      {Step::kSpaces},
         {Step::kText, "("},    {Step::kSpaces},    {Step::kMaybeText, "void"}, {Step::kSpaces},
         {Step::kText, ")"}};
