@@ -24,6 +24,20 @@ if(CV_SANITIZE)
                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
     add_compile_options(${CV_SAN_FLAGS})
     add_link_options(${CV_SAN_FLAGS})
+    # This flavour's programs are tests and tools, never shipped: they are linked position-dependent, and
+    # by gold where the compiler has it. Position-independent, each carried about 4 million relative
+    # relocations (the sanitizers' records of every check), written by every link and applied by the
+    # loader at every start. Measured on cv_test_demo (one core): the default linker 5.5 s, 304 MB; the
+    # same position-dependent 4.3 s, 207 MB; gold position-dependent 2.3 s, 208 MB (gold alone 5.6 s;
+    # gold's --threads 1.8 s of wall time on two cores but the same processor time, so not taken); the
+    # program's start (listing its tests) 0.30 -> 0.21 s. The optimised flavour keeps the defaults: its
+    # cvengine is the one players run.
+    add_link_options(-no-pie)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=gold CV_HAVE_GOLD_LINKER)
+    if(CV_HAVE_GOLD_LINKER)
+        add_link_options(-fuse-ld=gold)
+    endif()
 endif()
 if(CV_FUZZ)
     # Every library is instrumented for coverage; the fuzz programs add libFuzzer's own main.
