@@ -133,6 +133,14 @@ TEST(LuaNumbers, KeysAndArgumentsOutOfRange) {
         {"(function() local t = {1, 2} t[2^31] = 'high' return t[2^31] .. #t end)()", "high2"},
         {"(function() local t = {} t[3e10] = 'far' return t[3e10] end)()", "far"},
         {"(function() local t = {} return rawget(t, 0/0) end)()", "nil"},
+        // Fractions next to whole numbers are keys of their own, in the hash part; -0 is 0.
+        {"(function() local t = {10, 20, 30} t[2.5] = 'half' t[-2.5] = 'neg' "
+         "return t[2] .. t[2.5] .. t[-2.5] .. #t .. tostring(t[3.0000002]) end)()",
+         "20halfneg3nil"},
+        {"(function() local t = {[0] = 'zero'} local z = 0 return t[-z] end)()", "zero"},
+        {"(function() local t = {1, 2, 3} t[1.5] = 'x' t[2^31] = 'y' local n = 0 "
+         "for k in pairs(t) do n = n + 1 end return n end)()",
+         "5"},
         {"3e10", "30000001024"},
         {"string.format('%d', 2.7)", "2"},
         {"string.format('%d', -2.7)", "-2"},
