@@ -19,6 +19,9 @@
 //   raw reads that push and convert nothing, of the full userdata (and its metatable) a table holds
 //   under a fixed string, of a table under a number, of a string's text, and of the C function under
 //   two fixed strings (a library's function).
+// - lua_rawgetfixeduserdataref and lua_rawgetithread (lua.h): the same read of a userdata that also
+//   tells whether its metatable is the table a registry number holds, and the coroutine a table
+//   holds under a number, in one call each.
 // - A C++ exception thrown below a C function is a runtime error whose message is its text.
 // The allocator is the one given to lua_newstate, as in any Lua.
 #include "lua.h"
