@@ -88,8 +88,9 @@ struct WrittenKey {
     }
 };
 
-void StoreNumber(lua_State* L, const WrittenKey& written, int index, MetaClassDescription* type) {
-    const float number = float(lua_tonumber(L, index));
+// The number at `index` of L, which is `number`, stored by the key's type.
+void StoreNumber(lua_State* L, const WrittenKey& written, int index, MetaClassDescription* type,
+                 float number) {
     const ScriptValueTypes& types = GetScriptValueTypes();
     if (type == types.mpFloat) {
         written.Store<float>(number);
@@ -149,7 +150,8 @@ PropertySet::KeyInfo* FindOwnKey(PropertySet* set, const Symbol& key) {
 // before it is done: nothing can unload the set or let its entry go meanwhile, and it needs no lock.
 // False, with nothing done, for every other write.
 bool StorePlainValue(lua_State* L, PropertySet* set, const Symbol& key, int index) {
-    const int valueType = lua_type(L, index);
+    lua_Number value = 0;
+    const int valueType = lua_rawtoscalar(L, index, &value);
     if (valueType != LUA_TNUMBER && valueType != LUA_TBOOLEAN)
         return false;
     PropertySet::KeyInfo* const found = FindOwnKey(set, key);
@@ -162,9 +164,9 @@ bool StorePlainValue(lua_State* L, PropertySet* set, const Symbol& key, int inde
     MarkWrittenByScript(set);
     const WrittenKey written{set, key, found};
     if (valueType == LUA_TNUMBER)
-        StoreNumber(L, written, index, type);
+        StoreNumber(L, written, index, type, float(value));
     else
-        written.Store<bool>(lua_toboolean(L, index) != 0);
+        written.Store<bool>(value != 0);
     return true;
 }
 
@@ -289,7 +291,7 @@ void ScriptManager::SetPropertyFromLua(lua_State* L, PropertySet* set, const Sym
         return;
     const WrittenKey written{set, key, owner == set ? found : nullptr};
     if (lua_isnumber(L, index))
-        StoreNumber(L, written, index, type);
+        StoreNumber(L, written, index, type, float(lua_tonumber(L, index)));
     else if (lua_isboolean(L, index))
         written.Store<bool>(lua_toboolean(L, index) != 0);
     else if (lua_type(L, index) == LUA_TSTRING)

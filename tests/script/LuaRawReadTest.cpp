@@ -112,3 +112,62 @@ TEST(LuaRawReads, CoroutineUnderANumber) {
     EXPECT_EQ(lua_rawgetithread(L, -1, 1), nullptr) << "no table";
     lua_pop(L, 2);
 }
+
+// A string's tag: 0 from the start, what was given while the string lives (every copy of the value is
+// the same string), and 0 again for a string made after the first was collected, in whatever memory.
+TEST(LuaRawReads, StringTags) {
+    LuaTestState state;
+    lua_State* const L = state.L();
+    const auto tagOf = [L](const char* global) {
+        lua_getglobal(L, global);
+        size_t length = 0;
+        int tag = -1;
+        const char* const text = lua_rawtotaggedstring(L, -1, &length, &tag);
+        lua_pop(L, 1);
+        return text ? tag : -1;
+    };
+    ASSERT_TRUE(state.Run("a = 'walk speed' b = 'run speed' n = 5 t = {}").ok);
+    EXPECT_EQ(tagOf("a"), 0);
+    lua_getglobal(L, "a");
+    lua_setstringtag(L, -1, 200);
+    lua_pop(L, 1);
+    ASSERT_TRUE(state.Run("c = 'walk ' .. 'speed'").ok);
+    EXPECT_EQ(tagOf("a"), 200);
+    EXPECT_EQ(tagOf("c"), 200);
+    EXPECT_EQ(tagOf("b"), 0);
+    EXPECT_EQ(tagOf("n"), -1) << "no string";
+    EXPECT_EQ(tagOf("t"), -1) << "no string";
+    lua_getglobal(L, "n");
+    lua_setstringtag(L, -1, 9);
+    EXPECT_EQ(lua_tonumber(L, -1), 5.0f) << "a number is left alone";
+    lua_pop(L, 1);
+    lua_getglobal(L, "a");
+    size_t length = 0;
+    int tag = 0;
+    EXPECT_STREQ(lua_rawtotaggedstring(L, -1, &length, &tag), "walk speed");
+    EXPECT_EQ(length, 10u);
+    lua_pop(L, 1);
+
+    // Many tagged strings collected, then the same texts made anew.
+    ASSERT_TRUE(state.Run("a = nil c = nil tagged = {} for i = 1, 300 do tagged[i] = 'text ' .. i end").ok);
+    lua_getglobal(L, "tagged");
+    for (int i = 1; i <= 300; ++i) {
+        lua_rawgeti(L, -1, i);
+        lua_setstringtag(L, -1, 1 + i % 255);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    ASSERT_TRUE(state
+                    .Run("tagged = nil collectgarbage() collectgarbage() a = 'walk speed' "
+                         "again = {} for i = 1, 300 do again[i] = 'text ' .. i end")
+                    .ok);
+    EXPECT_EQ(tagOf("a"), 0);
+    lua_getglobal(L, "again");
+    for (int i = 1; i <= 300; ++i) {
+        lua_rawgeti(L, -1, i);
+        EXPECT_TRUE(lua_rawtotaggedstring(L, -1, &length, &tag));
+        EXPECT_EQ(tag, 0) << i;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
