@@ -95,7 +95,8 @@ ResumeOutcome ResumeInPlace(lua_State* main, lua_State* coroutine, int count) {
         lua_pushliteral(main, "too many arguments to resume");
         return ResumeOutcome::eRefused;
     }
-    lua_xmove(main, coroutine, count);
+    if (count > 0)
+        lua_xmove(main, coroutine, count);
     lua_setlevel(main, coroutine);
     const int status = lua_resume(coroutine, count);
     if (status == 0 || status == LUA_YIELD) {
