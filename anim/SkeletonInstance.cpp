@@ -491,12 +491,13 @@ void SkeletonInstance::UpdatePose() {
         mSkinningMatrices.Clear();
         mSkinningMatrices.Reserve(count);
         for (int32_t i = 0; i < count; ++i)
-            mSkinningMatrices.PushBack(Matrix4());
+            mSkinningMatrices.PushBack(SkinningMatrix());
     }
-    ComputeBoneTransforms(nullptr, mSkinningMatrices.GetData());
+    ComputeBoneTransforms(nullptr, nullptr, mSkinningMatrices.GetData());
 }
 
-void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* matrices) const {
+void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* matrices,
+                                             SkinningMatrix* skinning) const {
     Node* const agentNode = mpAgent ? mpAgent->GetNode() : nullptr;
     const Transform agent = agentNode ? agentNode->GetGlobalTransform() : Transform();
     const Quaternion agentInverse = agent.mRot.Conjugate();
@@ -513,6 +514,8 @@ void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* mat
             transforms[i] = Transform(rotation, translation);
         if (matrices)
             Matrix4::RotationTranslation(matrices[i], rotation, translation);
+        if (skinning)
+            SkinningMatrix::RotationTranslation(skinning[i], rotation, translation);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/Map.h"
 #include "foundation/Matrix4.h"
 #include "foundation/Ptr.h"
+#include "foundation/SkinningMatrix.h"
 #include "foundation/String.h"
 #include "foundation/WeakPointer.h"
 #include "object/Handle.h"
@@ -178,13 +179,15 @@ public:
     int32_t GetExtraNodeCount() const { return mExtraNodes.GetSize(); }
     SkeletonExtraNode* GetExtraNodeAt(int32_t i) const { return mExtraNodes[i].get(); }
     AnimationMixer<SkeletonPose>* GetPoseMixer() const { return mpPoseMixer; }
-    // One matrix per bone from the agent's space at rest to the posed bone; empty before the first pose.
-    const DCArray<Matrix4>& GetSkinningMatrices() const { return mSkinningMatrices; }
+    // One matrix per bone from the agent's space at rest to the posed bone, in bone order; empty before the
+    // first pose. They change only when the skeleton is posed again (once a frame).
+    const DCArray<SkinningMatrix>& GetSkinningMatrices() const { return mSkinningMatrices; }
     int32_t GetLastPoseFrame() const { return mLastPoseFrame; }
-    // Each bone's transform from the agent's space at rest to the posed bone, as a transform and as the
-    // skinning matrix (either array may be null; each holds GetBoneCount() entries). The bones' global
-    // transforms are made current.
-    void ComputeBoneTransforms(Transform* transforms, Matrix4* matrices) const;
+    // Each bone's transform from the agent's space at rest to the posed bone, as a transform, as a matrix
+    // and as the skinning matrix (any array may be null; each holds GetBoneCount() entries). The bones'
+    // global transforms are made current.
+    void ComputeBoneTransforms(Transform* transforms, Matrix4* matrices,
+                               SkinningMatrix* skinning = nullptr) const;
 
     // The bones of `resource` under a new root node attached to `parentNode` (may be null), without a
     // skeleton lock and not attached as object data: preparation poses skeletons at rest this way.
@@ -203,7 +206,7 @@ private:
     Agent* mpAgent = nullptr;
     Ptr<Node> mpRootNode;
     HandleLock<Skeleton> mhSkeleton;
-    DCArray<Matrix4> mSkinningMatrices;
+    DCArray<SkinningMatrix> mSkinningMatrices;
     DCArray<Ptr<SklNodeData>> mNodes;
     DCArray<Ptr<SkeletonExtraNode>> mExtraNodes;
     AnimationMixer<SkeletonPose>* mpPoseMixer = nullptr; // owned

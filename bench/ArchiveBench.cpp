@@ -164,13 +164,16 @@ struct StoredChunks {
 
 // One stored chunk into its place in an output, as the archive's read puts whole chunks straight into
 // the reader's buffer: inflated, or copied when it is stored raw.
-void PutStoredChunk(const StoredChunks& stored, uint32_t i, uint8_t* out) {
-    const uint8_t* const from =
-        reinterpret_cast<const uint8_t*>(stored.mFile.data()) + stored.mChunks[i].first;
-    if (stored.mChunks[i].second >= kChunkBytes)
+void PutChunkBytes(const uint8_t* from, uint32_t storedBytes, uint8_t* out) {
+    if (storedBytes >= kChunkBytes)
         std::memcpy(out, from, kChunkBytes);
     else
-        InflateRawInto(from, stored.mChunks[i].second, out, kChunkBytes);
+        InflateRawInto(from, storedBytes, out, kChunkBytes);
+}
+
+void PutStoredChunk(const StoredChunks& stored, uint32_t i, uint8_t* out) {
+    PutChunkBytes(reinterpret_cast<const uint8_t*>(stored.mFile.data()) + stored.mChunks[i].first,
+                  stored.mChunks[i].second, out);
 }
 
 const StoredChunks& Stored() {
@@ -229,18 +232,28 @@ int32_t BenchWorkers() {
 }
 
 // Argument: workers (0: one per processor). Each round takes turns between reading every entry through
-// the archive with N workers and N plain threads inflating the same stored chunks from memory, entry by
-// entry into a buffer of the entry's size, the calling thread waiting for each entry's chunks as a reader
-// waits for its read (the anchor: ratio_to_plain_threads is what the archive's reading adds to the
-// threads' inflate). ratio_to_one_batch compares with the same threads given every chunk of the archive
-// in one batch, with no wait between entries, which no reader of whole entries can match;
-// ratio_to_ideal with N times one thread's inflate of the same chunks, timed in the same rounds, which
-// the machine itself may not give.
+// the archive with N workers and N plain threads doing the same work without the engine: entry by entry,
+// each thread reads a chunk's stored bytes from the archive file (one positioned read, as many system
+// calls as the archive makes) and inflates them into their place in a buffer of the entry's size, the
+// calling thread waiting for each entry's chunks as a reader waits for its read (the anchor:
+// ratio_to_plain_threads is what the archive's reading adds to the threads' reads and inflates). The two
+// take turns in which goes first from round to round, over an even number of rounds: whichever runs
+// first after the rounds' one-thread part runs on processors that have idled (the first of the two
+// measured up to 15 % slower either way round), so a fixed order favours the second.
+// ratio_to_one_batch compares with the same threads given every chunk of the archive in one batch, from
+// memory, with no wait between entries, which no reader of whole entries can match; ratio_to_ideal with
+// N times one thread's inflate of the same chunks from memory, timed in the same rounds, which the
+// machine itself may not give.
 void BM_ChunkedArchiveReadAll(benchmark::State& state) {
     BenchArchives& a = BenchArchives::Get();
     const StoredChunks& stored = Stored();
     if (!a.mbReady || !stored.mbSpansFound) {
         state.SkipWithError("the archives could not be built");
+        return;
+    }
+    platform::File archiveFile;
+    if (!archiveFile.Open(a.mRoot + "/game/chunked.cvarch", platform::FileOpenMode::Read)) {
+        state.SkipWithError("the archive file could not be opened");
         return;
     }
     gWorkers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0))
@@ -256,13 +269,22 @@ void BM_ChunkedArchiveReadAll(benchmark::State& state) {
     const auto inflateEntries = [&] {
         for (const auto& [first, count] : stored.mEntrySpans)
             team.Run(count, [&, first = first](uint32_t i) {
-                PutStoredChunk(stored, first + i, entryOutput.data() + size_t(i) * kChunkBytes);
+                // Each thread's own buffer for the stored bytes, as the archive has its shared one.
+                thread_local std::vector<uint8_t> storedBytes(kChunkBytes);
+                const auto& [offset, size] = stored.mChunks[first + i];
+                if (archiveFile.ReadAt(storedBytes.data(), size, offset) == size)
+                    PutChunkBytes(storedBytes.data(), size, entryOutput.data() + size_t(i) * kChunkBytes);
             });
     };
     const auto inflateAll = [&] {
         team.Run(static_cast<uint32_t>(stored.mChunks.size()), [&](uint32_t i) {
             PutStoredChunk(stored, i, outputs[i % outputs.size()].data() + size_t(i % slots) * kChunkBytes);
         });
+    };
+    const auto secondsOf = [](auto&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     double seconds = 0, plainSeconds = 0, oneBatchSeconds = 0, singleSeconds = 0;
     int64_t bytes = 0;
@@ -271,17 +293,18 @@ void BM_ChunkedArchiveReadAll(benchmark::State& state) {
         ReadEntries(*archive, a.mEntries, buffer); // warm the page cache
         inflateEntries();
         inflateAll();
+        const auto readArchive = [&] { bytes += ReadEntries(*archive, a.mEntries, buffer); };
+        bool archiveFirst = true;
         for (auto _ : state) {
-            auto start = std::chrono::steady_clock::now();
-            bytes += ReadEntries(*archive, a.mEntries, buffer);
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            start = std::chrono::steady_clock::now();
-            inflateEntries();
-            plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            start = std::chrono::steady_clock::now();
-            inflateAll();
-            oneBatchSeconds +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (archiveFirst) {
+                seconds += secondsOf(readArchive);
+                plainSeconds += secondsOf(inflateEntries);
+            } else {
+                plainSeconds += secondsOf(inflateEntries);
+                seconds += secondsOf(readArchive);
+            }
+            archiveFirst = !archiveFirst;
+            oneBatchSeconds += secondsOf(inflateAll);
             singleSeconds += SingleThreadInflateSeconds(outputs[0]);
         }
     }
@@ -298,11 +321,13 @@ void BM_ChunkedArchiveReadAll(benchmark::State& state) {
     state.counters["ideal_MB/s"] = limit;
     state.counters["ratio_to_ideal"] = limit > 0 ? rate / limit : 0;
 }
+// Rounds in pairs, so that each side goes first as often as the other.
 BENCHMARK(BM_ChunkedArchiveReadAll)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
     ->Arg(0)
+    ->Iterations(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -171,7 +171,10 @@ std::vector<uint8_t> CompressedPayload(std::vector<uint8_t>& bytes, Format f) {
 
 // A compressed read beside raw inflate of the same stream's compressed body into a buffer of its size,
 // taking turns in one run. The counter is the read's speed relative to the inflate alone (1 would mean
-// that parsing the body costs nothing).
+// that parsing the body costs nothing). read_x_inflate reads into the values of the round before (an
+// object read again: each String already holds a text of the same length); read_fresh_x_inflate into
+// values made new before the read (a first load: every String starts empty), made and destroyed outside
+// the timing.
 template <class T>
 void ReadVsInflate(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
     RegisterMetaClassDescriptions();
@@ -195,7 +198,7 @@ void ReadVsInflate(benchmark::State& state, std::vector<T>& values, MetaClassDes
     }
     // Processor time, not wall time: on a shared machine the wall clock measures the other processes too.
     const auto now = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
-    double read = 0, inflate = 0;
+    double read = 0, inflate = 0, freshRead = 0;
     for (auto _ : state) {
         double start = now();
         if (!ReadAll(bytes, back, d))
@@ -206,8 +209,15 @@ void ReadVsInflate(benchmark::State& state, std::vector<T>& values, MetaClassDes
         InflateRawInto(payload.data(), payload.size(), out.data(), declared);
         benchmark::DoNotOptimize(out.data());
         inflate += now() - start;
+        std::vector<T> fresh(values.size());
+        start = now();
+        if (!ReadAll(bytes, fresh, d))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(fresh.data());
+        freshRead += now() - start;
     }
     state.counters["read_x_inflate"] = inflate / read;
+    state.counters["read_fresh_x_inflate"] = inflate / freshRead;
     state.counters["read_MBps"] = double(state.iterations()) * double(BodyBytes(values)) / read / 1e6;
     state.SetLabel(kFormatNames[f]);
 }

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,8 +41,11 @@ const Workload kWorkloads[] = {
 // fastest: the machine is shared, and the minimum is the figure other work disturbs least.
 constexpr int kWarmUpRuns = 2;
 constexpr int kTimedRuns = 10;
-// Our runtime and the stock interpreter take turns, so that a busy spell hits both.
-constexpr int kRounds = 3;
+// Our runtime and the stock interpreter take turns, each round with the same scripts and counts,
+// and which of them goes first alternates, so that a busy spell hits both. Each round gives one
+// ratio per workload (the two fastest runs), and the figure is the median of the rounds' ratios:
+// one disturbed round cannot decide it.
+constexpr int kRounds = 9;
 
 std::string Driver(const Workload& w) {
     std::ostringstream s;
@@ -83,34 +87,47 @@ double StockSeconds(const std::string& driver, const std::filesystem::path& fold
     return seconds;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void BM_LuaRatioToStockInterpreter(benchmark::State& state) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("cvengine-lua-bench-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(folder);
-    double ours[std::size(kWorkloads)];
-    double stock[std::size(kWorkloads)];
-    std::fill(std::begin(ours), std::end(ours), 1e9);
-    std::fill(std::begin(stock), std::end(stock), 1e9);
+    std::vector<double> ratios[std::size(kWorkloads)];
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             for (size_t i = 0; i < std::size(kWorkloads); ++i) {
                 const std::string driver = Driver(kWorkloads[i]);
-                const double o = OurSeconds(driver);
-                const double s = StockSeconds(driver, folder);
+                double o = 0;
+                double s = 0;
+                if (round % 2 == 0) {
+                    o = OurSeconds(driver);
+                    s = StockSeconds(driver, folder);
+                } else {
+                    s = StockSeconds(driver, folder);
+                    o = OurSeconds(driver);
+                }
                 if (o <= 0 || s <= 0) {
                     std::filesystem::remove_all(folder);
                     state.SkipWithError(s <= 0 ? "stock lua5.1 did not run (scripts/setup installs it)"
                                                : "a workload failed on our runtime");
                     return;
                 }
-                ours[i] = std::min(ours[i], o);
-                stock[i] = std::min(stock[i], s);
+                ratios[i].push_back(s / o);
             }
         }
     }
     std::filesystem::remove_all(folder);
-    for (size_t i = 0; i < std::size(kWorkloads); ++i)
-        state.counters[kWorkloads[i].name] = stock[i] / ours[i];
+    for (size_t i = 0; i < std::size(kWorkloads); ++i) {
+        state.counters[kWorkloads[i].name] = Median(ratios[i]);
+        // The lowest round's ratio: how far one disturbed round strays from the figure.
+        state.counters[std::string(kWorkloads[i].name) + "_lowest"] =
+            *std::min_element(ratios[i].begin(), ratios[i].end());
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "foundation/LinearHeap.h"
 #include "foundation/Matrix4.h"
 #include "foundation/Quaternion.h"
+#include "foundation/SkinningMatrix.h"
 #include "foundation/Thread.h"
 #include "render/objects/SkinningBlock.h"
 
@@ -26,26 +27,27 @@ double Seconds(std::clock_t start) {
     return double(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-// One skeleton's posed matrices: a different rotation and translation per bone.
-DCArray<Matrix4> PosedMatrices(int skeleton) {
-    DCArray<Matrix4> matrices;
+// One skeleton's posed matrices, in the row format a skeleton keeps them in: a different rotation and
+// translation per bone.
+DCArray<SkinningMatrix> PosedMatrices(int skeleton) {
+    DCArray<SkinningMatrix> matrices;
     for (int b = 0; b < kBones; ++b) {
         const float angle = 0.01f * float(skeleton + b);
         Matrix4 m;
         Matrix4::RotationTranslation(m, Quaternion(0.0f, std::sin(angle), 0.0f, std::cos(angle)),
                                      Vector3(float(b), 0.5f * float(skeleton), 0.0f));
-        matrices.PushBack(m);
+        matrices.PushBack(SkinningMatrix::From(m));
     }
     return matrices;
 }
 
-// The anchor: the first three rows of each matrix's transpose, straight into a preallocated palette.
-void CopyPlain(const DCArray<Matrix4>& matrices, const int32_t* entries, float (*rows)[kRowFloats]) {
+// The anchor: each entry's three rows, straight into a preallocated palette.
+void CopyPlain(const DCArray<SkinningMatrix>& matrices, const int32_t* entries, float (*rows)[kRowFloats]) {
     for (int k = 0; k < kBones; ++k) {
-        const Matrix4& m = matrices[entries[k]];
+        const SkinningMatrix& m = matrices[entries[k]];
         for (int r = 0; r < kSkinningRowsPerMatrix; ++r)
             for (int c = 0; c < kRowFloats; ++c)
-                rows[k * kSkinningRowsPerMatrix + r][c] = m.m[c][r];
+                rows[k * kSkinningRowsPerMatrix + r][c] = m.mRows[r][c];
     }
 }
 
@@ -57,17 +59,18 @@ void MultiplyPlain(const float (&a)[4][4], const float (&b)[4][4], float (&out)[
             out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c] + a[r][3] * b[3][c];
 }
 
-void ScalePlain(const DCArray<Matrix4>& matrices, const int32_t* entries, const Vector3& objectScale,
+void ScalePlain(const DCArray<SkinningMatrix>& matrices, const int32_t* entries, const Vector3& objectScale,
                 float (*rows)[kRowFloats]) {
     const float before[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     const float after[4][4] = {
         {objectScale.x, 0, 0, 0}, {0, objectScale.y, 0, 0}, {0, 0, objectScale.z, 0}, {0, 0, 0, 1}};
     for (int k = 0; k < kBones; ++k) {
-        const Matrix4& m = matrices[entries[k]];
+        const SkinningMatrix& m = matrices[entries[k]];
+        // The bone's 4x4 matrix back from its rows, the fourth column (0, 0, 0, 1).
         float bone[4][4];
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
-                bone[r][c] = m.m[r][c];
+                bone[r][c] = c < kSkinningRowsPerMatrix ? m.mRows[c][r] : (r == 3 ? 1.0f : 0.0f);
         float left[4][4];
         float product[4][4];
         MultiplyPlain(before, bone, left);
@@ -80,10 +83,10 @@ void ScalePlain(const DCArray<Matrix4>& matrices, const int32_t* entries, const 
 
 void SkinningPalettes(benchmark::State& state, const Vector3& objectScale) {
     RecordMainThread();
-    std::vector<DCArray<Matrix4>> skeletons;
+    std::vector<DCArray<SkinningMatrix>> skeletons;
     for (int s = 0; s < kSets; ++s)
         skeletons.push_back(PosedMatrices(s));
-    // A palette names its bones in its own order.
+    // A palette names its bones in its own order (one in bone order would be no copy: the skeleton's rows).
     std::vector<int32_t> entries(kBones);
     for (int k = 0; k < kBones; ++k)
         entries[size_t(k)] = (k * 7) % kBones;

@@ -18,12 +18,36 @@ elseif(NOT CV_DEBUG_INFO STREQUAL "full")
     message(FATAL_ERROR "CV_DEBUG_INFO is full or lines, not \"${CV_DEBUG_INFO}\"")
 endif()
 
+# The libraries are thin archives: each names its objects instead of holding a copy of them, so a
+# library is not rewritten whole when one of its objects changes and its objects are not on the disk
+# twice (the sanitizer flavour's 25 libraries held 488 MB; its largest took 1.3 s to write, 0.2 s thin).
+# Nothing installs them, so they never leave the build folder.
+foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 if(CV_SANITIZE)
     # Converting a float outside the integer's range is undefined too, and not part of "undefined".
     set(CV_SAN_FLAGS -fsanitize=address,undefined,float-cast-overflow
                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
     add_compile_options(${CV_SAN_FLAGS})
     add_link_options(${CV_SAN_FLAGS})
+    # This flavour's programs are tests and tools, never shipped: they are linked position-dependent, and
+    # by gold where the compiler has it. Position-independent, each carried about 4 million relative
+    # relocations (the sanitizers' records of every check), written by every link and applied by the
+    # loader at every start. Measured on cv_test_demo (one core): the default linker 5.5 s, 304 MB; the
+    # same position-dependent 4.3 s, 207 MB; gold position-dependent 2.3 s, 208 MB (gold alone 5.6 s;
+    # gold's --threads 1.8 s of wall time on two cores but the same processor time, so not taken); the
+    # program's start (listing its tests) 0.30 -> 0.21 s. Nor do they need a build id, whose hash over
+    # the whole program took another 0.2-0.3 s of a link's 2 s. The optimised flavour keeps the
+    # defaults: its cvengine is the one players run.
+    add_link_options(-no-pie LINKER:--build-id=none)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=gold CV_HAVE_GOLD_LINKER)
+    if(CV_HAVE_GOLD_LINKER)
+        add_link_options(-fuse-ld=gold)
+    endif()
 endif()
 if(CV_FUZZ)
     # Every library is instrumented for coverage; the fuzz programs add libFuzzer's own main.

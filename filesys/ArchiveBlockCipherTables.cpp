@@ -9,73 +9,45 @@ namespace {
 constexpr uint32_t kGuardWords = 4;
 constexpr uint32_t kFracWords = kArchiveBlockCipherTableWords + kGuardWords;
 
-// acc += sign * c * 16^-k / d, truncated at the last guard word. The numerator has at most two non-zero
-// words, so the long division starts at the first of them.
-void AddTerm(std::vector<uint32_t>& acc, uint32_t k, uint32_t c, uint32_t d, bool negative,
-             std::vector<uint32_t>& q) {
-    const uint64_t bit = uint64_t(4) * k;
+// sums += sign * (c / d) * 2^-bit, the quotient truncated at the last guard word, for c < 2^18 and
+// d < 2^32. The words are summed without carries, 64 bits each (fewer than 2^15 terms of less than
+// 2^32 each), and carried once at the end. The numerator has at most two non-zero words, so the long
+// division starts at the first of them. A plain pointer: the loop also runs in unoptimised builds, in
+// every tool and test process that reads or writes an enciphered file.
+void AddQuotient(int64_t* sums, uint64_t bit, uint32_t c, uint32_t d, int64_t sign) {
     const uint32_t word = uint32_t(bit / 32);
-    const uint32_t shift = uint32_t(bit % 32);
     if (word > kFracWords)
         return;
-    // c * 2^-bit laid out from word `word`.
-    uint64_t hi;
-    uint64_t lo;
-    if (shift == 0) {
-        hi = c;
-        lo = 0;
-    } else {
-        const uint64_t v = uint64_t(c) << (32 - shift);
-        hi = v >> 32;
-        lo = v & 0xFFFFFFFFu;
-    }
+    const uint64_t numerator = uint64_t(c) << (32 - bit % 32);
     uint64_t rem = 0;
     for (uint32_t i = word; i <= kFracWords; ++i) {
-        const uint64_t limb = (i == word) ? hi : (i == word + 1 ? lo : 0);
+        const uint64_t limb = i == word ? numerator >> 32 : (i == word + 1 ? numerator & 0xFFFFFFFFu : 0);
         const uint64_t cur = (rem << 32) | limb;
-        q[i] = uint32_t(cur / d);
+        sums[i] += sign * int64_t(cur / d);
         rem = cur % d;
-    }
-    if (!negative) {
-        uint64_t carry = 0;
-        for (uint32_t i = kFracWords + 1; i-- > word;) {
-            const uint64_t s = uint64_t(acc[i]) + q[i] + carry;
-            acc[i] = uint32_t(s);
-            carry = s >> 32;
-        }
-        for (uint32_t i = word; carry != 0 && i-- > 0;) {
-            const uint64_t s = uint64_t(acc[i]) + carry;
-            acc[i] = uint32_t(s);
-            carry = s >> 32;
-        }
-    } else {
-        int64_t borrow = 0;
-        for (uint32_t i = kFracWords + 1; i-- > word;) {
-            int64_t s = int64_t(acc[i]) - int64_t(q[i]) - borrow;
-            borrow = s < 0 ? 1 : 0;
-            acc[i] = uint32_t(s + (borrow << 32));
-        }
-        for (uint32_t i = word; borrow != 0 && i-- > 0;) {
-            int64_t s = int64_t(acc[i]) - borrow;
-            borrow = s < 0 ? 1 : 0;
-            acc[i] = uint32_t(s + (borrow << 32));
-        }
     }
 }
 
-// Bailey-Borwein-Plouffe: pi = sum over k of 16^-k (4/(8k+1) - 2/(8k+4) - 1/(8k+5) - 1/(8k+6)).
-// Each term adds four hexadecimal digits of precision, so 8 terms per word suffice.
+// Bailey-Borwein-Plouffe: pi = sum over k of 16^-k (4/(8k+1) - 2/(8k+4) - 1/(8k+5) - 1/(8k+6)). Each
+// term adds four hexadecimal digits of precision, so 8 terms per word suffice. The four fractions of a
+// term, taken in pairs, are 2^-1 (8k+7)/((8k+1)(2k+1)) and 2^-1 (16k+11)/((8k+5)(4k+3)): two long
+// divisions a term instead of four, the denominators still below 2^32 for every k used.
 std::vector<uint32_t> ComputePiWords() {
-    std::vector<uint32_t> acc(kFracWords + 1, 0);
-    std::vector<uint32_t> q(kFracWords + 1, 0);
+    std::vector<int64_t> sums(kFracWords + 1, 0);
     const uint32_t terms = 8 * (kFracWords + 1);
     for (uint32_t k = 0; k < terms; ++k) {
-        AddTerm(acc, k, 4, 8 * k + 1, false, q);
-        AddTerm(acc, k, 2, 8 * k + 4, true, q);
-        AddTerm(acc, k, 1, 8 * k + 5, true, q);
-        AddTerm(acc, k, 1, 8 * k + 6, true, q);
+        const uint64_t bit = uint64_t(4) * k + 1;
+        AddQuotient(sums.data(), bit, 8 * k + 7, (8 * k + 1) * (2 * k + 1), 1);
+        AddQuotient(sums.data(), bit, 16 * k + 11, (8 * k + 5) * (4 * k + 3), -1);
     }
-    return std::vector<uint32_t>(acc.begin() + 1, acc.begin() + 1 + kArchiveBlockCipherTableWords);
+    std::vector<uint32_t> words(kFracWords + 1);
+    int64_t carry = 0;
+    for (uint32_t i = kFracWords + 1; i-- > 0;) {
+        const int64_t s = sums[i] + carry;
+        words[i] = uint32_t(s & 0xFFFFFFFF);
+        carry = s >> 32;
+    }
+    return std::vector<uint32_t>(words.begin() + 1, words.begin() + 1 + kArchiveBlockCipherTableWords);
 }
 
 } // namespace

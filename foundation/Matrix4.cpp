@@ -22,16 +22,11 @@ void StoreLanes(float* p, const Lanes& v) {
 }
 
 void WriteRotation(Matrix4& out, const Quaternion& q) {
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    out.m[0][0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
-    out.m[0][1] = 2.0f * x * y + 2.0f * z * w;
-    out.m[0][2] = 2.0f * x * z - 2.0f * y * w;
-    out.m[1][0] = 2.0f * x * y - 2.0f * z * w;
-    out.m[1][1] = 1.0f - 2.0f * x * x - 2.0f * z * z;
-    out.m[1][2] = 2.0f * y * z + 2.0f * x * w;
-    out.m[2][0] = 2.0f * x * z + 2.0f * y * w;
-    out.m[2][1] = 2.0f * y * z - 2.0f * x * w;
-    out.m[2][2] = 1.0f - 2.0f * x * x - 2.0f * y * y;
+    float rows[3][3];
+    QuaternionRotationRows(q, rows);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out.m[r][c] = rows[r][c];
     out.m[0][3] = out.m[1][3] = out.m[2][3] = 0.0f;
     out.m[3][0] = out.m[3][1] = out.m[3][2] = 0.0f;
     out.m[3][3] = 1.0f;

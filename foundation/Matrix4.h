@@ -80,6 +80,20 @@ struct Matrix4 {
     bool IsIdentity(float tolerance) const;
 };
 
+// The rotation part of RotationQuaternion(q), rows[r][c] = m[r][c]; q is not normalised first.
+inline void QuaternionRotationRows(const Quaternion& q, float (&rows)[3][3]) {
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    rows[0][0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
+    rows[0][1] = 2.0f * x * y + 2.0f * z * w;
+    rows[0][2] = 2.0f * x * z - 2.0f * y * w;
+    rows[1][0] = 2.0f * x * y - 2.0f * z * w;
+    rows[1][1] = 1.0f - 2.0f * x * x - 2.0f * z * z;
+    rows[1][2] = 2.0f * y * z + 2.0f * x * w;
+    rows[2][0] = 2.0f * x * z + 2.0f * y * w;
+    rows[2][1] = 2.0f * y * z - 2.0f * x * w;
+    rows[2][2] = 1.0f - 2.0f * x * x - 2.0f * y * y;
+}
+
 // Products as row vectors: a point takes the translation (w = 1, no division), a Vector4 its own w.
 inline Vector3 operator*(const Vector3& v, const Matrix4& M) {
     const auto& m = M.m;

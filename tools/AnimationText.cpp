@@ -156,30 +156,6 @@ bool ApplyOptions(const std::vector<std::string>& words, size_t from, ValueType 
     return true;
 }
 
-// The words of a line, apart by blanks; a word in double quotes may hold blanks (property keys such as
-// "Walk Speed"). False for a quote left open.
-bool QuotedWords(const std::string& line, std::vector<std::string>& words) {
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t') {
-            ++i;
-            continue;
-        }
-        if (line[i] == '"') {
-            const size_t end = line.find('"', i + 1);
-            if (end == std::string::npos)
-                return false;
-            words.push_back(line.substr(i + 1, end - i - 1));
-            i = end + 1;
-            continue;
-        }
-        const size_t end = line.find_first_of(" \t", i);
-        words.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
-        i = end == std::string::npos ? line.size() : end;
-    }
-    return true;
-}
-
 bool AddLine(const std::string& line, AnimationText& text, std::string& reason) {
     std::vector<std::string> words;
     if (!QuotedWords(line, words)) {

@@ -41,5 +41,7 @@ std::vector<uint8_t> WriteEffectBinaryBytes(C3EffectBinary& binary);
 // cvfx's command line: "<description> <output file>": builds the description (its sources are bare
 // file names beside it) and writes the binary; the output's file name must be the binary's own name
 // (EffectBinaryFileName, without regard to case), as the engine finds effects by it. Answers the exit
-// code (0 done, 1 failed, 2 bad usage) with the reason in `error`.
+// code (0 done, 1 failed, 2 bad usage) with the reason in `error`. "--batch <list>" builds every
+// "<description> <output file>" line of the list in turn (ToolBatch.h), stopping at the first that fails;
+// a binary file already holding the bytes it would get is left as it is, its time too.
 int RunEffectTool(const std::vector<std::string>& args, std::string& error);

@@ -1,9 +1,12 @@
-// cvfx's command line: a description file and its shader sources in, one effect binary file out.
+// cvfx's command line: a description file and its shader sources in, one effect binary file out; or a
+// list of such pairs, built in one process.
 #include "tools/EffectBuilder.h"
 
 #include "foundation/String.h"
 #include "platform/WholeFile.h"
 #include "render/effects/C3EffectBinary.h"
+#include "tools/PackToolFiles.h"
+#include "tools/ToolBatch.h"
 
 namespace {
 
@@ -26,11 +29,13 @@ bool ReadText(const std::string& path, std::string& text) {
     return platform::ReadWholeFile(path, kMaxSourceBytes, text) == platform::ReadWholeFileResult::eRead;
 }
 
-} // namespace
+constexpr const char* kUsage = "usage: cvfx <description> <output file>, or cvfx --batch <list>\n";
 
-int RunEffectTool(const std::vector<std::string>& args, std::string& error) {
-    if (args.size() != 2) {
-        error = "usage: cvfx <description> <output file>\n";
+// One description built into its binary; leaveSame: a binary file already holding the bytes is left as
+// it is (a batch's files keep their times unless they change).
+int BuildEffectFile(const std::vector<std::string>& args, bool leaveSame, std::string& error) {
+    if (args.size() != 2 || args[0] == "--batch") {
+        error = kUsage;
         return eEffectTool_BadUsage;
     }
     std::string description;
@@ -58,11 +63,23 @@ int RunEffectTool(const std::vector<std::string>& args, std::string& error) {
         return eEffectTool_Failed;
     }
     const std::vector<uint8_t> bytes = WriteEffectBinaryBytes(binary);
+    const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (bytes.empty() ||
-        !platform::ReplaceWholeFile(
-            args[1], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        (!(leaveSame && FileHoldsBytes(args[1], written)) && !platform::ReplaceWholeFile(args[1], written))) {
         error = "cannot write " + args[1] + "\n";
         return eEffectTool_Failed;
     }
     return eEffectTool_Done;
+}
+
+} // namespace
+
+int RunEffectTool(const std::vector<std::string>& args, std::string& error) {
+    if (args.size() == 2 && args[0] == "--batch") {
+        const ToolBatchCommand command = [](const std::vector<std::string>& words, std::string& reason) {
+            return BuildEffectFile(words, true, reason);
+        };
+        return RunToolBatch(args[1], command, eEffectTool_Failed, error);
+    }
+    return BuildEffectFile(args, false, error);
 }

@@ -20,6 +20,10 @@ enum PackToolExit : int {
 struct PackToolOutput {
     std::string mOut;
     std::string mErr;
+    // Set by a batch: a file a command makes that already holds the bytes it would get is not written
+    // again, so that it keeps its time and a build that compares times remakes nothing that follows
+    // from it. Archives that pack writes are always written anew.
+    bool mbLeaveSameFiles = false;
 };
 
 struct PackOptions {
@@ -181,5 +185,6 @@ int MakeVoiceFile(const std::string& source, const std::string& target, bool enc
                   PackToolOutput& output);
 
 const char* GetPackToolUsage();
-// The whole command line (without the program name).
+// The whole command line (without the program name); "batch <list>" runs each command line of the list
+// in turn (ToolBatch.h), every one with mbLeaveSameFiles.
 int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output);

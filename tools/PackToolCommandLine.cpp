@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "filesys/CVArchive.h"
+#include "tools/ToolBatch.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ const CommandShape kCommands[] = {
     {"chore", 2, 2, false, false},    {"langres", 2, 2, false, false},  {"dlg", 2, 2, false, false},
     {"wbox", 2, 2, false, false},     {"amap", 2, 2, false, false},     {"dss", 2, 2, false, false},
     {"ptable", 2, 2, false, false},   {"imap", 2, 2, false, false},     {"dlog", 2, 2, false, false},
-    {"llm", 2, 2, false, false},
+    {"llm", 2, 2, false, false},      {"batch", 1, 1, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -96,6 +97,30 @@ std::string ListingText(const std::string& summary, const std::vector<ArchiveLis
         text += line + entry.mName + "\n";
     }
     return text;
+}
+
+// The commands of a list, each as after "cvpack", in one process (ToolBatch.h); files already holding
+// what a command makes are left as they are.
+int RunBatch(const std::string& list, PackToolOutput& output) {
+    const ToolBatchCommand command = [&output](const std::vector<std::string>& words, std::string& reason) {
+        if (!words.empty() && words[0] == "batch") {
+            reason = "cvpack: a list cannot run another list";
+            return int(ePackTool_BadUsage);
+        }
+        PackToolOutput line;
+        line.mbLeaveSameFiles = true;
+        const int code = RunPackTool(words, line);
+        output.mOut += line.mOut;
+        // A wrong command line: its reason without the usage text that follows it.
+        reason = code == ePackTool_BadUsage ? line.mErr.substr(0, line.mErr.find('\n')) : line.mErr;
+        if (code == ePackTool_Done)
+            output.mErr += line.mErr;
+        return code;
+    };
+    std::string error;
+    const int code = RunToolBatch(list, command, ePackTool_Failed, error);
+    output.mErr += error;
+    return code;
 }
 
 // The usage text names these limits.
@@ -202,6 +227,11 @@ const char* GetPackToolUsage() {
            "  llm <text> <name.llm>\n"
            "      a language lookup map: \"set <min> <max> <dlg name> [<id> ...]\" a line, as the\n"
            "      engine's \".llm\" file\n"
+           "  batch <list>\n"
+           "      runs the commands of the list file, one a line as they follow \"cvpack\" here (a word in\n"
+           "      double quotes may hold blanks; '#' starts a comment line), in order, in one process, and\n"
+           "      stops at the first that fails; a file a command makes that already holds those bytes is\n"
+           "      left as it is, its time too (archives are always written anew)\n"
            "  --help\n"
            "      this text\n"
            "exit codes: 0 done, 1 failed (the reason on stderr), 2 unusable command line\n";
@@ -295,6 +325,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakeDlgFile(a[0], a[1], output);
     if (command == "llm")
         return MakeLanguageLookupMapFile(a[0], a[1], output);
+    if (command == "batch")
+        return RunBatch(a[0], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();
     return command == "encipher" ? EncipherScriptFile(a[0], target, output)
                                  : DecipherScriptFile(a[0], target, output);

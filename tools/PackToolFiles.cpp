@@ -37,7 +37,15 @@ bool ReadScriptFile(const std::string& path, std::string& bytes, PackToolOutput&
     return false;
 }
 
+bool FileHoldsBytes(const std::string& path, std::string_view bytes) {
+    std::string held;
+    return platform::ReadWholeFile(path, bytes.size(), held) == platform::ReadWholeFileResult::eRead &&
+           held == bytes;
+}
+
 bool WriteWholeFile(const std::string& path, std::string_view bytes, PackToolOutput& output) {
+    if (output.mbLeaveSameFiles && FileHoldsBytes(path, bytes))
+        return true;
     platform::File file;
     const int64_t size = static_cast<int64_t>(bytes.size());
     if (file.Open(path, platform::FileOpenMode::Write) && file.Write(bytes.data(), size) == size &&
@@ -120,6 +128,28 @@ std::vector<std::string> LineWords(const std::string& text) {
         words.push_back(text.substr(begin, end - begin));
         at = end;
     }
+}
+
+bool QuotedWords(const std::string& line, std::vector<std::string>& words) {
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '"') {
+            const size_t end = line.find('"', i + 1);
+            if (end == std::string::npos)
+                return false;
+            words.push_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        const size_t end = line.find_first_of(" \t", i);
+        words.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+        i = end == std::string::npos ? line.size() : end;
+    }
+    return true;
 }
 
 bool ForEachDescriptionLine(const std::string& source, const std::string& text, PackToolOutput& output,

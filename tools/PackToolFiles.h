@@ -14,7 +14,10 @@ struct PackToolOutput;
 // A script file whole; false with the reason in the output when it cannot be read or is too large for
 // the engine's loader, which reads a script into one buffer of 32-bit size.
 bool ReadScriptFile(const std::string& path, std::string& bytes, PackToolOutput& output);
-// Creates or empties the file and writes the bytes; false with the reason in the output.
+// True when the file exists and holds exactly these bytes.
+bool FileHoldsBytes(const std::string& path, std::string_view bytes);
+// Creates or empties the file and writes the bytes; false with the reason in the output. With the
+// output's mbLeaveSameFiles, a file already holding the bytes is left as it is.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, PackToolOutput& output);
 // The count and the noun for it: CountText(1, "entry", "entries") is "1 entry".
 std::string CountText(size_t count, const char* one, const char* many);
@@ -33,6 +36,9 @@ bool ParseFloat(const std::string& text, float& out);
 bool ParseFloats(const std::string& text, float* out, size_t count);
 // The words of a line, apart by blanks.
 std::vector<std::string> LineWords(const std::string& text);
+// The words of a line, apart by blanks; a word in double quotes may hold blanks (property keys such as
+// "Walk Speed", paths). False for a quote left open.
+bool QuotedWords(const std::string& line, std::vector<std::string>& words);
 // Hands every line of a text description to `take`, trimmed, except blank lines and comment lines
 // (starting with '#'). When `take` refuses a line (false with the reason), the output gets
 // "<source>:<line number>: <reason>" and the walk stops with false.

@@ -12,11 +12,7 @@ set(legacy_demo_resources ${CMAKE_CURRENT_LIST_DIR}/../Resources)
 set(legacy_demo_sounds ${CMAKE_CURRENT_LIST_DIR}/../Sounds)
 set(legacy_demo_effects ${CMAKE_CURRENT_LIST_DIR}/../Effects)
 
-add_custom_command(OUTPUT ${legacy_demo_out}/_boot.lenc
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${legacy_demo_out}
-    COMMAND cvpack encipher ${legacy_demo_src}/_boot.lua ${legacy_demo_out}/_boot.lenc
-    DEPENDS cvpack ${legacy_demo_src}/_boot.lua
-    COMMENT "Enciphering the legacy demo's boot script")
+cv_demo_make(${legacy_demo_out}/_boot.lenc encipher ${legacy_demo_src}/_boot.lua)
 set(legacy_demo_files ${legacy_demo_out}/_boot.lenc)
 
 # <made file>:<cvpack command>:<text form>, each made loose in the pack folder.
@@ -46,23 +42,13 @@ foreach(made ${legacy_demo_made})
     list(GET made 0 name)
     list(GET made 1 command)
     list(GET made 2 text)
-    add_custom_command(OUTPUT ${legacy_demo_out}/${name}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${legacy_demo_out}
-        COMMAND cvpack ${command} ${text} ${legacy_demo_out}/${name}
-        DEPENDS cvpack ${text}
-        COMMENT "Making the legacy demo's ${name}")
+    cv_demo_make(${legacy_demo_out}/${name} ${command} ${text})
     list(APPEND legacy_demo_files ${legacy_demo_out}/${name})
 endforeach()
 
 # The lamplighter's voice, made as a WAV, then compressed by the speech codec with its packets enciphered.
-add_custom_command(OUTPUT ${legacy_demo_out}/lamplighter_1.vox
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${legacy_demo_out} ${CMAKE_CURRENT_BINARY_DIR}/legacy_voices
-    COMMAND cvpack wav ${legacy_demo_sounds}/lamplighter_1.wav.txt
-            ${CMAKE_CURRENT_BINARY_DIR}/legacy_voices/lamplighter_1.wav
-    COMMAND cvpack vox --encipher ${CMAKE_CURRENT_BINARY_DIR}/legacy_voices/lamplighter_1.wav
-            ${legacy_demo_out}/lamplighter_1.vox
-    DEPENDS cvpack ${legacy_demo_sounds}/lamplighter_1.wav.txt
-    COMMENT "Making the legacy demo's lamplighter_1.vox")
+cv_demo_make(${CMAKE_CURRENT_BINARY_DIR}/voices/lamplighter_1.wav wav ${legacy_demo_sounds}/lamplighter_1.wav.txt)
+cv_demo_make(${legacy_demo_out}/lamplighter_1.vox vox ${CMAKE_CURRENT_BINARY_DIR}/voices/lamplighter_1.wav --encipher)
 list(APPEND legacy_demo_files ${legacy_demo_out}/lamplighter_1.vox)
 
 # The effects the texts draw with, built by cvfx under the names the engine asks for.
@@ -70,11 +56,7 @@ file(GLOB legacy_demo_effect_descriptions CONFIGURE_DEPENDS ${legacy_demo_effect
 file(GLOB legacy_demo_effect_shaders CONFIGURE_DEPENDS ${legacy_demo_effects}/*.vsh ${legacy_demo_effects}/*.psh)
 foreach(description ${legacy_demo_effect_descriptions})
     get_filename_component(effect ${description} NAME_WE)
-    add_custom_command(OUTPUT ${legacy_demo_out}/${effect}.c3fxb
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${legacy_demo_out}
-        COMMAND cvfx ${description} ${legacy_demo_out}/${effect}.c3fxb
-        DEPENDS cvfx ${description} ${legacy_demo_effect_shaders}
-        COMMENT "Building the legacy demo's effect ${effect}")
+    cv_demo_effect(${legacy_demo_out}/${effect}.c3fxb ${description} ${legacy_demo_effect_shaders})
     list(APPEND legacy_demo_files ${legacy_demo_out}/${effect}.c3fxb)
 endforeach()
 

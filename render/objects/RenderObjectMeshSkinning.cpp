@@ -35,7 +35,7 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
     const D3DMesh* const mesh = instance.mhD3DMesh.GetObject();
     if (!mesh || instance.mBoneIndices.IsEmpty())
         return 0;
-    const DCArray<Matrix4>& matrices = skeleton.GetSkinningMatrices();
+    const DCArray<SkinningMatrix>& matrices = skeleton.GetSkinningMatrices();
     int32_t count = 0;
     const int32_t palettes = std::min(instance.mBoneIndices.GetSize(), mesh->mBonePalettes.GetSize());
     for (int32_t i = 0; i < palettes; ++i) {
@@ -47,7 +47,7 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
             // A bone the skeleton lacks (or not posed yet) carries no sphere.
             if (entry.mNumVerts <= 0 || bone < 0 || bone >= matrices.GetSize())
                 continue;
-            const Vector3 p = entry.mBoundingSphere.mCenter * matrices[bone];
+            const Vector3 p = matrices[bone].TransformPoint(entry.mBoundingSphere.mCenter);
             const float r = entry.mBoundingSphere.mRadius;
             box.Extend(p - Vector3(r, r, r));
             box.Extend(p + Vector3(r, r, r));

@@ -1,6 +1,8 @@
 // The skinning block's palettes in the frame heap, its key and its binding to the skinned shaders.
 #include "render/objects/SkinningBlock.h"
 
+#include <cstring>
+
 #include "foundation/LinearHeap.h"
 #include "foundation/Matrix4.h"
 #include "foundation/ScalarMath.h"
@@ -26,11 +28,12 @@ uint32_t NextPaletteKey() {
     return gPaletteSerial;
 }
 
-// Matrix k in the row format: the first three rows of its transpose.
-void StoreMatrix(float (*rows)[4], const Matrix4& M) {
-    for (int r = 0; r < kSkinningRowsPerMatrix; ++r)
-        for (int c = 0; c < 4; ++c)
-            rows[r][c] = M.m[c][r];
+// Whether entries[k] is k for every k < n: the palette is the bones in their own order.
+bool IsBoneOrder(const int32_t* entries, int32_t n) {
+    for (int32_t k = 0; k < n; ++k)
+        if (entries[k] != k)
+            return false;
+    return true;
 }
 
 Matrix4 ScalingOf(const Vector3& s) {
@@ -69,7 +72,8 @@ void SkinningBlock::SetScale(const Vector3& scale) {
     Fnv1AddFloat(mKey, scale.z);
 }
 
-bool SkinningBlock::AllocatePalette(int32_t n) {
+bool SkinningBlock::AllocatePalette(int32_t n, float (*&rows)[4]) {
+    rows = nullptr;
     mpPalette = nullptr;
     mPaletteCount = 0;
     if (n <= 0)
@@ -78,48 +82,65 @@ bool SkinningBlock::AllocatePalette(int32_t n) {
     void* const memory = LinearHeap::GetFrameRenderingHeap().Alloc(bytes, kPaletteAlignment);
     if (!memory)
         return false;
-    mpPalette = static_cast<float(*)[4]>(memory);
+    rows = static_cast<float(*)[4]>(memory);
+    mpPalette = rows;
     mPaletteCount = n;
     return true;
 }
 
 bool SkinningBlock::SetIdentityPalette() {
-    if (!AllocatePalette(kSkinningPaletteCapacity))
+    float(*rows)[4] = nullptr;
+    if (!AllocatePalette(kSkinningPaletteCapacity, rows))
         return false;
     const Matrix4 identity;
     for (int32_t k = 0; k < mPaletteCount; ++k)
-        StoreMatrix(mpPalette + k * kSkinningRowsPerMatrix, identity);
+        SkinningMatrix::Store(rows + k * kSkinningRowsPerMatrix, identity);
     mKey = 0;
     return true;
 }
 
-bool SkinningBlock::SetBonePalette(const DCArray<Matrix4>& boneMatrices, const int32_t* entries, int32_t n,
-                                   const Vector3& V, const Vector3& S, const Matrix4& L, bool hasLocal) {
-    if (!AllocatePalette(n))
-        return false;
+bool SkinningBlock::SetBonePalette(const DCArray<SkinningMatrix>& boneMatrices, const int32_t* entries,
+                                   int32_t n, const Vector3& V, const Vector3& S, const Matrix4& L,
+                                   bool hasLocal) {
     const bool copy = !hasLocal && IsUnitScale(V) && IsUnitScale(S);
+    // The skeleton's rows are such a palette already: it is read where they are, which spares the frame
+    // a copy of every matrix (written once and read once more while drawing).
+    if (copy && n > 0 && n <= boneMatrices.GetSize() && IsBoneOrder(entries, n)) {
+        mpPalette = reinterpret_cast<const float(*)[4]>(boneMatrices.GetData());
+        mPaletteCount = n;
+        mKey = NextPaletteKey();
+        return true;
+    }
+    float(*rows)[4] = nullptr;
+    if (!AllocatePalette(n, rows))
+        return false;
     Matrix4 P = ScalingOf(V);
     if (hasLocal)
         P = P * L;
     const Matrix4 after = ScalingOf(S);
-    const Matrix4 identity;
+    const SkinningMatrix identity;
     for (int32_t k = 0; k < n; ++k) {
         const int32_t bone = entries[k];
         // A bone the skeleton lacks keeps its vertices where the mesh has them.
-        const Matrix4& B = bone >= 0 && bone < boneMatrices.GetSize() ? boneMatrices[bone] : identity;
-        StoreMatrix(mpPalette + k * kSkinningRowsPerMatrix, copy ? B : P * B * after);
+        const SkinningMatrix& B = bone >= 0 && bone < boneMatrices.GetSize() ? boneMatrices[bone] : identity;
+        float(*const to)[4] = rows + k * kSkinningRowsPerMatrix;
+        if (copy)
+            std::memcpy(to, B.mRows, sizeof(B.mRows));
+        else
+            SkinningMatrix::Store(to, P * B.ToMatrix4() * after);
     }
     mKey = NextPaletteKey();
     return true;
 }
 
 bool SkinningBlock::SetLocalTransformPalette(const Matrix4* matrices, int32_t n, const Vector3& S) {
-    if (!AllocatePalette(n))
+    float(*rows)[4] = nullptr;
+    if (!AllocatePalette(n, rows))
         return false;
     const bool copy = IsUnitScale(S);
     const Matrix4 before = ScalingOf(S);
     for (int32_t k = 0; k < n; ++k)
-        StoreMatrix(mpPalette + k * kSkinningRowsPerMatrix, copy ? matrices[k] : before * matrices[k]);
+        SkinningMatrix::Store(rows + k * kSkinningRowsPerMatrix, copy ? matrices[k] : before * matrices[k]);
     mKey = NextPaletteKey();
     return true;
 }

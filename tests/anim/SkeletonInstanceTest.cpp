@@ -187,8 +187,8 @@ TEST_F(SkeletonInstanceTest, BonesWithoutValuesKeepTheRestPoseAndSkinningFollows
     ExpectNear(instance->GetBone(3)->GetGlobalTransform().mTrans, Vector3(3, 2, 0));
     ASSERT_EQ(instance->GetSkinningMatrices().GetSize(), 4);
     // Bone 0 rests: identity; bone 3 moved up by 2: a pure translation.
-    const Matrix4& rest = instance->GetSkinningMatrices()[0];
-    const Matrix4& moved = instance->GetSkinningMatrices()[3];
+    const Matrix4 rest = instance->GetSkinningMatrices()[0].ToMatrix4();
+    const Matrix4 moved = instance->GetSkinningMatrices()[3].ToMatrix4();
     Matrix4 expected;
     Matrix4::RotationTranslation(expected, Quaternion(), Vector3(0, 2, 0));
     for (int r = 0; r < 4; ++r)
@@ -508,14 +508,23 @@ TEST_F(SkeletonInstanceTest, BoneTransformsAreTheSkinningMatrices) {
     instance->UpdatePose();
     std::vector<Transform> transforms(size_t(instance->GetBoneCount()));
     std::vector<Matrix4> matrices(size_t(instance->GetBoneCount()));
-    instance->ComputeBoneTransforms(transforms.data(), matrices.data());
+    std::vector<SkinningMatrix> rows(size_t(instance->GetBoneCount()));
+    instance->ComputeBoneTransforms(transforms.data(), matrices.data(), rows.data());
     ExpectNear(transforms[0].mTrans, Vector3(0, 0, 0));
     ExpectNear(transforms[1].mTrans, Vector3(0, 2, 0)); // lifted
     ExpectNear(transforms[3].mTrans, Vector3(0, 2, 0)); // carried by its ancestor
-    for (int32_t i = 0; i < instance->GetBoneCount(); ++i)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                EXPECT_EQ(matrices[size_t(i)].m[r][k], instance->GetSkinningMatrices()[i].m[r][k]);
+    // Rows as the shaders read them: the first three rows of the matrix's transpose.
+    EXPECT_EQ(rows[1].mRows[1][3], 2.0f);
+    EXPECT_EQ(rows[1].mRows[0][0], 1.0f);
+    for (int32_t i = 0; i < instance->GetBoneCount(); ++i) {
+        EXPECT_EQ(matrices[size_t(i)].m[0][3], 0.0f);
+        EXPECT_EQ(matrices[size_t(i)].m[3][3], 1.0f);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(matrices[size_t(i)].m[k][r], rows[size_t(i)].mRows[r][k]);
+                EXPECT_EQ(rows[size_t(i)].mRows[r][k], instance->GetSkinningMatrices()[i].mRows[r][k]);
+            }
+    }
 }
 
 TEST_F(SkeletonInstanceTest, DescriptionsNameTheInstanceAndBoneMembers) {

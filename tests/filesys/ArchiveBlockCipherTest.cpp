@@ -32,6 +32,11 @@ TEST(ArchiveBlockCipher, InitialTablesArePiDigits) {
     EXPECT_EQ(t[1], 0x85A308D3u);
     EXPECT_EQ(t[17], 0x8979FB1Bu);
     EXPECT_EQ(t[18], 0xD1310BA6u);
+    // The first word of each later substitution table, and the word before the second.
+    EXPECT_EQ(t[18 + 255], 0x6E85076Au);
+    EXPECT_EQ(t[18 + 256], 0x4B7A70E9u);
+    EXPECT_EQ(t[18 + 512], 0xE93D5A68u);
+    EXPECT_EQ(t[18 + 768], 0x3A39CE37u);
     EXPECT_EQ(t[kArchiveBlockCipherTableWords - 1], 0x3AC372E6u);
 }
 

@@ -1,10 +1,12 @@
-// Matrix4: row-vector convention, constructors, products, the three inverses, projections and views.
+// Matrix4: row-vector convention, constructors, products, the three inverses, projections and views;
+// the skinning form of an affine matrix (three rows of its transpose).
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "foundation/Matrix4.h"
 #include "foundation/ScalarMath.h"
+#include "foundation/SkinningMatrix.h"
 #include "tests/support/MathTestSupport.h"
 
 using cvtest::AxisAngle;
@@ -318,4 +320,45 @@ TEST(Matrix4, DegenerateInputsStayFinite) {
     EXPECT_TRUE(finite(m));
     Matrix4 noScale(0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1), inverse;
     EXPECT_EQ(noScale.InverseScaledRigid(inverse), kIdentity);
+}
+
+// A skinning matrix holds column r of the 4x4 matrix in row r, so the shaders read it as three float4
+// rows; built from a rotation and a translation, transforming a point and going back to 4x4 it gives
+// exactly (bit for bit) what the 4x4 matrix gives.
+TEST(SkinningMatrix, RowsAreTheTransposeAndAgreeWithTheMatrixExactly) {
+    const SkinningMatrix identity;
+    EXPECT_EQ(identity.ToMatrix4(), kIdentity);
+
+    // A quarter turn about z, then (1, 2, 3): x goes to y.
+    const Quaternion quarter = AxisAngle(Vector3::Forward, kHalfPi);
+    SkinningMatrix turned;
+    SkinningMatrix::RotationTranslation(turned, quarter, {1, 2, 3});
+    const float expected[3][4] = {{0, -1, 0, 1}, {1, 0, 0, 2}, {0, 0, 1, 3}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(turned.mRows[r][c], expected[r][c], 1e-6f) << r << c;
+    ExpectNear(turned.TransformPoint({1, 0, 0}), {1, 3, 3});
+
+    Noise n;
+    for (int i = 0; i < 50; ++i) {
+        Quaternion q{n.Next(), n.Next(), n.Next(), n.Next() + 0.25f};
+        q.Normalize();
+        const Vector3 t(10 * n.Next(), 10 * n.Next(), 10 * n.Next());
+        Matrix4 M;
+        Matrix4::RotationTranslation(M, q, t);
+        SkinningMatrix S;
+        SkinningMatrix::RotationTranslation(S, q, t);
+        const SkinningMatrix stored = SkinningMatrix::From(M);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(S.mRows[r][c], M.m[c][r]) << i;
+                EXPECT_EQ(stored.mRows[r][c], S.mRows[r][c]) << i;
+            }
+        EXPECT_EQ(S.ToMatrix4(), M) << i;
+        const Vector3 p(3 * n.Next(), 3 * n.Next(), 3 * n.Next());
+        const Vector3 a = S.TransformPoint(p), b = p * M;
+        EXPECT_EQ(a.x, b.x) << i;
+        EXPECT_EQ(a.y, b.y) << i;
+        EXPECT_EQ(a.z, b.z) << i;
+    }
 }

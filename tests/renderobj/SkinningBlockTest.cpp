@@ -5,6 +5,7 @@
 #include "foundation/Color.h"
 #include "foundation/LinearHeap.h"
 #include "foundation/Matrix4.h"
+#include "foundation/SkinningMatrix.h"
 #include "render/effects/EffectParameters.h"
 #include "render/effects/RenderInputs.h"
 #include "render/objects/SkinningBlock.h"
@@ -29,6 +30,9 @@ protected:
         Matrix4 m;
         return Matrix4::Translation(m, Vector3(x, y, z));
     }
+    static SkinningMatrix TranslatedBone(float x, float y, float z) {
+        return SkinningMatrix::From(Translated(x, y, z));
+    }
     static std::vector<float> Row(const SkinningBlock& block, int row) {
         return std::vector<float>(block.mpPalette[row], block.mpPalette[row] + 4);
     }
@@ -48,9 +52,9 @@ TEST_F(SkinningBlockTest, EqualScalesShareAKeyAndAnotherScaleGetsAnother) {
 }
 
 TEST_F(SkinningBlockTest, BonePaletteRowsTheFastPathAndMissingBones) {
-    DCArray<Matrix4> bones;
-    bones.PushBack(Matrix4());
-    bones.PushBack(Translated(1.0f, 2.0f, 3.0f));
+    DCArray<SkinningMatrix> bones;
+    bones.PushBack(SkinningMatrix());
+    bones.PushBack(TranslatedBone(1.0f, 2.0f, 3.0f));
     const int32_t entries[] = {1, 0, -1, 7};
     const Matrix4 none;
 
@@ -86,11 +90,80 @@ TEST_F(SkinningBlockTest, BonePaletteRowsTheFastPathAndMissingBones) {
     EXPECT_EQ(Row(*local, 2), (std::vector<float>{0.0f, 0.0f, 2.0f, 16.0f}));
 }
 
+// Unscaled bones 0 to n - 1 in their own order are the skeleton's rows as they stand: the block reads
+// them there and takes nothing of the frame heap. Any other palette is a copy of its own.
+TEST_F(SkinningBlockTest, APaletteOfTheBonesInTheirOrderIsTheSkeletonsOwnRows) {
+    DCArray<SkinningMatrix> bones;
+    bones.PushBack(TranslatedBone(1.0f, 0.0f, 0.0f));
+    bones.PushBack(TranslatedBone(0.0f, 2.0f, 0.0f));
+    bones.PushBack(TranslatedBone(0.0f, 0.0f, 3.0f));
+    const int32_t inOrder[] = {0, 1, 2, 3};
+    const int32_t swapped[] = {0, 2, 1};
+    const Vector3 unit(1.0f, 1.0f, 1.0f);
+    const Matrix4 none;
+    LinearHeap& heap = LinearHeap::GetFrameRenderingHeap();
+    const auto* const skeletonRows = reinterpret_cast<const float(*)[4]>(bones.GetData());
+
+    for (int32_t n : {3, 2}) {
+        SkinningBlock* const own = SkinningBlock::New();
+        ASSERT_NE(own, nullptr);
+        // Two 16-byte probes around the call lie next to each other when it took nothing.
+        auto* const probe = static_cast<uint8_t*>(heap.Alloc(16, 16));
+        ASSERT_TRUE(own->SetBonePalette(bones, inOrder, n, unit, unit, none, false));
+        auto* const next = static_cast<uint8_t*>(heap.Alloc(16, 16));
+        EXPECT_EQ(own->mpPalette, skeletonRows) << n;
+        EXPECT_EQ(own->mPaletteCount, n);
+        EXPECT_EQ(next - probe, 16) << "no palette taken";
+        EXPECT_NE(own->mKey, 0u);
+        EXPECT_EQ(Row(*own, 3 * (n - 1) + 1), (std::vector<float>{0.0f, 1.0f, 0.0f, n == 3 ? 0.0f : 2.0f}));
+    }
+    // Bound for a pass, the rows go to the shaders as a copied palette's would.
+    SkinningBlock* const bound = SkinningBlock::New();
+    ASSERT_TRUE(bound->SetBonePalette(bones, inOrder, 3, unit, unit, none, false));
+    ParameterSinkRecorder sink(Used({eParam_sSkinningMatrices}));
+    ApplySkinningParameters(sink, Used({eParam_sSkinningMatrices}), *bound, nullptr);
+    const std::vector<float> rows = sink.Values(eParam_sSkinningMatrices);
+    ASSERT_EQ(rows.size(), 36u) << "9 float4 values";
+    EXPECT_EQ(rows[3], 1.0f);
+    EXPECT_EQ(rows[12 + 7], 2.0f);
+    EXPECT_EQ(rows[24 + 11], 3.0f);
+
+    struct Case {
+        const char* mWhat;
+        const int32_t* mpEntries;
+        int32_t mCount;
+        Vector3 mV;
+        Vector3 mS;
+        bool mbLocal;
+        std::vector<float> mRow4; // row 4: the second matrix's second row
+    };
+    const Case cases[] = {
+        {"another order", swapped, 3, unit, unit, false, {0.0f, 1.0f, 0.0f, 0.0f}},
+        {"more entries than bones", inOrder, 4, unit, unit, false, {0.0f, 1.0f, 0.0f, 2.0f}},
+        {"a view scale", inOrder, 3, Vector3(1.0f, 2.0f, 1.0f), unit, false, {0.0f, 2.0f, 0.0f, 2.0f}},
+        {"an object scale", inOrder, 3, unit, Vector3(1.0f, 0.5f, 1.0f), false, {0.0f, 0.5f, 0.0f, 1.0f}},
+        {"a local transform", inOrder, 3, unit, unit, true, {0.0f, 1.0f, 0.0f, 2.0f}},
+    };
+    for (const Case& c : cases) {
+        SkinningBlock* const copied = SkinningBlock::New();
+        ASSERT_TRUE(copied->SetBonePalette(bones, c.mpEntries, c.mCount, c.mV, c.mS, none, c.mbLocal))
+            << c.mWhat;
+        EXPECT_NE(copied->mpPalette, skeletonRows) << c.mWhat;
+        EXPECT_EQ(copied->mPaletteCount, c.mCount) << c.mWhat;
+        EXPECT_EQ(Row(*copied, 4), c.mRow4) << c.mWhat;
+    }
+    // The entry past the skeleton's bones leaves its vertices where they are.
+    SkinningBlock* const longer = SkinningBlock::New();
+    ASSERT_TRUE(longer->SetBonePalette(bones, inOrder, 4, unit, unit, none, false));
+    EXPECT_EQ(Row(*longer, 9), (std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(Row(*longer, 11), (std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f}));
+}
+
 // The frame heap hands the same memory out again the next frame: a palette block there must not take the
 // key of last frame's block (its address), or the renderer would skip binding the new pose's palette.
 TEST_F(SkinningBlockTest, APaletteBlockOfTheNextFrameAtTheSameAddressGetsANewKey) {
-    DCArray<Matrix4> bones;
-    bones.PushBack(Translated(0.0f, 1.0f, 0.0f));
+    DCArray<SkinningMatrix> bones;
+    bones.PushBack(TranslatedBone(0.0f, 1.0f, 0.0f));
     const int32_t entries[] = {0};
     const Matrix4 none;
     const Vector3 unit(1.0f, 1.0f, 1.0f);
@@ -102,7 +175,7 @@ TEST_F(SkinningBlockTest, APaletteBlockOfTheNextFrameAtTheSameAddressGetsANewKey
     heap.Reset();
     SkinningBlock* const next = SkinningBlock::New();
     ASSERT_EQ(next, first) << "the heap gave other memory; the case needs the same";
-    bones[0] = Translated(0.0f, 2.0f, 0.0f);
+    bones[0] = TranslatedBone(0.0f, 2.0f, 0.0f);
     ASSERT_TRUE(next->SetBonePalette(bones, entries, 1, unit, unit, none, false));
     EXPECT_NE(next->mKey, firstKey);
     EXPECT_NE(next->mKey, 0u);
@@ -127,8 +200,8 @@ TEST_F(SkinningBlockTest, IdentityAndLocalTransformPalettes) {
 }
 
 TEST_F(SkinningBlockTest, BindingSetsWhatThePassReads) {
-    DCArray<Matrix4> bones;
-    bones.PushBack(Translated(1.0f, 2.0f, 3.0f));
+    DCArray<SkinningMatrix> bones;
+    bones.PushBack(TranslatedBone(1.0f, 2.0f, 3.0f));
     const int32_t entries[10] = {};
     SkinningBlock* const block = SkinningBlock::New();
     ASSERT_TRUE(block->SetBonePalette(bones, entries, 10, Vector3(1.0f, 1.0f, 1.0f),

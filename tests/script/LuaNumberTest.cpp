@@ -26,6 +26,18 @@ TEST(LuaNumbers, TextOfNumbers) {
         {"16777219", "16777220"},
         {"123456789", "123456792"},
         {"2147483647", "2147483648"},
+        {"0", "0"},
+        {"(function() local z = 0 return -z end)()", "-0"},
+        {"-1", "-1"},
+        {"-2^31", "-2147483648"},
+        {"2^31", "2147483648"},
+        {"2^32", "4294967296"},
+        {"2147483520", "2147483520"}, // the largest float below 2^31
+        {"-123456789", "-123456792"},
+        {"1e9 + 1", "1000000000"},
+        {"1e10", "10000000000"},
+        {"1e14", "1.0000000037683e+14"},
+        {"-16777217 .. ''", "-16777216"}, // concatenation makes the same text
         {"1e15", "9.999999869911e+14"},
         {"3.4e38", "3.3999999521444e+38"},
         {"1e39", "inf"}, // beyond the float's range
@@ -47,6 +59,26 @@ TEST(LuaNumbers, TextOfNumbers) {
         EXPECT_TRUE(run.ok) << c.expression << ": " << run.text;
         EXPECT_EQ(run.text, c.text) << c.expression;
     }
+}
+
+// Every number's text is the C library's "%.14g" of it: whole numbers on both sides of each power
+// of two and of ten up to beyond the float's integers, their negatives, fractions and -0.
+TEST(LuaNumbers, TextIsTheCLibrarysText) {
+    LuaTestState lua;
+    const cvtest::LuaRun run =
+        lua.Run("local bad, n = {}, 0\n"
+                "local function check(x)\n"
+                "  n = n + 1\n"
+                "  local a, b = tostring(x), string.format('%.14g', x)\n"
+                "  if a ~= b or x .. '' ~= b then bad[#bad + 1] = b .. ' as ' .. a end\n"
+                "end\n"
+                "for i = -5000, 5000 do check(i) check(i + 0.5) end\n"
+                "for e = 0, 40 do for d = -3, 3 do check(2^e + d) check(-2^e + d) check(10^e + d) "
+                "check(-10^e + d) end end\n"
+                "local z = 0 check(-z) check(1/0) check(-1/0)\n"
+                "return n .. ' ' .. table.concat(bad, ', ')");
+    ASSERT_TRUE(run.ok) << run.text;
+    EXPECT_EQ(run.text, "21153 ");
 }
 
 // io.read("*n") scans into the float: a "%lf" scan would write a double into it.
@@ -133,6 +165,14 @@ TEST(LuaNumbers, KeysAndArgumentsOutOfRange) {
         {"(function() local t = {1, 2} t[2^31] = 'high' return t[2^31] .. #t end)()", "high2"},
         {"(function() local t = {} t[3e10] = 'far' return t[3e10] end)()", "far"},
         {"(function() local t = {} return rawget(t, 0/0) end)()", "nil"},
+        // Fractions next to whole numbers are keys of their own, in the hash part; -0 is 0.
+        {"(function() local t = {10, 20, 30} t[2.5] = 'half' t[-2.5] = 'neg' "
+         "return t[2] .. t[2.5] .. t[-2.5] .. #t .. tostring(t[3.0000002]) end)()",
+         "20halfneg3nil"},
+        {"(function() local t = {[0] = 'zero'} local z = 0 return t[-z] end)()", "zero"},
+        {"(function() local t = {1, 2, 3} t[1.5] = 'x' t[2^31] = 'y' local n = 0 "
+         "for k in pairs(t) do n = n + 1 end return n end)()",
+         "5"},
         {"3e10", "30000001024"},
         {"string.format('%d', 2.7)", "2"},
         {"string.format('%d', -2.7)", "-2"},

@@ -1,6 +1,6 @@
 // The effect builder: a description with its sources becomes a binary the engine's reader takes back
 // with the same payloads byte for byte; descriptions it cannot build are refused with their line; the
-// command line writes only under the binary's own name.
+// command line writes only under the binary's own name, and a list builds each of its lines.
 #include "tools/EffectBuilder.h"
 
 #include "foundation/ByteOrder.h"
@@ -14,6 +14,7 @@
 #include "render/effects/EffectTypeTable.h"
 #include "tests/support/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -134,13 +135,18 @@ TEST(EffectBuilder, Refusals) {
     }
 }
 
+// The tinted quad's description "fx.fxd" and its shaders in the folder.
+void WriteEffectSources(const cvtest::TempDir& dir) {
+    for (const auto& [name, text] : kSources)
+        dir.WriteFile(name, text);
+    dir.WriteFile("fx.fxd", kDescription);
+}
+
 // The command line: sources only beside the description, the output only under the binary's name.
 TEST(EffectBuilder, CommandLine) {
     cvtest::TempDir dir;
     const std::string folder = dir.Path() + "/";
-    for (const auto& [name, text] : kSources)
-        ASSERT_TRUE(platform::ReplaceWholeFile(folder + name, text));
-    ASSERT_TRUE(platform::ReplaceWholeFile(folder + "fx.fxd", kDescription));
+    WriteEffectSources(dir);
     std::string error;
     EXPECT_EQ(RunEffectTool({folder + "fx.fxd", folder + "fx_color_qlo.c3fxb"}, error), 0) << error;
     std::string written;
@@ -151,6 +157,45 @@ TEST(EffectBuilder, CommandLine) {
     ASSERT_TRUE(platform::ReplaceWholeFile(folder + "escape.fxd",
                                            "type FX_Null\nvariant 0\npass\nvertex ../quad.vsh\n"));
     EXPECT_EQ(RunEffectTool({folder + "escape.fxd", folder + "FX_Null_QHi.c3fxb"}, error), 1);
+}
+
+// A list of descriptions and outputs: each line builds what the command line builds, a binary already
+// holding its bytes keeps its time, and the first failing line stops the list, named by its number.
+TEST(EffectBuilder, BatchList) {
+    cvtest::TempDir dir;
+    const std::string folder = dir.Path() + "/";
+    WriteEffectSources(dir);
+    std::string error;
+    std::filesystem::create_directories(folder + "alone");
+    std::filesystem::create_directories(folder + "batch");
+    ASSERT_EQ(RunEffectTool({folder + "fx.fxd", folder + "alone/FX_Color_QLo.c3fxb"}, error), 0) << error;
+
+    const std::string list = dir.WriteFile("list.txt", "# the tinted quad\n\"" + folder + "fx.fxd\" \"" +
+                                                           folder + "batch/FX_Color_QLo.c3fxb\"\n");
+    ASSERT_EQ(RunEffectTool({"--batch", list}, error), 0) << error;
+    const std::string built = dir.ReadFile("batch/FX_Color_QLo.c3fxb");
+    EXPECT_FALSE(built.empty());
+    EXPECT_EQ(built, dir.ReadFile("alone/FX_Color_QLo.c3fxb"));
+
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10);
+    std::filesystem::last_write_time(folder + "batch/FX_Color_QLo.c3fxb", old);
+    ASSERT_EQ(RunEffectTool({"--batch", list}, error), 0) << error;
+    EXPECT_EQ(std::filesystem::last_write_time(folder + "batch/FX_Color_QLo.c3fxb"), old);
+    ASSERT_EQ(RunEffectTool({folder + "fx.fxd", folder + "batch/FX_Color_QLo.c3fxb"}, error), 0) << error;
+    EXPECT_NE(std::filesystem::last_write_time(folder + "batch/FX_Color_QLo.c3fxb"), old);
+
+    dir.WriteFile("list.txt", folder + "fx.fxd " + folder + "batch/FX_Color_QLo.c3fxb\n\n" + folder +
+                                  "fx.fxd " + folder + "batch/Other.c3fxb\n" + folder + "fx.fxd " + folder +
+                                  "batch/Last.c3fxb\n");
+    error.clear();
+    EXPECT_EQ(RunEffectTool({"--batch", list}, error), 1);
+    EXPECT_EQ(error, list + ":3: " + folder +
+                         "batch/Other.c3fxb: the engine looks for this effect as FX_Color_QLo.c3fxb\n");
+    dir.WriteFile("list.txt", "--batch " + list + "\n");
+    EXPECT_EQ(RunEffectTool({"--batch", list}, error), 2);
+    EXPECT_EQ(error.rfind(list + ":1: usage: cvfx", 0), 0u) << error;
+    EXPECT_EQ(RunEffectTool({"--batch", folder + "none.txt"}, error), 1);
+    EXPECT_EQ(error, "no such file: " + folder + "none.txt\n");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The cvfx executable: builds one effect binary from its text description.
+// The cvfx executable: builds one effect binary from its text description, or those of a list.
 #include "tools/EffectBuilder.h"
 
 #include <cstdio>
