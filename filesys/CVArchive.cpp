@@ -213,6 +213,7 @@ CVArchive::~CVArchive() {
     }
     Unlink(this);
     JobManager::DestroyJobSet(s.mpJobSet);
+    JobManager::DestroyJobSet(s.mpOtherJobSet);
     delete mpImpl;
     link->Release();
 }
@@ -243,7 +244,9 @@ void CVArchive::SetJobManager(JobManager* manager) {
     for (CVArchive* a = gArchives.GetHead(); a; a = LinkedList<CVArchive>::GetNext(a)) {
         CriticalSectionLock lock(&a->mpImpl->mLock);
         JobManager::DestroyJobSet(a->mpImpl->mpJobSet);
+        JobManager::DestroyJobSet(a->mpImpl->mpOtherJobSet);
         a->mpImpl->mpJobSet = nullptr;
+        a->mpImpl->mpOtherJobSet = nullptr;
     }
 }
 

@@ -55,6 +55,16 @@ struct PendingCopy {
     uint32_t mOffset;
     uint8_t* mpOut;
     uint32_t mLength;
+    int mBatch; // the batch whose job inflates the chunk
+};
+
+// The chunks of a read whose stored bytes lie in one part of the shared buffer, and the pieces of the
+// read the batch still expects.
+struct ChunkBatch {
+    explicit ChunkBatch(JobSet* set) : mJobs(set) {}
+    ChunkJobs mJobs;
+    uint32_t mLeft = 0;
+    bool mbOpen = false; // begun and not yet waited for
 };
 
 void FreeCacheEntry(ArchiveCacheEntry* entry) {
@@ -111,34 +121,59 @@ int32_t ReadChunked(CVArchive::Impl& s, uint8_t* dst, int32_t count) {
     int64_t offset = relative - index * chunkBytes;
     const uint32_t spanned = static_cast<uint32_t>((offset + count + chunkBytes - 1) / chunkBytes);
 
-    ChunkJobs jobs(s.mpJobSet);
-    jobs.Begin(spanned);
+    // With a second job set, and every stored chunk fitting in half the buffer, the buffer is used in
+    // two halves, each with its own batch: when one half is full its chunks go on inflating while the
+    // other half is filled again, once that half's own chunks are done, so the workers never run dry at
+    // a full buffer. Otherwise the whole buffer is one batch, waited for whenever it is full.
+    const bool halves =
+        s.mpJobSet && s.mpOtherJobSet && 2 * int64_t(s.mLargestStored) <= CVArchive::kSharedChunkBufferBytes;
+    const int64_t part = halves ? CVArchive::kSharedChunkBufferBytes / 2 : CVArchive::kSharedChunkBufferBytes;
+    ChunkBatch batches[2] = {ChunkBatch(s.mpJobSet), ChunkBatch(s.mpOtherJobSet)};
+    int current = 0;
     uint32_t remaining = spanned; // chunks of the read not handled yet
-    uint32_t batchLeft = spanned; // pieces the current batch still expects
     // A read has at most one partial chunk at each end, and only those go through new cache entries.
     PendingCopy pending[2];
     int pendingCount = 0;
     ArchiveCacheEntry* made[2];
     int madeCount = 0;
-    int64_t place = 0; // bytes of the shared buffer in use
+    int64_t place = 0; // bytes of the current part of the shared buffer in use
     bool keyed = false;
     bool hinted = false;
 
-    // Ends the current batch: the pieces it will not get are counted done, the queued jobs are waited
-    // for (they write into the caller's buffer and cache entries), then the partial chunks are copied.
-    auto finishBatch = [&](bool copy) {
-        for (; batchLeft > 0; --batchLeft)
-            jobs.Done();
-        const bool good = jobs.Wait();
+    auto begin = [&](ChunkBatch& batch) {
+        batch.mJobs.Begin(remaining);
+        batch.mLeft = remaining;
+        batch.mbOpen = true;
+    };
+    // Counts done the pieces a batch will not get, so that its set can finish.
+    auto close = [](ChunkBatch& batch) {
+        for (; batch.mLeft > 0; --batch.mLeft)
+            batch.mJobs.Done();
+    };
+    // Ends a batch: its queued jobs are waited for (they write into the caller's buffer and cache
+    // entries), then its partial chunks are copied.
+    auto finish = [&](int index, bool copy) {
+        ChunkBatch& batch = batches[index];
+        if (!batch.mbOpen)
+            return true;
+        close(batch);
+        batch.mbOpen = false;
+        const bool good = batch.mJobs.Wait();
+        int kept = 0;
         for (int i = 0; i < pendingCount; ++i) {
             const PendingCopy& p = pending[i];
+            if (p.mBatch != index) {
+                pending[kept++] = p;
+                continue;
+            }
             if (good && copy)
                 std::memcpy(p.mpOut, p.mpEntry->mpMemory + p.mOffset, p.mLength);
             p.mpEntry->mbPinned = false;
         }
-        pendingCount = 0;
+        pendingCount = kept;
         return good;
     };
+    begin(batches[0]);
 
     bool ok = true;
     int64_t left = count;
@@ -150,17 +185,21 @@ int32_t ReadChunked(CVArchive::Impl& s, uint8_t* dst, int32_t count) {
             std::memcpy(out, entry->mpMemory + offset, length);
             s.mCache.Remove(entry);
             s.mCache.PushTail(entry);
-            jobs.Done();
+            batches[current].mJobs.Done();
         } else {
             const uint32_t stored = s.mTable.mChunkSizes[static_cast<size_t>(index)];
             const int64_t storedPosition =
                 int64_t(s.mTable.mDataStart) + s.mChunkStarts[static_cast<size_t>(index)];
-            if (place + stored > CVArchive::kSharedChunkBufferBytes) {
-                // The buffer is full: its chunks must be inflated before it is filled again.
-                if (!(ok = finishBatch(true)))
+            if (place + stored > part) {
+                // This part is full. In halves its batch is closed and goes on while the other half is
+                // filled, once that half's own batch is done; a whole buffer must be done first.
+                if (halves) {
+                    close(batches[current]);
+                    current = 1 - current;
+                }
+                if (!(ok = finish(current, true)))
                     break;
-                jobs.Begin(remaining);
-                batchLeft = remaining;
+                begin(batches[current]);
                 place = 0;
             }
             if (!hinted) {
@@ -180,7 +219,7 @@ int32_t ReadChunked(CVArchive::Impl& s, uint8_t* dst, int32_t count) {
                 }
                 s.mpFile->SetRepositioned(true);
             }
-            uint8_t* const source = shared + place;
+            uint8_t* const source = shared + current * part + place;
             if (s.mpFile->Read(source, static_cast<int32_t>(stored)) != static_cast<int32_t>(stored)) {
                 ok = false;
                 break;
@@ -196,10 +235,10 @@ int32_t ReadChunked(CVArchive::Impl& s, uint8_t* dst, int32_t count) {
             if (stored >= chunkBytes) {
                 // Stored raw.
                 std::memcpy(out, source + offset, length);
-                jobs.Done();
+                batches[current].mJobs.Done();
             } else if (offset == 0 && length == chunkBytes) {
                 // A whole chunk inside the read inflates straight into the caller's buffer.
-                jobs.Add(source, stored, out, static_cast<uint32_t>(chunkBytes));
+                batches[current].mJobs.Add(source, stored, out, static_cast<uint32_t>(chunkBytes));
             } else {
                 entry = TakeCacheEntry(s, static_cast<int32_t>(index));
                 if (!entry) {
@@ -208,18 +247,22 @@ int32_t ReadChunked(CVArchive::Impl& s, uint8_t* dst, int32_t count) {
                 }
                 entry->mbPinned = true;
                 made[madeCount++] = entry;
-                pending[pendingCount++] = {entry, static_cast<uint32_t>(offset), out, length};
-                jobs.Add(source, stored, entry->mpMemory, static_cast<uint32_t>(chunkBytes));
+                pending[pendingCount++] = {entry, static_cast<uint32_t>(offset), out, length, current};
+                batches[current].mJobs.Add(source, stored, entry->mpMemory,
+                                           static_cast<uint32_t>(chunkBytes));
             }
         }
-        --batchLeft;
+        --batches[current].mLeft;
         --remaining;
         out += length;
         left -= length;
         ++index;
         offset = 0;
     }
-    ok = finishBatch(ok) && ok;
+    // Both batches are waited for, whatever happened: the older first.
+    const bool olderGood = finish(1 - current, ok);
+    const bool newerGood = finish(current, ok);
+    ok = ok && olderGood && newerGood;
     if (!ok) {
         // Whatever the failed read left in new cache entries cannot be trusted.
         for (int i = 0; i < madeCount; ++i)
@@ -250,9 +293,11 @@ bool PrepareChunkReading(CVArchive::Impl& s) {
     s.mChunkSlots.assign(count, nullptr);
     s.mChunkStarts.resize(count + 1);
     int64_t start = 0;
+    s.mLargestStored = 0;
     for (size_t i = 0; i < count; ++i) {
         s.mChunkStarts[i] = start;
         start += s.mTable.mChunkSizes[i];
+        s.mLargestStored = std::max(s.mLargestStored, s.mTable.mChunkSizes[i]);
     }
     s.mChunkStarts[count] = start;
     return EnsureSharedChunkBuffer();
@@ -296,8 +341,12 @@ int32_t CVArchive::ReadCached(void* buffer, int32_t count) {
         return s.mpFile->Read(buffer, count);
     // The set comes from the manager installed now (installing another drops it, see SetJobManager).
     if (!s.mpJobSet)
-        if (JobManager* manager = GetJobManager())
+        if (JobManager* manager = GetJobManager()) {
             s.mpJobSet = manager->CreateJobSet();
+            // Without the second set the shared buffer is read as one batch.
+            if (s.mpJobSet && !s.mpOtherJobSet)
+                s.mpOtherJobSet = manager->CreateJobSet();
+        }
     // One chunked read in the process at a time uses the shared buffer.
     CriticalSectionLock bufferLock(&ChunkBufferLock());
     return ReadChunked(s, static_cast<uint8_t*>(buffer), count);

@@ -121,6 +121,8 @@ struct CVArchive::Impl {
     // Chunk reading.
     int32_t mReadPosition = 0;
     JobSet* mpJobSet = nullptr;
+    JobSet* mpOtherJobSet = nullptr;      // of the same manager: the second half of the shared buffer
+    uint32_t mLargestStored = 0;          // the largest stored chunk of the table
     LinkedList<ArchiveCacheEntry> mCache; // least recently used first
     std::vector<ArchiveCacheEntry*> mChunkSlots;
     std::vector<int64_t> mChunkStarts; // stored offset of each chunk from the data start, and the end

@@ -12,6 +12,7 @@
 #include "filesys/FileInterface.h"
 #include "filesys/MemoryFiles.h"
 #include "filesys/ZlibRaw.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/JobManager.h"
 #include "tests/filesys/ArchiveTestSupport.h"
@@ -261,4 +262,56 @@ TEST(CVArchiveChunks, ParallelReaders) {
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// With the job manager's workers the shared buffer fills in two halves, one inflating while the other
+// fills. A read whose 104 chunks store about 3.4 MB (each half noise, half text: about 33 KB stored
+// a chunk) passes the halves three times and gives its bytes, its edge chunks through the cache. With one
+// chunk broken where the second half is filling, that read fails whole: nothing is read, the position
+// stays, neither edge chunk is cached; reads that avoid the chunk still work.
+TEST(CVArchiveChunks, ReadsAcrossBothHalvesOfTheSharedBuffer) {
+    ArchiveJobs jobs;
+    ArchiveWorld world;
+    std::string data;
+    for (uint32_t i = 0; i < 104; ++i)
+        data += Noise(kChunk / 2, 40 + i) + TextLike(kChunk / 2, 200 + i);
+    CountedArchive c(world, {{"halves.bin", data}});
+    ASSERT_EQ(c.mArchive.GetChunkCount(), 104);
+    const uint8_t* header = reinterpret_cast<const uint8_t*>(c.mBytes.data());
+    int64_t stored = 0, brokenAt = c.mArchive.GetDataStart();
+    for (int i = 0; i < 104; ++i) {
+        const uint32_t size = LoadLE32(header + 20 + 4 * i);
+        EXPECT_GT(size, 30000u) << i;
+        EXPECT_LT(size, uint32_t(kChunk)) << i; // inflated by a job, never copied raw
+        if (i < 45)
+            brokenAt += size;
+        stored += size;
+    }
+    EXPECT_GT(stored, 3 * CVArchive::kSharedChunkBufferBytes / 2);
+    FileInterface* file = c.mArchive.OpenFile("halves.bin", eFileRead);
+    ASSERT_NE(file, nullptr);
+    const int32_t start = 1000, length = static_cast<int32_t>(data.size()) - 2000;
+    EXPECT_EQ(ReadAt(file, start, length), data.substr(start, static_cast<size_t>(length)));
+    EXPECT_TRUE(c.mArchive.IsChunkCached(0));
+    EXPECT_TRUE(c.mArchive.IsChunkCached(103));
+    EXPECT_FALSE(c.mArchive.IsChunkCached(50));
+
+    c.mArchive.CloseFile(file);
+
+    // The same archive again, chunk 45's stored bytes (about 1.5 MB into the read's stored bytes: the
+    // second half) all 0xFF: a reserved deflate block type.
+    CountedArchive d(world, {{"halves.bin", data}});
+    std::fill(d.mBytes.begin() + brokenAt, d.mBytes.begin() + brokenAt + LoadLE32(header + 20 + 4 * 45),
+              '\xFF');
+    file = d.mArchive.OpenFile("halves.bin", eFileRead);
+    ASSERT_NE(file, nullptr);
+    std::vector<char> buffer(static_cast<size_t>(length));
+    file->Seek(start, 0);
+    EXPECT_EQ(file->Read(buffer.data(), length), 0);
+    EXPECT_EQ(file->GetPosition(), start);
+    EXPECT_FALSE(d.mArchive.IsChunkCached(0));
+    EXPECT_FALSE(d.mArchive.IsChunkCached(103));
+    EXPECT_EQ(ReadAt(file, start, 44 * kChunk), data.substr(start, 44 * kChunk));
+    EXPECT_EQ(ReadAt(file, 46 * kChunk + 5, 50 * kChunk), data.substr(46 * kChunk + 5, 50 * kChunk));
+    d.mArchive.CloseFile(file);
 }
