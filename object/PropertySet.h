@@ -293,6 +293,9 @@ public:
 
     // Sets queued for their callbacks (tests, diagnostics).
     static int GetModifiedCount();
+    // How many keys were deleted so far, in any set: a key a lookup found stays where it was found,
+    // and first to be found there, while this count stays as it was (keys never move between sets).
+    static uint64_t GetDeletedKeyCount();
 
 private:
     template <class> friend struct MetaTypeTable;

@@ -1,4 +1,5 @@
 // PropertySet keys: the lookup through parents, making, storing and removing keys, queries, copying.
+#include <atomic>
 #include <new>
 
 #include "foundation/Console.h"
@@ -31,6 +32,14 @@ static_assert(sizeof(PropertySet::KeyCallbacks) <= kPropertyKeyCallbacksPoolElem
               "a key's callbacks must fit the elements of their pool");
 
 namespace {
+// Counted as a key leaves its set (on whichever thread), before anything its value's destruction may
+// run; read by callers that remember keys they found.
+std::atomic<uint64_t> gDeletedKeys{0};
+
+void UnlinkForDeletion(PropertySet::KeyInfo* key) {
+    gDeletedKeys.fetch_add(1, std::memory_order_relaxed);
+    key->Unlink();
+}
 constexpr const char* kSetPool = "PropertySet";
 constexpr const char* kKeyPool = "PropertySet::KeyInfo";
 } // namespace
@@ -48,6 +57,10 @@ void* PropertySet::KeyInfo::operator new(size_t bytes) noexcept {
 }
 void PropertySet::KeyInfo::operator delete(void* p) {
     property_set::PoolFree(kKeyPool, p);
+}
+
+uint64_t PropertySet::GetDeletedKeyCount() {
+    return gDeletedKeys.load(std::memory_order_relaxed);
 }
 
 PropertySet::WalkVisits::~WalkVisits() {
@@ -165,16 +178,24 @@ bool PropertySet::KeyInfo::SetValue(PropertySet* set, const void* source, MetaCl
     return true;
 }
 
+namespace {
+
+// A set changed in memory would lose the change if the cache unloaded it. Apart from the writes that
+// call it (once per record), so that a write pays nothing for the report it does not make.
+[[gnu::noinline]] void KeepLoaded(HandleObjectInfo* record) {
+    ConsoleLine(eConsoleInfo, property_set::kChannel) << "keeping " << record->mObjectName << " loaded";
+    record->SetNonPurgeable(true);
+}
+
+} // namespace
+
 void PropertySet::KeyInfo::NoteValueSet(PropertySet* set) {
     if (!set)
         return;
     HandleObjectInfo* const record = set->mpHandleObjectInfo;
     if (record && record->HasFlags(HandleObjectInfo::eObjInfo_InCache) &&
-        !record->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable)) {
-        // A set changed in memory would lose the change if the cache unloaded it.
-        ConsoleLine(eConsoleInfo, property_set::kChannel) << "keeping " << record->mObjectName << " loaded";
-        record->SetNonPurgeable(true);
-    }
+        !record->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable))
+        KeepLoaded(record);
     set->MarkModified(eChange_Value, set, this);
 }
 
@@ -191,7 +212,7 @@ PropertySet::KeyInfo* PropertySet::AddKey(const Symbol& key, MetaClassDescriptio
 void PropertySet::RemoveKeyInfo(KeyInfo* key) {
     MarkModified(eChange_KeyRemoved, this, key);
     key->mFlags &= ~uint32_t(eKeyFlag_Unset | eKeyFlag_RemovedWith);
-    key->Unlink();
+    UnlinkForDeletion(key);
     key->mValue.Clear();
     delete key;
 }
@@ -207,7 +228,7 @@ bool PropertySet::RemoveKey(const Symbol& key, bool remove) {
 void PropertySet::DestroyKeys() {
     while (!mKeyMap.IsEmpty()) {
         KeyInfo* const k = &*mKeyMap.begin();
-        k->Unlink();
+        UnlinkForDeletion(k);
         delete k;
     }
 }

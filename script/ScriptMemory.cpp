@@ -157,8 +157,11 @@ void Collect(lua_State* L, CollectionWork& work) {
 } // namespace
 
 void ScriptManager::PaceCollection() {
+    // Asked before every thread's resume: the cheapest answer first (nothing is run or changed by any).
+    if (!IsMemoryPressure())
+        return;
     lua_State* const L = GetState();
-    if (!L || !IsMemoryPressure() || SecondsSince(gLastCollectionWork) <= kPacedIntervalSeconds)
+    if (!L || SecondsSince(gLastCollectionWork) <= kPacedIntervalSeconds)
         return;
     CollectionWork work;
     work.mStart = Now();

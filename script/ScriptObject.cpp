@@ -119,10 +119,6 @@ ScriptObject* ScriptObject::GetFirst(ListKind list) {
     return ObjectList(list).GetHead();
 }
 
-ScriptObject* ScriptObject::GetNext(const ScriptObject* object) {
-    return LinkedList<ScriptObject>::GetNext(object);
-}
-
 int32_t ScriptObject::GetCount(ListKind list) {
     return ObjectList(list).GetCount();
 }

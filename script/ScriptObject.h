@@ -161,7 +161,9 @@ public:
 
     // ---- the lists ----
     static ScriptObject* GetFirst(ListKind list);
-    static ScriptObject* GetNext(const ScriptObject* object);
+    static ScriptObject* GetNext(const ScriptObject* object) {
+        return LinkedList<ScriptObject>::GetNext(object);
+    }
     static int32_t GetCount(ListKind list);
 
     // After the state is closed: the engine forgets every userdata it made (they went with the state).

@@ -112,14 +112,12 @@ void PushKeptTable(lua_State* L, const ScriptObject* object) {
     }
 }
 
-// Whether `metatable` (a userdata's, null for none) is one of the engine's metatables for script object
-// userdata, as their registry slots hold them now (a script may have overwritten a slot).
-bool IsEngineMetatable(lua_State* L, const ScriptHostState& host, const void* metatable) {
+// Whether `metatable` (a userdata's, null for none, and not the owned metatable's registry slot as it
+// is now) is the collector's metatable for script object userdata, as its registry slot holds it now
+// (a script may have overwritten a slot).
+bool IsCollectorMetatable(lua_State* L, const void* metatable) {
     if (!metatable)
         return false;
-    const int owned = host.mOwnedMetatableRef;
-    if (owned != ScriptManager::kNoRef && lua_rawgetitable(L, LUA_REGISTRYINDEX, owned) == metatable)
-        return true;
     lua_checkstack(L, 1);
     ScriptManager::PushMetatable(L, eScriptMetatable_GarbageCollectedScriptObject);
     const bool ours = lua_topointer(L, -1) == metatable;
@@ -454,14 +452,20 @@ ScriptObject* ScriptObject::FromTable(lua_State* L, int index, ScriptTableLookup
     if (L && host.mpState && key) {
         // One raw read of the field, with the userdata's metatable: nothing is pushed and nothing of
         // the userdata is read.
+        // The metatable is the engine's when it is the owned metatable as its registry slot holds it
+        // now (a script may have overwritten the slot), or the collector's.
         void* userData = nullptr;
         const void* metatable = nullptr;
-        const int type = lua_rawgetfixeduserdata(L, index, key, &userData, &metatable);
+        const int type =
+            host.mOwnedMetatableRef != ScriptManager::kNoRef
+                ? lua_rawgetfixeduserdataref(L, index, key, host.mOwnedMetatableRef, &userData, &metatable)
+                : lua_rawgetfixeduserdata(L, index, key, &userData, &metatable);
         if (type == LUA_TNONE) {
             result = eScriptTable_NotTable;
         } else if (type == LUA_TNIL) {
             result = eScriptTable_NoEntry;
-        } else if (type != LUA_TUSERDATA || !IsEngineMetatable(L, host, metatable)) {
+        } else if (type != LUA_TUSERDATA + LUA_RAWINREF &&
+                   (type != LUA_TUSERDATA || !IsCollectorMetatable(L, metatable))) {
             result = eScriptTable_NotObject;
         } else if ((object = FindUserDataObject(userData)) != nullptr) {
             result = eScriptTable_Object;

@@ -56,8 +56,11 @@ void ReportKey(std::string_view what, const Symbol& key, std::string_view channe
 
 // The cache entry of a property set a script object stands for, or null.
 HandleObjectInfo* PropertySetEntry(const ScriptObject* object) {
-    HandleObjectInfo* const entry = ScriptObjectEntry(object);
-    return entry && entry->mpObjDescription == GetMetaClassDescription<PropertySet>() ? entry : nullptr;
+    const ScriptValueTypes& types = GetScriptValueTypes();
+    if (!object || object->GetObjectDescription() != types.mpHandleObjectInfo)
+        return nullptr;
+    HandleObjectInfo* const entry = static_cast<HandleObjectInfo*>(object->GetObject());
+    return entry && entry->mpObjDescription == types.mpPropertySet ? entry : nullptr;
 }
 
 // Replaces the key's value in the set itself (made there when it is only inherited). The change is the
@@ -85,8 +88,9 @@ struct WrittenKey {
     }
 };
 
-void StoreNumber(lua_State* L, const WrittenKey& written, int index, MetaClassDescription* type) {
-    const float number = float(lua_tonumber(L, index));
+// The number at `index` of L, which is `number`, stored by the key's type.
+void StoreNumber(lua_State* L, const WrittenKey& written, int index, MetaClassDescription* type,
+                 float number) {
     const ScriptValueTypes& types = GetScriptValueTypes();
     if (type == types.mpFloat) {
         written.Store<float>(number);
@@ -110,17 +114,48 @@ void MarkWrittenByScript(PropertySet* set) {
         set->SetPropertyFlags(kScriptWrittenFlag);
 }
 
+// The own keys scripts wrote to last, by set and key name. A remembered key is still the set's own,
+// and the one the set's lookup finds first, while no key anywhere was deleted since (a new parent
+// or key elsewhere never hides an own key), so an entry counts only while that count is unchanged.
+struct OwnKeyEntry {
+    const PropertySet* mpSet = nullptr;
+    uint64_t mCrc = 0;
+    uint64_t mDeletedKeys = 0;
+    PropertySet::KeyInfo* mpKey = nullptr;
+};
+constexpr size_t kOwnKeyEntries = 64;
+// Sets sit at least this far apart.
+constexpr unsigned kSetAddressShift = 6;
+OwnKeyEntry gOwnKeys[kOwnKeyEntries];
+
+// The set's own key `key` as a lookup through its parents finds it first, or null when that finds none
+// or an inherited one.
+PropertySet::KeyInfo* FindOwnKey(PropertySet* set, const Symbol& key) {
+    const uint64_t deleted = PropertySet::GetDeletedKeyCount();
+    const uint64_t crc = key.GetCRC();
+    OwnKeyEntry& entry =
+        gOwnKeys[(crc ^ (reinterpret_cast<uintptr_t>(set) >> kSetAddressShift)) % kOwnKeyEntries];
+    if (entry.mpSet == set && entry.mCrc == crc && entry.mDeletedKeys == deleted)
+        return entry.mpKey;
+    PropertySet* owner = nullptr;
+    PropertySet::KeyInfo* const found = set->GetKeyInfo(key, &owner, PropertySet::eLookup_WithParents);
+    if (!found || owner != set)
+        return nullptr;
+    entry = {set, crc, deleted, found};
+    return found;
+}
+
 // A number written to an own key of a number type, or a boolean to any own key, as SetPropertyFromLua
 // stores it. Such a store makes no text and calls no metamethod, so neither a script nor a load runs
 // before it is done: nothing can unload the set or let its entry go meanwhile, and it needs no lock.
 // False, with nothing done, for every other write.
 bool StorePlainValue(lua_State* L, PropertySet* set, const Symbol& key, int index) {
-    const int valueType = lua_type(L, index);
+    lua_Number value = 0;
+    const int valueType = lua_rawtoscalar(L, index, &value);
     if (valueType != LUA_TNUMBER && valueType != LUA_TBOOLEAN)
         return false;
-    PropertySet* owner = nullptr;
-    PropertySet::KeyInfo* const found = set->GetKeyInfo(key, &owner, PropertySet::eLookup_WithParents);
-    if (!found || owner != set)
+    PropertySet::KeyInfo* const found = FindOwnKey(set, key);
+    if (!found)
         return false;
     MetaClassDescription* const type = found->mValue.GetType();
     const ScriptValueTypes& types = GetScriptValueTypes();
@@ -129,9 +164,9 @@ bool StorePlainValue(lua_State* L, PropertySet* set, const Symbol& key, int inde
     MarkWrittenByScript(set);
     const WrittenKey written{set, key, found};
     if (valueType == LUA_TNUMBER)
-        StoreNumber(L, written, index, type);
+        StoreNumber(L, written, index, type, float(value));
     else
-        written.Store<bool>(lua_toboolean(L, index) != 0);
+        written.Store<bool>(value != 0);
     return true;
 }
 
@@ -256,7 +291,7 @@ void ScriptManager::SetPropertyFromLua(lua_State* L, PropertySet* set, const Sym
         return;
     const WrittenKey written{set, key, owner == set ? found : nullptr};
     if (lua_isnumber(L, index))
-        StoreNumber(L, written, index, type);
+        StoreNumber(L, written, index, type, float(lua_tonumber(L, index)));
     else if (lua_isboolean(L, index))
         written.Store<bool>(lua_toboolean(L, index) != 0);
     else if (lua_type(L, index) == LUA_TSTRING)
@@ -289,18 +324,21 @@ void ScriptSetPropertyOnHandle(lua_State* L, const Handle<PropertySet>& handle, 
 
 namespace {
 
-// As ScriptSetPropertyOnHandle, for the cache entry a script object holds (and so keeps alive). A set
-// that is loaded needs no handle while it is fetched; a plain number or boolean is stored without a
-// lock (StorePlainValue), anything else under one that also holds the entry. One still to load is
+// As ScriptSetPropertyOnHandle, for the cache entry the script object `object` holds (and so keeps
+// alive). A set that is loaded needs no handle while it is fetched; a plain number or boolean is stored
+// without a lock (StorePlainValue) and, since nothing runs meanwhile, without counting the object;
+// anything else counts it and stores under a lock that also holds the entry. One still to load is
 // loaded through a handle, as any other.
-void SetPropertyOnEntry(lua_State* L, HandleObjectInfo* entry, const Symbol& key, int index) {
-    if (!entry->mpObject) {
+void SetPropertyOnEntry(lua_State* L, ScriptObject* object, HandleObjectInfo* entry, const Symbol& key,
+                        int index) {
+    PropertySet* const set = entry->mpObject ? static_cast<PropertySet*>(entry->FetchObject()) : nullptr;
+    if (set && StorePlainValue(L, set, key, index))
+        return;
+    const Ptr<ScriptObject> held(object);
+    if (!set) {
         ScriptSetPropertyOnHandle(L, Handle<PropertySet>(entry), key, index);
         return;
     }
-    PropertySet* const set = static_cast<PropertySet*>(entry->FetchObject());
-    if (set && StorePlainValue(L, set, key, index))
-        return;
     const HandleLock<PropertySet> hold(entry);
     ScriptManager::SetPropertyFromLua(L, set, key, index);
 }
@@ -323,8 +361,9 @@ int ScriptPropertySetNewIndex(lua_State* L) {
     const Symbol key = ScriptArgToSymbol(L, 2);
     if (key.IsEmpty())
         return 0;
-    const Ptr<ScriptObject> object = ScriptArgToObject(L, 1);
-    if (HandleObjectInfo* const entry = PropertySetEntry(object.get()))
-        SetPropertyOnEntry(L, entry, key, 3);
+    // Reading the object runs nothing; SetPropertyOnEntry counts it before anything may run.
+    ScriptObject* const object = ScriptArgToObjectUncounted(L, 1);
+    if (HandleObjectInfo* const entry = PropertySetEntry(object))
+        SetPropertyOnEntry(L, object, entry, key, 3);
     return 0;
 }

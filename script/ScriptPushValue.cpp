@@ -26,7 +26,7 @@ const ScriptValueTypes& GetScriptValueTypes() {
         GetMetaClassDescription<Vector3>(),       GetMetaClassDescription<Vector2>(),
         GetMetaClassDescription<Color>(),         GetMetaClassDescription<Polar>(),
         GetMetaClassDescription<TRange<float>>(), GetMetaClassDescription<Symbol>(),
-        GetMetaClassDescription<PropertySet>(),
+        GetMetaClassDescription<PropertySet>(),   GetMetaClassDescription<HandleObjectInfo>(),
     };
     return types;
 }

@@ -37,10 +37,11 @@ private:
     lua_State* mpCoroutine;
 };
 
-// After a run through coroutine.resume (its results start at `results` of L): a failure inside the
-// coroutine is reported, and a coroutine that is no longer suspended makes its thread Dead.
-void FinishRun(lua_State* L, int results, ScriptObject* thread, lua_State* coroutine) {
-    if (!lua_toboolean(L, results))
+// After a run through coroutine.resume (its results start at `results` of L, the first telling whether
+// it succeeded): a failure inside the coroutine is reported, and a coroutine that is no longer
+// suspended makes its thread Dead.
+void FinishRun(lua_State* L, int results, bool succeeded, ScriptObject* thread, lua_State* coroutine) {
+    if (!succeeded)
         ReportScriptFailure(kScriptErrorChannel, "Script thread failed", L, results + 1);
     if (!coroutine || lua_status(coroutine) != LUA_YIELD)
         thread->SetThreadState(ScriptObject::eThread_Dead);
@@ -65,10 +66,7 @@ CoroutineState StateOf(lua_State* coroutine) {
 }
 
 lua_State* CoroutineOf(lua_State* main, const ThreadData& data) {
-    lua_rawgeti(main, LUA_GLOBALSINDEX, data.mCoroutineRef);
-    lua_State* const coroutine = lua_tothread(main, -1);
-    lua_pop(main, 1);
-    return coroutine;
+    return lua_rawgetithread(main, LUA_GLOBALSINDEX, data.mCoroutineRef);
 }
 
 // Whether the resume helper ("cvResumeCoroutine(co, ...) return coroutine.resume(co, ...)") would reach
@@ -82,32 +80,38 @@ bool ReachesLibraryResume(lua_State* main, const ScriptHostState& host) {
            lua_rawgetfixedcfunction(main, LUA_GLOBALSINDEX, library, resume) == host.mpLibraryResume;
 }
 
+// How ResumeInPlace went.
+enum class ResumeOutcome {
+    eRan,     // main holds true and what the coroutine yielded or returned
+    eFailed,  // main holds false and the coroutine's error message
+    eRefused, // main holds only a message: the library's resume would raise an error of its own
+};
+
 // What coroutine.resume does, from C: the `count` values at the top of main go to the suspended
-// coroutine, which runs; then main holds, in their place, true and what it yielded or returned, or false
-// and its error message. False, with the message on top of main, where the library's resume would raise
-// an error of its own (no stack room for the values).
-bool ResumeInPlace(lua_State* main, lua_State* coroutine, int count) {
+// coroutine, which runs; then main holds, in their place, its outcome.
+ResumeOutcome ResumeInPlace(lua_State* main, lua_State* coroutine, int count) {
     if (!lua_checkstack(coroutine, count)) {
         lua_pop(main, count);
         lua_pushliteral(main, "too many arguments to resume");
-        return false;
+        return ResumeOutcome::eRefused;
     }
-    lua_xmove(main, coroutine, count);
+    if (count > 0)
+        lua_xmove(main, coroutine, count);
     lua_setlevel(main, coroutine);
     const int status = lua_resume(coroutine, count);
     if (status == 0 || status == LUA_YIELD) {
         const int results = lua_gettop(coroutine);
         if (!lua_checkstack(main, results + 1)) {
             lua_pushliteral(main, "too many results to resume");
-            return false;
+            return ResumeOutcome::eRefused;
         }
         lua_pushboolean(main, 1);
         lua_xmove(coroutine, main, results);
-    } else {
-        lua_pushboolean(main, 0);
-        lua_xmove(coroutine, main, 1);
+        return ResumeOutcome::eRan;
     }
-    return true;
+    lua_pushboolean(main, 0);
+    lua_xmove(coroutine, main, 1);
+    return ResumeOutcome::eFailed;
 }
 
 void PopValues(int count) {
@@ -159,9 +163,8 @@ bool SleepsOnThroughFrame(ScriptObject* thread, float frameTime) {
     ThreadData* const data = thread->GetThreadData();
     if (!data)
         return false;
-    const uint32_t flags = data->mFlags;
-    if (!(flags & ScriptObject::eThread_Sleeping) || (flags & ScriptObject::eWait_SleepHandler) ||
-        !(flags & ScriptObject::eWait_Time))
+    constexpr uint32_t kTimedSleep = ScriptObject::eThread_Sleeping | ScriptObject::eWait_Time;
+    if ((data->mFlags & (kTimedSleep | ScriptObject::eWait_SleepHandler)) != kTimedSleep)
         return false;
     const float left = data->mSleepTime - frameTime;
     if (left <= 0.0f)
@@ -238,7 +241,7 @@ Ptr<ScriptObject> ScriptManager::StartThread(lua_State* L, int index) {
         thread->SetThreadState(ScriptObject::eThread_Dead);
         return thread;
     }
-    FinishRun(L, index, thread.get(), coroutine);
+    FinishRun(L, index, lua_toboolean(L, index) != 0, thread.get(), coroutine);
     // The success flag goes; what the coroutine yielded or returned (or its error text) stays.
     lua_remove(L, index);
     return thread;
@@ -272,8 +275,9 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int count) {
     host.mpCurrentThread = thread;
     if (ReachesLibraryResume(main, host)) {
         // The helper would only call the library's resume: its work is done here without the two calls.
-        if (ResumeInPlace(main, coroutine, count)) {
-            FinishRun(main, base + 1, thread, coroutine);
+        const ResumeOutcome outcome = ResumeInPlace(main, coroutine, count);
+        if (outcome != ResumeOutcome::eRefused) {
+            FinishRun(main, base + 1, outcome == ResumeOutcome::eRan, thread, coroutine);
         } else {
             ReportScriptFailure(kScriptErrorChannel, "Script thread failed", main, -1);
             thread->SetThreadState(ScriptObject::eThread_Dead);
@@ -290,7 +294,7 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int count) {
         ReportScriptFailure(kScriptErrorChannel, "Script thread failed", main, -1);
         thread->SetThreadState(ScriptObject::eThread_Dead);
     } else {
-        FinishRun(main, results, thread, coroutine);
+        FinishRun(main, results, lua_toboolean(main, results) != 0, thread, coroutine);
     }
     lua_settop(main, base);
 }

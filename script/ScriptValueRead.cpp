@@ -62,7 +62,10 @@ bool ReadFieldTable(lua_State* L, int index, const ScriptKey* keys, float* value
     return true;
 }
 
-Ptr<ScriptObject> ScriptArgToObject(lua_State* L, int index, bool quiet) {
+namespace {
+
+// The reading both forms of ScriptArgToObject share.
+inline ScriptObject* ReadObjectArgument(lua_State* L, int index, bool quiet) {
     ScriptTableLookup outcome = eScriptTable_NotTable;
     ScriptObject* const object = ScriptObject::FromTable(L, index, &outcome);
     switch (outcome) {
@@ -85,6 +88,16 @@ Ptr<ScriptObject> ScriptArgToObject(lua_State* L, int index, bool quiet) {
     }
     ReportScriptArgument(L, index, "a script object");
     return nullptr;
+}
+
+} // namespace
+
+ScriptObject* ScriptArgToObjectUncounted(lua_State* L, int index, bool quiet) {
+    return ReadObjectArgument(L, index, quiet);
+}
+
+Ptr<ScriptObject> ScriptArgToObject(lua_State* L, int index, bool quiet) {
+    return ReadObjectArgument(L, index, quiet);
 }
 
 bool ScriptIsScriptObject(lua_State* L, int index) {

@@ -26,8 +26,13 @@ struct ScriptValueTypes {
     MetaClassDescription* mpRange;
     MetaClassDescription* mpSymbol;
     MetaClassDescription* mpPropertySet;
+    MetaClassDescription* mpHandleObjectInfo;
 };
 const ScriptValueTypes& GetScriptValueTypes();
+
+// ScriptArgToObject's object and reports, uncounted: for a caller that runs nothing (no script, no
+// load, no collection) while it uses the object, or counts it before it does.
+ScriptObject* ScriptArgToObjectUncounted(lua_State* L, int index, bool quiet = false);
 
 // Pushes an interned key on L; without a script state (a bare state of a tool or test) the key's text.
 void PushFieldKey(lua_State* L, ScriptKey key);

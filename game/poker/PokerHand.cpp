@@ -2,6 +2,8 @@
 // player's cards, found by scans over the cards sorted highest first, strongest category first.
 #include "game/poker/PokerHand.h"
 
+#include "game/poker/PokerFastForm.h"
+
 namespace {
 
 // The packed form of each rank: ranks pack as their own number; 0 and 1 are no rank.
@@ -21,6 +23,37 @@ constexpr int32_t kBoardCardsPerHand = 3;
 
 int32_t RankCode(int32_t rank) {
     return rank >= 0 && rank <= kPokerRankAce ? kRankCodes[rank] : -1;
+}
+
+// What the cards can make at all, from the fast form's rank and suit counts (a card that repeats
+// counts again): a test whose category the cards cannot make finds nothing, so it is skipped (most hands
+// hold no flush and no straight, and the tests for those scan every start). Cards outside a deck's
+// ranks and suits leave every test to run.
+struct PossibleHands {
+    bool mbFlush = true;    // five cards of one suit
+    bool mbStraight = true; // five ranks in a row, or A-2-3-4-5
+    bool mbFour = true;     // four cards of one rank
+    bool mbThree = true;
+    bool mbTwoPairs = true; // two ranks held twice, or one four times
+    bool mbPair = true;
+};
+
+PossibleHands FindPossibleHands(const PokerCard* cards, int32_t n) {
+    PossibleHands possible;
+    PokerFastCards counts;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!cards[i].IsValid())
+            return possible;
+        PokerFastAdd(counts, PokerFastCardOf(cards[i]));
+    }
+    const uint32_t pairs = counts.mRanks[1];
+    possible.mbFlush = ((counts.mSuitCounts + pokerfast::kFlushCountBias) & pokerfast::kByteTopBits) != 0;
+    possible.mbStraight = gPokerFastTables.mStraight[counts.mRanks[0]] != 0;
+    possible.mbFour = counts.mRanks[3] != 0;
+    possible.mbThree = counts.mRanks[2] != 0;
+    possible.mbTwoPairs = (pairs & (pairs - 1)) != 0 || possible.mbFour;
+    possible.mbPair = pairs != 0;
+    return possible;
 }
 
 } // namespace
@@ -137,21 +170,24 @@ void PokerHand::Evaluate(int32_t bestCategorySoFar) {
         EvaluateRestricted();
         return;
     }
-    if (FindStraight(true) || bestCategorySoFar >= kStopAfterStraightFlush)
+    // A full house needs three of a rank and another pair beside them (where a card repeats, that pair
+    // may be of the same rank: four of it).
+    const PossibleHands can = FindPossibleHands(mCards, mNumCards);
+    if ((can.mbFlush && FindStraight(true)) || bestCategorySoFar >= kStopAfterStraightFlush)
         return;
-    if (FindFourOfAKind() || bestCategorySoFar >= kStopAfterFourOfAKind)
+    if ((can.mbFour && FindFourOfAKind()) || bestCategorySoFar >= kStopAfterFourOfAKind)
         return;
-    if (FindFullHouse() || bestCategorySoFar >= kStopAfterFullHouse)
+    if ((can.mbThree && can.mbTwoPairs && FindFullHouse()) || bestCategorySoFar >= kStopAfterFullHouse)
         return;
-    if (FindFlush() || bestCategorySoFar >= kStopAfterFlush)
+    if ((can.mbFlush && FindFlush()) || bestCategorySoFar >= kStopAfterFlush)
         return;
-    if (FindStraight(false) || bestCategorySoFar >= kStopAfterStraight)
+    if ((can.mbStraight && FindStraight(false)) || bestCategorySoFar >= kStopAfterStraight)
         return;
-    if (FindThreeOfAKind() || bestCategorySoFar >= kStopAfterThreeOfAKind)
+    if ((can.mbThree && FindThreeOfAKind()) || bestCategorySoFar >= kStopAfterThreeOfAKind)
         return;
-    if (FindTwoPair() || bestCategorySoFar >= kStopAfterTwoPair)
+    if ((can.mbTwoPairs && FindTwoPair()) || bestCategorySoFar >= kStopAfterTwoPair)
         return;
-    if (FindOnePair() || bestCategorySoFar >= kStopAfterOnePair)
+    if ((can.mbPair && FindOnePair()) || bestCategorySoFar >= kStopAfterOnePair)
         return;
     TakeHighCards();
 }

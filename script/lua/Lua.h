@@ -19,6 +19,12 @@
 //   raw reads that push and convert nothing, of the full userdata (and its metatable) a table holds
 //   under a fixed string, of a table under a number, of a string's text, and of the C function under
 //   two fixed strings (a library's function).
+// - lua_rawgetfixeduserdataref, lua_rawgetithread and lua_rawtoscalar (lua.h): the same read of a
+//   userdata that also tells whether its metatable is the table a registry number holds, the
+//   coroutine a table holds under a number, and a value's type with its number or boolean, in one
+//   call each.
+// - lua_setstringtag and lua_rawtotaggedstring (lua.h): a byte of the engine's in each string (0 for
+//   a new one), read with the string's text; the engine names where it keeps a key's hash with it.
 // - A C++ exception thrown below a C function is a runtime error whose message is its text.
 // The allocator is the one given to lua_newstate, as in any Lua.
 #include "lua.h"

@@ -363,56 +363,70 @@ TEST(DemoRun, ContainersAndHeroPropertiesFromScripts) {
     EXPECT_FALSE(Contains(run.mConsole, "ScriptError")) << run.mConsole;
 }
 
-// On the OpenGL backend the demo boots as on the recording one, headless through EGL and windowed
-// under SDL's offscreen driver: the same boot lines, exit code 0, and no report of a refused shader or
+// What the demo's run on the OpenGL backend shows, headless through EGL or windowed under SDL's offscreen
+// driver, as on the recording one: the same boot lines, exit code 0, and no report of a refused shader or
 // a context that could not be made, and the device's notice naming its context; the demo's sign draws.
-TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
+void ExpectOpenGlBoot(const EngineRun& run, const std::string& name, const char* context) {
+    EXPECT_EQ(run.mExitCode, 0) << name << "\n" << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
+                                       "[0 ScriptOutput] Demo: boot script done"}))
+        << name;
+    EXPECT_TRUE(Contains(run.mConsole, context)) << name << "\n" << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << name << "\n" << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "No window system")) << name << "\n" << run.mConsole;
+    // The hero's first frame: every item it added found its effect.
+    const std::string hero = LineWith(run.mConsole, "[2 Render] hero draws ");
+    int items = -1, drawable = -2;
+    EXPECT_EQ(
+        std::sscanf(hero.c_str(), "[2 Render] hero draws %d items, %d with an effect", &items, &drawable), 2)
+        << name << "\n"
+        << run.mConsole;
+    EXPECT_GT(items, 0) << hero;
+    EXPECT_EQ(drawable, items) << hero;
+    // The sign's text draws there too, with its effects' shaders taken by the device.
+    EXPECT_TRUE(Contains(run.mConsole, "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"))
+        << name << "\n"
+        << run.mConsole;
+    // Cursor 0, shown by the boot script with the arrow of the archive, is one quad over the frame.
+    EXPECT_TRUE(Contains(run.mConsole, "[2 Render] cursors draw 1 billboard item(s)")) << name << "\n"
+                                                                                       << run.mConsole;
+}
+
+// The demo in a window drawn by OpenGL (SDL's offscreen driver), taking its pictures (through "ScreenShot"
+// while CV_CAPTURE_FOLDER is set): the cases of DemoWindowRun read its console and pictures, one story
+// drawn on the software driver for all of them. The demo ends the run itself. In a window a frame that
+// draws nothing (while a load holds drawing back) is not paced by the display, so frames of no time pass
+// in a spin and a cap counted in frames would end the run before the reloaded harbour is drawn.
+const SharedEngineRun& WindowedOpenGlDemoRun() {
+    static const SharedEngineRun shared(DemoFolder(), {{"SDL_VIDEODRIVER", "offscreen"}},
+                                        {"--graphics", "opengl"}, true);
+    return shared;
+}
+
+// On the OpenGL backend the demo boots headless through EGL as on the recording one, to the demo's own
+// end. For a player whose own preferences hold a window of 320 x 180: the device's frames are that size
+// (the picture in picture too), so the software driver draws a sixteenth of the pixels of the demo's
+// own 1280 x 720, and nothing here reads a pixel; the windowed run of DemoWindowRun draws the story at the
+// demo's own size.
+TEST(DemoBoot, BootsOnOpenGlHeadless) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
         GTEST_SKIP() << "no OpenGL context without a display: " << error;
-    // The demo ends the run itself. In a window a frame that draws nothing (while a load holds drawing
-    // back) is not paced by the display, so frames of no time pass in a spin and a cap counted in frames
-    // would end the run before the reloaded harbour is drawn.
-    struct Case {
-        const char* name;
-        std::vector<std::string> options;
-        platform::ChildProcess::Environment environment;
-        const char* context; // the device's console notice
-    };
-    const Case cases[] = {
-        {"headless", {"--headless", "--graphics", "opengl"}, {}, "OpenGL device on EGL surfaceless"},
-        {"windowed", {"--graphics", "opengl"}, {{"SDL_VIDEODRIVER", "offscreen"}}, "OpenGL device on SDL2"},
-    };
-    for (const Case& c : cases) {
-        cvtest::TempDir user;
-        const EngineRun run =
-            RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, c.options, c.environment);
-        EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << run.mConsole;
-        EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
-                                           "[0 ScriptOutput] Demo: boot script done"}))
-            << c.name;
-        EXPECT_TRUE(Contains(run.mConsole, c.context)) << c.name << "\n" << run.mConsole;
-        EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << c.name << "\n" << run.mConsole;
-        EXPECT_FALSE(Contains(run.mConsole, "No window system")) << c.name << "\n" << run.mConsole;
-        // The hero's first frame: every item it added found its effect.
-        const std::string hero = LineWith(run.mConsole, "[2 Render] hero draws ");
-        int items = -1, drawable = -2;
-        EXPECT_EQ(
-            std::sscanf(hero.c_str(), "[2 Render] hero draws %d items, %d with an effect", &items, &drawable),
-            2)
-            << c.name << "\n"
-            << run.mConsole;
-        EXPECT_GT(items, 0) << hero;
-        EXPECT_EQ(drawable, items) << hero;
-        // The sign's text draws there too, with its effects' shaders taken by the device.
-        EXPECT_TRUE(
-            Contains(run.mConsole, "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"))
-            << c.name << "\n"
-            << run.mConsole;
-        // Cursor 0, shown by the boot script with the arrow of the archive, is one quad over the frame.
-        EXPECT_TRUE(Contains(run.mConsole, "[2 Render] cursors draw 1 billboard item(s)")) << c.name << "\n"
-                                                                                           << run.mConsole;
-    }
+    cvtest::TempDir user;
+    ASSERT_TRUE(MakeUserPreferences(user, "vector2 Window Size = 320 180\n"));
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds,
+                                    {"--headless", "--graphics", "opengl"});
+    ExpectOpenGlBoot(run, "headless", "OpenGL device on EGL surfaceless");
+    EXPECT_TRUE(Contains(run.mConsole, "[2 Render] viewport pip draws through cam at 240, 9, 64 x 36 "))
+        << run.mConsole;
+}
+
+// The same boot in a window under SDL's offscreen driver, at the demo's own 1280 x 720.
+TEST(DemoWindowRun, BootsOnOpenGlInAWindow) {
+    std::string error;
+    if (!platform::gl::CreateHeadlessGlContext(&error))
+        GTEST_SKIP() << "no OpenGL context without a display: " << error;
+    ExpectOpenGlBoot(WindowedOpenGlDemoRun().mRun, "windowed", "OpenGL device on SDL2");
 }
 
 // The hero's mesh is drawn: on the recording device (low quality: the main pass and the mask pass) its
@@ -962,8 +976,9 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
         GTEST_SKIP() << "no OpenGL context without a display: " << error;
-    // Frames come once a display refresh in a window: a second or two of frames.
-    constexpr int kWindowFrames = 90;
+    // The first frame presents the splash picture and the boot script runs on the next: a few frames
+    // hold all this case reads (each costs the software driver a whole window of pixels).
+    constexpr int kWindowFrames = 10;
     const platform::ChildProcess::Environment offscreen = {{"SDL_VIDEODRIVER", "offscreen"}};
 
     cvtest::TempDir game;
@@ -1052,15 +1067,13 @@ TEST(DemoWindow, StaysUntilThePlayerEndsIt) {
 // stand (the places the story reports) the pictures show a text line on its band, never the clear colour
 // (the top left pixel, sky); after the walk no line stands where the choice will. Each picture's draw
 // list is the recording backend's for the same step of the session.
-TEST(DemoWindow, ScriptedSessionPicturesShowTheChoicesAndTheSubtitle) {
+TEST(DemoWindowRun, ScriptedSessionPicturesShowTheChoicesAndTheSubtitle) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
         GTEST_SKIP() << "no OpenGL context without a display: " << error;
-    cvtest::TempDir user;
-    std::filesystem::create_directories(user.Path() + "/captures");
-    const EngineRun run =
-        RunEngine(DemoFolder(), kNoFrameCap, user, kRunMilliseconds, {"--graphics", "opengl"},
-                  {{"SDL_VIDEODRIVER", "offscreen"}, {"CV_CAPTURE_FOLDER", user.Path() + "/captures"}});
+    const SharedEngineRun& shared = WindowedOpenGlDemoRun();
+    const cvtest::TempDir& user = shared.mUser;
+    const EngineRun& run = shared.mRun;
     ASSERT_EQ(run.mExitCode, 0) << run.mConsole;
     const Picture afterWalk = ReadPicture(user.ReadFile("captures/after_walk.ppm"));
     const Picture choices = ReadPicture(user.ReadFile("captures/choices.ppm"));
@@ -1092,10 +1105,8 @@ TEST(DemoWindow, ScriptedSessionPicturesShowTheChoicesAndTheSubtitle) {
     // draws of their two lines (shadow and letters of each, in the view and in the picture in picture),
     // the subtitle those of its one line.
     cvtest::TempDir recordingUser;
-    std::filesystem::create_directories(recordingUser.Path() + "/captures");
-    const EngineRun recorded =
-        RunEngine(DemoFolder(), kNoFrameCap, recordingUser, kRunMilliseconds, {"--headless"},
-                  {{"CV_CAPTURE_FOLDER", recordingUser.Path() + "/captures"}});
+    const EngineRun recorded = RunEngine(DemoFolder(), kNoFrameCap, recordingUser, kRunMilliseconds,
+                                         {"--headless"}, WithCaptures(recordingUser));
     ASSERT_EQ(recorded.mExitCode, 0) << recorded.mConsole;
     const auto fontDraws = [](const std::string& list) {
         size_t count = 0;

@@ -128,18 +128,31 @@ inline FolderSnapshot Snapshot(const std::string& folder) {
     return files;
 }
 
-// One headless run of a game to its own end that the cases of a suite share, each checking its own
-// lines of the one console: a boot costs seconds (many more under the sanitizers), and these cases all
-// start the same run and change nothing of it. A case keeps a run of its own when it changes the run
-// (its user's preferences or files, options, environment, a frame cap) or needs a second one. Kept in
-// a function-local static, so the first case of the process that asks makes it; its user folder lives as
+// The environment with CV_CAPTURE_FOLDER set to the user folder's "captures", made here: the run's
+// "ScreenShot" calls write their pictures and draw lists there.
+inline platform::ChildProcess::Environment WithCaptures(const cvtest::TempDir& user,
+                                                        platform::ChildProcess::Environment env = {}) {
+    std::filesystem::create_directories(user.Path() + "/captures");
+    env.push_back({"CV_CAPTURE_FOLDER", user.Path() + "/captures"});
+    return env;
+}
+
+// One run of a game to its own end that the cases of a suite share, each checking its own lines of the
+// one console (and, for a run that takes pictures, its own pictures): a boot costs seconds (many more
+// under the sanitizers, a story drawn by OpenGL on the software driver most), and these cases all start
+// the same run and change nothing of it. A case keeps a run of its own when it changes the run (its
+// user's preferences or files, options, environment, a frame cap) or needs a second one. Kept in a
+// function-local static, so the first case of the process that asks makes it; its user folder lives as
 // long as the process, and the game folder is noted before the run for a case to see that the run left
 // it as it was. The wait is the longest any of the sharing cases had.
 struct SharedEngineRun {
+    // Headless unless the options say otherwise; `captures`: the run takes its pictures into the user
+    // folder (WithCaptures).
     explicit SharedEngineRun(const std::string& game,
-                             const platform::ChildProcess::Environment& extraEnv = {})
-        : mGameBefore(Snapshot(game)),
-          mRun(RunEngine(game, kNoFrameCap, mUser, kRunMilliseconds, {"--headless"}, extraEnv)) {}
+                             const platform::ChildProcess::Environment& extraEnv = {},
+                             const std::vector<std::string>& options = {"--headless"}, bool captures = false)
+        : mGameBefore(Snapshot(game)), mRun(RunEngine(game, kNoFrameCap, mUser, kRunMilliseconds, options,
+                                                      captures ? WithCaptures(mUser, extraEnv) : extraEnv)) {}
     SharedEngineRun(const SharedEngineRun&) = delete;
     SharedEngineRun& operator=(const SharedEngineRun&) = delete;
 

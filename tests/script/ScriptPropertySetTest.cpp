@@ -181,6 +181,52 @@ TEST_F(ScriptPropertySets, OwnKeyWritesLeaveTheRecordAndTellTheCallbacks) {
     EXPECT_EQ(counts, (std::vector<int32_t>{2}));
 }
 
+// Scripts writing the same key over and over find it again without the set's lookup; every way the key
+// can go meanwhile (removed and made anew, perhaps in the same memory; removed with the parent's key
+// left to inherit; every key cleared) leaves the next write to find what the set holds then.
+TEST_F(ScriptPropertySets, RepeatedWritesFollowKeysThatWentAndCameBack) {
+    const Symbol count("Count");
+    mpSet->SetKeyValue<int32_t>(count, 1);
+    mpParent->SetKeyValue<int32_t>(count, 100);
+    Eval("function write(v) for i = 1, 3 do props.Count = v end end");
+    Eval("write(2)");
+    EXPECT_EQ(Value<int32_t>("Count"), 2);
+
+    // Removed and made anew, now a float key: the new key takes the write, as a float.
+    EXPECT_TRUE(mpSet->RemoveKey(count));
+    mpSet->SetKeyValue<float>(count, 0.0f);
+    Eval("write(2.5)");
+    EXPECT_EQ(Value<float>("Count"), 2.5f);
+
+    // Removed with the parent's key left, and another key made (where the removed one was, as the
+    // pool hands out blocks): the write makes the set's own copy and leaves the parent's and the other.
+    EXPECT_TRUE(mpSet->RemoveKey(count));
+    mpSet->SetKeyValue<int32_t>(Symbol("Other"), 50);
+    Eval("write(7)");
+    EXPECT_TRUE(mpSet->ExistKey(count, false));
+    EXPECT_EQ(Value<int32_t>("Count"), 7);
+    EXPECT_EQ(Value<int32_t>("Other"), 50);
+    int32_t inherited = 0;
+    EXPECT_TRUE(mpParent->GetKeyValue<int32_t>(count, inherited));
+    EXPECT_EQ(inherited, 100);
+
+    // Every key of both sets gone, then another made: the write finds no key, reports it and stores
+    // nothing.
+    mpSet->ClearKeys(false);
+    mpParent->ClearKeys(false);
+    mpParent->SetKeyValue<int32_t>(Symbol("Other"), 60);
+    TakeLines();
+    Eval("write(9)");
+    EXPECT_FALSE(mpSet->ExistKey(count, true));
+    EXPECT_EQ(TakeReports("ScriptError").size(), 3u);
+    int32_t other = 0;
+    EXPECT_TRUE(mpParent->GetKeyValue<int32_t>(Symbol("Other"), other));
+    EXPECT_EQ(other, 60);
+    mpSet->SetKeyValue<int32_t>(count, 0);
+    Eval("write(11)");
+    EXPECT_EQ(Value<int32_t>("Count"), 11);
+}
+
 namespace {
 
 PropertySet* gpSetLosingItsLabel = nullptr;

@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <thread>
 
 using cvtest::ScriptValueTest;
 
@@ -140,6 +142,47 @@ TEST_F(ScriptValueTest, SymbolsOfTextsReusingAddresses) {
         if (i % 50 == 0)
             lua_gc(L, LUA_GCCOLLECT, 0);
     }
+}
+
+// Strings read again and again, some kept alive across rounds and others collected so that new strings
+// take their memory (and, past the slots there are, each other's slots): every read gives the symbol of
+// its own text. A second thread reading the same strings (here while the first waits) gets the same.
+TEST_F(ScriptValueTest, SymbolsOfTextsReadAgainAndAgain) {
+    const auto textOf = [](int i) {
+        return (i % 2 ? std::string("Key ") : std::string("a key long enough to pass forty-eight bytes ")) +
+               std::to_string(i);
+    };
+    constexpr int kKept = 400;
+    lua_createtable(L, kKept, 0);
+    const int kept = lua_gettop(L);
+    for (int i = 0; i < kKept; ++i) {
+        const std::string text = textOf(i);
+        lua_pushlstring(L, text.data(), text.size());
+        lua_rawseti(L, kept, i + 1);
+    }
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < kKept; ++i) {
+            lua_rawgeti(L, kept, i + 1);
+            ASSERT_EQ(ScriptArgToSymbol(L, -1), Symbol(String(std::string_view(textOf(i))))) << textOf(i);
+            lua_pop(L, 1);
+            const std::string passing = textOf(100000 + round * kKept + i);
+            lua_pushlstring(L, passing.data(), passing.size());
+            for (int read = 0; read < 3; ++read)
+                ASSERT_EQ(ScriptArgToSymbol(L, -1), Symbol(String(std::string_view(passing)))) << passing;
+            lua_pop(L, 1);
+            if (i % 40 == 0)
+                lua_gc(L, LUA_GCCOLLECT, 0);
+        }
+    }
+    std::thread other([&] {
+        for (int i = 0; i < kKept; ++i) {
+            lua_rawgeti(L, kept, i + 1);
+            EXPECT_EQ(ScriptArgToSymbol(L, -1), Symbol(String(std::string_view(textOf(i))))) << textOf(i);
+            lua_pop(L, 1);
+        }
+    });
+    other.join();
+    lua_settop(L, 0);
 }
 
 // The id's prefix makes an id (every occurrence of the prefix removed, digits up to the first other
