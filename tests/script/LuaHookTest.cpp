@@ -37,6 +37,14 @@ int HookAndFailingResume(lua_State* L) {
     return 0;
 }
 
+// The same, running co's function by a protected call on co's thread, which fails.
+int HookAndFailingPcall(lua_State* L) {
+    lua_State* co = lua_tothread(L, 1);
+    lua_sethook(L, &CountInGlobal, LUA_MASKCOUNT, 1);
+    EXPECT_EQ(lua_pcall(co, 0, 0, 0), LUA_ERRRUN);
+    return 0;
+}
+
 int Unhook(lua_State* L) {
     lua_sethook(L, nullptr, 0, 0);
     return 0;
@@ -145,6 +153,8 @@ TEST(LuaHooks, SetByACFunctionThatRunsAnotherCoroutine) {
          "local x = 0 for i = 1, 5 do x = x + i end coroutine.yield()"},
         {"the coroutine returns", &HookAndResume, "local x = 0 for i = 1, 5 do x = x + i end"},
         {"the coroutine fails", &HookAndFailingResume,
+         "local x = 0 for i = 1, 5 do x = x + i end error('x')"},
+        {"a protected call on the coroutine fails", &HookAndFailingPcall,
          "local x = 0 for i = 1, 5 do x = x + i end error('x')"},
     };
     for (const Case& c : cases) {
