@@ -9,7 +9,8 @@
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
 
-struct SkinningMatrix {
+// 16-byte aligned: its rows are the 16-byte vectors a palette hands the shaders, wherever it lies.
+struct alignas(16) SkinningMatrix {
     static constexpr int32_t kRowCount = 3;
     // Four floats handled as one value (the compiler's vector extension): the conversions to and from a
     // 4x4 matrix are transposes, four shuffles each way rather than twelve scattered moves.

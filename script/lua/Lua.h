@@ -15,10 +15,9 @@
 // - lua_isyieldable (lua.h): whether lua_yield may be called now, asked before acting on a pause.
 // - lua_fixstring and lua_pushfixedstring (lua.h): a string kept for the life of the state, pushed
 //   by its handle without hashing and interning its text again (the engine's keys and names).
-// - lua_rawgetfixeduserdata, lua_rawgetitable, lua_rawtolstring and lua_rawgetfixedcfunction (lua.h):
-//   raw reads that push and convert nothing, of the full userdata (and its metatable) a table holds
-//   under a fixed string, of a table under a number, of a string's text, and of the C function under
-//   two fixed strings (a library's function).
+// - lua_rawgetfixeduserdata, lua_rawtolstring and lua_rawgetfixedcfunction (lua.h): raw reads that
+//   push and convert nothing, of the full userdata (and its metatable) a table holds under a fixed
+//   string, of a string's text, and of the C function under two fixed strings (a library's function).
 // - lua_rawgetfixeduserdataref, lua_rawgetithread and lua_rawtoscalar (lua.h): the same read of a
 //   userdata that also tells whether its metatable is the table a registry number holds, the
 //   coroutine a table holds under a number, and a value's type with its number or boolean, in one

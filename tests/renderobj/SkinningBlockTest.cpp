@@ -112,6 +112,7 @@ TEST_F(SkinningBlockTest, APaletteOfTheBonesInTheirOrderIsTheSkeletonsOwnRows) {
         ASSERT_TRUE(own->SetBonePalette(bones, inOrder, n, unit, unit, none, false));
         auto* const next = static_cast<uint8_t*>(heap.Alloc(16, 16));
         EXPECT_EQ(own->mpPalette, skeletonRows) << n;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(own->mpPalette) % 16, 0u) << "rows are 16-byte vectors";
         EXPECT_EQ(own->mPaletteCount, n);
         EXPECT_EQ(next - probe, 16) << "no palette taken";
         EXPECT_NE(own->mKey, 0u);
