@@ -3,6 +3,7 @@
 #include "game/poker/PokerHand.h"
 
 #include "game/poker/PokerFastForm.h"
+#include "game/poker/PokerPossibleHands.h"
 
 namespace {
 
@@ -25,21 +26,11 @@ int32_t RankCode(int32_t rank) {
     return rank >= 0 && rank <= kPokerRankAce ? kRankCodes[rank] : -1;
 }
 
-// What the cards can make at all, from the fast form's rank and suit counts (a card that repeats
-// counts again): a test whose category the cards cannot make finds nothing, so it is skipped (most hands
-// hold no flush and no straight, and the tests for those scan every start). Cards outside a deck's
-// ranks and suits leave every test to run.
-struct PossibleHands {
-    bool mbFlush = true;    // five cards of one suit
-    bool mbStraight = true; // five ranks in a row, or A-2-3-4-5
-    bool mbFour = true;     // four cards of one rank
-    bool mbThree = true;
-    bool mbTwoPairs = true; // two ranks held twice, or one four times
-    bool mbPair = true;
-};
+} // namespace
 
-PossibleHands FindPossibleHands(const PokerCard* cards, int32_t n) {
-    PossibleHands possible;
+// Most hands hold no flush and no straight, and the scans for those try every start.
+PokerPossibleHands FindPokerPossibleHands(const PokerCard* cards, int32_t n) {
+    PokerPossibleHands possible;
     PokerFastCards counts;
     for (int32_t i = 0; i < n; ++i) {
         if (!cards[i].IsValid())
@@ -55,8 +46,6 @@ PossibleHands FindPossibleHands(const PokerCard* cards, int32_t n) {
     possible.mbPair = pairs != 0;
     return possible;
 }
-
-} // namespace
 
 void PokerHand::AddCard(const PokerCard& card) {
     if (mNumCards < kMaxCards)
@@ -172,7 +161,7 @@ void PokerHand::Evaluate(int32_t bestCategorySoFar) {
     }
     // A full house needs three of a rank and another pair beside them (where a card repeats, that pair
     // may be of the same rank: four of it).
-    const PossibleHands can = FindPossibleHands(mCards, mNumCards);
+    const PokerPossibleHands can = FindPokerPossibleHands(mCards, mNumCards);
     if ((can.mbFlush && FindStraight(true)) || bestCategorySoFar >= kStopAfterStraightFlush)
         return;
     if ((can.mbFour && FindFourOfAKind()) || bestCategorySoFar >= kStopAfterFourOfAKind)

@@ -2,6 +2,7 @@
 // 256 (board and drawn cards) or 1 (hole cards); a set of chosen cards is allowed while its weights sum
 // to at most 770 with at most 2 in the remainder modulo 256: three board cards and two hole cards at most.
 #include "game/poker/PokerHand.h"
+#include "game/poker/PokerPossibleHands.h"
 
 namespace {
 
@@ -47,9 +48,13 @@ void PokerHand::SetCardWeights() {
 void PokerHand::EvaluateRestricted() {
     SetCardWeights();
     mHandCategory = ePokerHighCard;
-    if (FindRestrictedStraightFlush() || FindRestrictedFourOfAKind() || FindRestrictedFullHouse() ||
-        FindRestrictedFlush() || FindRestrictedStraight() || FindRestrictedThreeOfAKind() ||
-        FindRestrictedTwoPair() || FindRestrictedOnePair())
+    // A scan for a category the cards cannot make at all, whatever the weights allow, is skipped.
+    const PokerPossibleHands can = FindPokerPossibleHands(mCards, mNumCards);
+    if ((can.mbFlush && FindRestrictedStraightFlush()) || (can.mbFour && FindRestrictedFourOfAKind()) ||
+        (can.mbThree && can.mbTwoPairs && FindRestrictedFullHouse()) ||
+        (can.mbFlush && FindRestrictedFlush()) || (can.mbStraight && FindRestrictedStraight()) ||
+        (can.mbThree && FindRestrictedThreeOfAKind()) || (can.mbTwoPairs && FindRestrictedTwoPair()) ||
+        (can.mbPair && FindRestrictedOnePair()))
         return;
     TakeRestrictedHighCards();
 }

@@ -469,3 +469,26 @@ TEST_F(ScriptPropertySets, WritesToARedirectedSet) {
     EXPECT_EQ(written.GetObjectName(), "wave.chore");
     EXPECT_TRUE(record->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable));
 }
+
+// A set destroyed and another made in its memory, with its own keys in other blocks: the next write of a
+// key scripts wrote before finds the new set's key, not a block the old key left.
+TEST_F(ScriptPropertySets, WritesAfterTheSetIsMadeAnewInItsMemory) {
+    const Symbol count("Count");
+    mpSet->SetKeyValue<int32_t>(count, 1);
+    Eval("function write(v) for i = 1, 3 do props.Count = v end end");
+    Eval("write(2)");
+    EXPECT_EQ(Value<int32_t>("Count"), 2);
+    HandleObjectInfo* const record = mpSet->GetHandleObjectInfo();
+    const void* const before = mpSet;
+    delete mpSet;
+    mpSet = new PropertySet;
+    ASSERT_EQ(static_cast<const void*>(mpSet), before) << "the pool gave other memory: nothing is shown";
+    record->SetObject(mpSet);
+    mpSet->SetKeyValue<int32_t>(Symbol("Other"), 50);
+    mpSet->SetKeyValue<float>(count, 0.0f);
+    TakeLines();
+    Eval("write(3.5)");
+    EXPECT_EQ(Value<float>("Count"), 3.5f);
+    EXPECT_EQ(Value<int32_t>("Other"), 50);
+    EXPECT_TRUE(TakeReports("ScriptError").empty());
+}
