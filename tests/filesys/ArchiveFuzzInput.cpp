@@ -12,17 +12,16 @@
 
 namespace {
 
-constexpr int32_t kPieceBytes = 0x10000;
 constexpr int32_t kMiddleReadBytes = 100;
 constexpr int kMaxDecodedSymbols = 64;
 
 // Reads the whole file in pieces; false when a piece came back short before the end.
-bool ReadWhole(FileInterface* file, std::string& out, ArchiveFuzzReport& report) {
+bool ReadWhole(FileInterface* file, int32_t pieceBytes, std::string& out, ArchiveFuzzReport& report) {
     const int32_t size = file->GetSize();
-    std::vector<char> piece(kPieceBytes);
+    std::vector<char> piece(static_cast<size_t>(pieceBytes));
     out.clear();
     while (static_cast<int32_t>(out.size()) < size) {
-        const int32_t want = std::min<int32_t>(kPieceBytes, size - static_cast<int32_t>(out.size()));
+        const int32_t want = std::min<int32_t>(pieceBytes, size - static_cast<int32_t>(out.size()));
         const int32_t got = file->Read(piece.data(), want);
         if (got > 0)
             report.mBytesRead += got;
@@ -38,9 +37,9 @@ bool ReadWhole(FileInterface* file, std::string& out, ArchiveFuzzReport& report)
 
 } // namespace
 
-int FuzzArchiveBytes(const uint8_t* data, size_t size, ArchiveFuzzReport* out) {
+int FuzzArchiveBytes(const uint8_t* data, size_t size, ArchiveFuzzReport* out, int32_t pieceBytes) {
     ArchiveFuzzReport report;
-    if (size > 0x7FFFFFFF)
+    if (size > 0x7FFFFFFF || pieceBytes < 1)
         return 0;
     // The archive reads a copy it may keep (the memory file does not own its bytes).
     std::vector<uint8_t> bytes(data, data + size);
@@ -61,7 +60,7 @@ int FuzzArchiveBytes(const uint8_t* data, size_t size, ArchiveFuzzReport* out) {
                 continue;
             }
             std::string content;
-            if (ReadWhole(entry, content, report))
+            if (ReadWhole(entry, pieceBytes, content, report))
                 report.mContents.push_back(content);
             else
                 ++report.mFailedReads;

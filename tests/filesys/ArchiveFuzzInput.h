@@ -16,7 +16,11 @@ struct ArchiveFuzzReport {
     std::vector<std::string> mContents; // each entry's bytes, in name order, when it read whole
 };
 
+// The size of the pieces entries are read in when not given.
+constexpr int32_t kArchiveFuzzPieceBytes = 0x10000;
+
 // Mounts the bytes as an archive held in memory (no file system needed), reads every entry whole in
-// pieces, reads a little from the middle of each (through the chunk cache), and decodes symbols with
-// the archive's Huffman table when it has one. Always returns 0, as fuzz targets do.
-int FuzzArchiveBytes(const uint8_t* data, size_t size, ArchiveFuzzReport* report = nullptr);
+// pieces of pieceBytes, reads a little from the middle of each (through the chunk cache), and decodes
+// symbols with the archive's Huffman table when it has one. Always returns 0, as fuzz targets do.
+int FuzzArchiveBytes(const uint8_t* data, size_t size, ArchiveFuzzReport* report = nullptr,
+                     int32_t pieceBytes = kArchiveFuzzPieceBytes);

@@ -315,3 +315,102 @@ TEST(CVArchiveChunks, ReadsAcrossBothHalvesOfTheSharedBuffer) {
     EXPECT_EQ(ReadAt(file, 46 * kChunk + 5, 50 * kChunk), data.substr(46 * kChunk + 5, 50 * kChunk));
     d.mArchive.CloseFile(file);
 }
+
+namespace {
+
+// What one read left behind: its result, the position after it and which chunks are cached.
+struct HalvesReadOutcome {
+    int32_t mGot;
+    std::string mBytes;
+    int32_t mPosition;
+    std::vector<bool> mCached;
+    bool operator==(const HalvesReadOutcome&) const = default;
+};
+
+struct HalvesRead {
+    int32_t mStart;
+    int32_t mLength;
+};
+
+std::vector<HalvesReadOutcome> ReadInTurn(CountedArchive& c, const std::vector<HalvesRead>& reads) {
+    std::vector<HalvesReadOutcome> outcomes;
+    FileInterface* file = c.mArchive.OpenFile("mixed.bin", eFileRead);
+    EXPECT_NE(file, nullptr);
+    if (!file)
+        return outcomes;
+    for (const HalvesRead& r : reads) {
+        std::string bytes(static_cast<size_t>(r.mLength), '\0');
+        file->Seek(r.mStart, 0);
+        const int32_t got = file->Read(bytes.data(), r.mLength);
+        bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        HalvesReadOutcome o{got, bytes, file->GetPosition(), {}};
+        for (int32_t i = 0; i < c.mArchive.GetChunkCount(); ++i)
+            o.mCached.push_back(c.mArchive.IsChunkCached(i));
+        outcomes.push_back(std::move(o));
+    }
+    c.mArchive.CloseFile(file);
+    return outcomes;
+}
+
+} // namespace
+
+// Reads with workers (the shared buffer in two halves) leave what reads on the reading thread alone
+// leave: the same bytes, results, positions and cached chunks, over raw chunks beside compressed ones,
+// reads of nothing, of exactly 1 MB, across chunk edges, past the end, and across a damaged chunk.
+TEST(CVArchiveChunks, HalvesReadAsTheReadingThreadAlone) {
+    ArchiveWorld world;
+    std::string data;
+    for (uint32_t i = 0; i < 60; ++i)
+        data += i % 7 == 3 ? Noise(kChunk, 600 + i) : Noise(0x9000, 700 + i) + TextLike(0x7000, 800 + i);
+    const int32_t size = static_cast<int32_t>(data.size());
+    const std::vector<HalvesRead> reads = {
+        {0, 0},
+        {1000, size - 2000},
+        {0, size},
+        {5 * kChunk + 7, 1048576},
+        {20 * kChunk - 3, 6},
+        {29 * kChunk + 100, 3 * kChunk},
+        {size - 10, 20},
+        {size - 5, 5},
+        {30 * kChunk, 30 * kChunk},
+    };
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "chunk 30 damaged" : "intact");
+        CountedArchive alone(world, {{"mixed.bin", data}});
+        CountedArchive withWorkers(world, {{"mixed.bin", data}});
+        ASSERT_EQ(alone.mArchive.GetChunkCount(), 60);
+        if (damaged) {
+            const uint8_t* header = reinterpret_cast<const uint8_t*>(alone.mBytes.data());
+            int64_t at = alone.mArchive.GetDataStart();
+            for (int i = 0; i < 30; ++i)
+                at += LoadLE32(header + 20 + 4 * i);
+            const uint32_t stored = LoadLE32(header + 20 + 4 * 30);
+            ASSERT_LT(stored, uint32_t(kChunk));
+            for (CountedArchive* c : {&alone, &withWorkers})
+                std::fill(c->mBytes.begin() + at, c->mBytes.begin() + at + stored, '\xFF');
+        }
+        const std::vector<HalvesReadOutcome> expected = ReadInTurn(alone, reads);
+        std::vector<HalvesReadOutcome> got;
+        {
+            ArchiveJobs jobs;
+            got = ReadInTurn(withWorkers, reads);
+        }
+        ASSERT_EQ(got.size(), reads.size());
+        ASSERT_EQ(expected.size(), reads.size());
+        for (size_t i = 0; i < reads.size(); ++i) {
+            EXPECT_EQ(got[i].mGot, expected[i].mGot) << i;
+            EXPECT_EQ(got[i].mPosition, expected[i].mPosition) << i;
+            EXPECT_EQ(got[i].mCached, expected[i].mCached) << i;
+            EXPECT_TRUE(got[i].mBytes == expected[i].mBytes) << i;
+        }
+        // The reads that touch no damaged chunk give the entry's bytes.
+        EXPECT_EQ(expected[3].mBytes, data.substr(5 * kChunk + 7, 1048576));
+        EXPECT_EQ(expected[4].mBytes, data.substr(20 * kChunk - 3, 6));
+        EXPECT_EQ(expected[7].mBytes, data.substr(static_cast<size_t>(size - 5)));
+        EXPECT_EQ(expected[0].mGot, 0);
+        EXPECT_EQ(expected[1].mGot, damaged ? 0 : size - 2000);
+        EXPECT_EQ(expected[5].mGot, damaged ? 0 : 3 * kChunk);
+        EXPECT_EQ(expected[5].mPosition, damaged ? 29 * kChunk + 100 : 32 * kChunk + 100);
+        EXPECT_EQ(expected[8].mGot, damaged ? 0 : 30 * kChunk);
+    }
+}
