@@ -1,7 +1,5 @@
 // Script workloads on the engine's Lua runtime beside Debian's stock lua5.1 interpreter running the
 // same scripts: one ratio per workload (stock seconds / ours; above 1 means ours is faster).
-#include "script/lua/Lua.h"
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -62,23 +60,22 @@ std::string Driver(const Workload& w) {
     return s.str();
 }
 
-// Seconds of the fastest run on our runtime; negative when the script failed.
-double OurSeconds(const std::string& driver) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    double seconds = -1;
-    if (luaL_loadbuffer(L, driver.data(), driver.size(), "=bench") == 0 && lua_pcall(L, 0, 1, 0) == 0)
-        seconds = lua_tonumber(L, -1);
-    lua_close(L);
-    return seconds;
-}
+// Our runtime and the stock interpreter run in the same conditions: each workload in a new process
+// of its own started with the same command line (`-e` and the same chunk), so each side has a fresh C
+// library heap and Lua's default allocator, and ours does not run inside this executable (its heap
+// after other workloads, its counting malloc). In this executable, after the other workloads,
+// closure_creation (one closure and one upvalue allocated and freed per step) ran 7 % slower than
+// in a fresh process of its own.
+const char* const kOurRuntime = CV_LUA_RUNNER;
+const char* const kStockInterpreter = "lua5.1";
 
-// Seconds of the fastest run on the stock interpreter; negative when it is missing or failed.
-double StockSeconds(const std::string& driver, const std::filesystem::path& folder) {
+// Seconds of the fastest run on the given interpreter; negative when it is missing or failed.
+double Seconds(const char* interpreter, const std::string& driver, const std::filesystem::path& folder) {
     const std::filesystem::path script = folder / "driver.lua";
     const std::filesystem::path out = folder / "seconds.txt";
     std::ofstream(script) << driver;
-    const std::string command = "lua5.1 -e \"io.write(string.format('%.9f', dofile('" + script.string() +
+    const std::string command = std::string("'") + interpreter +
+                                "' -e \"io.write(string.format('%.9f', dofile('" + script.string() +
                                 "')))\" > '" + out.string() + "' 2>&1";
     if (std::system(command.c_str()) != 0)
         return -1;
@@ -105,11 +102,11 @@ void BM_LuaRatioToStockInterpreter(benchmark::State& state) {
                 double o = 0;
                 double s = 0;
                 if (round % 2 == 0) {
-                    o = OurSeconds(driver);
-                    s = StockSeconds(driver, folder);
+                    o = Seconds(kOurRuntime, driver, folder);
+                    s = Seconds(kStockInterpreter, driver, folder);
                 } else {
-                    s = StockSeconds(driver, folder);
-                    o = OurSeconds(driver);
+                    s = Seconds(kStockInterpreter, driver, folder);
+                    o = Seconds(kOurRuntime, driver, folder);
                 }
                 if (o <= 0 || s <= 0) {
                     std::filesystem::remove_all(folder);
