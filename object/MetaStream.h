@@ -111,6 +111,18 @@ public:
         mpCursor += count;
         return p;
     }
+    // Reading from memory, for a reader that may still decline the bytes: how many the stream holds in
+    // place from where it stands (0 when it reads through its file, writes or has failed), where they
+    // start, and past `count` of them once taken. The cursor is stored anew, not added to where it is
+    // kept: the next read then loads it without waiting on the sum (a string read runs about a third
+    // faster that way).
+    uint64_t BytesInPlace() const {
+        if (mFlags & eStreamFlag_Error) [[unlikely]]
+            return 0;
+        return uint64_t(mpCursorEnd - mpCursor);
+    }
+    const uint8_t* CursorBytes() const { return mpCursor; }
+    void PassBytes(const uint8_t* start, uint64_t count) { mpCursor = start + count; }
     // Reading from memory: a u32 length and that many bytes after it, in place, and the stream past
     // both. Null, with nothing moved, when the stream writes or reads through its file (no cursor runs
     // then), holds fewer bytes than the length says, or has failed: the caller then reads the length the

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "object/MetaStream.h"
 
@@ -74,6 +75,67 @@ template <class Text> inline void AssignStoredText(Text& out, const char* text, 
 }
 
 } // namespace metastream_detail
+
+// What ReadShortText did.
+enum class ShortTextRead { eDeclined, eServed, eLonger };
+
+namespace metastream_detail {
+
+// A text of 8 to 16 bytes as its first and its last 8 (overlapping when shorter than 16): both halves of
+// one SSE2 register (every x86-64 processor has them), so that one compare finds a zero byte and two
+// stores move the text.
+struct WordPair {
+    __m128i mWords;
+
+    // The high half moves through the instructions' own builtins: their pointers need no alignment.
+    static WordPair Load(const char* text, uint32_t length) {
+        const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(text));
+        const auto* const tail = reinterpret_cast<const __m64*>(text + length - sizeof(uint64_t));
+        return {_mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(head), tail))};
+    }
+    bool HasZeroByte() const { return _mm_movemask_epi8(_mm_cmpeq_epi8(mWords, _mm_setzero_si128())) != 0; }
+    void Store(char* out, uint32_t length) const {
+        _mm_storel_epi64(reinterpret_cast<__m128i_u*>(out), mWords);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + length - sizeof(uint64_t)), _mm_castsi128_ps(mWords));
+    }
+};
+
+} // namespace metastream_detail
+
+// The commonest text read of all, from 8 to 16 bytes, with no call and nothing held across one, so that a
+// type operation calling it first runs as a leaf. Into a text at least as long (an object read again):
+// stored in place, eServed. Into a shorter one (a first load): eLonger, with nothing changed, and
+// TakeLongerShortText takes it. eDeclined, with nothing changed, in every other case (also when fewer
+// than 16 bytes follow the length, near the end of the stream): the full read then decides.
+template <class Text> inline ShortTextRead ReadShortText(MetaStream& s, Text& out) {
+    constexpr uint32_t kWord = sizeof(uint64_t);
+    // With 16 bytes after the length in the stream, every length from 8 to 16 lies inside it.
+    if (s.BytesInPlace() < sizeof(uint32_t) + 2 * kWord) [[unlikely]]
+        return ShortTextRead::eDeclined;
+    const uint8_t* const p = s.CursorBytes();
+    const uint32_t length = LoadLE32(p);
+    if (length - kWord > kWord) [[unlikely]]
+        return ShortTextRead::eDeclined;
+    const auto words =
+        metastream_detail::WordPair::Load(reinterpret_cast<const char*>(p + sizeof(uint32_t)), length);
+    if (words.HasZeroByte()) [[unlikely]]
+        return ShortTextRead::eDeclined;
+    if (length > out.size()) [[unlikely]]
+        return ShortTextRead::eLonger;
+    s.PassBytes(p, sizeof(uint32_t) + length);
+    out.resize(length);
+    words.Store(out.data(), length);
+    return ShortTextRead::eServed;
+}
+
+// The text ReadShortText answered eLonger for, taken through the library's append.
+template <class Text> inline void TakeLongerShortText(MetaStream& s, Text& out) {
+    const uint8_t* const p = s.CursorBytes();
+    const uint32_t length = LoadLE32(p);
+    s.PassBytes(p, sizeof(uint32_t) + length);
+    out.clear();
+    out.append(reinterpret_cast<const char*>(p + sizeof(uint32_t)), length);
+}
 
 // Reading a stream in memory: the text's length and bytes in place, built straight into `out`; true when
 // served. False, with nothing read, when the stream writes, reads through its file, has failed or holds

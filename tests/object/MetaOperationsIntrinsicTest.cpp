@@ -196,6 +196,74 @@ TEST_F(MetaOperationsIntrinsic, StringSerialiseRoundTripAndCut) {
     EXPECT_EQ(v, "kept");
 }
 
+// Texts of 8 to 16 bytes read in place through the String's serialise operation, into Strings shorter,
+// as long and longer: each ends at its first zero byte wherever that lies (in the first 8 bytes, in the
+// last 8 only, in both when they overlap), bytes from 0x80 up are kept, the value after the text is
+// read from where the text ends, and a text ending the stream (fewer than 16 bytes after its length)
+// reads as any other. A failed stream serves no text.
+TEST_F(MetaOperationsIntrinsic, StringSerialiseShortTextsInPlace) {
+    struct Case {
+        std::vector<uint8_t> text; // the stored bytes, as many as the length says
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, "abcdefgh"},
+        {{0, 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, ""},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 0}, "abcdefg"},
+        {{'a', 'g', 'e', 'n', 't', '_', '1', '2', '3', '4', '5'}, "agent_12345"},
+        {{'a', 'g', 'e', 'n', 't', '_', '1', '2', 0, '4', '5'}, "agent_12"},
+        {{'a', 'g', 'e', 'n', 't', '_', '1', '2', '3', '4', 0}, "agent_1234"},
+        {{'a', 'g', 'e', 'n', 't', 0, '1', '2', '3', '4', '5'}, "agent"},
+        {{'s', 'i', 'x', 't', 'e', 'e', 'n', ' ', 'b', 'y', 't', 'e', 's', '!', '!', '!'},
+         "sixteen bytes!!!"},
+        {{'s', 'i', 'x', 't', 'e', 'e', 'n', ' ', 'b', 'y', 't', 'e', 's', '!', '!', 0}, "sixteen bytes!!"},
+        {{'s', 'i', 'x', 't', 'e', 'e', 'n', ' ', 0, 'y', 't', 'e', 's', '!', '!', '!'}, "sixteen "},
+        // "café_naïve" in UTF-8, then bytes 0x80 and 0xFF beside ASCII at the same place in both halves.
+        {{'c', 'a', 'f', 0xC3, 0xA9, '_', 'n', 'a', 0xC3, 0xAF, 'v', 'e'}, "caf\xC3\xA9_na\xC3\xAFve"},
+        {{0x80, 'b', 0xFF, 'd', 'e', 'f', 'g', 'h', 'i', 0x81},
+         "\x80"
+         "b\xFF"
+         "defghi\x81"},
+    };
+    MetaClassDescription* const d = GetMetaClassDescription<String>();
+    const char* const before[] = {"", "short", "0123456789abcdef",
+                                  "a text longer than every case, on the heap"};
+    for (const Case& c : cases) {
+        for (const bool last : {false, true}) {
+            std::vector<uint8_t> bytes;
+            cvtest::PutU32(bytes, MetaStream::kMagicERTM);
+            cvtest::PutU32(bytes, 0);
+            cvtest::PutU32(bytes, uint32_t(c.text.size()));
+            bytes.insert(bytes.end(), c.text.begin(), c.text.end());
+            if (!last)
+                cvtest::PutU32(bytes, 0xCAFEF00D);
+            for (const char* initial : before) {
+                const std::string where = std::string(c.expected) + (last ? " ending the stream" : "") +
+                                          " into \"" + initial + "\"";
+                MetaStream r;
+                ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+                String v = initial;
+                EXPECT_EQ(RunOpOrDefault(d, eMetaOp_Serialize, &v, &r), 1) << where;
+                EXPECT_EQ(v, c.expected) << where;
+                EXPECT_EQ(std::strlen(v.c_str()), v.size()) << where;
+                uint32_t after = 0;
+                if (!last)
+                    r.Serialize(after);
+                EXPECT_EQ(after, last ? 0u : 0xCAFEF00Du) << where;
+                EXPECT_FALSE(r.HasError()) << where;
+                EXPECT_EQ(r.GetRemaining(), 0u) << where;
+
+                MetaStream failed;
+                ASSERT_TRUE(cvtest::OpenRead(failed, bytes));
+                failed.SetError();
+                String kept = initial;
+                EXPECT_EQ(RunOpOrDefault(d, eMetaOp_Serialize, &kept, &failed), 0) << where;
+                EXPECT_EQ(kept, initial) << where;
+            }
+        }
+    }
+}
+
 // Integer interpolation truncates the scaled difference; steps switch at 0.5.
 TEST_F(MetaOperationsIntrinsic, Interpolation) {
     struct IntCase {
