@@ -1,5 +1,6 @@
 // Row copies: every byte of the row arrives, whatever the length (whole pieces, a tail, less than
-// one piece, none) and however the two buffers are aligned, and nothing past the row is written.
+// one piece, none), however the two buffers are aligned and through every move width the processor
+// has, and nothing past the row is written.
 #include "foundation/RowCopy.h"
 
 #include <gtest/gtest.h>
@@ -22,21 +23,31 @@ TEST(RowCopy, EveryLengthAndAlignmentArrivesWhole) {
     std::vector<uint8_t> source(kRoom);
     for (size_t i = 0; i < kRoom; ++i)
         source[i] = RowCopySourceByte(i);
-    for (const size_t bytes : lengths)
-        for (const size_t fromOffset : offsets)
-            for (const size_t toOffset : offsets) {
-                std::vector<uint8_t> target(kRoom, kRowCopyGuard);
-                CopyRowBytes(target.data() + toOffset, source.data() + fromOffset, bytes);
-                size_t wrong = 0;
-                for (size_t i = 0; i < kRoom; ++i) {
-                    const bool inRow = i >= toOffset && i < toOffset + bytes;
-                    const uint8_t expected =
-                        inRow ? RowCopySourceByte(i - toOffset + fromOffset) : kRowCopyGuard;
-                    wrong += target[i] != expected;
+    // 0: the processor's own choice (CopyRowBytes); then each width it has.
+    for (const size_t move : {size_t(0), size_t(16), size_t(32), size_t(64)}) {
+        if (move > GetRowMoveBytes())
+            continue;
+        for (const size_t bytes : lengths)
+            for (const size_t fromOffset : offsets)
+                for (const size_t toOffset : offsets) {
+                    std::vector<uint8_t> target(kRoom, kRowCopyGuard);
+                    uint8_t* const to = target.data() + toOffset;
+                    const uint8_t* const from = source.data() + fromOffset;
+                    if (move == 0)
+                        CopyRowBytes(to, from, bytes);
+                    else
+                        CopyRowBytesInMoves(move, to, from, bytes);
+                    size_t wrong = 0;
+                    for (size_t i = 0; i < kRoom; ++i) {
+                        const bool inRow = i >= toOffset && i < toOffset + bytes;
+                        const uint8_t expected =
+                            inRow ? RowCopySourceByte(i - toOffset + fromOffset) : kRowCopyGuard;
+                        wrong += target[i] != expected;
+                    }
+                    EXPECT_EQ(wrong, 0u) << bytes << " bytes from offset " << fromOffset << " to offset "
+                                         << toOffset << " in moves of " << move;
                 }
-                EXPECT_EQ(wrong, 0u) << bytes << " bytes from offset " << fromOffset << " to offset "
-                                     << toOffset;
-            }
+    }
 }
 
 TEST(RowCopy, ATailAfterWholePiecesKeepsItsPlace) {
@@ -52,6 +63,11 @@ TEST(RowCopy, ATailAfterWholePiecesKeepsItsPlace) {
     EXPECT_EQ(target[128], 131);
     EXPECT_EQ(target[131], 134);
     EXPECT_EQ(target[132], 0xA5);
+}
+
+TEST(RowCopy, TheWidestMoveIsOneOfThreeWidths) {
+    const size_t widest = GetRowMoveBytes();
+    EXPECT_TRUE(widest == 16 || widest == 32 || widest == 64) << widest;
 }
 
 } // namespace
