@@ -11,6 +11,7 @@
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
 #include "foundation/FrameTiming.h"
+#include "foundation/QuaternionLanes.h"
 #include "foundation/ScratchBuffer.h"
 #include "foundation/Set.h"
 #include "foundation/SizeClassPool.h"
@@ -500,22 +501,42 @@ void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* mat
                                              SkinningMatrix* skinning) const {
     Node* const agentNode = mpAgent ? mpAgent->GetNode() : nullptr;
     const Transform agent = agentNode ? agentNode->GetGlobalTransform() : Transform();
-    const Quaternion agentInverse = agent.mRot.Conjugate();
-    for (int32_t i = 0; i < mNodes.GetSize(); ++i) {
-        SklNodeData& bone = *mNodes[i];
-        const Transform& global = bone.GetGlobalTransform();
-        const Quaternion restInverse = bone.mBoneRestXform.mRot.Conjugate();
+    const QuaternionLanes agentInverse = QuaternionLanes::Splat(agent.mRot.Conjugate());
+    const Vector3Lanes agentTrans = Vector3Lanes::Splat(agent.mTrans);
+    // Four bones at a time, one per lane; a last group of fewer repeats its last bone in the lanes left.
+    constexpr int32_t kLanes = QuaternionLanes::kLaneCount;
+    const int32_t count = mNodes.GetSize();
+    for (int32_t first = 0; first < count; first += kLanes) {
+        const int32_t n = std::min(kLanes, count - first);
+        const Transform* globals[kLanes];
+        const Transform* rests[kLanes];
+        for (int32_t k = 0; k < kLanes; ++k) {
+            SklNodeData& bone = *mNodes[first + std::min(k, n - 1)];
+            globals[k] = &bone.GetGlobalTransform();
+            rests[k] = &bone.mBoneRestXform;
+        }
+        QuaternionLanes globalRot, restRot;
+        Vector3Lanes globalTrans, restTrans;
+        GatherTransformLanes(globals, globalRot, globalTrans);
+        GatherTransformLanes(rests, restRot, restTrans);
+        const QuaternionLanes restInverse = restRot.Conjugate();
         // agent⁻¹ · bone · rest⁻¹, applied to a point p: agent⁻¹(bone(rest⁻¹(p))).
-        const Quaternion rotation = agentInverse * global.mRot * restInverse;
-        const Vector3 restOrigin = restInverse.Rotate(-bone.mBoneRestXform.mTrans);
-        const Vector3 translation =
-            agentInverse.Rotate(global.mRot.Rotate(restOrigin) + global.mTrans - agent.mTrans);
-        if (transforms)
-            transforms[i] = Transform(rotation, translation);
-        if (matrices)
-            Matrix4::RotationTranslation(matrices[i], rotation, translation);
+        const QuaternionLanes rotation = agentInverse * globalRot * restInverse;
+        const Vector3Lanes restOrigin = restInverse.Rotate(-restTrans);
+        const Vector3Lanes translation =
+            agentInverse.Rotate(globalRot.Rotate(restOrigin) + globalTrans - agentTrans);
         if (skinning)
-            SkinningMatrix::RotationTranslation(skinning[i], rotation, translation);
+            StoreRotationTranslationLanes(skinning + first, n, rotation, translation);
+        if (!transforms && !matrices)
+            continue;
+        for (int32_t k = 0; k < n; ++k) {
+            const Quaternion q = rotation.Lane(k);
+            const Vector3 t = translation.Lane(k);
+            if (transforms)
+                transforms[first + k] = Transform(q, t);
+            if (matrices)
+                Matrix4::RotationTranslation(matrices[first + k], q, t);
+        }
     }
 }
 

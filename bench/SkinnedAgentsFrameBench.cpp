@@ -328,8 +328,9 @@ struct AgentsFrameRig {
         PlaybackController::FlushPending();
     }
 
-    // The frame step's animation and drawing part, in its order.
-    static void Frame() {
+    // The frame step's animation and drawing part, in its order. Out of line, so that a profiler can
+    // count the frames alone (valgrind --toggle-collect='*AgentsFrameRig::Frame*').
+    [[gnu::noinline]] static void Frame() {
         AdvanceFrameCounter();
         gAnimSeams.PlaybackControllerUpdateAll(kFrameSeconds, kFrameSeconds);
         gObjectSeams.ProcessModifiedSets();

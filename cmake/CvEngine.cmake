@@ -49,6 +49,25 @@ if(CV_SANITIZE)
         add_link_options(-fuse-ld=gold)
     endif()
 endif()
+# The few engine files whose loops the tests run millions of times are compiled at -O1 in the sanitizer
+# flavour (still with every sanitizer): unoptimised, each of their tiny calls costs a call and its checks.
+# They keep their line tables, and the rest of the flavour stays at -O0 for stack traces and debugging.
+# Measured (one core, processor seconds; compiles without the compiler cache): the poker evaluator's five
+# files cost 2.4 s more to compile (1.6 -> 4.0 s) and take the game tests from 25 to 16 s and the
+# script-function tests from 15.5 to 10 s; Lua's core (29 files, CV_SANITIZER_OPTIMISED_FLAGS in
+# script/lua/) 3.6 s more (11.2 -> 14.8 s), the script tests 5.7 -> 3.2 s. Where a loop's cost is the
+# work itself (the archive cipher's tables, its long divisions) -O1 gains nothing measurable and the
+# file stays unoptimised.
+set(CV_SANITIZER_OPTIMISED_FLAGS $<$<AND:$<BOOL:${CV_SANITIZE}>,$<CONFIG:Debug>>:-O1>)
+# cv_sanitizer_optimised(<sources...>): those sources of the current folder's library at -O1 in the
+# sanitizer flavour. They are compiled alone, without the library's precompiled headers (made at -O0,
+# which g++ would not take for an optimised file) and outside its unity batches.
+function(cv_sanitizer_optimised)
+    if(CV_SANITIZE)
+        set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${CV_SANITIZER_OPTIMISED_FLAGS}"
+                                    SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+endfunction()
 if(CV_FUZZ)
     # Every library is instrumented for coverage; the fuzz programs add libFuzzer's own main.
     set(CV_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow

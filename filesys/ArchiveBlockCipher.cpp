@@ -6,6 +6,7 @@
 #include "filesys/ArchiveBlockCipherTables.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/Console.h"
+#include "foundation/CriticalSection.h"
 
 namespace {
 
@@ -32,6 +33,24 @@ const ArchiveBlockCipherSettings& Defaults() {
 ArchiveBlockCipherSettings& Current() {
     static ArchiveBlockCipherSettings s = MakeDefaultSettings();
     return s;
+}
+
+// The tables keyed with the default key, made once: every enciphered stream and archive keys its cipher
+// so, and the schedule (521 block encipherings) cost more than reading a small stream whole (in an
+// unoptimised build, half of a damaged-stream test's time). Kept with the key and subkey order they were
+// made from, since start-up may replace the settings.
+struct DefaultKeyedTables {
+    CriticalSection mLock;
+    bool mbMade = false;
+    uint8_t mKey[ArchiveBlockCipherSettings::kKeyLength + 1] = {};
+    uint8_t mOrder[sizeof(ArchiveBlockCipherSettings::mSubkeyOrder)] = {};
+    uint32_t mP[18] = {};
+    uint32_t mS[4][256] = {};
+};
+
+DefaultKeyedTables& KeyedDefaults() {
+    static DefaultKeyedTables tables;
+    return tables;
 }
 
 bool ValidParams(const MetaStreamCipherParams& p) {
@@ -123,9 +142,23 @@ void ArchiveBlockCipher::MixKey(const uint8_t* key, size_t length) {
 }
 
 void ArchiveBlockCipher::SetKey() {
+    const ArchiveBlockCipherSettings& settings = GetArchiveBlockCipherSettings();
+    DefaultKeyedTables& made = KeyedDefaults();
+    CriticalSectionLock lock(&made.mLock);
+    if (made.mbMade && std::memcmp(made.mKey, settings.mKey, sizeof(made.mKey)) == 0 &&
+        std::memcmp(made.mOrder, settings.mSubkeyOrder, sizeof(made.mOrder)) == 0) {
+        std::memcpy(mP, made.mP, sizeof(mP));
+        std::memcpy(mS, made.mS, sizeof(mS));
+        std::memcpy(mOrder, made.mOrder, sizeof(mOrder));
+        return;
+    }
     ResetTables();
-    const uint8_t* key = GetArchiveBlockCipherSettings().mKey;
-    MixKey(key, std::strlen(reinterpret_cast<const char*>(key)));
+    MixKey(settings.mKey, std::strlen(reinterpret_cast<const char*>(settings.mKey)));
+    std::memcpy(made.mKey, settings.mKey, sizeof(made.mKey));
+    std::memcpy(made.mOrder, mOrder, sizeof(made.mOrder));
+    std::memcpy(made.mP, mP, sizeof(mP));
+    std::memcpy(made.mS, mS, sizeof(mS));
+    made.mbMade = true;
 }
 
 void ArchiveBlockCipher::SetKey(const char* key) {

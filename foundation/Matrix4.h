@@ -80,9 +80,10 @@ struct Matrix4 {
     bool IsIdentity(float tolerance) const;
 };
 
-// The rotation part of RotationQuaternion(q), rows[r][c] = m[r][c]; q is not normalised first.
-inline void QuaternionRotationRows(const Quaternion& q, float (&rows)[3][3]) {
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
+// The rotation part of RotationQuaternion(q), rows[r][c] = m[r][c]; q is not normalised first. F is a
+// float, or four side by side (QuaternionLanes.h), each lane the same products and sums as a float.
+template <class F>
+inline void QuaternionRotationRows(const F& x, const F& y, const F& z, const F& w, F (&rows)[3][3]) {
     rows[0][0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
     rows[0][1] = 2.0f * x * y + 2.0f * z * w;
     rows[0][2] = 2.0f * x * z - 2.0f * y * w;
@@ -92,6 +93,9 @@ inline void QuaternionRotationRows(const Quaternion& q, float (&rows)[3][3]) {
     rows[2][0] = 2.0f * x * z + 2.0f * y * w;
     rows[2][1] = 2.0f * y * z - 2.0f * x * w;
     rows[2][2] = 1.0f - 2.0f * x * x - 2.0f * y * y;
+}
+inline void QuaternionRotationRows(const Quaternion& q, float (&rows)[3][3]) {
+    QuaternionRotationRows(q.x, q.y, q.z, q.w, rows);
 }
 
 // Products as row vectors: a point takes the translation (w = 1, no division), a Vector4 its own w.

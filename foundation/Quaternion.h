@@ -6,6 +6,20 @@
 
 #include "foundation/Vector.h"
 
+// The Hamilton product a * o (o applied first) and v turned by the rotation q, for any quaternion type
+// with x, y, z, w members and vector type with x, y, z (Quaternion and Vector3, or four of each side by
+// side in QuaternionLanes.h): one formula, so that every form computes the same products and sums in the
+// same order and gives the same bits.
+template <class Q> inline Q QuaternionProduct(const Q& a, const Q& o) {
+    return {a.w * o.x + a.x * o.w + a.y * o.z - a.z * o.y, a.w * o.y - a.x * o.z + a.y * o.w + a.z * o.x,
+            a.w * o.z + a.x * o.y - a.y * o.x + a.z * o.w, a.w * o.w - a.x * o.x - a.y * o.y - a.z * o.z};
+}
+template <class V, class Q> inline V QuaternionRotate(const Q& q, const V& v) {
+    const V u{q.x, q.y, q.z};
+    const V t = CrossProduct(u, v) * 2.0f;
+    return v + t * q.w + CrossProduct(u, t);
+}
+
 struct Quaternion {
     float x = 0.0f;
     float y = 0.0f;
@@ -20,10 +34,7 @@ struct Quaternion {
     bool operator==(const Quaternion& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
     // Hamilton product: o is applied first. Inline, like RotateVector: both sit in the inner loops of
     // posing and skinning.
-    Quaternion operator*(const Quaternion& o) const {
-        return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-                w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-    }
+    Quaternion operator*(const Quaternion& o) const { return QuaternionProduct(*this, o); }
     Quaternion operator-() const { return {-x, -y, -z, -w}; }
     float Dot(const Quaternion& o) const { return x * o.x + y * o.y + z * o.z + w * o.w; }
     float LengthSquared() const { return Dot(*this); }
@@ -35,9 +46,7 @@ struct Quaternion {
     // Spherical interpolation from this towards `other`; t is not clamped, the result not normalised.
     Quaternion& Slerp(const Quaternion& other, float t, Quaternion& out) const;
     static Vector3& RotateVector(Vector3& out, const Vector3& v, const Quaternion& q) {
-        const Vector3 u{q.x, q.y, q.z};
-        const Vector3 t = u.Cross(v) * 2.0f;
-        out = v + t * q.w + u.Cross(t);
+        out = QuaternionRotate(q, v);
         return out;
     }
     Vector3 Rotate(const Vector3& v) const {

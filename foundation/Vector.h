@@ -25,6 +25,12 @@ struct Vector2 {
     Vector2& DequantizeInBox16(uint32_t word, const Vector2& min, const Vector2& max);
 };
 
+// a x o of any type with x, y, z members (Vector3, or four vectors side by side in QuaternionLanes.h):
+// one formula, so that every form computes the same products and differences in the same order.
+template <class V> inline V CrossProduct(const V& a, const V& o) {
+    return {a.y * o.z - a.z * o.y, a.z * o.x - a.x * o.z, a.x * o.y - a.y * o.x};
+}
+
 struct Vector3 {
     float x = 0.0f;
     float y = 0.0f;
@@ -66,9 +72,7 @@ struct Vector3 {
     bool operator==(const Vector3& o) const { return x == o.x && y == o.y && z == o.z; }
 
     float Dot(const Vector3& o) const { return x * o.x + y * o.y + z * o.z; }
-    Vector3 Cross(const Vector3& o) const {
-        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
-    }
+    Vector3 Cross(const Vector3& o) const { return CrossProduct(*this, o); }
     float LengthSquared() const { return x * x + y * y + z * z; }
     float Length() const;
     // Scales to unit length when the squared length minus 1e-20 is not negative; else unchanged.

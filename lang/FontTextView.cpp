@@ -18,6 +18,12 @@ public:
     float GetHeight() const override { return mFont.mHeight; }
     float GetFontScale() const override { return mFont.mFontScale; }
     const TextGlyph* GetGlyph(uint32_t code) const override {
+        if (code < kTableCodes) {
+            uint8_t& state = mTableState[code];
+            if (state == eUnconverted)
+                state = Convert(mFont.GetGlyph(code), mTable[code]) ? eConverted : eAbsent;
+            return state == eConverted ? &mTable[code] : nullptr;
+        }
         const auto cached = mGlyphs.find(code);
         if (cached != mGlyphs.end())
             return cached->second ? &*cached->second : nullptr;
@@ -25,16 +31,7 @@ public:
         std::unique_ptr<TextGlyph>& slot = mGlyphs[code];
         if (info) {
             slot = std::make_unique<TextGlyph>();
-            slot->mTexturePage = info->mTexturePage;
-            slot->mLeft = info->mGlyph.left;
-            slot->mRight = info->mGlyph.right;
-            slot->mTop = info->mGlyph.top;
-            slot->mBottom = info->mGlyph.bottom;
-            slot->mWidth = info->mWidth;
-            slot->mHeight = info->mHeight;
-            slot->mXOffset = info->mXOffset;
-            slot->mYOffset = info->mYOffset;
-            slot->mXAdvance = info->mXAdvance;
+            Convert(info, *slot);
         }
         return slot.get();
     }
@@ -54,8 +51,33 @@ public:
     }
 
 private:
+    // The record as the layout reads it; false when there is none.
+    static bool Convert(const Font::GlyphInfo* info, TextGlyph& glyph) {
+        if (!info)
+            return false;
+        glyph.mTexturePage = info->mTexturePage;
+        glyph.mLeft = info->mGlyph.left;
+        glyph.mRight = info->mGlyph.right;
+        glyph.mTop = info->mGlyph.top;
+        glyph.mBottom = info->mGlyph.bottom;
+        glyph.mWidth = info->mWidth;
+        glyph.mHeight = info->mHeight;
+        glyph.mXOffset = info->mXOffset;
+        glyph.mYOffset = info->mYOffset;
+        glyph.mXAdvance = info->mXAdvance;
+        return true;
+    }
+
+    // A view lives for one draw or one measurement, so most glyphs are converted once per view: the codes
+    // most texts are made of are converted into a table of the view, without an allocation each.
+    static constexpr uint32_t kTableCodes = 128;
+    enum TableState : uint8_t { eUnconverted, eAbsent, eConverted };
+
     const Font& mFont;
-    // Converted glyphs by code (null: the font has neither the code nor the stand-in); stable addresses.
+    mutable TextGlyph mTable[kTableCodes];
+    mutable uint8_t mTableState[kTableCodes] = {};
+    // Converted glyphs of the other codes (null: the font has neither the code nor the stand-in); stable
+    // addresses.
     mutable std::unordered_map<uint32_t, std::unique_ptr<TextGlyph>> mGlyphs;
 };
 

@@ -132,6 +132,10 @@ public:
     // the engine made for a live object count: a value a script put under "__ScriptObject" (another
     // userdata, a file handle, a userdata whose object is gone) is never read as an object.
     static ScriptObject* FromTable(lua_State* L, int index, ScriptTableLookup* outcome = nullptr);
+    // FromTable's answer from a raw read of the table's "__ScriptObject" done already: the type, userdata
+    // and metatable lua_rawgetfixeduserdataref answers with the owned metatable's registry reference.
+    static ScriptObject* FromObjectField(lua_State* L, int type, void* userData, const void* metatable,
+                                         ScriptTableLookup* outcome);
 
     // ---- thread record (kind thread; no effect on other kinds) ----
     uint32_t GetThreadFlags() const;

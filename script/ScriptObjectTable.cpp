@@ -444,40 +444,59 @@ int ScriptObjectUserDataCollect(lua_State* L) {
 
 // ---- reading an object back ----
 
-ScriptObject* ScriptObject::FromTable(lua_State* L, int index, ScriptTableLookup* outcome) {
+namespace {
+
+// What the raw read of a table's "__ScriptObject" found stands for (FromTable, FromObjectField): inline in
+// both, as every object read goes through it.
+[[gnu::always_inline]] inline ScriptObject* ObjectOfField(lua_State* L, int type, void* userData,
+                                                          const void* metatable, ScriptTableLookup* outcome) {
     ScriptTableLookup result = eScriptTable_NotTable;
     ScriptObject* object = nullptr;
+    // The metatable is the engine's when it is the owned metatable as its registry slot holds it now (a
+    // script may have overwritten the slot), or the collector's.
+    if (type == LUA_TNONE) {
+        result = eScriptTable_NotTable;
+    } else if (type == LUA_TNIL) {
+        result = eScriptTable_NoEntry;
+    } else if (type != LUA_TUSERDATA + LUA_RAWINREF &&
+               (type != LUA_TUSERDATA || !IsCollectorMetatable(L, metatable))) {
+        result = eScriptTable_NotObject;
+    } else if ((object = FindUserDataObject(userData)) != nullptr) {
+        result = eScriptTable_Object;
+    } else {
+        // One of the engine's userdata whose object has gone, or a forgery carrying an engine metatable:
+        // either way there is no object.
+        result = eScriptTable_Empty;
+    }
+    if (outcome)
+        *outcome = result;
+    return object;
+}
+
+} // namespace
+
+ScriptObject* ScriptObject::FromTable(lua_State* L, int index, ScriptTableLookup* outcome) {
     const ScriptHostState& host = GetScriptHostState();
     const void* const key = host.mKeyStrings[eScriptKey_ScriptObject];
     if (L && host.mpState && key) {
         // One raw read of the field, with the userdata's metatable: nothing is pushed and nothing of
         // the userdata is read.
-        // The metatable is the engine's when it is the owned metatable as its registry slot holds it
-        // now (a script may have overwritten the slot), or the collector's.
         void* userData = nullptr;
         const void* metatable = nullptr;
         const int type =
             host.mOwnedMetatableRef != ScriptManager::kNoRef
                 ? lua_rawgetfixeduserdataref(L, index, key, host.mOwnedMetatableRef, &userData, &metatable)
                 : lua_rawgetfixeduserdata(L, index, key, &userData, &metatable);
-        if (type == LUA_TNONE) {
-            result = eScriptTable_NotTable;
-        } else if (type == LUA_TNIL) {
-            result = eScriptTable_NoEntry;
-        } else if (type != LUA_TUSERDATA + LUA_RAWINREF &&
-                   (type != LUA_TUSERDATA || !IsCollectorMetatable(L, metatable))) {
-            result = eScriptTable_NotObject;
-        } else if ((object = FindUserDataObject(userData)) != nullptr) {
-            result = eScriptTable_Object;
-        } else {
-            // One of the engine's userdata whose object has gone, or a forgery carrying an engine
-            // metatable: either way there is no object.
-            result = eScriptTable_Empty;
-        }
+        return ObjectOfField(L, type, userData, metatable, outcome);
     }
     if (outcome)
-        *outcome = result;
-    return object;
+        *outcome = eScriptTable_NotTable;
+    return nullptr;
+}
+
+ScriptObject* ScriptObject::FromObjectField(lua_State* L, int type, void* userData, const void* metatable,
+                                            ScriptTableLookup* outcome) {
+    return ObjectOfField(L, type, userData, metatable, outcome);
 }
 
 bool AppendScriptObjectText(lua_State* L, int index, String& line) {

@@ -55,8 +55,7 @@ void ReportKey(std::string_view what, const Symbol& key, std::string_view channe
 }
 
 // The cache entry of a property set a script object stands for, or null.
-HandleObjectInfo* PropertySetEntry(const ScriptObject* object) {
-    const ScriptValueTypes& types = GetScriptValueTypes();
+HandleObjectInfo* PropertySetEntry(const ScriptObject* object, const ScriptValueTypes& types) {
     if (!object || object->GetObjectDescription() != types.mpHandleObjectInfo)
         return nullptr;
     HandleObjectInfo* const entry = static_cast<HandleObjectInfo*>(object->GetObject());
@@ -80,24 +79,24 @@ struct WrittenKey {
     const Symbol& mKey;
     PropertySet::KeyInfo* mpOwn;
 
-    template <class T> void Store(const T& value) const {
+    // `type` is T's description.
+    template <class T> void Store(const T& value, MetaClassDescription* type) const {
         if (mpOwn)
-            mpOwn->SetPlainValue(mpSet, value, GetMetaClassDescription<T>());
+            mpOwn->SetPlainValue(mpSet, value, type);
         else
             mpSet->SetKeyValue<T>(mKey, value);
     }
 };
 
 // The number at `index` of L, which is `number`, stored by the key's type.
-void StoreNumber(lua_State* L, const WrittenKey& written, int index, MetaClassDescription* type,
-                 float number) {
-    const ScriptValueTypes& types = GetScriptValueTypes();
+void StoreNumber(lua_State* L, const WrittenKey& written, int index, MetaClassDescription* type, float number,
+                 const ScriptValueTypes& types) {
     if (type == types.mpFloat) {
-        written.Store<float>(number);
+        written.Store<float>(number, types.mpFloat);
     } else if (type == types.mpInt32) {
         int32_t value = 0;
         if (ScriptNumberToInt(number, value))
-            written.Store<int32_t>(value);
+            written.Store<int32_t>(value, types.mpInt32);
         else
             ReportKey("A script wrote a number that is no integer to an int key", written.mKey);
     } else if (type == types.mpString) {
@@ -145,28 +144,32 @@ PropertySet::KeyInfo* FindOwnKey(PropertySet* set, const Symbol& key) {
     return found;
 }
 
+// A written value as lua_rawtoscalar reads it: its type, and its number or boolean (1 or 0).
+struct ScalarValue {
+    int mType = LUA_TNONE;
+    lua_Number mValue = 0;
+};
+
 // A number written to an own key of a number type, or a boolean to any own key, as SetPropertyFromLua
 // stores it. Such a store makes no text and calls no metamethod, so neither a script nor a load runs
 // before it is done: nothing can unload the set or let its entry go meanwhile, and it needs no lock.
-// False, with nothing done, for every other write.
-bool StorePlainValue(lua_State* L, PropertySet* set, const Symbol& key, int index) {
-    lua_Number value = 0;
-    const int valueType = lua_rawtoscalar(L, index, &value);
-    if (valueType != LUA_TNUMBER && valueType != LUA_TBOOLEAN)
+// False, with nothing done, for every other write. `value` is the value at `index`.
+bool StorePlainValue(lua_State* L, PropertySet* set, const Symbol& key, int index, const ScalarValue& value,
+                     const ScriptValueTypes& types) {
+    if (value.mType != LUA_TNUMBER && value.mType != LUA_TBOOLEAN)
         return false;
     PropertySet::KeyInfo* const found = FindOwnKey(set, key);
     if (!found)
         return false;
     MetaClassDescription* const type = found->mValue.GetType();
-    const ScriptValueTypes& types = GetScriptValueTypes();
-    if (valueType == LUA_TNUMBER && type != types.mpFloat && type != types.mpInt32)
+    if (value.mType == LUA_TNUMBER && type != types.mpFloat && type != types.mpInt32)
         return false;
     MarkWrittenByScript(set);
     const WrittenKey written{set, key, found};
-    if (valueType == LUA_TNUMBER)
-        StoreNumber(L, written, index, type, float(value));
+    if (value.mType == LUA_TNUMBER)
+        StoreNumber(L, written, index, type, float(value.mValue), types);
     else
-        written.Store<bool>(value != 0);
+        written.Store<bool>(value.mValue != 0, types.mpBool);
     return true;
 }
 
@@ -290,10 +293,11 @@ void ScriptManager::SetPropertyFromLua(lua_State* L, PropertySet* set, const Sym
     if (lua_isnoneornil(L, index))
         return;
     const WrittenKey written{set, key, owner == set ? found : nullptr};
+    const ScriptValueTypes& types = GetScriptValueTypes();
     if (lua_isnumber(L, index))
-        StoreNumber(L, written, index, type, float(lua_tonumber(L, index)));
+        StoreNumber(L, written, index, type, float(lua_tonumber(L, index)), types);
     else if (lua_isboolean(L, index))
-        written.Store<bool>(lua_toboolean(L, index) != 0);
+        written.Store<bool>(lua_toboolean(L, index) != 0, types.mpBool);
     else if (lua_type(L, index) == LUA_TSTRING)
         StoreText(L, set, key, index);
     else if (lua_istable(L, index))
@@ -328,11 +332,11 @@ namespace {
 // alive). A set that is loaded needs no handle while it is fetched; a plain number or boolean is stored
 // without a lock (StorePlainValue) and, since nothing runs meanwhile, without counting the object;
 // anything else counts it and stores under a lock that also holds the entry. One still to load is
-// loaded through a handle, as any other.
+// loaded through a handle, as any other. `value` is the value at `index`.
 void SetPropertyOnEntry(lua_State* L, ScriptObject* object, HandleObjectInfo* entry, const Symbol& key,
-                        int index) {
+                        int index, const ScalarValue& value, const ScriptValueTypes& types) {
     PropertySet* const set = entry->mpObject ? static_cast<PropertySet*>(entry->FetchObject()) : nullptr;
-    if (set && StorePlainValue(L, set, key, index))
+    if (set && StorePlainValue(L, set, key, index, value, types))
         return;
     const Ptr<ScriptObject> held(object);
     if (!set) {
@@ -343,11 +347,37 @@ void SetPropertyOnEntry(lua_State* L, ScriptObject* object, HandleObjectInfo* en
     ScriptManager::SetPropertyFromLua(L, set, key, index);
 }
 
+// The handler's arguments (the set's table, the key, the value) read at once, for the common write: a
+// string key to the table of an object whose userdata carries the owned metatable. Nothing here runs a
+// script (no text is made, no metamethod or metatable looked up), so the value read with the others is
+// still the argument's when it is stored. False, with nothing done, for any other write: the general
+// reading follows.
+bool WriteFromOneRead(lua_State* L) {
+    const ScriptHostState& host = GetScriptHostState();
+    const void* const objectKey = host.mKeyStrings[eScriptKey_ScriptObject];
+    if (!host.mpState || !objectKey || host.mOwnedMetatableRef == ScriptManager::kNoRef)
+        return false;
+    lua_RawWrite write;
+    lua_rawtowrite(L, objectKey, host.mOwnedMetatableRef, &write);
+    if (!write.key || write.objecttype != LUA_TUSERDATA + LUA_RAWINREF)
+        return false;
+    const Symbol key = ScriptStringToSymbol(L, 2, write.key, write.keylen, write.keytag);
+    if (key.IsEmpty())
+        return true;
+    // An owned userdata whose object has gone is no object, without a report.
+    ScriptObject* const object =
+        ScriptObject::FromObjectField(L, write.objecttype, write.ud, write.mt, nullptr);
+    const ScriptValueTypes& types = GetScriptValueTypes();
+    if (HandleObjectInfo* const entry = PropertySetEntry(object, types))
+        SetPropertyOnEntry(L, object, entry, key, 3, ScalarValue{write.valuetype, write.value}, types);
+    return true;
+}
+
 } // namespace
 
 int ScriptPropertySetIndex(lua_State* L) {
     const Ptr<ScriptObject> object = ScriptArgToObject(L, 1);
-    HandleObjectInfo* const entry = PropertySetEntry(object.get());
+    HandleObjectInfo* const entry = PropertySetEntry(object.get(), GetScriptValueTypes());
     if (!entry)
         return 0;
     const Symbol key = ScriptArgToSymbol(L, 2);
@@ -358,12 +388,18 @@ int ScriptPropertySetIndex(lua_State* L) {
 }
 
 int ScriptPropertySetNewIndex(lua_State* L) {
+    if (WriteFromOneRead(L))
+        return 0;
     const Symbol key = ScriptArgToSymbol(L, 2);
     if (key.IsEmpty())
         return 0;
     // Reading the object runs nothing; SetPropertyOnEntry counts it before anything may run.
     ScriptObject* const object = ScriptArgToObjectUncounted(L, 1);
-    if (HandleObjectInfo* const entry = PropertySetEntry(object))
-        SetPropertyOnEntry(L, object, entry, key, 3);
+    const ScriptValueTypes& types = GetScriptValueTypes();
+    if (HandleObjectInfo* const entry = PropertySetEntry(object, types)) {
+        ScalarValue value;
+        value.mType = lua_rawtoscalar(L, 3, &value.mValue);
+        SetPropertyOnEntry(L, object, entry, key, 3, value, types);
+    }
     return 0;
 }

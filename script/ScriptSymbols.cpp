@@ -109,15 +109,18 @@ bool ReadSymbolObject(lua_State* L, int index, Symbol& out) {
 
 } // namespace
 
-Symbol ScriptArgToSymbol(lua_State* L, int index) {
+Symbol ScriptStringToSymbol(lua_State* L, int index, const char* chars, size_t length, int tag) {
     // A string is hashed where Lua keeps it: the same value as from a copy of its text, without the copy.
+    if (tag > 0 && tTagUse == eTags_Used && gTaggedTexts[tag - 1].mpChars == chars)
+        return Symbol(gTaggedTexts[tag - 1].mCrc);
+    return Symbol(HashAndTag(L, index, chars, length));
+}
+
+Symbol ScriptArgToSymbol(lua_State* L, int index) {
     size_t length = 0;
     int tag = 0;
-    if (const char* const chars = lua_rawtotaggedstring(L, index, &length, &tag)) {
-        if (tag > 0 && tTagUse == eTags_Used && gTaggedTexts[tag - 1].mpChars == chars)
-            return Symbol(gTaggedTexts[tag - 1].mCrc);
-        return Symbol(HashAndTag(L, index, chars, length));
-    }
+    if (const char* const chars = lua_rawtotaggedstring(L, index, &length, &tag))
+        return ScriptStringToSymbol(L, index, chars, length, tag);
     return SymbolOfNonString(L, index);
 }
 

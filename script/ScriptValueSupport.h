@@ -30,6 +30,10 @@ struct ScriptValueTypes {
 };
 const ScriptValueTypes& GetScriptValueTypes();
 
+// ScriptArgToSymbol of the string at `index`, whose text, length and tag (lua_rawtotaggedstring) the
+// caller read already.
+Symbol ScriptStringToSymbol(lua_State* L, int index, const char* chars, size_t length, int tag);
+
 // ScriptArgToObject's object and reports, uncounted: for a caller that runs nothing (no script, no
 // load, no collection) while it uses the object, or counts it before it does.
 ScriptObject* ScriptArgToObjectUncounted(lua_State* L, int index, bool quiet = false);

@@ -43,10 +43,3 @@ PokerFastTables MakeTables() {
 } // namespace
 
 const PokerFastTables gPokerFastTables = MakeTables();
-
-PokerFastCard PokerFastCardOf(const PokerCard& card) {
-    PokerFastCard fast;
-    fast.mRankBit = uint16_t(1u << (card.mRank - kPokerRankLowest));
-    fast.mSuitIndex = uint8_t(card.mSuit - kPokerSuitLowest);
-    return fast;
-}

@@ -23,7 +23,12 @@ struct PokerFastCard {
 };
 
 // The card must be valid (rank 2 to 14, suit 1 to 4).
-PokerFastCard PokerFastCardOf(const PokerCard& card);
+inline PokerFastCard PokerFastCardOf(const PokerCard& card) {
+    PokerFastCard fast;
+    fast.mRankBit = uint16_t(1u << (card.mRank - kPokerRankLowest));
+    fast.mSuitIndex = uint8_t(card.mSuit - kPokerSuitLowest);
+    return fast;
+}
 
 // Adding a card already held breaks the rank counts: callers add distinct cards only, at most nine.
 inline void PokerFastAdd(PokerFastCards& cards, const PokerFastCard& card) {

@@ -24,6 +24,9 @@
 //   call each.
 // - lua_setstringtag and lua_rawtotaggedstring (lua.h): a byte of the engine's in each string (0 for
 //   a new one), read with the string's text; the engine names where it keeps a key's hash with it.
+// - lua_rawtowrite (lua.h): the three arguments of a __newindex handler read as the three reads
+//   above read them (the first's userdata and metatable, the second's text and tag, the third's type
+//   and number), in one call.
 // - A C++ exception thrown below a C function is a runtime error whose message is its text.
 // The allocator is the one given to lua_newstate, as in any Lua.
 #include "lua.h"

@@ -2,6 +2,7 @@
 // passes around the inverse-kinematics hook), bone application rules and the skeleton's preparation.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -524,6 +525,84 @@ TEST_F(SkeletonInstanceTest, BoneTransformsAreTheSkinningMatrices) {
                 EXPECT_EQ(matrices[size_t(i)].m[k][r], rows[size_t(i)].mRows[r][k]);
                 EXPECT_EQ(rows[size_t(i)].mRows[r][k], instance->GetSkinningMatrices()[i].mRows[r][k]);
             }
+    }
+}
+
+uint32_t BoneFloatBits(float f) {
+    return std::bit_cast<uint32_t>(f);
+}
+
+// Bones are turned four at a time; each bone's transform must still be agent⁻¹ · bone · rest⁻¹ exactly as
+// one bone's own rotation products give it (bits, zero signs included), for every size of the last group:
+// skeletons of 1, 3, 4, 5 and 9 bones, every bone turned and moved, its rest transform and the agent's
+// place uneven too. A lane taking its neighbour's bone, or a last group reading past the bones, differs.
+TEST_F(SkeletonInstanceTest, BoneTransformsOfEverySkeletonSizeAreEachBonesOwnProducts) {
+    uint32_t state = 12345u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    };
+    const auto rotation = [&next] {
+        Quaternion q(next(), next(), next(), next() + 1.5f);
+        q.Normalize();
+        return q;
+    };
+    for (const int bones : {1, 3, 4, 5, 9}) {
+        const std::string name = "chain" + std::to_string(bones);
+        const Handle<Skeleton> skeleton =
+            AddSkeleton((name + ".skl").c_str(), cvtest::MakeChainSkeleton(bones));
+        Agent* const agent = Agent::Create(String(name.c_str()), nullptr);
+        mExtraAgents.push_back(agent);
+        agent->GetNode()->SetLocalTransform(Transform(rotation(), Vector3(next() * 8, next() * 8, -0.0f)));
+        SkeletonInstance* const instance = SkeletonInstance::Create(agent, agent->GetNode(), skeleton);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_EQ(instance->GetBoneCount(), bones);
+        for (int32_t i = 0; i < bones; ++i) {
+            SklNodeData* const bone = instance->GetBone(i);
+            bone->SetLocalTransform(
+                Transform(rotation(), Vector3(next(), next() * 3, i == 2 ? -0.0f : next())));
+            bone->mBoneRestXform = Transform(rotation(), Vector3(next() * 2, i, next()));
+        }
+        NextFrame();
+        instance->UpdatePose();
+        std::vector<Transform> transforms(static_cast<size_t>(bones));
+        std::vector<Matrix4> matrices(static_cast<size_t>(bones));
+        std::vector<SkinningMatrix> rows(static_cast<size_t>(bones));
+        instance->ComputeBoneTransforms(transforms.data(), matrices.data(), rows.data());
+        const Transform place = agent->GetNode()->GetGlobalTransform();
+        const Quaternion placeInverse = place.mRot.Conjugate();
+        for (int32_t i = 0; i < bones; ++i) {
+            SklNodeData* const bone = instance->GetBone(i);
+            const Transform& global = bone->GetGlobalTransform();
+            const Quaternion restInverse = bone->mBoneRestXform.mRot.Conjugate();
+            const Quaternion q = placeInverse * global.mRot * restInverse;
+            const Vector3 origin = restInverse.Rotate(-bone->mBoneRestXform.mTrans);
+            const Vector3 t = placeInverse.Rotate(global.mRot.Rotate(origin) + global.mTrans - place.mTrans);
+            Matrix4 matrix;
+            Matrix4::RotationTranslation(matrix, q, t);
+            SkinningMatrix skinning;
+            SkinningMatrix::RotationTranslation(skinning, q, t);
+            const float gotTransform[7] = {transforms[size_t(i)].mRot.x,   transforms[size_t(i)].mRot.y,
+                                           transforms[size_t(i)].mRot.z,   transforms[size_t(i)].mRot.w,
+                                           transforms[size_t(i)].mTrans.x, transforms[size_t(i)].mTrans.y,
+                                           transforms[size_t(i)].mTrans.z};
+            const float wantTransform[7] = {q.x, q.y, q.z, q.w, t.x, t.y, t.z};
+            for (int c = 0; c < 7; ++c)
+                EXPECT_EQ(BoneFloatBits(gotTransform[c]), BoneFloatBits(wantTransform[c]))
+                    << bones << " bones, bone " << i << ", component " << c;
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_EQ(BoneFloatBits(matrices[size_t(i)].m[r][c]), BoneFloatBits(matrix.m[r][c]))
+                        << bones << " bones, bone " << i;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c) {
+                    EXPECT_EQ(BoneFloatBits(rows[size_t(i)].mRows[r][c]), BoneFloatBits(skinning.mRows[r][c]))
+                        << bones << " bones, bone " << i;
+                    EXPECT_EQ(BoneFloatBits(instance->GetSkinningMatrices()[i].mRows[r][c]),
+                              BoneFloatBits(skinning.mRows[r][c]))
+                        << bones << " bones, bone " << i << ": the pose's own rows";
+                }
+        }
     }
 }
 

@@ -197,3 +197,36 @@ TEST(ArchiveBlockCipher, SettingsValidation) {
         ResetArchiveBlockCipherSettings();
     }
 }
+
+// The default key's tables are made once and handed to every later cipher: each one, before and after
+// the settings change and are reset, enciphers as a cipher keyed from the key's own bytes does.
+TEST(ArchiveBlockCipher, DefaultKeyAgainGivesTheSameTables) {
+    const auto keyedFromBytes = [](const ArchiveBlockCipherSettings& s) {
+        ArchiveBlockCipher c;
+        c.SetKeyBytes(s.mKey, ArchiveBlockCipherSettings::kKeyLength);
+        return c;
+    };
+    const auto enciphered = [](const ArchiveBlockCipher& c) {
+        std::vector<uint8_t> buf = Pattern(4104, 21);
+        c.Encrypt(buf.data(), buf.size());
+        return buf;
+    };
+    const std::vector<uint8_t> expected = enciphered(keyedFromBytes(GetDefaultArchiveBlockCipherSettings()));
+    for (int again = 0; again < 2; ++again) {
+        ArchiveBlockCipher c;
+        c.SetKey();
+        EXPECT_EQ(enciphered(c), expected) << again;
+    }
+    ArchiveBlockCipherSettings other = GetDefaultArchiveBlockCipherSettings();
+    other.mKey[54] = 'Q';
+    std::swap(other.mSubkeyOrder[0], other.mSubkeyOrder[1]);
+    ASSERT_TRUE(SetArchiveBlockCipherSettings(other));
+    ArchiveBlockCipher changed;
+    changed.SetKey();
+    EXPECT_EQ(enciphered(changed), enciphered(keyedFromBytes(other)));
+    EXPECT_NE(enciphered(changed), expected);
+    ResetArchiveBlockCipherSettings();
+    ArchiveBlockCipher reset;
+    reset.SetKey();
+    EXPECT_EQ(enciphered(reset), expected);
+}

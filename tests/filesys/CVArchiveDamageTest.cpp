@@ -47,6 +47,22 @@ ArchiveFuzzReport MountAndRead(const std::string& bytes, uint64_t& refusals) {
     return report;
 }
 
+// An archive of the same kind mounted beside a table's rows, as a running game always has one: the chunk
+// buffer every archive shares is then made once, instead of made and given back for each row (which
+// under the sanitizers took half of a row's time). Each row's own requests still meet the allowance.
+class ArchiveMountedBeside {
+public:
+    explicit ArchiveMountedBeside(const std::string& bytes) : mBytes(bytes) {
+        FileInterface_MemBuffer* const file = new FileInterface_MemBuffer;
+        file->SetBuffer(mBytes.data(), static_cast<int32_t>(mBytes.size()), 0, false);
+        EXPECT_TRUE(mArchive.ReadHeader(file));
+    }
+
+private:
+    std::string mBytes;
+    CVArchive mArchive;
+};
+
 bool IsOriginal(const std::string& content) {
     for (const auto& file : SmallFiles())
         if (file.second == content)
@@ -86,6 +102,7 @@ TEST(CVArchiveDamage, ValidArchiveWithinTheAllowance) {
 TEST(CVArchiveDamage, Truncated) {
     ArchiveWorld world;
     const std::string bytes = SmallArchive(world, true);
+    const ArchiveMountedBeside beside(bytes);
     uint64_t refusals = 0;
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         const ArchiveFuzzReport r = MountAndRead(bytes.substr(0, cut), refusals);
@@ -102,6 +119,7 @@ TEST(CVArchiveDamage, FieldsOverwritten) {
     ArchiveWorld world;
     for (const bool encrypted : {false, true}) {
         const std::string bytes = SmallArchive(world, encrypted);
+        const ArchiveMountedBeside beside(bytes);
         const int32_t dataStart = DataStartOf(bytes);
         uint64_t refusals = 0;
         int damaged = 0;
@@ -126,6 +144,7 @@ TEST(CVArchiveDamage, FieldsOverwritten) {
 TEST(CVArchiveDamage, ChunkBytesFlipped) {
     ArchiveWorld world;
     const std::string bytes = SmallArchive(world, false);
+    const ArchiveMountedBeside beside(bytes);
     const int32_t dataStart = DataStartOf(bytes);
     uint64_t refusals = 0;
     int failed = 0;

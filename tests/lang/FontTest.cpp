@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "lang/Font.h"
+#include "lang/FontTextView.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 #include "render/C3Texture.h"
+#include "render/objects/TextLayout.h"
 
 namespace cvtest {
 namespace {
@@ -54,6 +56,56 @@ TEST(FontGlyphs, FallBackToCodeZero) {
     }
     Font empty;
     EXPECT_EQ(empty.GetGlyph(0), nullptr);
+}
+
+// The text objects' view of a font answers each code's glyph as the font's record converted, the code-0
+// stand-in for a missing or empty code and none without it, for codes of one byte and beyond alike; a code
+// asked again answers the same glyph.
+TEST(FontGlyphs, TextViewConvertsEachCodesRecord) {
+    Font font;
+    Font::GlyphInfo a = Glyph(0.1f, 0.2f, 1.5f);
+    a.mTexturePage = 1;
+    a.mWidth = 12.0f;
+    a.mHeight = 20.0f;
+    a.mXOffset = -0.5f;
+    a.mYOffset = 3.0f;
+    a.mGlyph.top = 0.3f;
+    a.mGlyph.bottom = 0.6f;
+    font.mGlyphInfo[65] = a;
+    font.mGlyphInfo[0x263A] = Glyph(0.4f, 0.7f, 7.0f);
+    font.mGlyphInfo[0xE9] = Glyph(0.2f, 0.4f, 4.0f);
+    const std::unique_ptr<TextLayoutFont> withoutZero = MakeFontTextView(font);
+    EXPECT_EQ(withoutZero->GetGlyph(66), nullptr);
+    EXPECT_EQ(withoutZero->GetGlyph(0x263B), nullptr);
+    EXPECT_EQ(withoutZero->GetGlyph(66), nullptr);
+
+    font.mGlyphInfo[0] = Glyph(0.5f, 0.5f, 9.0f);
+    const std::unique_ptr<TextLayoutFont> view = MakeFontTextView(font);
+    const TextGlyph* const glyph = view->GetGlyph(65);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->mTexturePage, 1);
+    EXPECT_EQ(glyph->mLeft, 0.1f);
+    EXPECT_EQ(glyph->mRight, 0.2f);
+    EXPECT_EQ(glyph->mTop, 0.3f);
+    EXPECT_EQ(glyph->mBottom, 0.6f);
+    EXPECT_EQ(glyph->mWidth, 12.0f);
+    EXPECT_EQ(glyph->mHeight, 20.0f);
+    EXPECT_EQ(glyph->mXOffset, -0.5f);
+    EXPECT_EQ(glyph->mYOffset, 3.0f);
+    EXPECT_EQ(glyph->mXAdvance, 1.5f);
+    struct Case {
+        uint32_t code;
+        float advance;
+    };
+    const Case cases[] = {{65, 1.5f},   {66, 9.0f},     {0, 9.0f},     {127, 9.0f},
+                          {0xE9, 4.0f}, {0x263A, 7.0f}, {0x263B, 9.0f}};
+    for (const Case& c : cases) {
+        const TextGlyph* const first = view->GetGlyph(c.code);
+        ASSERT_NE(first, nullptr) << c.code;
+        EXPECT_EQ(first->mXAdvance, c.advance) << c.code;
+        EXPECT_EQ(view->GetGlyph(c.code), first) << c.code;
+    }
+    EXPECT_EQ(view->GetGlyph(65), glyph);
 }
 
 // The record holds KB rounded up: a bare font is one KB, pages' graphics memory is summed, and sizes

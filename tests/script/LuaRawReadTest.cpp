@@ -171,3 +171,121 @@ TEST(LuaRawReads, StringTags) {
     }
     lua_pop(L, 1);
 }
+
+namespace {
+
+// What one call of the write read answered, and what the three single reads answered for the same
+// arguments, taken inside a C function Lua called as a handler.
+struct WriteReads {
+    lua_RawWrite write{};
+    UserDataRead object;
+    const char* keyText = nullptr;
+    size_t keyLength = 0;
+    int keyTag = -1;
+    int valueType = -2;
+    lua_Number value = 0;
+    int top = -1;
+};
+WriteReads gWriteReads;
+const void* gWriteReadsField = nullptr;
+int gWriteReadsRef = LUA_NOREF;
+
+int RecordWriteReads(lua_State* L) {
+    WriteReads& r = gWriteReads;
+    r = WriteReads{};
+    r.top = lua_gettop(L);
+    r.write.value = -7; // untouched for a value that is neither a number nor a boolean
+    lua_rawtowrite(L, gWriteReadsField, gWriteReadsRef, &r.write);
+    EXPECT_EQ(lua_gettop(L), r.top) << "nothing is pushed";
+    const int answer = lua_rawgetfixeduserdataref(L, 1, gWriteReadsField, gWriteReadsRef, &r.object.userData,
+                                                  &r.object.metatable);
+    r.object.inRef = answer >= LUA_RAWINREF;
+    r.object.type = answer;
+    r.keyText = lua_rawtotaggedstring(L, 2, &r.keyLength, &r.keyTag);
+    r.valueType = lua_rawtoscalar(L, 3, &r.value);
+    return 0;
+}
+
+} // namespace
+
+// The three arguments of a __newindex handler read at once: the same answers as the single reads of
+// each, for objects, keys and values of every kind, and for arguments not passed.
+TEST(LuaRawReads, TheThreeArgumentsOfAWrite) {
+    LuaTestState state;
+    lua_State* const L = state.L();
+    lua_pushstring(L, "obj");
+    gWriteReadsField = lua_fixstring(L, -1);
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 0);
+    const void* const registered = lua_topointer(L, -1);
+    lua_pushvalue(L, -1);
+    gWriteReadsRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    void* const block = lua_newuserdata(L, 8);
+    lua_pushvalue(L, -2);
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "ours");
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &RecordWriteReads);
+    lua_setglobal(L, "record");
+    ASSERT_TRUE(state
+                    .Run("handler = {__newindex = record} other = newproxy(true) "
+                         "key = 'walk speed'")
+                    .ok);
+    lua_getglobal(L, "key");
+    lua_setstringtag(L, -1, 42);
+    lua_pop(L, 1);
+
+    struct Case {
+        const char* code;
+        int objectType; // with LUA_RAWINREF
+        const char* key;
+        int keyTag;
+        int valueType;
+        lua_Number value;
+    };
+    const Case cases[] = {
+        {"setmetatable({obj = ours}, handler)[key] = 0.3", LUA_TUSERDATA + LUA_RAWINREF, "walk speed", 42,
+         LUA_TNUMBER, 0.3f},
+        {"setmetatable({obj = ours}, handler).count = 0", LUA_TUSERDATA + LUA_RAWINREF, "count", 0,
+         LUA_TNUMBER, 0},
+        {"setmetatable({obj = other}, handler).flag = true", LUA_TUSERDATA, "flag", 0, LUA_TBOOLEAN, 1},
+        {"setmetatable({obj = 4}, handler).flag = false", LUA_TNUMBER, "flag", 0, LUA_TBOOLEAN, 0},
+        {"setmetatable({}, handler)[7] = 'text'", LUA_TNIL, nullptr, 0, LUA_TSTRING, -7},
+        {"setmetatable({}, handler)[{}] = {}", LUA_TNIL, nullptr, 0, LUA_TTABLE, -7},
+        // Called directly, with fewer or other arguments than Lua gives a handler.
+        {"record(5, 'name', nil)", LUA_TNONE, "name", 0, LUA_TNIL, -7},
+        {"record({obj = ours}, 'name')", LUA_TUSERDATA + LUA_RAWINREF, "name", 0, LUA_TNONE, -7},
+        {"record({obj = ours})", LUA_TUSERDATA + LUA_RAWINREF, nullptr, 0, LUA_TNONE, -7},
+        {"record()", LUA_TNONE, nullptr, 0, LUA_TNONE, -7},
+        {"record({obj = ours}, 'a', 2, 'extra', 'more')", LUA_TUSERDATA + LUA_RAWINREF, "a", 0, LUA_TNUMBER,
+         2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(state.Run(c.code).ok) << c.code;
+        const WriteReads& r = gWriteReads;
+        const lua_RawWrite& w = r.write;
+        EXPECT_EQ(w.objecttype, c.objectType) << c.code;
+        EXPECT_EQ(w.objecttype, r.object.type) << c.code;
+        if (c.objectType >= LUA_TUSERDATA) {
+            EXPECT_EQ(w.ud, r.object.userData) << c.code;
+            EXPECT_EQ(w.mt, r.object.metatable) << c.code;
+        }
+        if (c.objectType == LUA_TUSERDATA + LUA_RAWINREF) {
+            EXPECT_EQ(w.ud, block) << c.code;
+            EXPECT_EQ(w.mt, registered) << c.code;
+        }
+        if (c.key) {
+            ASSERT_NE(w.key, nullptr) << c.code;
+            EXPECT_STREQ(w.key, c.key) << c.code;
+            EXPECT_EQ(w.key, r.keyText) << c.code;
+            EXPECT_EQ(w.keylen, r.keyLength) << c.code;
+            EXPECT_EQ(w.keytag, c.keyTag) << c.code;
+        } else {
+            EXPECT_EQ(w.key, nullptr) << c.code;
+            EXPECT_EQ(r.keyText, nullptr) << c.code;
+        }
+        EXPECT_EQ(w.valuetype, c.valueType) << c.code;
+        EXPECT_EQ(w.valuetype, r.valueType) << c.code;
+        EXPECT_EQ(w.value, c.value) << c.code;
+    }
+}

@@ -492,3 +492,48 @@ TEST_F(ScriptPropertySets, WritesAfterTheSetIsMadeAnewInItsMemory) {
     EXPECT_EQ(Value<int32_t>("Other"), 50);
     EXPECT_TRUE(TakeReports("ScriptError").empty());
 }
+
+// The write handler called by Lua and directly, with every kind of object, key and value a script can
+// give it: a real write lands, and anything else stores nothing, with the same reports as ever (a
+// forged or foreign table, a table without an object, a key that is no name, a missing value). The
+// set's own userdata under the collector's metatable is still the set's.
+TEST_F(ScriptPropertySets, HandlerArgumentsOfEveryKind) {
+    Eval("newindex = debug.getmetatable(props).__newindex "
+         "owned = debug.getmetatable(rawget(props, '__ScriptObject')) "
+         "collected = debug.getregistry().GarbageCollectedScriptObjectMetaTable "
+         "function Forge(mt) local u = newproxy() debug.setmetatable(u, mt) return u end");
+    struct Case {
+        const char* code;
+        int32_t count;
+        size_t reports;
+    };
+    const Case cases[] = {
+        {"props.Count = 7", 7, 0},
+        {"newindex(props, 'Count', 8)", 8, 0},
+        {"newindex(props, 'count', 2.9)", 2, 0},
+        {"newindex(props, 'Count', 9, 'more')", 9, 0},
+        {"newindex(props, 'Count')", 1, 0},
+        {"newindex(props, 'Count', nil)", 1, 0},
+        {"newindex({__ScriptObject = Forge(owned)}, 'Count', 9)", 1, 0},
+        {"newindex({__ScriptObject = Forge(collected)}, 'Count', 9)", 1, 0},
+        {"newindex({__ScriptObject = 5}, 'Count', 9)", 1, 1},
+        {"newindex({}, 'Count', 9)", 1, 1},
+        {"newindex(setmetatable({}, {__index = props}), 'Count', 9)", 1, 1},
+        {"newindex(5, 'Count', 9)", 1, 1},
+        {"newindex(nil, 'Count', 9)", 1, 0},
+        {"newindex(props, 5, 9)", 1, 1},
+        {"newindex(props, {}, 9)", 1, 1},
+        {"newindex(props, '', 9)", 1, 0},
+        {"local u = rawget(props, '__ScriptObject') debug.setmetatable(u, collected) props.Count = 10 "
+         "debug.setmetatable(u, owned)",
+         10, 0},
+        {"props.Count = 11", 11, 0},
+    };
+    for (const Case& c : cases) {
+        mpSet->SetKeyValue<int32_t>(Symbol("Count"), 1);
+        TakeLines();
+        Eval(c.code);
+        EXPECT_EQ(Value<int32_t>("Count"), c.count) << c.code;
+        EXPECT_EQ(TakeReports("ScriptError").size(), c.reports) << c.code;
+    }
+}

@@ -14,6 +14,9 @@ void FailureScript::FailCreation(uint32_t skip, uint32_t count, GraphicsResult r
 }
 
 bool FailureScript::Take(GraphicsCall call, GraphicsResult& result) {
+    // Every call of the device asks, and almost every run scripts nothing.
+    if (mRules.empty()) [[likely]]
+        return false;
     bool failed = false;
     for (Rule& rule : mRules) {
         const bool matches = rule.mbAnyCreation ? IsCreationCall(call) : rule.mCall == call;

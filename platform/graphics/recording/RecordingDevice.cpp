@@ -346,8 +346,10 @@ GraphicsResult RecordingDevice::Clear(uint32_t flags, uint32_t color, float z, u
 
 void RecordingDevice::FillTargets(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
     constexpr uint32_t kMaxPixelBytes = 16;
-    // Only the viewport's rectangle is cleared, as on hardware. The first row is written pixel by pixel;
-    // when a clear writes whole pixels, the other rows are copies of it.
+    // Only the viewport's rectangle is cleared, as on hardware. A clear that writes whole pixels, every
+    // bit of them decided by the clear alone, writes one pixel everywhere: kept pending by the surface
+    // until its contents are asked for, or else written at once. Any other clear writes the first row pixel
+    // by pixel, and when it writes whole pixels the other rows are copies of it.
     const auto fill = [&](RecordingSurface& s, bool wholePixels, const auto& writePixel) {
         const GraphicsFormatInfo* info = FindGraphicsFormatInfo(s.Desc().Format);
         if (!info || info->mBlockBytes == 0 || info->mBlockWidth != 1 || info->mBlockHeight != 1)
@@ -357,27 +359,33 @@ void RecordingDevice::FillTargets(uint32_t flags, uint32_t color, float z, uint3
             uint32_t(std::min<uint64_t>(s.Desc().Width, uint64_t(mViewport.X) + mViewport.Width));
         const uint32_t bottom =
             uint32_t(std::min<uint64_t>(s.Desc().Height, uint64_t(mViewport.Y) + mViewport.Height));
-        if (right <= mViewport.X)
+        if (right <= mViewport.X || bottom <= mViewport.Y)
             return;
-        // The whole surface to one pixel that the clear alone decides (every bit of it written, whatever
-        // was there): kept as that pixel until the contents are asked for.
-        if (wholePixels && mViewport.X == 0 && mViewport.Y == 0 && right == s.Desc().Width &&
-            bottom == s.Desc().Height && info->mBlockBytes <= kMaxPixelBytes) {
+        if (wholePixels && info->mBlockBytes <= kMaxPixelBytes) {
             uint8_t zeros[kMaxPixelBytes] = {};
             uint8_t ones[kMaxPixelBytes];
             std::memset(ones, 0xFF, sizeof ones);
             writePixel(zeros);
             writePixel(ones);
-            if (std::memcmp(zeros, ones, info->mBlockBytes) == 0 &&
-                s.SetPendingFill(zeros, info->mBlockBytes))
+            if (std::memcmp(zeros, ones, info->mBlockBytes) == 0) {
+                const bool whole = mViewport.X == 0 && mViewport.Y == 0 && right == s.Desc().Width &&
+                                   bottom == s.Desc().Height;
+                if (whole ? s.SetPendingFill(zeros, info->mBlockBytes)
+                          : s.AddPendingRectFill(mViewport.X, mViewport.Y, right, bottom, zeros,
+                                                 info->mBlockBytes))
+                    return;
+                s.WriteRectFill(mViewport.X, mViewport.Y, right, bottom, zeros, info->mBlockBytes);
                 return;
+            }
         }
         const size_t rowStart = size_t(mViewport.X) * info->mBlockBytes;
         const size_t rowBytes = size_t(right - mViewport.X) * info->mBlockBytes;
+        uint8_t* const contents = s.Contents().data();
+        uint8_t* const firstRow = contents + size_t(mViewport.Y) * s.GetPitch() + rowStart;
         for (uint32_t y = mViewport.Y; y < bottom; ++y) {
-            uint8_t* const row = &s.Contents()[size_t(y) * s.GetPitch() + rowStart];
+            uint8_t* const row = contents + size_t(y) * s.GetPitch() + rowStart;
             if (wholePixels && y > mViewport.Y) {
-                std::memcpy(row, &s.Contents()[size_t(mViewport.Y) * s.GetPitch() + rowStart], rowBytes);
+                std::memcpy(row, firstRow, rowBytes);
                 continue;
             }
             for (size_t offset = 0; offset < rowBytes; offset += info->mBlockBytes)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -79,6 +80,39 @@ uint32_t RecordingObjectState::LogRelease() {
 
 // ---- surfaces ----
 
+SurfaceBytes::SurfaceBytes(const SurfaceBytes& other) {
+    *this = other;
+}
+
+SurfaceBytes& SurfaceBytes::operator=(const SurfaceBytes& other) {
+    if (this == &other)
+        return *this;
+    if (mSize != other.mSize)
+        ResizeUninitialised(other.mSize);
+    if (mSize != 0)
+        std::memcpy(mpBytes.get(), other.mpBytes.get(), mSize);
+    return *this;
+}
+
+SurfaceBytes::SurfaceBytes(SurfaceBytes&& other) noexcept
+    : mpBytes(std::move(other.mpBytes)), mSize(std::exchange(other.mSize, 0)) {}
+
+SurfaceBytes& SurfaceBytes::operator=(SurfaceBytes&& other) noexcept {
+    mpBytes = std::move(other.mpBytes);
+    mSize = std::exchange(other.mSize, 0);
+    return *this;
+}
+
+void SurfaceBytes::ResizeUninitialised(size_t bytes) {
+    mpBytes.reset(bytes != 0 ? new uint8_t[bytes] : nullptr);
+    mSize = bytes;
+}
+
+bool SurfaceBytes::operator==(const SurfaceBytes& other) const {
+    return mSize == other.mSize &&
+           (mSize == 0 || std::memcmp(mpBytes.get(), other.mpBytes.get(), mSize) == 0);
+}
+
 namespace {
 RecordingObjectState::Kind KindOfRole(RecordingSurface::Role role) {
     switch (role) {
@@ -98,7 +132,7 @@ RecordingSurface::RecordingSurface(RecordingDevice& device, Role role, const Gra
       mbLockable(lockable) {
     if (const GraphicsFormatInfo* info = FindGraphicsFormatInfo(desc.Format)) {
         mPitch = GetSurfacePitch(*info, desc.Width);
-        mContents.resize(GetSurfaceBytes(*info, desc.Width, desc.Height));
+        mContents.ResizeUninitialised(GetSurfaceBytes(*info, desc.Width, desc.Height));
         mbZerosPending = true;
     }
 }
@@ -183,6 +217,32 @@ GraphicsResult RecordingSurface::GetDesc(GraphicsSurfaceDesc* desc) {
     return rec.Done(D3D_OK);
 }
 
+namespace {
+// Columns x to right - 1 of rows y to bottom - 1 become `pixel`: the first row's pixels from the pixel,
+// each copy doubling what is written, the other rows copies of the first. False, with nothing written,
+// when the rectangle does not lie in the bytes.
+bool WritePixelRect(uint8_t* bytes, size_t size, size_t pitch, uint32_t x, uint32_t y, uint32_t right,
+                    uint32_t bottom, const uint8_t* pixel, uint32_t pixelBytes) {
+    if (right <= x || bottom <= y)
+        return true;
+    const size_t rowStart = size_t(y) * pitch + size_t(x) * pixelBytes;
+    const size_t rowBytes = size_t(right - x) * pixelBytes;
+    if (size_t(x) * pixelBytes + rowBytes > pitch ||
+        rowStart + size_t(bottom - 1 - y) * pitch + rowBytes > size)
+        return false;
+    uint8_t* const first = bytes + rowStart;
+    std::memcpy(first, pixel, pixelBytes);
+    for (size_t written = pixelBytes; written < rowBytes;) {
+        const size_t step = std::min(written, rowBytes - written);
+        std::memcpy(first + written, first, step);
+        written += step;
+    }
+    for (uint32_t row = 1; row < bottom - y; ++row)
+        std::memcpy(first + size_t(row) * pitch, first, rowBytes);
+    return true;
+}
+} // namespace
+
 bool RecordingSurface::SetPendingFill(const uint8_t* pixel, uint32_t bytes) {
     const GraphicsFormatInfo* const info = FindGraphicsFormatInfo(mDesc.Format);
     if (mbLocked || !info || info->mBlockBytes != bytes || info->mBlockWidth != 1 ||
@@ -190,7 +250,30 @@ bool RecordingSurface::SetPendingFill(const uint8_t* pixel, uint32_t bytes) {
         return false;
     std::memcpy(mPendingPixel, pixel, bytes);
     mPendingPixelBytes = bytes;
+    mPendingRectCount = 0;
     return true;
+}
+
+bool RecordingSurface::AddPendingRectFill(uint32_t x, uint32_t y, uint32_t right, uint32_t bottom,
+                                          const uint8_t* pixel, uint32_t bytes) {
+    const GraphicsFormatInfo* const info = FindGraphicsFormatInfo(mDesc.Format);
+    if ((!mbZerosPending && mPendingPixelBytes == 0) || mbLocked || mPendingRectCount == kMaxPendingRects ||
+        !info || info->mBlockBytes != bytes || info->mBlockWidth != 1 || info->mBlockHeight != 1 ||
+        bytes == 0 || bytes > sizeof mPendingPixel || right > mDesc.Width || bottom > mDesc.Height)
+        return false;
+    PendingRect& rect = mPendingRects[mPendingRectCount++];
+    rect.mX = x;
+    rect.mY = y;
+    rect.mRight = right;
+    rect.mBottom = bottom;
+    std::memcpy(rect.mPixel, pixel, bytes);
+    return true;
+}
+
+void RecordingSurface::WriteRectFill(uint32_t x, uint32_t y, uint32_t right, uint32_t bottom,
+                                     const uint8_t* pixel, uint32_t bytes) {
+    WritePendingFill();
+    WritePixelRect(mContents.data(), mContents.size(), mPitch, x, y, right, bottom, pixel, bytes);
 }
 
 void RecordingSurface::WritePendingFill() const {
@@ -198,22 +281,21 @@ void RecordingSurface::WritePendingFill() const {
         return;
     if (mbZerosPending) {
         mbZerosPending = false;
-        std::fill(mContents.begin(), mContents.end(), uint8_t(0));
+        std::memset(mContents.data(), 0, mContents.size());
     }
-    if (mPendingPixelBytes == 0)
-        return;
     const uint32_t bytes = mPendingPixelBytes;
     mPendingPixelBytes = 0;
-    const size_t rowBytes = size_t(mDesc.Width) * bytes;
-    if (mDesc.Height == 0 || rowBytes == 0 ||
-        size_t(mPitch) * (mDesc.Height - 1) + rowBytes > mContents.size())
-        return;
-    // The first row pixel by pixel, the others copies of it, as a clear writes them.
-    uint8_t* const first = mContents.data();
-    for (size_t offset = 0; offset < rowBytes; offset += bytes)
-        std::memcpy(first + offset, mPendingPixel, bytes);
-    for (uint32_t y = 1; y < mDesc.Height; ++y)
-        std::memcpy(first + size_t(y) * mPitch, first, rowBytes);
+    if (bytes != 0)
+        WritePixelRect(mContents.data(), mContents.size(), mPitch, 0, 0, mDesc.Width, mDesc.Height,
+                       mPendingPixel, bytes);
+    // The rectangles were accepted for the format's pixel size.
+    const GraphicsFormatInfo* const info = mPendingRectCount ? FindGraphicsFormatInfo(mDesc.Format) : nullptr;
+    for (uint32_t i = 0; info && i < mPendingRectCount; ++i) {
+        const PendingRect& rect = mPendingRects[i];
+        WritePixelRect(mContents.data(), mContents.size(), mPitch, rect.mX, rect.mY, rect.mRight,
+                       rect.mBottom, rect.mPixel, info->mBlockBytes);
+    }
+    mPendingRectCount = 0;
 }
 
 GraphicsResult RecordingSurface::LockRect(GraphicsLockedRect* locked, uint32_t flags) {
@@ -228,6 +310,7 @@ GraphicsResult RecordingSurface::LockRect(GraphicsLockedRect* locked, uint32_t f
     if ((flags & kGraphicsLockWritesWhole) && !(flags & D3DLOCK_READONLY)) {
         mbZerosPending = false;
         mPendingPixelBytes = 0;
+        mPendingRectCount = 0;
     }
     WritePendingFill();
     uint8_t* bits = mContents.data();

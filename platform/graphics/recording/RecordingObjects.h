@@ -2,11 +2,9 @@
 // textures, vertex and index buffers, vertex declarations and shaders. Each keeps its contents, so
 // locks, copies, clears and read-backs behave as on hardware, and tests can look at them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "platform/graphics/GraphicsDevice.h"
@@ -18,20 +16,42 @@ class RecordingCore;
 class RecordingDevice;
 class RecordingTexture;
 
-// An allocator whose resize leaves new bytes as they come: a surface's storage is cleared when first
-// needed, or never when its first writer overwrites all of it.
-template <class T> struct UninitialisedAllocator : std::allocator<T> {
-    template <class U> struct rebind { using other = UninitialisedAllocator<U>; };
-    UninitialisedAllocator() = default;
-    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-    template <class U> void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(at)) U;
+// A surface's bytes: made uninitialised (a surface's storage is cleared when first needed, or never when
+// its first writer overwrites all of it), copied and compared whole. Not a vector with an allocator that
+// leaves new bytes as they come: the standard containers construct and destroy such bytes one at a time,
+// which in an unoptimised build costs more than the clears of a whole run.
+class SurfaceBytes {
+public:
+    SurfaceBytes() = default;
+    SurfaceBytes(const SurfaceBytes& other);
+    SurfaceBytes& operator=(const SurfaceBytes& other);
+    SurfaceBytes(SurfaceBytes&& other) noexcept;
+    SurfaceBytes& operator=(SurfaceBytes&& other) noexcept;
+    ~SurfaceBytes() = default;
+
+    // `bytes` bytes as they come (what the surface held before is gone).
+    void ResizeUninitialised(size_t bytes);
+    void clear() {
+        mpBytes.reset();
+        mSize = 0;
     }
-    template <class U, class... Args> void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
+
+    size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    uint8_t* data() { return mpBytes.get(); }
+    const uint8_t* data() const { return mpBytes.get(); }
+    uint8_t* begin() { return data(); }
+    uint8_t* end() { return data() + mSize; }
+    const uint8_t* begin() const { return data(); }
+    const uint8_t* end() const { return data() + mSize; }
+    uint8_t& operator[](size_t at) { return mpBytes[at]; }
+    const uint8_t& operator[](size_t at) const { return mpBytes[at]; }
+    bool operator==(const SurfaceBytes& other) const;
+
+private:
+    std::unique_ptr<uint8_t[]> mpBytes;
+    size_t mSize = 0;
 };
-using SurfaceBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 // The number, the count and the accounting every object of a recording device has. Objects that are
 // not a texture's level hold the device (it lives until they are gone) and count among the live
@@ -88,6 +108,17 @@ public:
     // that nothing reads before the next clear costs nothing. False, with nothing done, while the surface
     // is locked or for another pixel size.
     bool SetPendingFill(const uint8_t* pixel, uint32_t bytes);
+    // A fill of the pixels in columns x to right - 1 of rows y to bottom - 1 (inside the surface) over a
+    // pending fill: written after it, in the order given, when the contents are next asked for, so that a
+    // frame's clear of the whole target and then of a picture in picture's corner writes nothing until
+    // something reads them. False, with nothing done, when no fill (nor the zeros of a new surface) is
+    // pending, while locked, for another pixel size, or when kMaxPendingRects are pending already.
+    bool AddPendingRectFill(uint32_t x, uint32_t y, uint32_t right, uint32_t bottom, const uint8_t* pixel,
+                            uint32_t bytes);
+    static constexpr uint32_t kMaxPendingRects = 4;
+    // The same fill written now (after what is pending), as a fill the surface cannot keep pending is.
+    void WriteRectFill(uint32_t x, uint32_t y, uint32_t right, uint32_t bottom, const uint8_t* pixel,
+                       uint32_t bytes);
     bool IsLocked() const { return mbLocked; }
     uint32_t GetRefCount() const;
     RecordingDevice* GetDevice() const { return mState.mpDevice; }
@@ -115,6 +146,13 @@ private:
     mutable bool mbZerosPending = false;
     mutable uint8_t mPendingPixel[16] = {};
     mutable uint32_t mPendingPixelBytes = 0; // 0: no fill pending
+    // Written after the pending fill (or zeros), first to last; only kept while one of those is pending.
+    struct PendingRect {
+        uint32_t mX, mY, mRight, mBottom;
+        uint8_t mPixel[16];
+    };
+    mutable PendingRect mPendingRects[kMaxPendingRects] = {};
+    mutable uint32_t mPendingRectCount = 0;
     // What a read-only lock hands out: writes into it go nowhere.
     SurfaceBytes mReadOnlyCopy;
     bool mbLockable;

@@ -212,6 +212,67 @@ TEST(RecordingContents, WholeTargetClearsReadBackInOrder) {
     d24x8->Release();
 }
 
+// Clears of corners over a clear of the whole target read back as if each had written its pixels at once,
+// in the order made, also past the four corners the surface keeps unwritten (the fifth writes them out); a
+// later clear of the whole target leaves nothing of earlier corners; a corner of a new target lies on zeros.
+TEST(RecordingContents, CornerClearsOverAWholeClearReadBackInOrder) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    RecordingDevice& r = rig.Recording();
+    const RecordingSurface& back = *r.GetBackBuffer();
+    const RecordingSurface& depth = *r.GetAutoDepthStencil();
+    const GraphicsViewport whole{0, 0, 64, 32, 0.0f, 1.0f};
+    ASSERT_EQ(d.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF101010, 0.25f, 3), D3D_OK);
+    struct Corner {
+        GraphicsViewport mViewport;
+        uint32_t mColor;
+    };
+    const Corner corners[] = {{{0, 0, 8, 8, 0.0f, 1.0f}, 0xFF0000A1},
+                              {{4, 4, 8, 8, 0.0f, 1.0f}, 0xFF0000B2},
+                              {{6, 0, 4, 16, 0.0f, 1.0f}, 0xFF0000C3},
+                              {{1, 1, 2, 2, 0.0f, 1.0f}, 0xFF0000D4},
+                              {{5, 5, 1, 1, 0.0f, 1.0f}, 0xFF0000E5}};
+    for (const Corner& corner : corners) {
+        ASSERT_EQ(d.SetViewport(&corner.mViewport), D3D_OK);
+        ASSERT_EQ(d.Clear(D3DCLEAR_TARGET, corner.mColor, 1.0f, 0), D3D_OK);
+    }
+    ASSERT_EQ(d.SetViewport(&corners[3].mViewport), D3D_OK);
+    ASSERT_EQ(d.Clear(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 0.5f, 7), D3D_OK);
+    struct Seen {
+        uint32_t mX, mY, mColor;
+    };
+    const Seen seen[] = {{0, 0, 0xA1},   {3, 3, 0xA1},       {4, 4, 0xB2},      {6, 4, 0xC3},
+                         {1, 1, 0xD4},   {2, 2, 0xD4},       {5, 5, 0xE5},      {7, 12, 0xC3},
+                         {11, 11, 0xB2}, {12, 12, 0x101010}, {10, 0, 0x101010}, {63, 31, 0x101010}};
+    for (const Seen& s : seen)
+        EXPECT_EQ(Pixel(back, s.mX, s.mY), s.mColor) << s.mX << ", " << s.mY;
+    EXPECT_EQ(Pixel(depth, 1, 1), 0x80000007u);
+    EXPECT_EQ(Pixel(depth, 3, 1), 0x40000003u);
+    EXPECT_EQ(Pixel(depth, 63, 31), 0x40000003u);
+
+    ASSERT_EQ(d.SetViewport(&whole), D3D_OK);
+    ASSERT_EQ(d.Clear(D3DCLEAR_TARGET, 0xFF202020, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(d.SetViewport(&corners[0].mViewport), D3D_OK);
+    ASSERT_EQ(d.Clear(D3DCLEAR_TARGET, 0xFF0000F6, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(d.SetViewport(&whole), D3D_OK);
+    ASSERT_EQ(d.Clear(D3DCLEAR_TARGET, 0xFF303030, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(Pixel(back, 0, 0), 0x303030u);
+    EXPECT_EQ(Pixel(back, 7, 7), 0x303030u);
+
+    GraphicsSurface* target = nullptr;
+    ASSERT_EQ(d.CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, 0, 0, false, &target), D3D_OK);
+    ASSERT_EQ(d.SetRenderTarget(0, target), D3D_OK);
+    const GraphicsViewport middle{2, 2, 2, 2, 0.0f, 1.0f};
+    ASSERT_EQ(d.SetViewport(&middle), D3D_OK);
+    ASSERT_EQ(d.Clear(D3DCLEAR_TARGET, 0x80445566, 1.0f, 0), D3D_OK);
+    const RecordingSurface& made = *static_cast<RecordingSurface*>(target);
+    EXPECT_EQ(Pixel(made, 3, 3), 0x80445566u);
+    EXPECT_EQ(Pixel(made, 1, 1), 0u);
+    EXPECT_EQ(Pixel(made, 4, 3), 0u);
+    ASSERT_EQ(d.SetRenderTarget(0, r.GetBackBuffer()), D3D_OK);
+    target->Release();
+}
+
 // A clear writes only the viewport's rectangle: colour into every bound target, depth and stencil
 // into the depth surface; stencil is refused on a depth format without it.
 TEST(RecordingContents, ClearsStayInTheViewport) {

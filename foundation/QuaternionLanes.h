@@ -1,0 +1,82 @@
+// QuaternionLanes and Vector3Lanes: four rotations or vectors side by side, one per lane of a 16-byte
+// vector, for loops that turn many bones at once. Each operation is the scalar one's own formula
+// (QuaternionProduct, QuaternionRotate, CrossProduct, QuaternionRotationRows), so every lane holds the
+// bits the Quaternion and Vector3 operations give for that lane's inputs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/SkinningMatrix.h"
+#include "foundation/Transform.h"
+
+struct Vector3Lanes {
+    typedef SkinningMatrix::Lanes Lanes;
+    static constexpr int32_t kLaneCount = 4;
+
+    Lanes x, y, z;
+
+    static Vector3Lanes Splat(const Vector3& v) {
+        return {Lanes{v.x, v.x, v.x, v.x}, Lanes{v.y, v.y, v.y, v.y}, Lanes{v.z, v.z, v.z, v.z}};
+    }
+    Vector3 Lane(int32_t k) const { return {x[k], y[k], z[k]}; }
+
+    Vector3Lanes operator+(const Vector3Lanes& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    Vector3Lanes operator-(const Vector3Lanes& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    Vector3Lanes operator-() const { return {-x, -y, -z}; }
+    Vector3Lanes operator*(float s) const { return {x * s, y * s, z * s}; }
+    Vector3Lanes operator*(const Lanes& s) const { return {x * s, y * s, z * s}; }
+};
+
+struct QuaternionLanes {
+    typedef SkinningMatrix::Lanes Lanes;
+    static constexpr int32_t kLaneCount = Vector3Lanes::kLaneCount;
+
+    Lanes x, y, z, w;
+
+    static QuaternionLanes Splat(const Quaternion& q) {
+        return {Lanes{q.x, q.x, q.x, q.x}, Lanes{q.y, q.y, q.y, q.y}, Lanes{q.z, q.z, q.z, q.z},
+                Lanes{q.w, q.w, q.w, q.w}};
+    }
+    Quaternion Lane(int32_t k) const { return {x[k], y[k], z[k], w[k]}; }
+
+    QuaternionLanes operator*(const QuaternionLanes& o) const { return QuaternionProduct(*this, o); }
+    QuaternionLanes Conjugate() const { return {-x, -y, -z, w}; }
+    Vector3Lanes Rotate(const Vector3Lanes& v) const { return QuaternionRotate(*this, v); }
+};
+
+// Lane k takes in[k]: its rotation into `rot`, its translation into `trans`. Each transform is read as
+// two 16-byte loads (the rotation; the rotation's w with the translation) and the four are transposed.
+inline void GatherTransformLanes(const Transform* const (&in)[QuaternionLanes::kLaneCount],
+                                 QuaternionLanes& rot, Vector3Lanes& trans) {
+    static_assert(offsetof(Transform, mTrans) == sizeof(Quaternion) &&
+                      sizeof(Transform) == sizeof(Quaternion) + sizeof(Vector3),
+                  "a transform's translation follows its rotation with no gap");
+    constexpr size_t kTail = sizeof(Transform) - sizeof(SkinningMatrix::Lanes); // from the rotation's w
+    SkinningMatrix::Lanes r[4], t[4];
+    for (int32_t k = 0; k < QuaternionLanes::kLaneCount; ++k) {
+        const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(in[k]);
+        std::memcpy(&r[k], bytes, sizeof(r[k]));
+        std::memcpy(&t[k], bytes + kTail, sizeof(t[k]));
+    }
+    SkinningMatrix::Lanes a[4], b[4];
+    SkinningMatrix::Transpose(r[0], r[1], r[2], r[3], a);
+    SkinningMatrix::Transpose(t[0], t[1], t[2], t[3], b);
+    rot = {a[0], a[1], a[2], a[3]};
+    trans = {b[1], b[2], b[3]};
+}
+
+// SkinningMatrix::RotationTranslation of each lane: out[k] from lane k of q and t, for k < count (1-4).
+inline void StoreRotationTranslationLanes(SkinningMatrix* out, int32_t count, const QuaternionLanes& q,
+                                          const Vector3Lanes& t) {
+    SkinningMatrix::Lanes rotation[3][3];
+    QuaternionRotationRows(q.x, q.y, q.z, q.w, rotation);
+    const SkinningMatrix::Lanes translation[3] = {t.x, t.y, t.z};
+    for (int32_t r = 0; r < SkinningMatrix::kRowCount; ++r) {
+        // Row r of lane k's matrix: column r of its rotation, then its translation's component r.
+        SkinningMatrix::Lanes rows[4];
+        SkinningMatrix::Transpose(rotation[0][r], rotation[1][r], rotation[2][r], translation[r], rows);
+        for (int32_t k = 0; k < count; ++k)
+            std::memcpy(out[k].mRows[r], &rows[k], sizeof(rows[k]));
+    }
+}
