@@ -55,9 +55,10 @@ endif()
 # Measured (one core, processor seconds; compiles without the compiler cache): the poker evaluator's five
 # files cost 2.4 s more to compile (1.6 -> 4.0 s) and take the game tests from 25 to 16 s and the
 # script-function tests from 15.5 to 10 s; Lua's core (29 files, CV_SANITIZER_OPTIMISED_FLAGS in
-# script/lua/) 3.6 s more (11.2 -> 14.8 s), the script tests 5.7 -> 3.2 s. Where a loop's cost is the
-# work itself (the archive cipher's tables, its long divisions) -O1 gains nothing measurable and the
-# file stays unoptimised.
+# script/lua/) 3.6 s more (11.2 -> 14.8 s), the script tests 5.7 -> 3.2 s; the archive cipher's tables,
+# summed at the start of every process that reads or writes an enciphered stream, 0.03 s more for
+# 0.05-0.09 s less in each such process (their sums multiply by reciprocals, which unoptimised code does
+# no quicker than it divides).
 set(CV_SANITIZER_OPTIMISED_FLAGS $<$<AND:$<BOOL:${CV_SANITIZE}>,$<CONFIG:Debug>>:-O1>)
 # cv_sanitizer_optimised(<sources...>): those sources of the current folder's library at -O1 in the
 # sanitizer flavour. They are compiled alone, without the library's precompiled headers (made at -O0,

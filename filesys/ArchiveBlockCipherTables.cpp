@@ -12,19 +12,28 @@ constexpr uint32_t kFracWords = kArchiveBlockCipherTableWords + kGuardWords;
 // sums += sign * (c / d) * 2^-bit, the quotient truncated at the last guard word, for c < 2^18 and
 // d < 2^32. The words are summed without carries, 64 bits each (fewer than 2^15 terms of less than
 // 2^32 each), and carried once at the end. The numerator has at most two non-zero words, so the long
-// division starts at the first of them. A plain pointer: the loop also runs in unoptimised builds, in
+// division starts at the first of them. Each step divides by the same d: by a multiplication with its
+// reciprocal, floor((2^64 - 1) / d), which gives the quotient or one less (the remainder says which),
+// instead of a hardware division per word. A plain pointer: the loop also runs in unoptimised builds, in
 // every tool and test process that reads or writes an enciphered file.
 void AddQuotient(int64_t* sums, uint64_t bit, uint32_t c, uint32_t d, int64_t sign) {
     const uint32_t word = uint32_t(bit / 32);
     if (word > kFracWords)
         return;
     const uint64_t numerator = uint64_t(c) << (32 - bit % 32);
+    const uint64_t reciprocal = ~uint64_t(0) / d;
     uint64_t rem = 0;
     for (uint32_t i = word; i <= kFracWords; ++i) {
         const uint64_t limb = i == word ? numerator >> 32 : (i == word + 1 ? numerator & 0xFFFFFFFFu : 0);
         const uint64_t cur = (rem << 32) | limb;
-        sums[i] += sign * int64_t(cur / d);
-        rem = cur % d;
+        // cur < d * 2^32, so the estimate is below 2^32 and at most one short.
+        uint64_t q = uint64_t((static_cast<unsigned __int128>(cur) * reciprocal) >> 64);
+        rem = cur - q * d;
+        if (rem >= d) {
+            ++q;
+            rem -= d;
+        }
+        sums[i] += sign * int64_t(q);
     }
 }
 

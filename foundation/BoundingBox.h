@@ -68,13 +68,11 @@ struct BoundingBox {
     // then).
     bool IntersectSegment(const Vector3& start, const Vector3& end, float& fraction) const;
 
-private:
-    // A value the difference finds not above the minimum replaces it; one the difference does not find
-    // below the maximum (NaN included) replaces that.
-    static void ExtendAxis(float& min, float& max, float v) {
-        if (min - v >= 0.0f)
-            min = v;
-        if (!(max - v >= 0.0f))
-            max = v;
+    // One axis of Extend: a value the difference finds not above the minimum replaces it; one the
+    // difference does not find below the maximum (NaN included) replaces that. F is a float, or several
+    // axes side by side as one vector of the compiler's (each lane the same comparisons as a float).
+    template <class F> static void ExtendAxis(F& min, F& max, const F& v) {
+        min = (min - v >= F{}) ? v : min;
+        max = (max - v >= F{}) ? max : v;
     }
 };

@@ -8,9 +8,9 @@
 // moves copies of a few kilobytes with the processor's string move, which some processors run far
 // below their copy speed when the source and the destination are aligned differently; vector moves
 // keep the full speed there. Each piece moves through the widest registers the processor has (64, 32
-// or 16 bytes, found once), as the C library moves its large copies: with narrower moves a copy from
-// memory keeps fewer bytes in flight and slows down much more while other processors load the shared
-// cache. Large copies (a whole level in one piece) are as fast through memcpy.
+// or 16 bytes, found once), as the C library moves its large copies: a copy from memory in narrower
+// moves slows down much more while other processors load the shared cache. Large copies (a whole
+// level in one piece) are as fast through memcpy.
 void CopyRowBytes(uint8_t* to, const uint8_t* from, size_t bytes);
 
 // The widest move CopyRowBytes makes on this processor: 64, 32 or 16 bytes.

@@ -20,7 +20,8 @@ bool ValidKind(int32_t kind) {
 }
 
 void DrawOne(C3HlslEffect_D3D& effect, const SceneDrawItem& item) {
-    BeginRenderEvent(kEventColorObject, "%s", "Object");
+    // A fixed name: straight to the device, without formatting it once per item.
+    RenderDevice::BeginPerfEvent(kEventColorObject, "Object");
     effect.Draw(item);
     RenderDevice::EndPerfEvent();
 }

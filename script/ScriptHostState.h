@@ -7,6 +7,7 @@
 #include "script/ScriptChannels.h"
 #include "script/ScriptManager.h"
 
+#include <atomic>
 #include <string_view>
 
 // Names the thread pass looks up on every resume, kept as fixed strings of the state so that they are not
@@ -47,7 +48,19 @@ struct ScriptHostState {
     DArray<int32_t> mAgentSetupCallbacks;
 };
 
-ScriptHostState& GetScriptHostState();
+namespace script_host_detail {
+ScriptHostState& MakeScriptHostState();
+// Published once the state is built.
+inline std::atomic<ScriptHostState*> gpHostState{nullptr};
+} // namespace script_host_detail
+
+// Inline: every object read and key write asks for it.
+inline ScriptHostState& GetScriptHostState() {
+    if (ScriptHostState* const state = script_host_detail::gpHostState.load(std::memory_order_acquire))
+        [[likely]]
+        return *state;
+    return script_host_detail::MakeScriptHostState();
+}
 
 // Reports a failure on the console (level 0): what failed, then the error value at `index` of L when it
 // is text (a script error carries its chunk name and line).

@@ -38,8 +38,9 @@ LinkedList<ScriptObject>& ObjectList(ScriptObject::ListKind kind) {
 
 } // namespace
 
-ScriptObjectRegistry& GetScriptObjectRegistry() {
+ScriptObjectRegistry& script_registry_detail::MakeScriptObjectRegistry() {
     static EngineStatic<ScriptObjectRegistry> sRegistry("ScriptObjectRegistry");
+    gpRegistry.store(&*sRegistry, std::memory_order_release);
     return *sRegistry;
 }
 

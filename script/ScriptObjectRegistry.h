@@ -7,6 +7,8 @@
 #include "script/ScriptObject.h"
 #include "script/ScriptPointerMap.h"
 
+#include <atomic>
+
 class MetaClassDescription;
 class SizeClassPool;
 
@@ -24,7 +26,19 @@ struct ScriptObjectRegistry {
     bool mbDeadThreadsPossible = true;
 };
 
-ScriptObjectRegistry& GetScriptObjectRegistry();
+namespace script_registry_detail {
+ScriptObjectRegistry& MakeScriptObjectRegistry();
+// Published once the registry is built.
+inline std::atomic<ScriptObjectRegistry*> gpRegistry{nullptr};
+} // namespace script_registry_detail
+
+// Inline: every object read asks for it.
+inline ScriptObjectRegistry& GetScriptObjectRegistry() {
+    if (ScriptObjectRegistry* const registry =
+            script_registry_detail::gpRegistry.load(std::memory_order_acquire)) [[likely]]
+        return *registry;
+    return script_registry_detail::MakeScriptObjectRegistry();
+}
 // The pool "ThreadData", made on the first thread.
 SizeClassPool& GetThreadDataPool();
 // Whether a type is the agent's: an agent's table carries its property set's table under "mProps".

@@ -89,8 +89,9 @@ struct WrittenKey {
 };
 
 // The number at `index` of L, which is `number`, stored by the key's type.
-void StoreNumber(lua_State* L, const WrittenKey& written, int index, MetaClassDescription* type, float number,
-                 const ScriptValueTypes& types) {
+[[gnu::always_inline]] inline void StoreNumber(lua_State* L, const WrittenKey& written, int index,
+                                               MetaClassDescription* type, float number,
+                                               const ScriptValueTypes& types) {
     if (type == types.mpFloat) {
         written.Store<float>(number, types.mpFloat);
     } else if (type == types.mpInt32) {

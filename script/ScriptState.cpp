@@ -131,8 +131,9 @@ void RunScriptText(const String& text) {
 
 } // namespace
 
-ScriptHostState& GetScriptHostState() {
+ScriptHostState& script_host_detail::MakeScriptHostState() {
     static EngineStatic<ScriptHostState> sState("ScriptManager");
+    gpHostState.store(&*sState, std::memory_order_release);
     return *sState;
 }
 

@@ -36,6 +36,12 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
     if (!mesh || instance.mBoneIndices.IsEmpty())
         return 0;
     const DCArray<SkinningMatrix>& matrices = skeleton.GetSkinningMatrices();
+    // The box and each sphere's centre with one axis a lane (x, y, z; the fourth unused): per axis the
+    // products and sums of SkinningMatrix::TransformPoint and the comparisons of BoundingBox::Extend, in
+    // their order, so the box keeps its bits.
+    using Lanes = SkinningMatrix::Lanes;
+    Lanes min = {box.mMin.x, box.mMin.y, box.mMin.z, 0.0f};
+    Lanes max = {box.mMax.x, box.mMax.y, box.mMax.z, 0.0f};
     int32_t count = 0;
     const int32_t palettes = std::min(instance.mBoneIndices.GetSize(), mesh->mBonePalettes.GetSize());
     for (int32_t i = 0; i < palettes; ++i) {
@@ -47,13 +53,20 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
             // A bone the skeleton lacks (or not posed yet) carries no sphere.
             if (entry.mNumVerts <= 0 || bone < 0 || bone >= matrices.GetSize())
                 continue;
-            const Vector3 p = matrices[bone].TransformPoint(entry.mBoundingSphere.mCenter);
+            const auto& rows = matrices[bone].mRows;
+            Lanes columns[4];
+            SkinningMatrix::Transpose(SkinningMatrix::Load(rows[0]), SkinningMatrix::Load(rows[1]),
+                                      SkinningMatrix::Load(rows[2]), Lanes{}, columns);
+            const Vector3& c = entry.mBoundingSphere.mCenter;
+            const Lanes p = c.x * columns[0] + c.y * columns[1] + c.z * columns[2] + columns[3];
             const float r = entry.mBoundingSphere.mRadius;
-            box.Extend(p - Vector3(r, r, r));
-            box.Extend(p + Vector3(r, r, r));
+            BoundingBox::ExtendAxis(min, max, Lanes(p - r));
+            BoundingBox::ExtendAxis(min, max, Lanes(p + r));
             ++count;
         }
     }
+    box.mMin = Vector3(min[0], min[1], min[2]);
+    box.mMax = Vector3(max[0], max[1], max[2]);
     return count;
 }
 

@@ -3,6 +3,9 @@
 // instances.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "render/RenderMetaTypes.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletonInstance.h"
@@ -90,6 +93,82 @@ TEST_F(MeshSkinnedBoundsTest, BonesBindByNameAndTheBoxFollowsThePoseOnceAFrame) 
     mesh->UpdateSkinnedBounds(*skeleton);
     ExpectBox(mesh->mSkinnedBoundingBox, Vector3(0.5f, 1.5f, -0.5f), Vector3(1.5f, 2.5f, 0.5f));
     EXPECT_EQ(mesh->mSkinnedBoundsFrame, GetFrameCounter());
+}
+
+uint32_t BoundsFloatBits(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+
+// The skinned box is worked out with the three axes side by side; it must keep the bits of each sphere's
+// centre put through its bone's matrix and the box extended by the centre minus and plus the radius, one
+// sphere after another (the sign of a zero included, which depends on the order): two palettes, a bone
+// used twice, a sphere of radius 0, centres with -0, turned and moved bones, over six poses.
+TEST_F(MeshSkinnedBoundsTest, TheBoxIsEachSpheresPointThroughItsBoneInTurn) {
+    struct Sphere {
+        const char* mBone;
+        Vector3 mCentre;
+        float mRadius;
+    };
+    const Sphere palettes[2][4] = {{{"bone0", Vector3(0.25f, -0.0f, 1.5f), 0.75f},
+                                    {"bone1", Vector3(-0.0f, 0.0f, -0.0f), 0.0f},
+                                    {"bone2", Vector3(3.0f, 1.0f, -2.0f), 0.125f},
+                                    {"ghost", Vector3(), 4.0f}},
+                                   {{"bone2", Vector3(-1.0f, 0.5f, 0.0f), 1.0f},
+                                    {"bone1", Vector3(0.3f, 0.7f, -0.1f), 0.3f},
+                                    {"bone0", Vector3(-0.0f, -2.0f, 0.5f), 2.5f},
+                                    {"bone1", Vector3(1e-30f, -1e-30f, 0.0f), 0.0f}}};
+    D3DMesh* const resource = new D3DMesh();
+    resource->mFlags.mFlags = D3DMesh::eDeformable;
+    resource->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
+    for (const auto& palette : palettes) {
+        DCArray<D3DMesh::PaletteEntry>& entries = resource->mBonePalettes.PushBackDefault();
+        for (const Sphere& sphere : palette)
+            entries.PushBack(PaletteEntryOf(sphere.mBone, sphere.mCentre, sphere.mRadius, 3));
+    }
+    mCache.AddObject(String("spheres.d3dmesh"), resource, GetMetaClassDescription<D3DMesh>());
+    Agent* const agent = MakeRenderableAgent("spheres", "spheres.d3dmesh");
+    RenderObject_Mesh* const mesh = MeshOf(agent);
+    ASSERT_NE(mesh, nullptr);
+    mesh->PrepareToDraw();
+    SkeletonInstance* const skeleton = SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
+    ASSERT_NE(skeleton, nullptr);
+    uint32_t state = 4242u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    };
+    for (int pose = 0; pose < 6; ++pose) {
+        for (int32_t b = 0; b < skeleton->GetBoneCount(); ++b) {
+            Quaternion q(next(), next(), next(), next() + 1.5f);
+            q.Normalize();
+            skeleton->GetBone(b)->SetLocalTransform(
+                Transform(q, Vector3(next() * 3, next() * 3, next() * 3)));
+        }
+        AdvanceFrameCounter();
+        mesh->UpdateSkinnedBounds(*skeleton);
+        const DCArray<SkinningMatrix>& matrices = skeleton->GetSkinningMatrices();
+        ASSERT_EQ(matrices.GetSize(), 3);
+        BoundingBox expected = BoundingBox::Empty();
+        for (const auto& palette : palettes)
+            for (const Sphere& sphere : palette) {
+                const int32_t bone = sphere.mBone[4] == '0' ? 0 : sphere.mBone[4] == '1' ? 1 : 2;
+                if (sphere.mBone[0] == 'g')
+                    continue;
+                const Vector3 p = matrices[bone].TransformPoint(sphere.mCentre);
+                const float r = sphere.mRadius;
+                expected.Extend(p - Vector3(r, r, r));
+                expected.Extend(p + Vector3(r, r, r));
+            }
+        const BoundingBox& got = mesh->mSkinnedBoundingBox;
+        const float gotAxes[6] = {got.mMin.x, got.mMin.y, got.mMin.z, got.mMax.x, got.mMax.y, got.mMax.z};
+        const float wantAxes[6] = {expected.mMin.x, expected.mMin.y, expected.mMin.z,
+                                   expected.mMax.x, expected.mMax.y, expected.mMax.z};
+        for (int a = 0; a < 6; ++a)
+            EXPECT_EQ(BoundsFloatBits(gotAxes[a]), BoundsFloatBits(wantAxes[a]))
+                << "pose " << pose << " axis " << a;
+    }
 }
 
 TEST_F(MeshSkinnedBoundsTest, WithoutContributingBonesTheBoxStays) {
