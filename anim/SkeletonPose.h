@@ -40,8 +40,27 @@ struct SkeletonPose {
 
     int32_t GetBlockCount() const { return mBoneCount / SkeletonPoseBlock::kLanes; }
 
-    static Transform GetBoneTransform(const SkeletonPoseLanes* blocks, int32_t bone);
-    static void SetBoneTransform(SkeletonPoseLanes* blocks, int32_t bone, const Transform& transform);
+    // Inline: the pose mixer and the pose update read and write every bone through them every frame.
+    static Transform GetBoneTransform(const SkeletonPoseLanes* blocks, int32_t bone) {
+        const SkeletonPoseLanes& block = blocks[bone / SkeletonPoseBlock::kLanes];
+        const int l = bone % SkeletonPoseBlock::kLanes;
+        using R = SkeletonPoseLanes;
+        return Transform(Quaternion(block.mRows[R::eRx][l], block.mRows[R::eRy][l], block.mRows[R::eRz][l],
+                                    block.mRows[R::eRw][l]),
+                         Vector3(block.mRows[R::eTx][l], block.mRows[R::eTy][l], block.mRows[R::eTz][l]));
+    }
+    static void SetBoneTransform(SkeletonPoseLanes* blocks, int32_t bone, const Transform& transform) {
+        SkeletonPoseLanes& block = blocks[bone / SkeletonPoseBlock::kLanes];
+        const int l = bone % SkeletonPoseBlock::kLanes;
+        using R = SkeletonPoseLanes;
+        block.mRows[R::eTx][l] = transform.mTrans.x;
+        block.mRows[R::eTy][l] = transform.mTrans.y;
+        block.mRows[R::eTz][l] = transform.mTrans.z;
+        block.mRows[R::eRx][l] = transform.mRot.x;
+        block.mRows[R::eRy][l] = transform.mRot.y;
+        block.mRows[R::eRz][l] = transform.mRot.z;
+        block.mRows[R::eRw][l] = transform.mRot.w;
+    }
 
     SkeletonPoseLanes* mpValue = nullptr;
     SkeletonPoseLanes* mpAdditiveValue = nullptr;
