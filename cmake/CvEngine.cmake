@@ -58,7 +58,8 @@ endif()
 # script/lua/) 3.6 s more (11.2 -> 14.8 s), the script tests 5.7 -> 3.2 s; the archive cipher's tables,
 # summed at the start of every process that reads or writes an enciphered stream, 0.03 s more for
 # 0.05-0.09 s less in each such process (their sums multiply by reciprocals, which unoptimised code does
-# no quicker than it divides).
+# no quicker than it divides); the script heap's pool (4 files in foundation/, every Lua allocation) 1.1 s
+# more for the script-function tests' non-poker cases at 7.8 instead of 9.1 s (medians of 3 alternate runs).
 set(CV_SANITIZER_OPTIMISED_FLAGS $<$<AND:$<BOOL:${CV_SANITIZE}>,$<CONFIG:Debug>>:-O1>)
 # cv_sanitizer_optimised(<sources...>): those sources of the current folder's library at -O1 in the
 # sanitizer flavour. They are compiled alone, without the library's precompiled headers (made at -O0,
