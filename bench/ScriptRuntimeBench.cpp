@@ -1,5 +1,7 @@
 // Script workloads on the engine's Lua runtime beside Debian's stock lua5.1 interpreter running the
 // same scripts: one ratio per workload (stock seconds / ours; above 1 means ours is faster).
+#include "bench/BenchStatistics.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -84,12 +86,6 @@ double Seconds(const char* interpreter, const std::string& driver, const std::fi
     return seconds;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void BM_LuaRatioToStockInterpreter(benchmark::State& state) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("cvengine-lua-bench-" + std::to_string(std::random_device()()));
@@ -120,7 +116,7 @@ void BM_LuaRatioToStockInterpreter(benchmark::State& state) {
     }
     std::filesystem::remove_all(folder);
     for (size_t i = 0; i < std::size(kWorkloads); ++i) {
-        state.counters[kWorkloads[i].name] = Median(ratios[i]);
+        state.counters[kWorkloads[i].name] = MedianOf(ratios[i]);
         // The lowest round's ratio: how far one disturbed round strays from the figure.
         state.counters[std::string(kWorkloads[i].name) + "_lowest"] =
             *std::min_element(ratios[i].begin(), ratios[i].end());

@@ -2,7 +2,8 @@
 // common kind (number, string, Vector3, Symbol, agent) through the engine's conversions, beside the bare
 // Lua calls that move the same data (ratio = ours / bare; agents also beside a light userdata pushed and
 // read back, ratio_to_light_userdata); and property-set key writes from Lua per second, beside
-// writes of a plain table field (ratio = ours / plain).
+// writes of a plain table field (ratio = ours / plain, the median of alternating rounds).
+#include "bench/BenchStatistics.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
@@ -20,13 +21,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 namespace {
 
 constexpr int kValues = 1000000;
-constexpr int kKeyWrites = 1000000;
+// Key writes: rounds of this many writes on each side.
+constexpr int kKeyWriteRounds = 9;
+constexpr int kWritesPerRound = 250000;
 
 // Processor time, not wall time: the figures should not depend on what else the machine runs.
 double Seconds(std::clock_t start) {
@@ -228,31 +233,48 @@ void BM_ScriptPropertyKeyWrites(benchmark::State& state) {
                      "function writeKeys(n) for i = 1, n do props.Count = i end end "
                      "function writePlain(n) for i = 1, n do plain.Count = i end end "
                      "function writeHandled(n) for i = 1, n do handled.Count = i end end");
+    // Runs one of the loops over kWritesPerRound writes; its processor seconds.
+    const auto timeLoop = [L](const char* loop) {
+        const std::clock_t start = std::clock();
+        lua_getglobal(L, loop);
+        lua_pushinteger(L, kWritesPerRound);
+        lua_pcall(L, 1, 0, 0);
+        return Seconds(start);
+    };
+    std::vector<double> ratios;
+    std::vector<double> handledRatios;
     double ours = 0;
     double plain = 0;
-    double handled = 0;
     for (auto _ : state) {
-        std::clock_t start = std::clock();
-        lua_getglobal(L, "writeKeys");
-        lua_pushinteger(L, kKeyWrites);
-        lua_pcall(L, 1, 0, 0);
-        ours = Seconds(start);
-        start = std::clock();
-        lua_getglobal(L, "writePlain");
-        lua_pushinteger(L, kKeyWrites);
-        lua_pcall(L, 1, 0, 0);
-        plain = Seconds(start);
-        start = std::clock();
-        lua_getglobal(L, "writeHandled");
-        lua_pushinteger(L, kKeyWrites);
-        lua_pcall(L, 1, 0, 0);
-        handled = Seconds(start);
+        for (int round = 0; round < kKeyWriteRounds; ++round) {
+            // Which loop goes first alternates, so that a busy spell of the machine hits both sides.
+            double o = 0;
+            double p = 0;
+            double h = 0;
+            if (round % 2 == 0) {
+                o = timeLoop("writeKeys");
+                p = timeLoop("writePlain");
+                h = timeLoop("writeHandled");
+            } else {
+                h = timeLoop("writeHandled");
+                p = timeLoop("writePlain");
+                o = timeLoop("writeKeys");
+            }
+            ours += o;
+            plain += p;
+            ratios.push_back(o / p);
+            handledRatios.push_back(h / p);
+        }
     }
-    state.counters["writes_per_s"] = kKeyWrites / ours;
-    state.counters["plain_writes_per_s"] = kKeyWrites / plain;
-    state.counters["ratio"] = ours / plain;
+    const double writes = double(kWritesPerRound) * kKeyWriteRounds;
+    state.counters["writes_per_s"] = writes / ours;
+    state.counters["plain_writes_per_s"] = writes / plain;
+    // The median of the rounds' ratios, so that one disturbed round cannot decide it; the highest round
+    // beside it.
+    state.counters["ratio"] = MedianOf(ratios);
+    state.counters["ratio_highest"] = *std::max_element(ratios.begin(), ratios.end());
     // A figure: what Lua itself spends handing a write to a C handler, in the same units.
-    state.counters["empty_handler_ratio"] = handled / plain;
+    state.counters["empty_handler_ratio"] = MedianOf(handledRatios);
     ScriptManager::Shutdown();
     cache.Shutdown();
 }
