@@ -376,15 +376,20 @@ function(cv_unity_sources out name)
     set(${out} ${unity_files} PARENT_SCOPE)
 endfunction()
 
-# cv_test(<name> FOLDERS <folders...> DEPS libs... [PER_CASE [SHARED_SUITES suites...]] [LABELS labels...]):
+# cv_test(<name> FOLDERS <folders...> DEPS libs... [PER_CASE [SHARED_SUITES suites...]] [LABELS labels...]
+#         [COSTS <test> <seconds> ...]):
 # one GoogleTest executable for all the tests in the named folders under tests/. PER_CASE: every test case
 # is a CTest test of its own ("<name>.<suite>.<case>", listed by the executable when ctest starts), so that
 # cases which each start processes and wait for them run side by side under ctest -j instead of one after
 # the other. SHARED_SUITES: each of these suites is one CTest test ("<name>.<suite>"), its cases run in
 # one process, one after the other, because they share what the first of them makes (one engine run
-# whose console they all check).
+# whose console they all check). COSTS: about how many seconds a test takes ("<suite>.<case>" or
+# "<suite>" of a shared suite; the executable's own name without PER_CASE), as CTest's COST: ctest -j
+# starts the costliest first. Later runs take the times of the last from the build folder's
+# Testing/Temporary/CTestCostData.txt; a fresh build folder has none, and without costs it would start
+# the tests in the order they are declared, a long one perhaps last, while the other cores idle.
 function(cv_test name)
-    cmake_parse_arguments(ARG "PER_CASE" "" "FOLDERS;DEPS;LABELS;SHARED_SUITES" ${ARGN})
+    cmake_parse_arguments(ARG "PER_CASE" "" "FOLDERS;DEPS;LABELS;SHARED_SUITES;COSTS" ${ARGN})
     set(srcs)
     foreach(f ${ARG_FOLDERS})
         file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f}/*.cpp)
@@ -419,6 +424,26 @@ function(cv_test name)
     else()
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES ${properties})
+    endif()
+    # The cases' tests exist only once ctest has listed them: their costs are set by a file ctest reads
+    # after the listing (an include file added after gtest_discover_tests's own).
+    set(case_costs)
+    while(ARG_COSTS)
+        list(POP_FRONT ARG_COSTS test seconds)
+        if(NOT ARG_PER_CASE)
+            if(NOT test STREQUAL name)
+                message(FATAL_ERROR "cv_test(${name}): COSTS names ${test}, not the test ${name}")
+            endif()
+            set_tests_properties(${name} PROPERTIES COST ${seconds})
+        elseif(test IN_LIST ARG_SHARED_SUITES)
+            set_tests_properties(${name}.${test} PROPERTIES COST ${seconds})
+        else()
+            string(APPEND case_costs "set_tests_properties([==[${name}.${test}]==] PROPERTIES COST ${seconds})\n")
+        endif()
+    endwhile()
+    if(case_costs)
+        file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_costs.cmake CONTENT "${case_costs}" @ONLY)
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_costs.cmake)
     endif()
 endfunction()
 

@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -29,15 +31,31 @@ std::string DemoFolder() {
 }
 
 // The demo's run as a player without preferences starts it headless: the cases of DemoRun read its
-// console, one boot for all of them.
+// console, one boot for all of them. Its terminal shows every line through --verbose (not through
+// CV_CONSOLE_ECHO, which the other runs set), so a case reads what a game maker's --verbose shows. Its
+// sound device is the one chosen when nobody chooses ("auto"), named here so that a CV_AUDIO of the shell
+// that runs the tests cannot change the run.
 const SharedEngineRun& DefaultDemoRun() {
-    static const SharedEngineRun shared(DemoFolder());
+    static const SharedEngineRun shared(DemoFolder(), {{"CV_AUDIO", "auto"}, {"CV_CONSOLE_ECHO", ""}},
+                                        {"--headless", "--verbose"});
     return shared;
 }
 
-// The same run with the audio log on: the cases of DemoAudioLogRun read its console.
+// The same run with the audio log on and the lamplighter's voice line as the boot sound: the cases of
+// DemoAudioLogRun read its console. The boot sound plays in the sfx group, so its log lines are none of
+// the story's (its footsteps are other files, its voice lines play in the voice group).
 const SharedEngineRun& AudioLogDemoRun() {
-    static const SharedEngineRun shared(DemoFolder(), {{"CV_AUDIO_LOG", "1"}});
+    static const SharedEngineRun shared(
+        DemoFolder(), {{"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "lamplighter_1.vox"}});
+    return shared;
+}
+
+// A player whose own preferences hold his window choice and the switch that makes the scripted player
+// save and load while the lamplighter's choices are offered, but no "Enable Subtitles" (a first start
+// writes it there): the cases of DemoOwnPreferencesRun read its console.
+const SharedEngineRun& OwnPreferencesDemoRun() {
+    static const SharedEngineRun shared(DemoFolder(), {}, {"--headless"}, false,
+                                        "bool Windowed = true\nbool Demo Save During Choices = true\n");
     return shared;
 }
 
@@ -265,13 +283,13 @@ TEST(DemoRun, HeroLineSubtitleShowsOnHisTextObject) {
         << run.mConsole;
 }
 
-// A player whose own "prefs.prop" holds nothing but his window choice (no "Enable Subtitles", which a first
-// start writes there): the story still turns the subtitles on, a key the game's defaults hold, and the
-// hero's line shows subtitled, without a script error.
-TEST(DemoBoot, HeroLineIsSubtitledForAUserWhosePreferencesLackTheKey) {
-    cvtest::TempDir user;
-    ASSERT_TRUE(MakeUserPreferences(user, "bool Windowed = true\n"));
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+// A player whose own "prefs.prop" holds his choices but no "Enable Subtitles" (which a first start writes
+// there): the story still turns the subtitles on, a key the game's defaults hold, and the hero's line
+// shows subtitled, without a script error.
+TEST(DemoOwnPreferencesRun, HeroLineIsSubtitledForAUserWhosePreferencesLackTheKey) {
+    const SharedEngineRun& shared = OwnPreferencesDemoRun();
+    ASSERT_TRUE(shared.mPreferencesMade);
+    const EngineRun& run = shared.mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(
         InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the harbour lamp lights the hero's 48 vertices",
@@ -392,22 +410,61 @@ void ExpectOpenGlBoot(const EngineRun& run, const std::string& name, const char*
                                                                                        << run.mConsole;
 }
 
-// The demo in a window drawn by OpenGL (SDL's offscreen driver), taking its pictures (through "ScreenShot"
-// while CV_CAPTURE_FOLDER is set): the cases of DemoWindowRun read its console and pictures, one story
-// drawn on the software driver for all of them. The demo ends the run itself. In a window a frame that
-// draws nothing (while a load holds drawing back) is not paced by the display, so frames of no time pass
-// in a spin and a cap counted in frames would end the run before the reloaded harbour is drawn.
-const SharedEngineRun& WindowedOpenGlDemoRun() {
-    static const SharedEngineRun shared(DemoFolder(), {{"SDL_VIDEODRIVER", "offscreen"}},
-                                        {"--graphics", "opengl"}, true);
+// The runs that play the demo's story at the wall clock's pace, started together so that the story's
+// seconds pass once for all of them, and the cases of DemoWallClockRun that read them:
+// - the demo in a window drawn by OpenGL (SDL's offscreen driver), taking its pictures (through
+//   "ScreenShot" while CV_CAPTURE_FOLDER is set): one story drawn on the software driver for the cases
+//   that read its console and pictures;
+// - the same session headless on the recording backend, taking its draw lists, which the pictures' case
+//   compares; it needs the processor all the time and plays meanwhile;
+// - the one headless run in real time (--real-time): it draws as many frames as it is given the time
+//   for, so it runs below the others' priority (kWallClockRunNiceness) and plays on what they leave.
+// The demo ends every run itself. In a window a frame that draws nothing (while a load holds drawing
+// back) is not paced by the display, so frames of no time pass in a spin and a cap counted in frames
+// would end the run before the reloaded harbour is drawn.
+struct WallClockRuns {
+    WallClockRuns()
+        : mRuns(RunEnginesAtOnce({{DemoFolder(),
+                                   kNoFrameCap,
+                                   mUser,
+                                   kRunMilliseconds,
+                                   {"--graphics", "opengl"},
+                                   WithCaptures(mUser, {{"SDL_VIDEODRIVER", "offscreen"}})},
+                                  {DemoFolder(),
+                                   kNoFrameCap,
+                                   mRecordingUser,
+                                   kRunMilliseconds,
+                                   {"--headless"},
+                                   WithCaptures(mRecordingUser)},
+                                  {DemoFolder(),
+                                   kNoFrameCap,
+                                   mRealTimeUser,
+                                   kOwnEndMilliseconds,
+                                   {"--headless", "--real-time"},
+                                   {},
+                                   kWallClockRunNiceness}})) {}
+    WallClockRuns(const WallClockRuns&) = delete;
+    WallClockRuns& operator=(const WallClockRuns&) = delete;
+
+    cvtest::TempDir mUser;
+    cvtest::TempDir mRecordingUser;
+    cvtest::TempDir mRealTimeUser;
+    std::vector<EngineRun> mRuns; // windowed, recorded, real time
+    const EngineRun& Windowed() const { return mRuns[0]; }
+    const EngineRun& Recorded() const { return mRuns[1]; }
+    const EngineRun& RealTime() const { return mRuns[2]; }
+};
+
+const WallClockRuns& DemoWallClockRuns() {
+    static const WallClockRuns shared;
     return shared;
 }
 
 // On the OpenGL backend the demo boots headless through EGL as on the recording one, to the demo's own
 // end. For a player whose own preferences hold a window of 320 x 180: the device's frames are that size
 // (the picture in picture too), so the software driver draws a sixteenth of the pixels of the demo's
-// own 1280 x 720, and nothing here reads a pixel; the windowed run of DemoWindowRun draws the story at the
-// demo's own size.
+// own 1280 x 720, and nothing here reads a pixel; the windowed run of DemoWallClockRun draws the story
+// at the demo's own size.
 TEST(DemoBoot, BootsOnOpenGlHeadless) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
@@ -422,11 +479,11 @@ TEST(DemoBoot, BootsOnOpenGlHeadless) {
 }
 
 // The same boot in a window under SDL's offscreen driver, at the demo's own 1280 x 720.
-TEST(DemoWindowRun, BootsOnOpenGlInAWindow) {
+TEST(DemoWallClockRun, BootsOnOpenGlInAWindow) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
         GTEST_SKIP() << "no OpenGL context without a display: " << error;
-    ExpectOpenGlBoot(WindowedOpenGlDemoRun().mRun, "windowed", "OpenGL device on SDL2");
+    ExpectOpenGlBoot(DemoWallClockRuns().Windowed(), "windowed", "OpenGL device on SDL2");
 }
 
 // The hero's mesh is drawn: on the recording device (low quality: the main pass and the mask pass) its
@@ -452,18 +509,30 @@ TEST(DemoRun, HeroIsDrawnWithItsEffects) {
 // The sound system starts on every device choice: "null" on the headless device, "auto" on the sound
 // card or, without one, on the headless device, "sdl" here on SDL's dummy driver; the run boots, plays
 // its boot script and ends with 0 rather than in the audio fatal box.
+void ExpectBootOnTheAudioDevice(const EngineRun& run, const char* choice) {
+    EXPECT_EQ(run.mExitCode, 0) << choice << "\n" << run.mConsole;
+    EXPECT_TRUE(Contains(run.mConsole, "Demo: boot script done")) << choice << "\n" << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << choice << "\n" << run.mConsole;
+}
+
+// "null" and "sdl", booted at once; "auto" is the shared run's choice (the next case).
 TEST(DemoBoot, BootsOnEveryAudioDeviceChoice) {
-    for (const char* choice : {"null", "sdl", "auto"}) {
-        cvtest::TempDir user;
-        platform::ChildProcess::Environment env = {{"CV_AUDIO", choice}};
-        if (std::string(choice) == "sdl")
+    const char* const choices[] = {"null", "sdl"};
+    cvtest::TempDir users[2];
+    std::vector<EngineRunRequest> requests;
+    for (size_t i = 0; i < 2; ++i) {
+        platform::ChildProcess::Environment env = {{"CV_AUDIO", choices[i]}};
+        if (std::string(choices[i]) == "sdl")
             env.push_back({"SDL_AUDIODRIVER", "dummy"});
-        const EngineRun run =
-            RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"}, env);
-        EXPECT_EQ(run.mExitCode, 0) << choice << "\n" << run.mConsole;
-        EXPECT_TRUE(Contains(run.mConsole, "Demo: boot script done")) << choice << "\n" << run.mConsole;
-        EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << choice << "\n" << run.mConsole;
+        requests.push_back({DemoFolder(), kDemoFrameCap, users[i], kRunMilliseconds, {"--headless"}, env});
     }
+    const std::vector<EngineRun> runs = RunEnginesAtOnce(requests);
+    for (size_t i = 0; i < 2; ++i)
+        ExpectBootOnTheAudioDevice(runs[i], choices[i]);
+}
+
+TEST(DemoRun, BootsOnTheAutomaticAudioDeviceChoice) {
+    ExpectBootOnTheAudioDevice(DefaultDemoRun().mRun, "auto");
 }
 
 // The audio debug switches: the demo's footstep (made by cvpack from generated samples) plays once at
@@ -481,11 +550,9 @@ TEST(DemoBoot, BootSoundPlaysWithTheAudioLog) {
 }
 
 // The lamplighter's voice line (made by cvpack from a wave file, compressed by the speech codec and
-// enciphered) plays through the voice back end as the footstep does.
-TEST(DemoBoot, VoiceLinePlaysWithTheAudioLog) {
-    cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"},
-                                    {{"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "lamplighter_1.vox"}});
+// enciphered) plays through the voice back end as the footstep does: the boot sound of the shared run.
+TEST(DemoAudioLogRun, VoiceLinePlaysWithTheAudioLog) {
+    const EngineRun& run = AudioLogDemoRun().mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(Contains(
         run.mConsole, "[1 Audio] Audio log: lamplighter_1.vox opened: group sfx gain 1.000 position 0.000 s"))
@@ -510,12 +577,17 @@ TEST(DemoRun, ScriptThreadsSleepAcrossFrames) {
 // The preferences (the user's "prefs.prop" in the save folder, loaded at start-up and written back)
 // through the script functions "GetPreferences", "PropertyGet",
 // "PropertyExists", "PropertySet", "PropertyCreate" and "SavePrefs": a second run in the same folders
-// reads what the first wrote.
-TEST(DemoBoot, PreferenceWrittenByOneRunIsReadByTheNext) {
-    cvtest::TempDir user;
-    const EngineRun first = RunEngine(DemoFolder(), kDemoFrameCap, user);
+// reads what the first wrote. The first is the shared run, on a user folder of its own; the second runs
+// on a copy of that folder's save and settings folders, so the shared folder stays as the run left it.
+TEST(DemoRun, PreferenceWrittenByOneRunIsReadByTheNext) {
+    const SharedEngineRun& shared = DefaultDemoRun();
+    const EngineRun& first = shared.mRun;
     EXPECT_EQ(first.mExitCode, 0);
     EXPECT_TRUE(Contains(first.mConsole, "Demo: run 1 with these preferences")) << first.mConsole;
+    cvtest::TempDir user;
+    for (const char* folder : {"/save", "/settings"})
+        std::filesystem::copy(shared.mUser.Path() + folder, user.Path() + folder,
+                              std::filesystem::copy_options::recursive);
     const EngineRun second = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(second.mExitCode, 0);
     EXPECT_TRUE(Contains(second.mConsole, "Demo: run 2 with these preferences")) << second.mConsole;
@@ -671,10 +743,10 @@ TEST(DemoAudioLogRun, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
 // greeting exchange counts the play of the saved game, the choices are offered once through the loaded
 // script state's callback (the old state's callback calls nothing), and the first choice lights the
 // lantern.
-TEST(DemoBoot, ScriptedPlayerSavesAndLoadsWhileTheChoicesAreOffered) {
-    cvtest::TempDir user;
-    ASSERT_TRUE(MakeUserPreferences(user, "bool Demo Save During Choices = true\n"));
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+TEST(DemoOwnPreferencesRun, ScriptedPlayerSavesAndLoadsWhileTheChoicesAreOffered) {
+    const SharedEngineRun& shared = OwnPreferencesDemoRun();
+    ASSERT_TRUE(shared.mPreferencesMade);
+    const EngineRun& run = shared.mRun;
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     const std::string greeting =
         LineWith(run.mConsole, " of lamplighter.dlog begins an exchange (played 0 times before)");
@@ -829,12 +901,16 @@ TEST(DemoRun, DemoEndsTheRunItself) {
 
 // Headless frames are of a fixed time, so a headless run plays the same frames on every run and machine:
 // two runs capped at 200 frames print the same script lines, line for line, the positions of the moving
-// hero included.
+// hero included. The two run at once: neither waits for the other, so only the frames they play can make
+// them agree.
 TEST(DemoBoot, HeadlessRunsPlayTheSameFrames) {
     cvtest::TempDir firstUser;
     cvtest::TempDir secondUser;
-    const EngineRun first = RunEngine(DemoFolder(), 200, firstUser);
-    const EngineRun second = RunEngine(DemoFolder(), 200, secondUser);
+    const std::vector<EngineRun> runs =
+        RunEnginesAtOnce({{DemoFolder(), 200, firstUser, kRunMilliseconds, {"--headless"}},
+                          {DemoFolder(), 200, secondUser, kRunMilliseconds, {"--headless"}}});
+    const EngineRun& first = runs[0];
+    const EngineRun& second = runs[1];
     EXPECT_EQ(first.mExitCode, 0) << first.mConsole;
     EXPECT_EQ(second.mExitCode, 0) << second.mConsole;
     const std::vector<std::string> lines = ScriptLines(first.mConsole);
@@ -846,10 +922,8 @@ TEST(DemoBoot, HeadlessRunsPlayTheSameFrames) {
 
 // One boot at the wall clock's pace (--real-time): headless frames play the time they took, and the story
 // runs to the demo's own end as it does with frames of a fixed time.
-TEST(DemoBoot, RunsItsStoryInRealTimeToo) {
-    cvtest::TempDir user;
-    const EngineRun run =
-        RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless", "--real-time"});
+TEST(DemoWallClockRun, RunsItsStoryInRealTimeToo) {
+    const EngineRun& run = DemoWallClockRuns().RealTime();
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"[1 Startup] Headless (no window), drawn by the recording backend (no "
                                        "picture), frames of the time they take\n",
@@ -888,7 +962,7 @@ TEST(DlgDemoBoot, PlaysItsDialogWithTheDlgCallbacks) {
 }
 
 // Without CV_CONSOLE_ECHO the terminal shows what a game maker needs: start-up lines and the demo's own
-// lines, none of the engine's progress; --verbose shows every line.
+// lines, none of the engine's progress; --verbose shows every line (the next case).
 TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
     const platform::ChildProcess::Environment noEcho = {{"CV_CONSOLE_ECHO", ""}};
     cvtest::TempDir user;
@@ -913,10 +987,11 @@ TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
         at = end + 1;
     }
     EXPECT_EQ(startupLines, 1u) << run.mConsole;
+}
 
-    cvtest::TempDir verboseUser;
-    const EngineRun verbose = RunEngine(DemoFolder(), kDemoFrameCap, verboseUser, kRunMilliseconds,
-                                        {"--headless", "--verbose"}, noEcho);
+// With --verbose (and no CV_CONSOLE_ECHO) the terminal shows every line: the shared run's.
+TEST(DemoRun, TerminalShowsEveryLineWhenVerbose) {
+    const EngineRun& verbose = DefaultDemoRun().mRun;
     EXPECT_EQ(verbose.mExitCode, 0);
     EXPECT_TRUE(
         InOrder(verbose.mConsole, {"[3 Engine] Initialize: main thread and clock", "[1 Startup] Headless",
@@ -1010,10 +1085,20 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
          "[1 Startup] Window 800 x 450 on sdl2 offscreen, drawn by OpenGL on ",
          "[1] First frame in the window: 800 x 450, centre pixel "},
     };
-    for (const Case& c : cases) {
-        cvtest::TempDir ownUser;
-        const EngineRun run =
-            RunEngine(c.game, kWindowFrames, c.user ? *c.user : ownUser, kRunMilliseconds, {}, offscreen);
+    // The three run at once: each window holds its splash screen for seconds of the wall clock.
+    cvtest::TempDir ownUsers[std::size(cases)];
+    std::vector<EngineRunRequest> requests;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        requests.push_back({cases[i].game,
+                            kWindowFrames,
+                            cases[i].user ? *cases[i].user : ownUsers[i],
+                            kRunMilliseconds,
+                            {},
+                            offscreen});
+    const std::vector<EngineRun> runs = RunEnginesAtOnce(requests);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const EngineRun& run = runs[i];
         EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << run.mConsole;
         // The first frame presented is the splash screen's, before the boot script runs.
         EXPECT_TRUE(
@@ -1030,11 +1115,14 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
 // In a window without a frame cap a player is there: once the story is told the harbour stays on the
 // screen (the story says how to leave) until the player closes the window or presses Escape; the run
 // does not end by itself. Taking a window for unattended would close the demo under the player's eyes.
+// Nothing here reads a pixel: the player's window is 320 x 180, a sixteenth of the demo's own pixels, so
+// the software driver's frames are cheap enough for the display's pace to hold them.
 TEST(DemoWindow, StaysUntilThePlayerEndsIt) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
         GTEST_SKIP() << "no OpenGL context without a display: " << error;
     cvtest::TempDir user;
+    ASSERT_TRUE(MakeUserPreferences(user, "vector2 Window Size = 320 180\n"));
     platform::ChildProcess child;
     ASSERT_TRUE(StartEngine(child, DemoFolder(), user, {}, {{"SDL_VIDEODRIVER", "offscreen"}}));
     const std::string told = "[0 ScriptOutput] Demo: the harbour is yours: click the quay to walk, click the "
@@ -1067,13 +1155,13 @@ TEST(DemoWindow, StaysUntilThePlayerEndsIt) {
 // stand (the places the story reports) the pictures show a text line on its band, never the clear colour
 // (the top left pixel, sky); after the walk no line stands where the choice will. Each picture's draw
 // list is the recording backend's for the same step of the session.
-TEST(DemoWindowRun, ScriptedSessionPicturesShowTheChoicesAndTheSubtitle) {
+TEST(DemoWallClockRun, ScriptedSessionPicturesShowTheChoicesAndTheSubtitle) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
         GTEST_SKIP() << "no OpenGL context without a display: " << error;
-    const SharedEngineRun& shared = WindowedOpenGlDemoRun();
+    const WallClockRuns& shared = DemoWallClockRuns();
     const cvtest::TempDir& user = shared.mUser;
-    const EngineRun& run = shared.mRun;
+    const EngineRun& run = shared.Windowed();
     ASSERT_EQ(run.mExitCode, 0) << run.mConsole;
     const Picture afterWalk = ReadPicture(user.ReadFile("captures/after_walk.ppm"));
     const Picture choices = ReadPicture(user.ReadFile("captures/choices.ppm"));
@@ -1104,9 +1192,8 @@ TEST(DemoWindowRun, ScriptedSessionPicturesShowTheChoicesAndTheSubtitle) {
     // for each picture: one line a draw, its effect and its textures. The choices add the sign font's
     // draws of their two lines (shadow and letters of each, in the view and in the picture in picture),
     // the subtitle those of its one line.
-    cvtest::TempDir recordingUser;
-    const EngineRun recorded = RunEngine(DemoFolder(), kNoFrameCap, recordingUser, kRunMilliseconds,
-                                         {"--headless"}, WithCaptures(recordingUser));
+    const cvtest::TempDir& recordingUser = shared.mRecordingUser;
+    const EngineRun& recorded = shared.Recorded();
     ASSERT_EQ(recorded.mExitCode, 0) << recorded.mConsole;
     const auto fontDraws = [](const std::string& list) {
         size_t count = 0;

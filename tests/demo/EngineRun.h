@@ -7,10 +7,12 @@
 #include "tools/PackTool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,14 +44,24 @@ struct EngineRun {
     std::string mConsole; // the engine's console lines, as echoed to stderr
 };
 
+// How far below the other runs' priority a run goes that plays at the wall clock's pace and takes the
+// processor time it is given (a headless run in real time draws as many frames as it can): it leaves the
+// processor to the runs that need it and plays on what they leave, its frames still far shorter than
+// the longest frame the clock plays in full (0.2 s). Measured under the sanitizers beside two headless
+// boots on two cores: 8 processor-seconds instead of 12, its story 28 s of the wall clock instead of 23.
+inline constexpr int kWallClockRunNiceness = 10;
+
 // Starts the engine on the game folder with the options (a frame cap among them when the run is to end
 // at one), save and settings folders below `user`, and the single-instance lock there too (the user's
-// own folders are never touched); its console goes to user's "console.txt".
+// own folders are never touched); its console goes to user's "console.txt". `niceness`: how far below
+// this process's priority the engine runs (0: at the same).
 inline bool StartEngine(platform::ChildProcess& child, const std::string& game, const cvtest::TempDir& user,
                         const std::vector<std::string>& options,
-                        const platform::ChildProcess::Environment& extraEnv) {
-    // The shell sends the engine's stderr to the file and then becomes the engine.
-    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
+                        const platform::ChildProcess::Environment& extraEnv, int niceness = 0) {
+    // The shell sends the engine's stderr to the file and then becomes the engine (through nice when the
+    // run goes lower).
+    const std::string lower = niceness > 0 ? "nice -n " + std::to_string(niceness) + " " : std::string();
+    std::vector<std::string> args = {"-c", "exec " + lower + "\"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
                                      cvtest::TestPath(CV_ENGINE_EXECUTABLE)};
     args.insert(args.end(), options.begin(), options.end());
     const std::vector<std::string> common = {"--game",
@@ -74,22 +86,66 @@ inline bool StartEngine(platform::ChildProcess& child, const std::string& game, 
     return child.Start("/bin/sh", args, env);
 }
 
+// One run for RunEnginesAtOnce: the game folder, the frame cap, the run's own user folder, how long it may
+// take from the start at most, its options (headless unless they say otherwise), environment and
+// niceness (StartEngine).
+struct EngineRunRequest {
+    EngineRunRequest(std::string game, int frames, const cvtest::TempDir& user,
+                     uint32_t waitMilliseconds = kRunMilliseconds,
+                     std::vector<std::string> options = {"--headless"},
+                     platform::ChildProcess::Environment env = {}, int niceness = 0)
+        : mGame(std::move(game)), mFrames(frames), mpUser(&user), mWaitMilliseconds(waitMilliseconds),
+          mOptions(std::move(options)), mEnv(std::move(env)), mNiceness(niceness) {}
+
+    std::string mGame;
+    int mFrames;
+    const cvtest::TempDir* mpUser;
+    uint32_t mWaitMilliseconds;
+    std::vector<std::string> mOptions;
+    platform::ChildProcess::Environment mEnv;
+    int mNiceness;
+};
+
+// Starts every run at once and waits for all of them: the boots of one case that do not depend on each
+// other share the machine's cores instead of waiting their turn (a boot costs seconds of processor time
+// under the sanitizers, and a window run also holds its splash screen for seconds of the wall clock).
+// Each user folder must be a run's own: the single-instance lock lies there too.
+inline std::vector<EngineRun> RunEnginesAtOnce(const std::vector<EngineRunRequest>& requests) {
+    std::vector<EngineRun> runs(requests.size());
+    // A child process cannot move: each stays where it was made until its run is read.
+    std::vector<std::unique_ptr<platform::ChildProcess>> children;
+    for (const EngineRunRequest& request : requests) {
+        std::vector<std::string> capped = request.mOptions;
+        capped.insert(capped.end(), {"--frames", std::to_string(request.mFrames)});
+        children.push_back(std::make_unique<platform::ChildProcess>());
+        if (!StartEngine(*children.back(), request.mGame, *request.mpUser, capped, request.mEnv,
+                         request.mNiceness))
+            children.back().reset();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < requests.size(); ++i) {
+        if (!children[i])
+            continue;
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        const uint32_t left = waited < requests[i].mWaitMilliseconds
+                                  ? requests[i].mWaitMilliseconds - static_cast<uint32_t>(waited)
+                                  : 0;
+        if (!children[i]->Wait(left, runs[i].mExitCode))
+            runs[i].mExitCode = -2; // still running: the destructor ends it
+        runs[i].mConsole = requests[i].mpUser->ReadFile("console.txt");
+    }
+    return runs;
+}
+
 // Runs the engine (headless unless the options say otherwise) on the game folder with the frame cap and
 // waits for its end.
 inline EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& user,
                            uint32_t waitMilliseconds = kRunMilliseconds,
                            const std::vector<std::string>& options = {"--headless"},
                            const platform::ChildProcess::Environment& extraEnv = {}) {
-    std::vector<std::string> capped = options;
-    capped.insert(capped.end(), {"--frames", std::to_string(frames)});
-    EngineRun run;
-    platform::ChildProcess child;
-    if (!StartEngine(child, game, user, capped, extraEnv))
-        return run;
-    if (!child.Wait(waitMilliseconds, run.mExitCode))
-        run.mExitCode = -2; // still running: the destructor ends it
-    run.mConsole = user.ReadFile("console.txt");
-    return run;
+    return RunEnginesAtOnce({{game, frames, user, waitMilliseconds, options, extraEnv}}).front();
 }
 
 // True when every line appears in the text, each after the one before it.
@@ -147,16 +203,22 @@ inline platform::ChildProcess::Environment WithCaptures(const cvtest::TempDir& u
 // it as it was. The wait is the longest any of the sharing cases had.
 struct SharedEngineRun {
     // Headless unless the options say otherwise; `captures`: the run takes its pictures into the user
-    // folder (WithCaptures).
+    // folder (WithCaptures); `preferences`: the user's own, as MakeUserPreferences takes them (none when
+    // empty).
     explicit SharedEngineRun(const std::string& game,
                              const platform::ChildProcess::Environment& extraEnv = {},
-                             const std::vector<std::string>& options = {"--headless"}, bool captures = false)
-        : mGameBefore(Snapshot(game)), mRun(RunEngine(game, kNoFrameCap, mUser, kRunMilliseconds, options,
+                             const std::vector<std::string>& options = {"--headless"}, bool captures = false,
+                             const std::string& preferences = std::string())
+        : mPreferencesMade(preferences.empty() ? ::testing::AssertionSuccess()
+                                               : MakeUserPreferences(mUser, preferences)),
+          mGameBefore(Snapshot(game)), mRun(RunEngine(game, kNoFrameCap, mUser, kRunMilliseconds, options,
                                                       captures ? WithCaptures(mUser, extraEnv) : extraEnv)) {}
     SharedEngineRun(const SharedEngineRun&) = delete;
     SharedEngineRun& operator=(const SharedEngineRun&) = delete;
 
     cvtest::TempDir mUser;
+    // Made before the run; a case asserts it before reading the run.
+    ::testing::AssertionResult mPreferencesMade;
     FolderSnapshot mGameBefore;
     EngineRun mRun;
 };

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -244,10 +245,22 @@ TEST(LegacyDemoBoot, PicturesShowTheSubtitleAndTheChoices) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
         GTEST_SKIP() << "no OpenGL context without a display: " << error;
+    // The session drawn by OpenGL and, at once, on the recording backend, whose draw lists the end compares.
     cvtest::TempDir user;
-    std::filesystem::create_directories(user.Path() + "/captures");
-    const EngineRun run = RunLegacyDemo(user, {{"CV_CAPTURE_FOLDER", user.Path() + "/captures"}},
-                                        {"--headless", "--graphics", "opengl"});
+    cvtest::TempDir recordingUser;
+    const std::vector<EngineRun> runs = RunEnginesAtOnce({{LegacyDemoFolder(),
+                                                           kNoFrameCap,
+                                                           user,
+                                                           kOwnEndMilliseconds,
+                                                           {"--headless", "--graphics", "opengl"},
+                                                           WithCaptures(user)},
+                                                          {LegacyDemoFolder(),
+                                                           kNoFrameCap,
+                                                           recordingUser,
+                                                           kOwnEndMilliseconds,
+                                                           {"--headless"},
+                                                           WithCaptures(recordingUser)}});
+    const EngineRun& run = runs[0];
     ASSERT_EQ(run.mExitCode, 0) << run.mConsole;
     const Picture subtitle = ReadPicture(user.ReadFile("captures/subtitle.ppm"));
     const Picture choices = ReadPicture(user.ReadFile("captures/choices.ppm"));
@@ -275,10 +288,7 @@ TEST(LegacyDemoBoot, PicturesShowTheSubtitleAndTheChoices) {
     EXPECT_LT(choiceBox(subtitle).mDark, 0.1) << "no choice line during the hero's greeting";
     EXPECT_LT(subtitleBox(choices).mDark, 0.1) << "no subtitle while the choices are offered";
 
-    cvtest::TempDir recordingUser;
-    std::filesystem::create_directories(recordingUser.Path() + "/captures");
-    const EngineRun recorded =
-        RunLegacyDemo(recordingUser, {{"CV_CAPTURE_FOLDER", recordingUser.Path() + "/captures"}});
+    const EngineRun& recorded = runs[1];
     ASSERT_EQ(recorded.mExitCode, 0) << recorded.mConsole;
     const auto fontDraws = [](const std::string& list) {
         size_t count = 0;

@@ -103,8 +103,8 @@ uint32_t BoundsFloatBits(float f) {
 
 // The skinned box is worked out with the three axes side by side; it must keep the bits of each sphere's
 // centre put through its bone's matrix and the box extended by the centre minus and plus the radius, one
-// sphere after another (the sign of a zero included, which depends on the order): two palettes, a bone
-// used twice, a sphere of radius 0, centres with -0, turned and moved bones, over six poses.
+// sphere after another: two palettes, a bone used twice, a sphere of radius 0, centres with -0, turned and
+// moved bones, over 300 poses. An axis taking another axis's row, or a sum in another order, differs.
 TEST_F(MeshSkinnedBoundsTest, TheBoxIsEachSpheresPointThroughItsBoneInTurn) {
     struct Sphere {
         const char* mBone;
@@ -139,7 +139,7 @@ TEST_F(MeshSkinnedBoundsTest, TheBoxIsEachSpheresPointThroughItsBoneInTurn) {
         state = state * 1664525u + 1013904223u;
         return float(state >> 8) * (2.0f / 16777216.0f) - 1.0f;
     };
-    for (int pose = 0; pose < 6; ++pose) {
+    for (int pose = 0; pose < 300; ++pose) {
         for (int32_t b = 0; b < skeleton->GetBoneCount(); ++b) {
             Quaternion q(next(), next(), next(), next() + 1.5f);
             q.Normalize();
