@@ -6,8 +6,8 @@
 #include "foundation/String.h"
 #include "script/ScriptChannels.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptPublished.h"
 
-#include <atomic>
 #include <string_view>
 
 // Names the thread pass looks up on every resume, kept as fixed strings of the state so that they are not
@@ -50,14 +50,12 @@ struct ScriptHostState {
 
 namespace script_host_detail {
 ScriptHostState& MakeScriptHostState();
-// Published once the state is built.
-inline std::atomic<ScriptHostState*> gpHostState{nullptr};
+inline ScriptPublished<ScriptHostState> gHostState;
 } // namespace script_host_detail
 
 // Inline: every object read and key write asks for it.
 inline ScriptHostState& GetScriptHostState() {
-    if (ScriptHostState* const state = script_host_detail::gpHostState.load(std::memory_order_acquire))
-        [[likely]]
+    if (ScriptHostState* const state = script_host_detail::gHostState.Get()) [[likely]]
         return *state;
     return script_host_detail::MakeScriptHostState();
 }

@@ -40,8 +40,7 @@ LinkedList<ScriptObject>& ObjectList(ScriptObject::ListKind kind) {
 
 ScriptObjectRegistry& script_registry_detail::MakeScriptObjectRegistry() {
     static EngineStatic<ScriptObjectRegistry> sRegistry("ScriptObjectRegistry");
-    gpRegistry.store(&*sRegistry, std::memory_order_release);
-    return *sRegistry;
+    return gRegistry.Publish(*sRegistry);
 }
 
 bool IsScriptAgentType(const MetaClassDescription* type) {

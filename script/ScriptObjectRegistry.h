@@ -6,8 +6,7 @@
 #include "foundation/List.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptPointerMap.h"
-
-#include <atomic>
+#include "script/ScriptPublished.h"
 
 class MetaClassDescription;
 class SizeClassPool;
@@ -28,14 +27,12 @@ struct ScriptObjectRegistry {
 
 namespace script_registry_detail {
 ScriptObjectRegistry& MakeScriptObjectRegistry();
-// Published once the registry is built.
-inline std::atomic<ScriptObjectRegistry*> gpRegistry{nullptr};
+inline ScriptPublished<ScriptObjectRegistry> gRegistry;
 } // namespace script_registry_detail
 
 // Inline: every object read asks for it.
 inline ScriptObjectRegistry& GetScriptObjectRegistry() {
-    if (ScriptObjectRegistry* const registry =
-            script_registry_detail::gpRegistry.load(std::memory_order_acquire)) [[likely]]
+    if (ScriptObjectRegistry* const registry = script_registry_detail::gRegistry.Get()) [[likely]]
         return *registry;
     return script_registry_detail::MakeScriptObjectRegistry();
 }

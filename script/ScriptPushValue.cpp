@@ -19,7 +19,7 @@
 #include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 
-const ScriptValueTypes& GetScriptValueTypes() {
+const ScriptValueTypes& script_value_detail::MakeScriptValueTypes() {
     static const ScriptValueTypes types{
         GetMetaClassDescription<int32_t>(),       GetMetaClassDescription<float>(),
         GetMetaClassDescription<bool>(),          GetMetaClassDescription<String>(),
@@ -28,7 +28,7 @@ const ScriptValueTypes& GetScriptValueTypes() {
         GetMetaClassDescription<TRange<float>>(), GetMetaClassDescription<Symbol>(),
         GetMetaClassDescription<PropertySet>(),   GetMetaClassDescription<HandleObjectInfo>(),
     };
-    return types;
+    return gTypes.Publish(types);
 }
 
 namespace {

@@ -133,8 +133,7 @@ void RunScriptText(const String& text) {
 
 ScriptHostState& script_host_detail::MakeScriptHostState() {
     static EngineStatic<ScriptHostState> sState("ScriptManager");
-    gpHostState.store(&*sState, std::memory_order_release);
-    return *sState;
+    return gHostState.Publish(*sState);
 }
 
 void ReportScriptFailure(std::string_view channel, std::string_view what, lua_State* L, int index) {

@@ -3,6 +3,7 @@
 // ScriptValues.h.
 #pragma once
 #include "script/ScriptManager.h"
+#include "script/ScriptPublished.h"
 
 struct lua_State;
 class HandleBase;
@@ -28,7 +29,17 @@ struct ScriptValueTypes {
     MetaClassDescription* mpPropertySet;
     MetaClassDescription* mpHandleObjectInfo;
 };
-const ScriptValueTypes& GetScriptValueTypes();
+namespace script_value_detail {
+const ScriptValueTypes& MakeScriptValueTypes();
+inline ScriptPublished<const ScriptValueTypes> gTypes;
+} // namespace script_value_detail
+
+// Inline: every push and key write compares with them.
+inline const ScriptValueTypes& GetScriptValueTypes() {
+    if (const ScriptValueTypes* const types = script_value_detail::gTypes.Get()) [[likely]]
+        return *types;
+    return script_value_detail::MakeScriptValueTypes();
+}
 
 // ScriptArgToSymbol of the string at `index`, whose text, length and tag (lua_rawtotaggedstring) the
 // caller read already.
