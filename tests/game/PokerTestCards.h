@@ -45,6 +45,8 @@ inline PokerHand PokerHandOf(const std::string& hole, const std::string& board, 
 inline std::vector<PokerCard> PokerRandomCards(std::mt19937& random, int count, int lowest = 2,
                                                int highest = 14, int suits = 4) {
     std::vector<PokerCard> pool;
+    // Made whole at once: the comparison tests draw hundreds of thousands of hands.
+    pool.reserve(size_t(suits) * size_t(highest - lowest + 1));
     for (int suit = 1; suit <= suits; ++suit)
         for (int rank = lowest; rank <= highest; ++rank)
             pool.push_back(PokerCard(rank, suit));

@@ -39,10 +39,13 @@ constexpr uint64_t kBombBodyBytes = 160ull << 20;
 std::string Inflating(const std::string& plain, uint64_t zeros) {
     const uint32_t classes = LoadLE32(reinterpret_cast<const uint8_t*>(plain.data()) + 4);
     const size_t header = 8 + 12 * size_t(classes);
+    constexpr int kNoiseBytes = 65536;
     std::vector<uint8_t> body(plain.begin() + std::ptrdiff_t(header), plain.end());
+    // Reserved whole: the noise must not move the zeros (160 MB) once more.
+    body.reserve(body.size() + zeros + kNoiseBytes);
     body.resize(body.size() + zeros);
     uint32_t noise = 0x9E3779B9u;
-    for (int i = 0; i < 65536; ++i) {
+    for (int i = 0; i < kNoiseBytes; ++i) {
         noise = noise * 1664525u + 1013904223u;
         body.push_back(uint8_t(noise >> 24));
     }
