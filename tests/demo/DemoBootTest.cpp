@@ -41,12 +41,14 @@ const SharedEngineRun& DefaultDemoRun() {
     return shared;
 }
 
-// The same run with the audio log on and the lamplighter's voice line as the boot sound: the cases of
-// DemoAudioLogRun read its console. The boot sound plays in the sfx group, so its log lines are none of
-// the story's (its footsteps are other files, its voice lines play in the voice group).
+// The same run with the audio log on and the lamplighter's voice line as the boot sound, on the headless
+// sound device chosen by name ("null", where "auto" finds it only on a machine without a sound card):
+// the cases of DemoAudioLogRun read its console. The boot sound plays in the sfx group, so its log lines
+// are none of the story's (its footsteps are other files, its voice lines play in the voice group).
 const SharedEngineRun& AudioLogDemoRun() {
     static const SharedEngineRun shared(
-        DemoFolder(), {{"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "lamplighter_1.vox"}});
+        DemoFolder(),
+        {{"CV_AUDIO", "null"}, {"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "lamplighter_1.vox"}});
     return shared;
 }
 
@@ -416,9 +418,11 @@ void ExpectOpenGlBoot(const EngineRun& run, const std::string& name, const char*
 //   "ScreenShot" while CV_CAPTURE_FOLDER is set): one story drawn on the software driver for the cases
 //   that read its console and pictures;
 // - the same session headless on the recording backend, taking its draw lists, which the pictures' case
-//   compares; it needs the processor all the time and plays meanwhile;
+//   compares; its frames are of a fixed time, so it plays the same whatever processor time it gets, and
+//   it runs below the window's priority (kWallClockRunNiceness): a window starved of the processor plays
+//   fewer, longer frames, and its pictures would be taken of frames the story did not mean;
 // - the one headless run in real time (--real-time): it draws as many frames as it is given the time
-//   for, so it runs below the others' priority (kWallClockRunNiceness) and plays on what they leave.
+//   for, so it runs below the window's priority too and plays on what the others leave.
 // The demo ends every run itself. In a window a frame that draws nothing (while a load holds drawing
 // back) is not paced by the display, so frames of no time pass in a spin and a cap counted in frames
 // would end the run before the reloaded harbour is drawn.
@@ -435,11 +439,12 @@ struct WallClockRuns {
                                    mRecordingUser,
                                    kRunMilliseconds,
                                    {"--headless"},
-                                   WithCaptures(mRecordingUser)},
+                                   WithCaptures(mRecordingUser),
+                                   kWallClockRunNiceness},
                                   {DemoFolder(),
                                    kNoFrameCap,
                                    mRealTimeUser,
-                                   kOwnEndMilliseconds,
+                                   kRunMilliseconds,
                                    {"--headless", "--real-time"},
                                    {},
                                    kWallClockRunNiceness}})) {}
@@ -515,24 +520,20 @@ void ExpectBootOnTheAudioDevice(const EngineRun& run, const char* choice) {
     EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << choice << "\n" << run.mConsole;
 }
 
-// "null" and "sdl", booted at once; "auto" is the shared run's choice (the next case).
+// "sdl" here; "auto" and "null" are the choices of shared runs (the next cases).
 TEST(DemoBoot, BootsOnEveryAudioDeviceChoice) {
-    const char* const choices[] = {"null", "sdl"};
-    cvtest::TempDir users[2];
-    std::vector<EngineRunRequest> requests;
-    for (size_t i = 0; i < 2; ++i) {
-        platform::ChildProcess::Environment env = {{"CV_AUDIO", choices[i]}};
-        if (std::string(choices[i]) == "sdl")
-            env.push_back({"SDL_AUDIODRIVER", "dummy"});
-        requests.push_back({DemoFolder(), kDemoFrameCap, users[i], kRunMilliseconds, {"--headless"}, env});
-    }
-    const std::vector<EngineRun> runs = RunEnginesAtOnce(requests);
-    for (size_t i = 0; i < 2; ++i)
-        ExpectBootOnTheAudioDevice(runs[i], choices[i]);
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"},
+                                    {{"CV_AUDIO", "sdl"}, {"SDL_AUDIODRIVER", "dummy"}});
+    ExpectBootOnTheAudioDevice(run, "sdl");
 }
 
 TEST(DemoRun, BootsOnTheAutomaticAudioDeviceChoice) {
     ExpectBootOnTheAudioDevice(DefaultDemoRun().mRun, "auto");
+}
+
+TEST(DemoAudioLogRun, BootsOnTheNullAudioDeviceChoice) {
+    ExpectBootOnTheAudioDevice(AudioLogDemoRun().mRun, "null");
 }
 
 // The audio debug switches: the demo's footstep (made by cvpack from generated samples) plays once at

@@ -44,11 +44,13 @@ struct EngineRun {
     std::string mConsole; // the engine's console lines, as echoed to stderr
 };
 
-// How far below the other runs' priority a run goes that plays at the wall clock's pace and takes the
-// processor time it is given (a headless run in real time draws as many frames as it can): it leaves the
-// processor to the runs that need it and plays on what they leave, its frames still far shorter than
-// the longest frame the clock plays in full (0.2 s). Measured under the sanitizers beside two headless
-// boots on two cores: 8 processor-seconds instead of 12, its story 28 s of the wall clock instead of 23.
+// How far below the other runs' priority a run goes whose result does not hang on the processor time it
+// gets, beside a window run whose does (a window starved of the processor plays fewer, longer frames of
+// the wall clock's time): a headless run of frames of a fixed time, or one in real time, which draws as
+// many frames as it can and plays on what the others leave, its frames still far shorter than the
+// longest frame the clock plays in full (0.2 s). Measured under the sanitizers, a real-time run beside two
+// headless boots on two cores: 8 processor-seconds instead of 12, its story 28 s of the wall clock
+// instead of 23.
 inline constexpr int kWallClockRunNiceness = 10;
 
 // Starts the engine on the game folder with the options (a frame cap among them when the run is to end
