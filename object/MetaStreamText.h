@@ -120,10 +120,13 @@ template <class Text> inline ShortTextRead ReadShortText(MetaStream& s, Text& ou
         metastream_detail::WordPair::Load(reinterpret_cast<const char*>(p + sizeof(uint32_t)), length);
     if (words.HasZeroByte()) [[unlikely]]
         return ShortTextRead::eDeclined;
-    if (length > out.size()) [[unlikely]]
-        return ShortTextRead::eLonger;
+    // Read again, the text is most often as long as before: one compare then.
+    if (const size_t size = out.size(); length != size) [[unlikely]] {
+        if (length > size)
+            return ShortTextRead::eLonger;
+        out.resize(length);
+    }
     s.PassBytes(p, sizeof(uint32_t) + length);
-    out.resize(length);
     words.Store(out.data(), length);
     return ShortTextRead::eServed;
 }
