@@ -41,14 +41,12 @@ const SharedEngineRun& DefaultDemoRun() {
     return shared;
 }
 
-// The same run with the audio log on and the lamplighter's voice line as the boot sound, on the headless
-// sound device chosen by name ("null", where "auto" finds it only on a machine without a sound card):
-// the cases of DemoAudioLogRun read its console. The boot sound plays in the sfx group, so its log lines
-// are none of the story's (its footsteps are other files, its voice lines play in the voice group).
+// The same run with the audio log on, on the headless sound device chosen by name ("null", where "auto"
+// finds it only on a machine without a sound card): the cases of DemoAudioLogRun read its console. No
+// boot sound: the story's voiced lines load their voice on first play (a boot sound of the voice would
+// have the cache hold it already, and a line that plays only a voice loaded before would pass).
 const SharedEngineRun& AudioLogDemoRun() {
-    static const SharedEngineRun shared(
-        DemoFolder(),
-        {{"CV_AUDIO", "null"}, {"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "lamplighter_1.vox"}});
+    static const SharedEngineRun shared(DemoFolder(), {{"CV_AUDIO", "null"}, {"CV_AUDIO_LOG", "1"}});
     return shared;
 }
 
@@ -551,9 +549,12 @@ TEST(DemoBoot, BootSoundPlaysWithTheAudioLog) {
 }
 
 // The lamplighter's voice line (made by cvpack from a wave file, compressed by the speech codec and
-// enciphered) plays through the voice back end as the footstep does: the boot sound of the shared run.
-TEST(DemoAudioLogRun, VoiceLinePlaysWithTheAudioLog) {
-    const EngineRun& run = AudioLogDemoRun().mRun;
+// enciphered) plays through the voice back end as the footstep does, as the boot sound of a run of its
+// own (not of AudioLogDemoRun's, whose story plays the line).
+TEST(DemoBoot, VoiceLinePlaysWithTheAudioLog) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"},
+                                    {{"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "lamplighter_1.vox"}});
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(Contains(
         run.mConsole, "[1 Audio] Audio log: lamplighter_1.vox opened: group sfx gain 1.000 position 0.000 s"))
