@@ -10,6 +10,7 @@
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaFoundationTypes.h"
+#include "object/MetaHandle.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
