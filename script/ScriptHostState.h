@@ -55,9 +55,7 @@ inline ScriptPublished<ScriptHostState> gHostState;
 
 // Inline: every object read and key write asks for it.
 inline ScriptHostState& GetScriptHostState() {
-    if (ScriptHostState* const state = script_host_detail::gHostState.Get()) [[likely]]
-        return *state;
-    return script_host_detail::MakeScriptHostState();
+    return script_host_detail::gHostState.GetOrMake(script_host_detail::MakeScriptHostState);
 }
 
 // Reports a failure on the console (level 0): what failed, then the error value at `index` of L when it

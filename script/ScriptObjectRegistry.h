@@ -32,9 +32,7 @@ inline ScriptPublished<ScriptObjectRegistry> gRegistry;
 
 // Inline: every object read asks for it.
 inline ScriptObjectRegistry& GetScriptObjectRegistry() {
-    if (ScriptObjectRegistry* const registry = script_registry_detail::gRegistry.Get()) [[likely]]
-        return *registry;
-    return script_registry_detail::MakeScriptObjectRegistry();
+    return script_registry_detail::gRegistry.GetOrMake(script_registry_detail::MakeScriptObjectRegistry);
 }
 // The pool "ThreadData", made on the first thread.
 SizeClassPool& GetThreadDataPool();

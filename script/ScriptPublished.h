@@ -8,6 +8,12 @@ template <class T> class ScriptPublished {
 public:
     // The object once published, else null.
     T* Get() const { return mpObject.load(std::memory_order_acquire); }
+    // The object once published, else what `make` builds (and publishes) on first use.
+    T& GetOrMake(T& (*make)()) const {
+        if (T* const object = Get()) [[likely]]
+            return *object;
+        return make();
+    }
     T& Publish(T& object) {
         mpObject.store(&object, std::memory_order_release);
         return object;

@@ -36,9 +36,7 @@ inline ScriptPublished<const ScriptValueTypes> gTypes;
 
 // Inline: every push and key write compares with them.
 inline const ScriptValueTypes& GetScriptValueTypes() {
-    if (const ScriptValueTypes* const types = script_value_detail::gTypes.Get()) [[likely]]
-        return *types;
-    return script_value_detail::MakeScriptValueTypes();
+    return script_value_detail::gTypes.GetOrMake(script_value_detail::MakeScriptValueTypes);
 }
 
 // ScriptArgToSymbol of the string at `index`, whose text, length and tag (lua_rawtotaggedstring) the
