@@ -508,16 +508,17 @@ void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* mat
     const int32_t count = mNodes.GetSize();
     for (int32_t first = 0; first < count; first += kLanes) {
         const int32_t n = std::min(kLanes, count - first);
-        const Transform* globals[kLanes];
+        Node* bones[kLanes];
         const Transform* rests[kLanes];
         for (int32_t k = 0; k < kLanes; ++k) {
-            SklNodeData& bone = *mNodes[first + std::min(k, n - 1)];
-            globals[k] = &bone.GetGlobalTransform();
-            rests[k] = &bone.mBoneRestXform;
+            SklNodeData* const bone = mNodes[first + std::min(k, n - 1)].get();
+            bones[k] = bone;
+            rests[k] = &bone->mBoneRestXform;
         }
         QuaternionLanes globalRot, restRot;
         Vector3Lanes globalTrans, restTrans;
-        GatherTransformLanes(globals, globalRot, globalTrans);
+        // Parents come before their children: after the first group the bones' parents are mostly valid.
+        Node::GetGlobalTransformLanes(bones, globalRot, globalTrans);
         GatherTransformLanes(rests, restRot, restTrans);
         const QuaternionLanes restInverse = restRot.Conjugate();
         // agent⁻¹ · bone · rest⁻¹, applied to a point p: agent⁻¹(bone(rest⁻¹(p))).
