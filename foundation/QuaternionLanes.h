@@ -73,11 +73,20 @@ inline void ScatterTransformLanes(Transform* const (&out)[QuaternionLanes::kLane
     SkinningMatrix::Lanes r[4], t[4];
     SkinningMatrix::Transpose(rot.x, rot.y, rot.z, rot.w, r);
     SkinningMatrix::Transpose(rot.w, trans.x, trans.y, trans.z, t);
-    for (int32_t k = 0; k < count; ++k) {
+    // Each lane's stores by name, as in GatherTransformLanes: the eight vectors stay in registers.
+    const auto store = [&](int32_t k, const SkinningMatrix::Lanes& rotation,
+                           const SkinningMatrix::Lanes& tail) {
         unsigned char* const bytes = reinterpret_cast<unsigned char*>(out[k]);
-        std::memcpy(bytes, &r[k], sizeof(r[k]));
-        std::memcpy(bytes + kTail, &t[k], sizeof(t[k]));
-    }
+        std::memcpy(bytes, &rotation, sizeof(rotation));
+        std::memcpy(bytes + kTail, &tail, sizeof(tail));
+    };
+    store(0, r[0], t[0]);
+    if (count > 1)
+        store(1, r[1], t[1]);
+    if (count > 2)
+        store(2, r[2], t[2]);
+    if (count > 3)
+        store(3, r[3], t[3]);
 }
 
 // SkinningMatrix::RotationTranslation of each lane: out[k] from lane k of q and t, for k < count (1-4).

@@ -107,6 +107,23 @@ void Node::GetGlobalTransformLanes(Node* const (&nodes)[kTransformLaneCount], Qu
     ScatterTransformLanes(globals, kTransformLaneCount, rot, trans);
 }
 
+void Node::SetLocalTransformLanes(Node* const (&nodes)[kTransformLaneCount], const QuaternionLanes& rot,
+                                  const Vector3Lanes& trans) {
+    bool stale = true;
+    for (const Node* node : nodes)
+        stale = stale && !node->IsGlobalTransformValid();
+    if (!stale) {
+        // A listener told of one node's change sees the later nodes as they were.
+        for (int32_t k = 0; k < kTransformLaneCount; ++k)
+            nodes[k]->SetLocalTransform(Transform(rot.Lane(k), trans.Lane(k)));
+        return;
+    }
+    Transform* locals[kTransformLaneCount];
+    for (int32_t k = 0; k < kTransformLaneCount; ++k)
+        locals[k] = &nodes[k]->mLocalXform;
+    ScatterTransformLanes(locals, kTransformLaneCount, rot, trans);
+}
+
 void Node::InvalidateGlobalTransform() {
     if (!IsGlobalTransformValid())
         return;

@@ -89,6 +89,10 @@ public:
     static constexpr int32_t kTransformLaneCount = 4;
     static void GetGlobalTransformLanes(Node* const (&nodes)[kTransformLaneCount], QuaternionLanes& rot,
                                         Vector3Lanes& trans);
+    // SetLocalTransform of four nodes in turn, lane k the transform of nodes[k] (a node may come more
+    // than once: its last lane holds). Four stale nodes, whose listeners are not told, take theirs at once.
+    static void SetLocalTransformLanes(Node* const (&nodes)[kTransformLaneCount], const QuaternionLanes& rot,
+                                       const Vector3Lanes& trans);
     // Marks this node and its subtree stale and tells their listeners; a node already stale stops the
     // walk, since everything below it is stale already.
     void InvalidateGlobalTransform();
