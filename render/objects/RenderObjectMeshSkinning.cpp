@@ -9,6 +9,13 @@
 #include "render/objects/SkinningBlock.h"
 
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
+
+} // namespace
 
 void RenderObject_Mesh::BindSkeleton(MeshInstance& instance, const Handle<Skeleton>& skeleton) {
     if (instance.mhSkeleton.GetHandleObjectInfo() == skeleton.GetHandleObjectInfo())
@@ -60,8 +67,20 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
             const Vector3& c = entry.mBoundingSphere.mCenter;
             const Lanes p = c.x * columns[0] + c.y * columns[1] + c.z * columns[2] + columns[3];
             const float r = entry.mBoundingSphere.mRadius;
-            BoundingBox::ExtendAxis(min, max, Lanes(p - r));
-            BoundingBox::ExtendAxis(min, max, Lanes(p + r));
+            const Lanes low = p - r;
+            const Lanes high = p + r;
+            if (r > 0.0f && r <= kLargestFloat) {
+                // With a positive finite radius low is never above high, and where they are equal they
+                // have the same bits: the high point cannot lower the minimum nor the low point raise the
+                // maximum, so each side takes only its own point, with the same bits as taking both.
+                Lanes unusedMax = max;
+                BoundingBox::ExtendAxis(min, unusedMax, low);
+                Lanes unusedMin = min;
+                BoundingBox::ExtendAxis(unusedMin, max, high);
+            } else {
+                BoundingBox::ExtendAxis(min, max, low);
+                BoundingBox::ExtendAxis(min, max, high);
+            }
             ++count;
         }
     }

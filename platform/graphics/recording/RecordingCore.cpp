@@ -28,10 +28,8 @@ CallRecorder::CallRecorder(RecordingCore& core, GraphicsCall call, uint32_t targ
     mRecord.mTarget = target;
 }
 
-CallRecorder& CallRecorder::Add(CallArg::Kind kind, uint32_t value) {
-    if (mbLogging)
-        mRecord.mArgs.push_back(CallArg{kind, value, {}});
-    return *this;
+void CallRecorder::AddLogged(CallArg::Kind kind, uint32_t value) {
+    mRecord.mArgs.push_back(CallArg{kind, value, {}});
 }
 
 CallRecorder& CallRecorder::Float(float v) {
@@ -81,13 +79,10 @@ CallRecorder& CallRecorder::PresentParameters(const GraphicsPresentParameters& p
         .Hex(p.PresentationInterval);
 }
 
-GraphicsResult CallRecorder::Done(GraphicsResult result, uint32_t returned) {
-    if (mbLogging) {
-        mRecord.mResult = result;
-        mRecord.mReturned = returned;
-        mCore.mLog.Append(std::move(mRecord));
-    }
-    return result;
+void CallRecorder::Append(GraphicsResult result, uint32_t returned) {
+    mRecord.mResult = result;
+    mRecord.mReturned = returned;
+    mCore.mLog.Append(std::move(mRecord));
 }
 
 } // namespace platform
