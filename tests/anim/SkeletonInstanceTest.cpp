@@ -533,21 +533,27 @@ uint32_t BoneFloatBits(float f) {
     return std::bit_cast<uint32_t>(f);
 }
 
+// A fixed sequence of floats in [-1, 1) and of rotations made from them, w biased away from 0.
+struct BoneRandom {
+    uint32_t mState;
+    float Next() {
+        mState = mState * 1664525u + 1013904223u;
+        return float(mState >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    }
+    Quaternion Rotation(float wBias) {
+        Quaternion q(Next(), Next(), Next(), Next() + wBias);
+        return q.Normalize();
+    }
+};
+
 // Bones are turned four at a time; each bone's transform must still be agent⁻¹ · bone · rest⁻¹ exactly as
 // one bone's own rotation products give it (bits, zero signs included), for every size of the last group:
 // skeletons of 1, 3, 4, 5 and 9 bones, every bone turned and moved, its rest transform and the agent's
 // place uneven too. A lane taking its neighbour's bone, or a last group reading past the bones, differs.
 TEST_F(SkeletonInstanceTest, BoneTransformsOfEverySkeletonSizeAreEachBonesOwnProducts) {
-    uint32_t state = 12345u;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return float(state >> 8) * (2.0f / 16777216.0f) - 1.0f;
-    };
-    const auto rotation = [&next] {
-        Quaternion q(next(), next(), next(), next() + 1.5f);
-        q.Normalize();
-        return q;
-    };
+    BoneRandom random{12345u};
+    const auto next = [&random] { return random.Next(); };
+    const auto rotation = [&random] { return random.Rotation(1.5f); };
     for (const int bones : {1, 3, 4, 5, 9}) {
         const std::string name = "chain" + std::to_string(bones);
         const Handle<Skeleton> skeleton =
@@ -632,16 +638,9 @@ std::vector<uint32_t> TransformBits(const Transform& t) {
 // limit). A bone driven by IK, a weight below the limit or a valid bone leaves all four as they were for
 // the one-bone way.
 TEST_F(SkeletonInstanceTest, FourBonesPosedAtOnceAreEachBonesOwnApplication) {
-    uint32_t state = 777u;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return float(state >> 8) * (2.0f / 16777216.0f) - 1.0f;
-    };
-    const auto rotation = [&next] {
-        Quaternion q(next(), next(), next(), next() + 0.5f);
-        q.Normalize();
-        return q;
-    };
+    BoneRandom random{777u};
+    const auto next = [&random] { return random.Next(); };
+    const auto rotation = [&random] { return random.Rotation(0.5f); };
     struct Case {
         const char* what;
         float weights[4];
