@@ -42,7 +42,10 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
     const D3DMesh* const mesh = instance.mhD3DMesh.GetObject();
     if (!mesh || instance.mBoneIndices.IsEmpty())
         return 0;
-    const DCArray<SkinningMatrix>& matrices = skeleton.GetSkinningMatrices();
+    // Held in locals: nothing in the loop writes memory, but the compiler cannot see that the arrays'
+    // sizes and data stay put.
+    const SkinningMatrix* const matrices = skeleton.GetSkinningMatrices().GetData();
+    const int32_t boneCount = skeleton.GetSkinningMatrices().GetSize();
     // The box and each sphere's centre with one axis a lane (x, y, z; the fourth unused): per axis the
     // products and sums of SkinningMatrix::TransformPoint and the comparisons of BoundingBox::Extend, in
     // their order, so the box keeps its bits.
@@ -52,13 +55,14 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
     int32_t count = 0;
     const int32_t palettes = std::min(instance.mBoneIndices.GetSize(), mesh->mBonePalettes.GetSize());
     for (int32_t i = 0; i < palettes; ++i) {
-        const DCArray<int32_t>& bones = instance.mBoneIndices[i];
-        const DCArray<D3DMesh::PaletteEntry>& entries = mesh->mBonePalettes[i];
-        for (int32_t j = 0; j < entries.GetSize() && j < bones.GetSize(); ++j) {
+        const int32_t* const bones = instance.mBoneIndices[i].GetData();
+        const D3DMesh::PaletteEntry* const entries = mesh->mBonePalettes[i].GetData();
+        const int32_t n = std::min(mesh->mBonePalettes[i].GetSize(), instance.mBoneIndices[i].GetSize());
+        for (int32_t j = 0; j < n; ++j) {
             const D3DMesh::PaletteEntry& entry = entries[j];
             const int32_t bone = bones[j];
             // A bone the skeleton lacks (or not posed yet) carries no sphere.
-            if (entry.mNumVerts <= 0 || bone < 0 || bone >= matrices.GetSize())
+            if (entry.mNumVerts <= 0 || bone < 0 || bone >= boneCount)
                 continue;
             const auto& rows = matrices[bone].mRows;
             Lanes columns[4];

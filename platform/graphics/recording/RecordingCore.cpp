@@ -43,23 +43,18 @@ CallRecorder& CallRecorder::Window(void* window) {
     return Add(CallArg::eWindow, mCore.GetWindowId(window));
 }
 
-CallRecorder& CallRecorder::Bytes(const void* data, size_t size) {
-    if (mbLogging)
-        mRecord.mArgs.push_back(CallArg{
-            CallArg::eBytes, 0, data ? std::string(static_cast<const char*>(data), size) : std::string()});
-    return *this;
+void CallRecorder::AddBytes(const void* data, size_t size) {
+    mRecord.mArgs.push_back(CallArg{
+        CallArg::eBytes, 0, data ? std::string(static_cast<const char*>(data), size) : std::string()});
 }
 
-CallRecorder& CallRecorder::Text(const char16_t* text) {
-    if (!mbLogging)
-        return *this;
+void CallRecorder::AddText(const char16_t* text) {
     CallArg arg{CallArg::eText, 0, {}};
     for (const char16_t* p = text; p && *p; ++p) {
         arg.mBytes += char(uint16_t(*p) & 0xFF);
         arg.mBytes += char(uint16_t(*p) >> 8);
     }
     mRecord.mArgs.push_back(std::move(arg));
-    return *this;
 }
 
 CallRecorder& CallRecorder::PresentParameters(const GraphicsPresentParameters& p) {

@@ -78,8 +78,16 @@ public:
     CallRecorder& Bool(bool v) { return Add(CallArg::eBool, v ? 1 : 0); }
     CallRecorder& Object(uint32_t id) { return Add(CallArg::eObject, id); }
     CallRecorder& Window(void* window);
-    CallRecorder& Bytes(const void* data, size_t size);
-    CallRecorder& Text(const char16_t* text);
+    CallRecorder& Bytes(const void* data, size_t size) {
+        if (mbLogging)
+            AddBytes(data, size);
+        return *this;
+    }
+    CallRecorder& Text(const char16_t* text) {
+        if (mbLogging)
+            AddText(text);
+        return *this;
+    }
     // The fourteen members in declaration order.
     CallRecorder& PresentParameters(const GraphicsPresentParameters& p);
 
@@ -102,6 +110,8 @@ private:
         return *this;
     }
     void AddLogged(CallArg::Kind kind, uint32_t value);
+    void AddBytes(const void* data, size_t size);
+    void AddText(const char16_t* text);
     void Append(GraphicsResult result, uint32_t returned);
 
     RecordingCore& mCore;
