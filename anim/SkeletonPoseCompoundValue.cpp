@@ -26,9 +26,11 @@ void ReleaseEntryValue(AnimationValueInterfaceBase* value) {
         delete value;
 }
 
-// One entry into its bone of `pose`; answers the contribution written (0 when skipped).
-float EvaluateEntry(const SkeletonPoseCompoundValue::Entry& entry, SkeletonPose& pose,
-                    PlaybackController* controller, float time, const float* contribution, bool additive) {
+// One entry into its bone of `pose`; answers the contribution written (0 when skipped). Inline in the
+// loops over the entries: it runs once a bone each frame.
+[[gnu::always_inline]] inline float EvaluateEntry(const SkeletonPoseCompoundValue::Entry& entry,
+                                                  SkeletonPose& pose, PlaybackController* controller,
+                                                  float time, const float* contribution, bool additive) {
     const int32_t b = entry.mBoneIndex;
     if (b < 0 || b >= pose.mBoneCount || !entry.mpValue)
         return 0.0f;

@@ -99,7 +99,12 @@ inline void StoreRotationTranslationLanes(SkinningMatrix* out, int32_t count, co
         // Row r of lane k's matrix: column r of its rotation, then its translation's component r.
         SkinningMatrix::Lanes rows[4];
         SkinningMatrix::Transpose(rotation[0][r], rotation[1][r], rotation[2][r], translation[r], rows);
-        for (int32_t k = 0; k < count; ++k)
-            std::memcpy(out[k].mRows[r], &rows[k], sizeof(rows[k]));
+        std::memcpy(out[0].mRows[r], &rows[0], sizeof(rows[0]));
+        if (count > 1)
+            std::memcpy(out[1].mRows[r], &rows[1], sizeof(rows[1]));
+        if (count > 2)
+            std::memcpy(out[2].mRows[r], &rows[2], sizeof(rows[2]));
+        if (count > 3)
+            std::memcpy(out[3].mRows[r], &rows[3], sizeof(rows[3]));
     }
 }

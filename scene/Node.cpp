@@ -134,8 +134,11 @@ void Node::InvalidateGlobalTransform() {
         listener->OnGlobalTransformChanged();
         listener = next;
     }
+    // A stale child is passed over without a call: a skeleton's bones are made stale from the last one
+    // back, so most children are stale already.
     for (Node* child = mpFirstChild; child; child = child->mpNextSibling)
-        child->InvalidateGlobalTransform();
+        if (child->IsGlobalTransformValid())
+            child->InvalidateGlobalTransform();
 }
 
 void Node::SetLocalPosition(const Vector3& position) {

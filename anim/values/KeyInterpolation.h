@@ -10,6 +10,7 @@
 #include "anim/values/DiscreteValueTypes.h"
 #include "foundation/Color.h"
 #include "foundation/Polar.h"
+#include "foundation/QuaternionSlerp.h"
 #include "foundation/ScalarMath.h"
 #include "foundation/String.h"
 #include "object/Handle.h"
@@ -43,8 +44,7 @@ inline Polar KeyLerp(const Polar& a, const Polar& b, float t) {
 }
 // Slerp, not renormalised.
 inline Quaternion KeyLerp(const Quaternion& a, const Quaternion& b, float t) {
-    Quaternion out;
-    return Slerp(out, a, b, t);
+    return SlerpedRotation(a, b, t);
 }
 inline Transform KeyLerp(const Transform& a, const Transform& b, float t) {
     return Transform(KeyLerp(a.mRot, b.mRot, t), KeyLerp(a.mTrans, b.mTrans, t));
@@ -259,7 +259,9 @@ template <class T> struct KeySampleRules<Handle<T>> : KeySampleDefaults {
 // Writes a sampled value: into mValue with the incoming contribution, or, for an additive value, into
 // mAdditiveValue (scaled below full contribution) with contribution 0. The other value field is left
 // as it was; a transform's two contributions receive the same number.
-template <class T> void StoreSampledValue(ComputedValue<T>& record, const T& v, bool additive, float c) {
+template <class T>
+[[gnu::always_inline]] inline void StoreSampledValue(ComputedValue<T>& record, const T& v, bool additive,
+                                                     float c) {
     float contribution = 0.0f;
     if (additive) {
         record.mAdditiveValue = v;

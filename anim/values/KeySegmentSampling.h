@@ -17,10 +17,10 @@ inline float SegmentFactor(float lo, float hi) {
 // `keys` answers GetCount(), GetTime(i), GetValue(i) (a const T&), GetMode(i) (a TangentMode) and
 // GetFactor(i) (SegmentFactor from key i to key i + 1). The record receives the sample of `time`
 // (StoreSampledValue); a list without keys gives T's empty value with contribution 0. `contribution` is
-// read only when there are keys.
+// read only when there are keys. Inline in each value kind's ComputeValue, which is little more than it.
 template <class T, class Keys>
-void SampleKeys(ComputedValue<T>& record, const Keys& keys, float time, const float* contribution,
-                bool additive) {
+[[gnu::always_inline]] inline void SampleKeys(ComputedValue<T>& record, const Keys& keys, float time,
+                                              const float* contribution, bool additive) {
     using Rules = KeySampleRules<T>;
     const int32_t n = keys.GetCount();
     if (n == 0) {
