@@ -2,6 +2,7 @@
 // animation each frame, calls it without the call.
 #pragma once
 #include <cmath>
+#include <cstring>
 
 #include "foundation/Quaternion.h"
 #include "foundation/ScalarMath.h"
@@ -49,13 +50,19 @@ inline SineLanes SinesOfQuarterTurns(const SineLanes& x) {
 
 } // namespace slerp_detail
 
-// What Slerp(out, from, to, t) writes.
-[[gnu::always_inline]] inline Quaternion SlerpedRotation(const Quaternion& from, const Quaternion& toIn,
+// What Slerp(out, from, to, t) writes. The rotations are handled as four-float vectors: the dot product
+// sums its pairs (x, z) and (y, w) first.
+[[gnu::always_inline]] inline Quaternion SlerpedRotation(const Quaternion& from, const Quaternion& to,
                                                          float t) {
-    Quaternion to = toIn;
-    float d = from.Dot(to);
+    using slerp_detail::SineLanes;
+    static_assert(sizeof(Quaternion) == sizeof(SineLanes), "a rotation is four floats");
+    SineLanes a, b;
+    std::memcpy(&a, &from, sizeof(a));
+    std::memcpy(&b, &to, sizeof(b));
+    const SineLanes products = a * b;
+    float d = (products[0] + products[2]) + (products[1] + products[3]);
     if (d < 0.0f) {
-        to = -to;
+        b = -b;
         d = -d;
     }
     float k0 = 1.0f - t;
@@ -65,8 +72,8 @@ inline SineLanes SinesOfQuarterTurns(const SineLanes& x) {
             // The three angles lie within [0, pi/2]: the sines of all three in one pass. At t = 0 and
             // t = 1 one angle is 0 and the other the whole arc, so the weights are exactly 1 and 0.
             const float theta = slerp_detail::ArcCosineOfDot(d);
-            const slerp_detail::SineLanes s = slerp_detail::SinesOfQuarterTurns(
-                slerp_detail::SineLanes{theta, (1.0f - t) * theta, t * theta, theta});
+            const SineLanes s =
+                slerp_detail::SinesOfQuarterTurns(SineLanes{theta, (1.0f - t) * theta, t * theta, theta});
             k0 = s[1] / s[0];
             k1 = s[2] / s[0];
         } else {
@@ -77,6 +84,6 @@ inline SineLanes SinesOfQuarterTurns(const SineLanes& x) {
             k1 = std::sin(t * theta) / s;
         }
     }
-    return {k0 * from.x + k1 * to.x, k0 * from.y + k1 * to.y, k0 * from.z + k1 * to.z,
-            k0 * from.w + k1 * to.w};
+    const SineLanes blended = a * k0 + b * k1;
+    return {blended[0], blended[1], blended[2], blended[3]};
 }
