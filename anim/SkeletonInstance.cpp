@@ -30,8 +30,6 @@ constexpr const char* kAnimationChannel = "Animation";
 constexpr const char* kSkeletonFileKey = "Skeleton File";
 // A bone shorter than this keeps unit scale and no homogeneous rotation.
 constexpr float kMinBoneLength = 0.000001f;
-// A rotation weight above this takes the value's rotation as it is.
-constexpr float kWholeWeight = 0.999999f;
 // A blended rotation shorter than this (squared) becomes the identity.
 constexpr float kMinRotationLength2 = 1e-20f;
 constexpr float kUnitWeight = 1.0f;
@@ -126,7 +124,7 @@ void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform
         return;
     Vector3 position = mAnimatedXform.mTrans + (value.mTrans - mAnimatedXform.mTrans) * wp;
     Quaternion rotation = value.mRot;
-    if (!(wr > kWholeWeight)) {
+    if (!(wr > SklNodeData::kWholeWeight)) {
         Quaternion base = (mBoneFlags & eBlendFromAnimated) ? mAnimatedXform.mRot : Quaternion();
         if (base.Dot(value.mRot) < 0.0f)
             base = -base;
@@ -426,14 +424,26 @@ void SkeletonInstance::EvaluatePass(int pass) {
             const int32_t bones = std::min(mNodes.GetSize(), pose.mBoneCount);
             if (pass == 0)
                 InvalidateBones(bones);
-            for (int32_t i = 0; i < bones; ++i) {
-                const float c = pose.mpContribution[i];
-                const Transform value = SkeletonPose::GetBoneTransform(pose.mpValue, i);
-                if (additive) {
-                    const Transform add = SkeletonPose::GetBoneTransform(pose.mpAdditiveValue, i);
-                    mNodes[i]->ApplyAnimatedTransform(value, &add, c, c, pass);
-                } else {
-                    mNodes[i]->ApplyAnimatedTransform(value, nullptr, c, c, pass);
+            constexpr int32_t kLanes = SkeletonPoseBlock::kLanes;
+            static_assert(kLanes == Node::kTransformLaneCount, "a pose block is one bone a lane");
+            for (int32_t first = 0; first < bones; first += kLanes) {
+                const int32_t n = std::min(kLanes, bones - first);
+                if (pass == 0 && !additive && n == kLanes) {
+                    SklNodeData* const group[kLanes] = {mNodes[first].get(), mNodes[first + 1].get(),
+                                                        mNodes[first + 2].get(), mNodes[first + 3].get()};
+                    if (SklNodeData::ApplyWholeAnimatedTransformLanes(group, pose.mpValue[first / kLanes],
+                                                                      pose.mpContribution + first))
+                        continue;
+                }
+                for (int32_t i = first; i < first + n; ++i) {
+                    const float c = pose.mpContribution[i];
+                    const Transform value = SkeletonPose::GetBoneTransform(pose.mpValue, i);
+                    if (additive) {
+                        const Transform add = SkeletonPose::GetBoneTransform(pose.mpAdditiveValue, i);
+                        mNodes[i]->ApplyAnimatedTransform(value, &add, c, c, pass);
+                    } else {
+                        mNodes[i]->ApplyAnimatedTransform(value, nullptr, c, c, pass);
+                    }
                 }
             }
         }
@@ -508,16 +518,17 @@ void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* mat
     const int32_t count = mNodes.GetSize();
     for (int32_t first = 0; first < count; first += kLanes) {
         const int32_t n = std::min(kLanes, count - first);
-        const Transform* globals[kLanes];
+        Node* bones[kLanes];
         const Transform* rests[kLanes];
         for (int32_t k = 0; k < kLanes; ++k) {
-            SklNodeData& bone = *mNodes[first + std::min(k, n - 1)];
-            globals[k] = &bone.GetGlobalTransform();
-            rests[k] = &bone.mBoneRestXform;
+            SklNodeData* const bone = mNodes[first + std::min(k, n - 1)].get();
+            bones[k] = bone;
+            rests[k] = &bone->mBoneRestXform;
         }
         QuaternionLanes globalRot, restRot;
         Vector3Lanes globalTrans, restTrans;
-        GatherTransformLanes(globals, globalRot, globalTrans);
+        // Parents come before their children: after the first group the bones' parents are mostly valid.
+        Node::GetGlobalTransformLanes(bones, globalRot, globalTrans);
         GatherTransformLanes(rests, restRot, restTrans);
         const QuaternionLanes restInverse = restRot.Conjugate();
         // agent⁻¹ · bone · rest⁻¹, applied to a point p: agent⁻¹(bone(rest⁻¹(p))).

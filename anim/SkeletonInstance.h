@@ -26,6 +26,7 @@ class PlaybackController;
 class PropertySet;
 class SkeletonInstance;
 struct SkeletonPose;
+struct SkeletonPoseLanes;
 template <class T> class AnimationMixer;
 
 // A bone's node and its pose data. Records live in their own size-class pools and, like every node, while
@@ -54,6 +55,15 @@ public:
     // when given and maps the result into the local transform. Pass 1 touches only nodes driven by IK.
     void ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp, float wr,
                                 int pass);
+    // A rotation weight above this takes the value's rotation as it is.
+    static constexpr float kWholeWeight = 0.999999f;
+    // Pass 0's ApplyAnimatedTransform of four bones without additive values, one bone a lane with the
+    // same formulas (so the same bits): `values` holds their pose values as one block, `weights` their
+    // four weights, used for both position and rotation. Done, answering true, only when each bone is
+    // stale (so no listener is told), not driven by IK and of a weight above kWholeWeight; else nothing
+    // changes and the answer is false.
+    static bool ApplyWholeAnimatedTransformLanes(SklNodeData* const (&bones)[Node::kTransformLaneCount],
+                                                 const SkeletonPoseLanes& values, const float* weights);
     // A local translation in the animation space the node's values are in (the inverse of the last step
     // of ApplyAnimatedTransform); a zero scale component leaves that axis as it is.
     Vector3 ToAnimationSpace(const Vector3& localTranslation) const;

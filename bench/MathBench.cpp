@@ -5,6 +5,9 @@
 #include <Eigen/Geometry>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "foundation/BoundingBox.h"
@@ -50,20 +53,31 @@ Eigen::Matrix4f ToEigen(const Matrix4& m) {
 
 using Clock = std::chrono::steady_clock;
 
-// Times the engine's work and the anchor's in each iteration; the reported time is the engine's and
-// the counter vs_Eigen is engine time over anchor time.
+template <class Work> double SecondsOf(Work& work) {
+    const Clock::time_point start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Times the engine's work and the anchor's in each iteration, each first in every other one, so that
+// neither side always finds the caches and the processor's state as the other left them; the reported
+// time is the engine's and the counter vs_Eigen is engine time over anchor time.
 template <class Engine, class Anchor>
 void BesideAnchor(benchmark::State& state, int64_t items, Engine engine, Anchor anchor) {
     double engineSeconds = 0.0, anchorSeconds = 0.0;
+    bool engineFirst = true;
     for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        engine();
-        const Clock::time_point t1 = Clock::now();
-        anchor();
-        const Clock::time_point t2 = Clock::now();
-        const double e = std::chrono::duration<double>(t1 - t0).count();
+        double e, a;
+        if (engineFirst) {
+            e = SecondsOf(engine);
+            a = SecondsOf(anchor);
+        } else {
+            a = SecondsOf(anchor);
+            e = SecondsOf(engine);
+        }
+        engineFirst = !engineFirst;
         engineSeconds += e;
-        anchorSeconds += std::chrono::duration<double>(t2 - t1).count();
+        anchorSeconds += a;
         state.SetIterationTime(e);
     }
     state.SetItemsProcessed(state.iterations() * items);
@@ -98,10 +112,42 @@ void BM_Matrix4TransformPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_Matrix4TransformPoints)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A side's operands and results in one block that starts on a cache line, the left operands, the right
+// ones and the results one after another: on both sides no matrix straddles two lines, and the stores
+// of a result meet the loads of the next operands at the same distances in memory.
+template <class M> class ProductArrays {
+public:
+    static constexpr size_t kCacheLine = 64;
+    static_assert(sizeof(M) == kCacheLine);
+
+    ProductArrays() : mpBlock(static_cast<M*>(std::aligned_alloc(kCacheLine, 3 * kMatrixSet * sizeof(M)))) {
+        if (!mpBlock)
+            throw std::bad_alloc();
+        for (int i = 0; i < 3 * kMatrixSet; ++i)
+            ::new (static_cast<void*>(mpBlock + i)) M();
+    }
+    ~ProductArrays() { std::free(mpBlock); }
+    ProductArrays(const ProductArrays&) = delete;
+    ProductArrays& operator=(const ProductArrays&) = delete;
+
+    M* Left() { return mpBlock; }
+    M* Right() { return mpBlock + kMatrixSet; }
+    M* Out() { return mpBlock + 2 * kMatrixSet; }
+
+private:
+    M* const mpBlock;
+};
+
 void BM_Matrix4Multiply(benchmark::State& state) {
     Noise n;
-    std::vector<Matrix4> a(kMatrixSet), b(kMatrixSet), out(kMatrixSet);
-    std::vector<Eigen::Matrix4f> ea(kMatrixSet), eb(kMatrixSet), eOut(kMatrixSet);
+    ProductArrays<Matrix4> ours;
+    ProductArrays<Eigen::Matrix4f> eigen;
+    Matrix4* const a = ours.Left();
+    Matrix4* const b = ours.Right();
+    Matrix4* const out = ours.Out();
+    Eigen::Matrix4f* const ea = eigen.Left();
+    Eigen::Matrix4f* const eb = eigen.Right();
+    Eigen::Matrix4f* const eOut = eigen.Out();
     for (int i = 0; i < kMatrixSet; ++i) {
         a[i] = RandomAffine(n);
         b[i] = RandomAffine(n);
@@ -110,22 +156,29 @@ void BM_Matrix4Multiply(benchmark::State& state) {
     }
     BesideAnchor(
         state, kProducts,
-        [&] {
+        // The arrays' addresses by value: neither loop reads them again through its capture.
+        [a, b, out] {
             for (int i = 0; i < kProducts; ++i) {
                 const int k = i & (kMatrixSet - 1);
                 a[k].Multiply(out[k], b[(k * 7) & (kMatrixSet - 1)]);
             }
-            benchmark::DoNotOptimize(out.data());
+            benchmark::DoNotOptimize(out);
             benchmark::ClobberMemory();
         },
-        [&] {
+        [ea, eb, eOut] {
             for (int i = 0; i < kProducts; ++i) {
                 const int k = i & (kMatrixSet - 1);
                 eOut[k].noalias() = eb[(k * 7) & (kMatrixSet - 1)] * ea[k];
             }
-            benchmark::DoNotOptimize(eOut.data());
+            benchmark::DoNotOptimize(eOut);
             benchmark::ClobberMemory();
         });
+    // Equal work: both sides hold the same products, bit for bit (Eigen's column-major transposes share
+    // the engine's memory layout).
+    int differing = 0;
+    for (int k = 0; k < kMatrixSet; ++k)
+        differing += std::memcmp(out[k].m, eOut[k].data(), sizeof(out[k].m)) != 0;
+    state.counters["results_differ"] = differing;
 }
 BENCHMARK(BM_Matrix4Multiply)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // allocator on the same runtime (ratio = Lua's seconds / ours; above 1 means ours is faster), and the
 // longest paced collection run under memory pressure beside its goal of 1/30 s plus one collector step
 // (ratio = longest run / goal; at most 1 meets it).
+#include "bench/BenchStatistics.h"
 #include "foundation/ScriptHeap.h"
 #include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -23,42 +26,76 @@ const char* const kChurn = "local function keep(x) return x end "
                            "  kept[i % 512 + 1] = keep(f) "
                            "end "
                            "return #kept";
-constexpr int kRuns = 7;
+// Rounds of one run a side; which side goes first alternates, so that a busy spell of the machine hits
+// both.
+constexpr int kRounds = 9;
 
-// Processor time: the figure should not depend on what else the shared machine runs.
-double ChurnSeconds(lua_State* L) {
-    double best = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        const std::clock_t start = std::clock();
-        if (luaL_loadstring(L, kChurn) != 0 || lua_pcall(L, 0, 0, 0) != 0)
-            return -1;
-        best = std::min(best, double(std::clock() - start) / CLOCKS_PER_SEC);
-    }
-    return best;
+struct ChurnRun {
+    double mSeconds = -1; // processor time: the figure should not depend on what else the machine runs
+    long mPageFaults = 0; // pages the run touched for the first time since the allocator had them
+};
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
+// Each run starts from a full collection, so both sides start it with the same live data.
+ChurnRun RunChurn(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    ChurnRun run;
+    const long faults = MinorFaults();
+    const std::clock_t start = std::clock();
+    if (luaL_loadstring(L, kChurn) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+        return run;
+    run.mSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    run.mPageFaults = MinorFaults() - faults;
+    return run;
+}
+
+// Both states live through every round and each has run the churn once untimed, so that neither side
+// is timed while it first takes its memory from the system.
 void BM_ScriptAllocatorChurnRatio(benchmark::State& state) {
     ScriptHeap::Create();
-    double ours = 0;
-    double stock = 0;
+    std::vector<double> ratios, oursSeconds, stockSeconds;
+    long oursFaults = 0, stockFaults = 0;
     for (auto _ : state) {
-        lua_State* engine = lua_newstate(&ScriptManager::Alloc, nullptr);
+        lua_State* const engine = lua_newstate(&ScriptManager::Alloc, nullptr);
+        lua_State* const plain = luaL_newstate();
         luaL_openlibs(engine);
-        ours = ChurnSeconds(engine);
-        lua_close(engine);
-        lua_State* plain = luaL_newstate();
         luaL_openlibs(plain);
-        stock = ChurnSeconds(plain);
+        bool failed = RunChurn(engine).mSeconds < 0 || RunChurn(plain).mSeconds < 0;
+        for (int round = 0; round < kRounds && !failed; ++round) {
+            ChurnRun o, s;
+            if (round % 2 == 0) {
+                o = RunChurn(engine);
+                s = RunChurn(plain);
+            } else {
+                s = RunChurn(plain);
+                o = RunChurn(engine);
+            }
+            failed = o.mSeconds <= 0 || s.mSeconds <= 0;
+            ratios.push_back(s.mSeconds / o.mSeconds);
+            oursSeconds.push_back(o.mSeconds);
+            stockSeconds.push_back(s.mSeconds);
+            oursFaults += o.mPageFaults;
+            stockFaults += s.mPageFaults;
+        }
+        lua_close(engine);
         lua_close(plain);
+        if (failed) {
+            state.SkipWithError("the churn script failed");
+            return;
+        }
     }
-    if (ours <= 0 || stock <= 0) {
-        state.SkipWithError("the churn script failed");
-        return;
-    }
-    state.counters["engine_ms"] = ours * 1e3;
-    state.counters["lua_default_ms"] = stock * 1e3;
-    state.counters["ratio"] = stock / ours;
+    const double runs = double(ratios.size());
+    state.counters["engine_ms"] = MedianOf(oursSeconds) * 1e3;
+    state.counters["lua_default_ms"] = MedianOf(stockSeconds) * 1e3;
+    state.counters["engine_page_faults"] = double(oursFaults) / runs;
+    state.counters["lua_default_page_faults"] = double(stockFaults) / runs;
+    // The median of the rounds' ratios: one disturbed round cannot decide it.
+    state.counters["ratio"] = MedianOf(ratios);
 }
 
 // Real seconds, pushed on by a whole interval before each paced check so that every check runs.

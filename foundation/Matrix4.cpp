@@ -2,24 +2,12 @@
 #include "foundation/Matrix4.h"
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace {
 
-// Four floats handled as one value (the compiler's vector extension, supported by GCC and Clang): the
-// inverse is written a row at a time so that it runs four-wide on any target.
-typedef float Lanes __attribute__((vector_size(16)));
-
-Lanes LoadLanes(const float* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-void StoreLanes(float* p, const Lanes& v) {
-    std::memcpy(p, &v, sizeof(v));
-}
+// The inverse is written a row at a time so that it runs four-wide on any target.
+using Lanes = Matrix4::Lanes;
 
 void WriteRotation(Matrix4& out, const Quaternion& q) {
     float rows[3][3];
@@ -132,7 +120,7 @@ Matrix4& Matrix4::Inverse(Matrix4& out) const {
     // negated from row 0, column 2 from row 3 and the minors of rows 0-1, column 3 negated from row 2.
     // Each lane evaluates its element's cofactor expression term by term, as scalar code would. This is
     // read whole before out is written, so out may be this.
-    const Lanes r0 = LoadLanes(m[0]), r1 = LoadLanes(m[1]), r2 = LoadLanes(m[2]), r3 = LoadLanes(m[3]);
+    const Lanes r0 = LoadRow(m[0]), r1 = LoadRow(m[1]), r2 = LoadRow(m[2]), r3 = LoadRow(m[3]);
     const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5); // a00 a10 a01 a11
     const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5); // a20 a30 a21 a31
     const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7); // a02 a12 a03 a13
@@ -164,10 +152,10 @@ Matrix4& Matrix4::Inverse(Matrix4& out) const {
         return out;
     }
     const float k = 1.0f / det;
-    StoreLanes(out.m[0], b0 * k);
-    StoreLanes(out.m[1], b1 * k);
-    StoreLanes(out.m[2], b2 * k);
-    StoreLanes(out.m[3], b3 * k);
+    StoreRow(out.m[0], b0 * k);
+    StoreRow(out.m[1], b1 * k);
+    StoreRow(out.m[2], b2 * k);
+    StoreRow(out.m[3], b3 * k);
     return out;
 }
 

@@ -1,6 +1,8 @@
 // Matrix4: 4x4 float matrix for row vectors (v' = v M, translation in row 3), its constructors,
 // products, inverses and the Direct3D-convention projection and view matrices.
 #pragma once
+#include <cstring>
+
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
 
@@ -8,6 +10,16 @@
 // Constructors write all sixteen elements of `out` and return it; elements they do not name are 0.
 struct Matrix4 {
     float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
+    // Four floats handled as one value (the compiler's vector extension, supported by GCC and Clang):
+    // code written a row at a time runs four-wide on any target.
+    typedef float Lanes __attribute__((vector_size(16)));
+    static Lanes LoadRow(const float* p) {
+        Lanes v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    }
+    static void StoreRow(float* p, const Lanes& v) { std::memcpy(p, &v, sizeof(v)); }
 
     Matrix4() = default;
     constexpr Matrix4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,
@@ -114,25 +126,22 @@ inline Vector4 operator*(const Vector4& v, const Matrix4& M) {
 }
 
 // Inlined: products sit in the inner loops of skinning and hierarchy updates. Each output row is the
-// other matrix's rows weighted by one row of this, which compilers turn into four-wide arithmetic.
-// The other matrix is read whole first and each row of this before its output row is written, so out
-// may be either operand.
+// other matrix's rows weighted by one row of this, four-wide: a row of this is one load and each of
+// its elements a shuffle across the lanes, where element by element every weight was a load of its own
+// beside the shuffle (twenty loads a product instead of eight). Each lane adds its four products in
+// the order the scalar formula does, so the bits are the same. Both matrices are read whole before out
+// is written, so out may be either operand.
 inline Matrix4& Matrix4::Multiply(Matrix4& out, const Matrix4& other) const {
-    struct Row {
-        float v[4];
-    };
-    const auto load = [](const float* p) { return Row{{p[0], p[1], p[2], p[3]}}; };
-    const Row b0 = load(other.m[0]), b1 = load(other.m[1]), b2 = load(other.m[2]), b3 = load(other.m[3]);
-    // Unrolled: a loop over the four rows costs a counter, a compare and a branch per row beside its
-    // eight arithmetic instructions.
+    const Lanes b0 = LoadRow(other.m[0]), b1 = LoadRow(other.m[1]), b2 = LoadRow(other.m[2]),
+                b3 = LoadRow(other.m[3]);
+    const Lanes a[4] = {LoadRow(m[0]), LoadRow(m[1]), LoadRow(m[2]), LoadRow(m[3])};
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
-        const Row a = load(m[i]);
-        float r[4];
-        for (int j = 0; j < 4; ++j)
-            r[j] = a.v[0] * b0.v[j] + a.v[1] * b1.v[j] + a.v[2] * b2.v[j] + a.v[3] * b3.v[j];
-        for (int j = 0; j < 4; ++j)
-            out.m[i][j] = r[j];
+        const Lanes r = __builtin_shufflevector(a[i], a[i], 0, 0, 0, 0) * b0 +
+                        __builtin_shufflevector(a[i], a[i], 1, 1, 1, 1) * b1 +
+                        __builtin_shufflevector(a[i], a[i], 2, 2, 2, 2) * b2 +
+                        __builtin_shufflevector(a[i], a[i], 3, 3, 3, 3) * b3;
+        StoreRow(out.m[i], r);
     }
     return out;
 }

@@ -53,17 +53,40 @@ inline void GatherTransformLanes(const Transform* const (&in)[QuaternionLanes::k
                       sizeof(Transform) == sizeof(Quaternion) + sizeof(Vector3),
                   "a transform's translation follows its rotation with no gap");
     constexpr size_t kTail = sizeof(Transform) - sizeof(SkinningMatrix::Lanes); // from the rotation's w
-    SkinningMatrix::Lanes r[4], t[4];
-    for (int32_t k = 0; k < QuaternionLanes::kLaneCount; ++k) {
-        const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(in[k]);
-        std::memcpy(&r[k], bytes, sizeof(r[k]));
-        std::memcpy(&t[k], bytes + kTail, sizeof(t[k]));
-    }
+    // Each load by name, not through a loop over arrays: the compiler then keeps the eight in registers.
+    const auto load = [&in](int32_t k, size_t offset) {
+        return SkinningMatrix::Load(
+            reinterpret_cast<const float*>(reinterpret_cast<const unsigned char*>(in[k]) + offset));
+    };
     SkinningMatrix::Lanes a[4], b[4];
-    SkinningMatrix::Transpose(r[0], r[1], r[2], r[3], a);
-    SkinningMatrix::Transpose(t[0], t[1], t[2], t[3], b);
+    SkinningMatrix::Transpose(load(0, 0), load(1, 0), load(2, 0), load(3, 0), a);
+    SkinningMatrix::Transpose(load(0, kTail), load(1, kTail), load(2, kTail), load(3, kTail), b);
     rot = {a[0], a[1], a[2], a[3]};
     trans = {b[1], b[2], b[3]};
+}
+
+// GatherTransformLanes undone: lane k's rotation and translation into *out[k], for k < count (1-4). Each
+// transform is written as two 16-byte stores, the rotation, then the rotation's w with the translation.
+inline void ScatterTransformLanes(Transform* const (&out)[QuaternionLanes::kLaneCount], int32_t count,
+                                  const QuaternionLanes& rot, const Vector3Lanes& trans) {
+    constexpr size_t kTail = sizeof(Transform) - sizeof(SkinningMatrix::Lanes); // from the rotation's w
+    SkinningMatrix::Lanes r[4], t[4];
+    SkinningMatrix::Transpose(rot.x, rot.y, rot.z, rot.w, r);
+    SkinningMatrix::Transpose(rot.w, trans.x, trans.y, trans.z, t);
+    // Each lane's stores by name, as in GatherTransformLanes: the eight vectors stay in registers.
+    const auto store = [&](int32_t k, const SkinningMatrix::Lanes& rotation,
+                           const SkinningMatrix::Lanes& tail) {
+        unsigned char* const bytes = reinterpret_cast<unsigned char*>(out[k]);
+        std::memcpy(bytes, &rotation, sizeof(rotation));
+        std::memcpy(bytes + kTail, &tail, sizeof(tail));
+    };
+    store(0, r[0], t[0]);
+    if (count > 1)
+        store(1, r[1], t[1]);
+    if (count > 2)
+        store(2, r[2], t[2]);
+    if (count > 3)
+        store(3, r[3], t[3]);
 }
 
 // SkinningMatrix::RotationTranslation of each lane: out[k] from lane k of q and t, for k < count (1-4).

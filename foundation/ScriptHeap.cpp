@@ -20,6 +20,11 @@ ScriptHeapState& State() {
     return *state;
 }
 
+// The heap while the block is held, for the calls the script host makes on every allocation and
+// release (through State() each paid a guard check and a call). Null before Create and after Destroy,
+// the engine static's own at exit included, when every call finds an empty heap.
+constinit FixedRangeHeap* gpHeap = nullptr;
+
 } // namespace
 
 bool ScriptHeap::Create() {
@@ -30,7 +35,9 @@ bool ScriptHeap::Create() {
     if (!block)
         return false;
     s.mpBlock = static_cast<uint8_t*>(block);
-    s.mHeap.Init(GlobalHeap::kTagData, s.mpBlock, s.mpBlock + kBytes);
+    // The script host frees and takes small blocks by the thousand in every collection: binned.
+    s.mHeap.Init(GlobalHeap::kTagData, s.mpBlock, s.mpBlock + kBytes, FixedRangeHeap::FreedBlocks::kBinned);
+    gpHeap = &s.mHeap;
     return true;
 }
 
@@ -38,6 +45,7 @@ void ScriptHeap::Destroy() {
     ScriptHeapState& s = State();
     if (!s.mpBlock)
         return;
+    gpHeap = nullptr;
     GlobalHeap::Free(s.mpBlock);
     s.mpBlock = nullptr;
     s.mHeap.Init(GlobalHeap::kTagData, nullptr, nullptr);
@@ -47,19 +55,20 @@ bool ScriptHeap::IsCreated() {
     return State().mpBlock != nullptr;
 }
 void* ScriptHeap::Alloc(uint32_t bytes) {
-    return State().mHeap.Alloc(bytes);
+    return gpHeap ? gpHeap->Alloc(bytes) : nullptr;
 }
 void* ScriptHeap::Memalign(uint32_t alignment, uint32_t bytes) {
-    return State().mHeap.Memalign(alignment, bytes);
+    return gpHeap ? gpHeap->Memalign(alignment, bytes) : nullptr;
 }
 void* ScriptHeap::Realloc(void* p, uint32_t bytes) {
-    return State().mHeap.Realloc(p, bytes);
+    return gpHeap ? gpHeap->Realloc(p, bytes) : nullptr;
 }
 void ScriptHeap::Free(void* p) {
-    State().mHeap.Free(p);
+    if (gpHeap)
+        gpHeap->Free(p);
 }
 bool ScriptHeap::Contains(const void* p) {
-    return State().mHeap.Contains(p);
+    return gpHeap && gpHeap->Contains(p);
 }
 int ScriptHeap::GetUsedBytes() {
     return State().mHeap.GetUsedBytes();

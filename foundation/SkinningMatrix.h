@@ -12,9 +12,9 @@
 // 16-byte aligned: its rows are the 16-byte vectors a palette hands the shaders, wherever it lies.
 struct alignas(16) SkinningMatrix {
     static constexpr int32_t kRowCount = 3;
-    // Four floats handled as one value (the compiler's vector extension): the conversions to and from a
-    // 4x4 matrix are transposes, four shuffles each way rather than twelve scattered moves.
-    typedef float Lanes __attribute__((vector_size(16)));
+    // Four floats as one value: the conversions to and from a 4x4 matrix are transposes, four shuffles
+    // each way rather than twelve scattered moves.
+    typedef Matrix4::Lanes Lanes;
 
     // mRows[r][c] = M.m[c][r]: row r holds column r of the matrix, its translation part last.
     float mRows[kRowCount][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
@@ -52,11 +52,7 @@ struct alignas(16) SkinningMatrix {
             std::memcpy(out.m[r], &t[r], sizeof(t[r]));
         return out;
     }
-    static Lanes Load(const float* p) {
-        Lanes v;
-        std::memcpy(&v, p, sizeof(v));
-        return v;
-    }
+    static Lanes Load(const float* p) { return Matrix4::LoadRow(p); }
     // The transpose of the matrix with rows a, b, c, d into out[0..3].
     static void Transpose(const Lanes& a, const Lanes& b, const Lanes& c, const Lanes& d, Lanes (&out)[4]) {
         const Lanes t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5); // a0 b0 a1 b1

@@ -112,6 +112,8 @@ public:
     static void SetDepthBounds(float zMin, float zMax);
     // A named profiler bracket in the colour of a render-event kind (RenderEventColor).
     static void BeginPerfEvent(int32_t colorIndex, const char* name);
+    // A name already in the device's UTF-16: no conversion (the draw lists mark every item).
+    static void BeginPerfEvent(int32_t colorIndex, const char16_t* name);
     static void EndPerfEvent();
 
     // ---- render targets (RenderTargetSet.h) ----

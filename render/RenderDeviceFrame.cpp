@@ -148,6 +148,11 @@ void RenderDevice::BeginPerfEvent(int32_t colorIndex, const char* name) {
     device->BeginPerfEvent(RenderEventColor(colorIndex), wide.c_str());
 }
 
+void RenderDevice::BeginPerfEvent(int32_t colorIndex, const char16_t* name) {
+    if (GraphicsDevice* const device = GetDevice())
+        device->BeginPerfEvent(RenderEventColor(colorIndex), name);
+}
+
 void RenderDevice::EndPerfEvent() {
     if (GraphicsDevice* device = GetDevice())
         device->EndPerfEvent();

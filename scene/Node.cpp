@@ -5,10 +5,12 @@
 
 #include "foundation/Console.h"
 #include "foundation/PoolElementSizes.h"
+#include "foundation/QuaternionLanes.h"
 #include "foundation/SizeClassPool.h"
 #include "scene/SceneConsole.h"
 
 static_assert(sizeof(Node) <= kNodePoolElementBytes, "a node must fit the elements of its pool");
+static_assert(Node::kTransformLaneCount == QuaternionLanes::kLaneCount, "one node a lane");
 
 namespace {
 constexpr const char* kNodePoolName = "Node";
@@ -70,6 +72,56 @@ const Transform& Node::UpdateGlobalTransform() {
     }
     mFlags |= eGlobalTransformValid;
     return mGlobalXform;
+}
+
+void Node::GetGlobalTransformLanes(Node* const (&nodes)[kTransformLaneCount], QuaternionLanes& rot,
+                                   Vector3Lanes& trans) {
+    // A valid parent's world transform is current (a stale parent makes its children stale), so four stale
+    // nodes under valid ones take the same values as one at a time. A parent among the four is stale.
+    bool together = true;
+    for (const Node* node : nodes)
+        together = together && !node->IsGlobalTransformValid() && node->mpParent &&
+                   node->mpParent->IsGlobalTransformValid();
+    const Transform* sources[kTransformLaneCount];
+    if (!together) {
+        for (int32_t k = 0; k < kTransformLaneCount; ++k)
+            sources[k] = &nodes[k]->GetGlobalTransform();
+        GatherTransformLanes(sources, rot, trans);
+        return;
+    }
+    QuaternionLanes parentRot, localRot;
+    Vector3Lanes parentTrans, localTrans;
+    for (int32_t k = 0; k < kTransformLaneCount; ++k)
+        sources[k] = &nodes[k]->mpParent->mGlobalXform;
+    GatherTransformLanes(sources, parentRot, parentTrans);
+    for (int32_t k = 0; k < kTransformLaneCount; ++k)
+        sources[k] = &nodes[k]->mLocalXform;
+    GatherTransformLanes(sources, localRot, localTrans);
+    trans = parentTrans + parentRot.Rotate(localTrans);
+    rot = parentRot * localRot;
+    Transform* globals[kTransformLaneCount];
+    for (int32_t k = 0; k < kTransformLaneCount; ++k) {
+        globals[k] = &nodes[k]->mGlobalXform;
+        nodes[k]->mFlags |= eGlobalTransformValid;
+    }
+    ScatterTransformLanes(globals, kTransformLaneCount, rot, trans);
+}
+
+void Node::SetLocalTransformLanes(Node* const (&nodes)[kTransformLaneCount], const QuaternionLanes& rot,
+                                  const Vector3Lanes& trans) {
+    bool stale = true;
+    for (const Node* node : nodes)
+        stale = stale && !node->IsGlobalTransformValid();
+    if (!stale) {
+        // A listener told of one node's change sees the later nodes as they were.
+        for (int32_t k = 0; k < kTransformLaneCount; ++k)
+            nodes[k]->SetLocalTransform(Transform(rot.Lane(k), trans.Lane(k)));
+        return;
+    }
+    Transform* locals[kTransformLaneCount];
+    for (int32_t k = 0; k < kTransformLaneCount; ++k)
+        locals[k] = &nodes[k]->mLocalXform;
+    ScatterTransformLanes(locals, kTransformLaneCount, rot, trans);
 }
 
 void Node::InvalidateGlobalTransform() {

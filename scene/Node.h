@@ -12,6 +12,8 @@
 
 class Agent;
 class Node;
+struct QuaternionLanes;
+struct Vector3Lanes;
 
 // An object that depends on a node's world transform. Listeners of one node form a list, newest first;
 // a listener is on at most one node's list. Copies start unregistered.
@@ -80,6 +82,17 @@ public:
     const Transform& GetGlobalTransform() {
         return IsGlobalTransformValid() ? mGlobalXform : UpdateGlobalTransform();
     }
+    // The world transforms of four nodes (a node may come more than once), made valid, one node a lane.
+    // Four stale nodes under valid parents are worked at once with GetGlobalTransform's own formulas, so
+    // with the same bits; otherwise each node is brought up to date as GetGlobalTransform does. A
+    // skeleton's bones, parents first, mostly take the first way.
+    static constexpr int32_t kTransformLaneCount = 4;
+    static void GetGlobalTransformLanes(Node* const (&nodes)[kTransformLaneCount], QuaternionLanes& rot,
+                                        Vector3Lanes& trans);
+    // SetLocalTransform of four nodes in turn, lane k the transform of nodes[k] (a node may come more
+    // than once: its last lane holds). Four stale nodes, whose listeners are not told, take theirs at once.
+    static void SetLocalTransformLanes(Node* const (&nodes)[kTransformLaneCount], const QuaternionLanes& rot,
+                                       const Vector3Lanes& trans);
     // Marks this node and its subtree stale and tells their listeners; a node already stale stops the
     // walk, since everything below it is stale already.
     void InvalidateGlobalTransform();

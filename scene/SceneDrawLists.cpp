@@ -20,8 +20,8 @@ bool ValidKind(int32_t kind) {
 }
 
 void DrawOne(C3HlslEffect_D3D& effect, const SceneDrawItem& item) {
-    // A fixed name: straight to the device, without formatting it once per item.
-    RenderDevice::BeginPerfEvent(kEventColorObject, "Object");
+    // A fixed name, in the device's UTF-16: straight to it, neither formatted nor converted per item.
+    RenderDevice::BeginPerfEvent(kEventColorObject, u"Object");
     effect.Draw(item);
     RenderDevice::EndPerfEvent();
 }

@@ -69,15 +69,17 @@ bool TransformPlanesToObject(const CameraPlane* world, const Transform& transfor
 
 bool IsMeshCulled(const CameraPlane* planes, const Sphere& sphere, const BoundingBox& box,
                   const Vector3& scale, bool scaleAboveOne) {
+    // The scaled box's two values per axis, worked out once for every plane.
+    const float xs[2] = {box.mMin.x * scale.x, box.mMax.x * scale.x};
+    const float ys[2] = {box.mMin.y * scale.y, box.mMax.y * scale.y};
+    const float zs[2] = {box.mMin.z * scale.z, box.mMax.z * scale.z};
     for (int32_t p = 0; p < kMeshFrustumPlaneCount; ++p) {
         const CameraPlane& plane = planes[p];
         if (!scaleAboveOne && plane.mNormal.Dot(sphere.mCenter) + plane.mDistance < -sphere.mRadius)
             return true;
         bool anyInside = false;
         for (int32_t c = 0; c < kBoxCornerCount && !anyInside; ++c) {
-            const Vector3 corner((c & 1 ? box.mMax.x : box.mMin.x) * scale.x,
-                                 (c & 2 ? box.mMax.y : box.mMin.y) * scale.y,
-                                 (c & 4 ? box.mMax.z : box.mMin.z) * scale.z);
+            const Vector3 corner(xs[c & 1], ys[(c >> 1) & 1], zs[(c >> 2) & 1]);
             anyInside = plane.mNormal.Dot(corner) + plane.mDistance > 0.0f;
         }
         if (!anyInside)

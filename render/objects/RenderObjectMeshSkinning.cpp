@@ -9,6 +9,13 @@
 #include "render/objects/SkinningBlock.h"
 
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
+
+} // namespace
 
 void RenderObject_Mesh::BindSkeleton(MeshInstance& instance, const Handle<Skeleton>& skeleton) {
     if (instance.mhSkeleton.GetHandleObjectInfo() == skeleton.GetHandleObjectInfo())
@@ -35,7 +42,10 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
     const D3DMesh* const mesh = instance.mhD3DMesh.GetObject();
     if (!mesh || instance.mBoneIndices.IsEmpty())
         return 0;
-    const DCArray<SkinningMatrix>& matrices = skeleton.GetSkinningMatrices();
+    // Held in locals: nothing in the loop writes memory, but the compiler cannot see that the arrays'
+    // sizes and data stay put.
+    const SkinningMatrix* const matrices = skeleton.GetSkinningMatrices().GetData();
+    const int32_t boneCount = skeleton.GetSkinningMatrices().GetSize();
     // The box and each sphere's centre with one axis a lane (x, y, z; the fourth unused): per axis the
     // products and sums of SkinningMatrix::TransformPoint and the comparisons of BoundingBox::Extend, in
     // their order, so the box keeps its bits.
@@ -45,13 +55,14 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
     int32_t count = 0;
     const int32_t palettes = std::min(instance.mBoneIndices.GetSize(), mesh->mBonePalettes.GetSize());
     for (int32_t i = 0; i < palettes; ++i) {
-        const DCArray<int32_t>& bones = instance.mBoneIndices[i];
-        const DCArray<D3DMesh::PaletteEntry>& entries = mesh->mBonePalettes[i];
-        for (int32_t j = 0; j < entries.GetSize() && j < bones.GetSize(); ++j) {
+        const int32_t* const bones = instance.mBoneIndices[i].GetData();
+        const D3DMesh::PaletteEntry* const entries = mesh->mBonePalettes[i].GetData();
+        const int32_t n = std::min(mesh->mBonePalettes[i].GetSize(), instance.mBoneIndices[i].GetSize());
+        for (int32_t j = 0; j < n; ++j) {
             const D3DMesh::PaletteEntry& entry = entries[j];
             const int32_t bone = bones[j];
             // A bone the skeleton lacks (or not posed yet) carries no sphere.
-            if (entry.mNumVerts <= 0 || bone < 0 || bone >= matrices.GetSize())
+            if (entry.mNumVerts <= 0 || bone < 0 || bone >= boneCount)
                 continue;
             const auto& rows = matrices[bone].mRows;
             Lanes columns[4];
@@ -60,8 +71,20 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
             const Vector3& c = entry.mBoundingSphere.mCenter;
             const Lanes p = c.x * columns[0] + c.y * columns[1] + c.z * columns[2] + columns[3];
             const float r = entry.mBoundingSphere.mRadius;
-            BoundingBox::ExtendAxis(min, max, Lanes(p - r));
-            BoundingBox::ExtendAxis(min, max, Lanes(p + r));
+            const Lanes low = p - r;
+            const Lanes high = p + r;
+            if (r > 0.0f && r <= kLargestFloat) {
+                // With a positive finite radius low is never above high, and where they are equal they
+                // have the same bits: the high point cannot lower the minimum nor the low point raise the
+                // maximum, so each side takes only its own point, with the same bits as taking both.
+                Lanes unusedMax = max;
+                BoundingBox::ExtendAxis(min, unusedMax, low);
+                Lanes unusedMin = min;
+                BoundingBox::ExtendAxis(unusedMin, max, high);
+            } else {
+                BoundingBox::ExtendAxis(min, max, low);
+                BoundingBox::ExtendAxis(min, max, high);
+            }
             ++count;
         }
     }

@@ -1,6 +1,7 @@
 // The skinning block's palettes in the frame heap, its key and its binding to the skinned shaders.
 #include "render/objects/SkinningBlock.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/LinearHeap.h"
@@ -66,10 +67,26 @@ void SkinningBlock::Clear() {
 
 void SkinningBlock::SetScale(const Vector3& scale) {
     mScale = scale;
+    // Every drawn object asks each frame, nearly always with the scale the one before had: the key of
+    // the last bits seen is kept (a key depends on the bits alone).
+    thread_local uint32_t lastBits[3] = {};
+    thread_local uint32_t lastKey = 0;
+    thread_local bool known = false;
+    uint32_t bits[3];
+    std::memcpy(bits, &scale.x, sizeof(float));
+    std::memcpy(bits + 1, &scale.y, sizeof(float));
+    std::memcpy(bits + 2, &scale.z, sizeof(float));
+    if (known && bits[0] == lastBits[0] && bits[1] == lastBits[1] && bits[2] == lastBits[2]) {
+        mKey = lastKey;
+        return;
+    }
     Fnv1Begin(mKey);
     Fnv1AddFloat(mKey, scale.x);
     Fnv1AddFloat(mKey, scale.y);
     Fnv1AddFloat(mKey, scale.z);
+    std::copy(bits, bits + 3, lastBits);
+    lastKey = mKey;
+    known = true;
 }
 
 bool SkinningBlock::AllocatePalette(int32_t n, float (*&rows)[4]) {

@@ -11,6 +11,7 @@
 #include "anim/SkeletonInstance.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaMemberDescription.h"
+#include "anim/SkeletonPose.h"
 #include "anim/SkeletonPoseMixer.h"
 #include "anim/values/KeyframedValue.h"
 #include "foundation/FrameTiming.h"
@@ -532,21 +533,27 @@ uint32_t BoneFloatBits(float f) {
     return std::bit_cast<uint32_t>(f);
 }
 
+// A fixed sequence of floats in [-1, 1) and of rotations made from them, w biased away from 0.
+struct BoneRandom {
+    uint32_t mState;
+    float Next() {
+        mState = mState * 1664525u + 1013904223u;
+        return float(mState >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    }
+    Quaternion Rotation(float wBias) {
+        Quaternion q(Next(), Next(), Next(), Next() + wBias);
+        return q.Normalize();
+    }
+};
+
 // Bones are turned four at a time; each bone's transform must still be agent⁻¹ · bone · rest⁻¹ exactly as
 // one bone's own rotation products give it (bits, zero signs included), for every size of the last group:
 // skeletons of 1, 3, 4, 5 and 9 bones, every bone turned and moved, its rest transform and the agent's
 // place uneven too. A lane taking its neighbour's bone, or a last group reading past the bones, differs.
 TEST_F(SkeletonInstanceTest, BoneTransformsOfEverySkeletonSizeAreEachBonesOwnProducts) {
-    uint32_t state = 12345u;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return float(state >> 8) * (2.0f / 16777216.0f) - 1.0f;
-    };
-    const auto rotation = [&next] {
-        Quaternion q(next(), next(), next(), next() + 1.5f);
-        q.Normalize();
-        return q;
-    };
+    BoneRandom random{12345u};
+    const auto next = [&random] { return random.Next(); };
+    const auto rotation = [&random] { return random.Rotation(1.5f); };
     for (const int bones : {1, 3, 4, 5, 9}) {
         const std::string name = "chain" + std::to_string(bones);
         const Handle<Skeleton> skeleton =
@@ -617,6 +624,114 @@ TEST_F(SkeletonInstanceTest, DescriptionsNameTheInstanceAndBoneMembers) {
     EXPECT_STREQ(bone->mpFirstMember->mpName, "mNode");
     EXPECT_EQ(bone->mpFirstMember->mOffset, 0u);
     EXPECT_EQ(bone->mpFirstMember->mpNextMember, nullptr);
+}
+
+// The seven floats of a transform's bits, rotation first.
+std::vector<uint32_t> TransformBits(const Transform& t) {
+    return {BoneFloatBits(t.mRot.x),  BoneFloatBits(t.mRot.y),   BoneFloatBits(t.mRot.z),
+            BoneFloatBits(t.mRot.w),  BoneFloatBits(t.mTrans.x), BoneFloatBits(t.mTrans.y),
+            BoneFloatBits(t.mTrans.z)};
+}
+
+// Four bones posed at once take, bone by bone, the bits of ApplyAnimatedTransform at the same weights
+// (homogeneous rotations and scales, a zero scale axis, weights of 1 and just above the whole-weight
+// limit). A bone driven by IK, a weight below the limit or a valid bone leaves all four as they were for
+// the one-bone way.
+TEST_F(SkeletonInstanceTest, FourBonesPosedAtOnceAreEachBonesOwnApplication) {
+    BoneRandom random{777u};
+    const auto next = [&random] { return random.Next(); };
+    const auto rotation = [&random] { return random.Rotation(0.5f); };
+    struct Case {
+        const char* what;
+        float weights[4];
+        int ikBone;    // -1: none
+        int validBone; // -1: none
+        bool together;
+    };
+    const Case cases[] = {
+        {"whole weights", {1.0f, 1.0f, 1.0f, 1.0f}, -1, -1, true},
+        {"weights past the limit", {0.9999995f, 1.0f, 1.25f, 0.99999994f}, -1, -1, true},
+        {"a weight of one half", {1.0f, 1.0f, 0.5f, 1.0f}, -1, -1, false},
+        {"a bone driven by IK", {1.0f, 1.0f, 1.0f, 1.0f}, 3, -1, false},
+        {"a valid bone", {1.0f, 1.0f, 1.0f, 1.0f}, -1, 1, false},
+    };
+    for (int round = 0; round < 10; ++round) {
+        for (const Case& c : cases) {
+            std::vector<Ptr<SklNodeData>> lanes, single;
+            SkeletonPoseLanes values;
+            for (int k = 0; k < 4; ++k) {
+                const Transform animated(rotation(), Vector3(next() * 3, next(), next() * 5));
+                const Vector3 scale(next() + 1.5f, k == 2 ? 0.0f : next() + 1.5f, 0.25f);
+                const Quaternion homogeneous = k == 0 ? Quaternion() : rotation();
+                const Transform local(rotation(), Vector3(next(), next(), next()));
+                for (std::vector<Ptr<SklNodeData>>* list : {&lanes, &single}) {
+                    Ptr<SklNodeData> bone = SklNodeData::Create();
+                    bone->mAnimatedXform = animated;
+                    bone->mHomogeneousScale = scale;
+                    bone->mHomogeneousRotation = homogeneous;
+                    bone->mBoneFlags = SklNodeData::eBlendFromAnimated;
+                    if (k == c.ikBone)
+                        bone->mBoneFlags |= SklNodeData::eDrivenByIK;
+                    bone->SetLocalTransform(local);
+                    if (k == c.validBone)
+                        bone->GetGlobalTransform();
+                    list->push_back(bone);
+                }
+                const Quaternion q = rotation();
+                const float row[7] = {next() * 4, next() * 4, next() * 4, q.x, q.y, q.z, q.w};
+                for (int r = 0; r < SkeletonPoseLanes::eRowCount; ++r)
+                    values.mRows[r][k] = row[r];
+            }
+            std::vector<std::vector<uint32_t>> before;
+            for (const Ptr<SklNodeData>& bone : lanes) {
+                before.push_back(TransformBits(bone->mAnimatedXform));
+                before.push_back(TransformBits(bone->GetLocalTransform()));
+            }
+            SklNodeData* const group[4] = {lanes[0].get(), lanes[1].get(), lanes[2].get(), lanes[3].get()};
+            EXPECT_EQ(SklNodeData::ApplyWholeAnimatedTransformLanes(group, values, c.weights), c.together)
+                << c.what;
+            for (int k = 0; k < 4; ++k) {
+                const std::string what = std::string(c.what) + ", bone " + std::to_string(k);
+                if (!c.together) {
+                    EXPECT_EQ(TransformBits(lanes[size_t(k)]->mAnimatedXform), before[size_t(2 * k)]) << what;
+                    EXPECT_EQ(TransformBits(lanes[size_t(k)]->GetLocalTransform()), before[size_t(2 * k + 1)])
+                        << what;
+                    continue;
+                }
+                const Transform value(
+                    Quaternion(
+                        values.mRows[SkeletonPoseLanes::eRx][k], values.mRows[SkeletonPoseLanes::eRy][k],
+                        values.mRows[SkeletonPoseLanes::eRz][k], values.mRows[SkeletonPoseLanes::eRw][k]),
+                    Vector3(values.mRows[SkeletonPoseLanes::eTx][k], values.mRows[SkeletonPoseLanes::eTy][k],
+                            values.mRows[SkeletonPoseLanes::eTz][k]));
+                single[size_t(k)]->ApplyAnimatedTransform(value, nullptr, c.weights[k], c.weights[k], 0);
+                EXPECT_EQ(TransformBits(lanes[size_t(k)]->mAnimatedXform),
+                          TransformBits(single[size_t(k)]->mAnimatedXform))
+                    << what;
+                EXPECT_EQ(TransformBits(lanes[size_t(k)]->GetLocalTransform()),
+                          TransformBits(single[size_t(k)]->GetLocalTransform()))
+                    << what;
+                EXPECT_FALSE(lanes[size_t(k)]->IsGlobalTransformValid()) << what;
+            }
+        }
+    }
+    // A bone at (1, 2, 3) moved whole to (3, 2, 1), scaled (2, 2, 2) and turned a quarter about z.
+    std::vector<Ptr<SklNodeData>> bones;
+    SkeletonPoseLanes values;
+    for (int k = 0; k < 4; ++k) {
+        bones.push_back(SklNodeData::Create());
+        bones.back()->mAnimatedXform = Transform(Quaternion(), Vector3(1, 2, 3));
+        bones.back()->mHomogeneousScale = Vector3(2, 2, 2);
+        bones.back()->mHomogeneousRotation = kSkelQuarterZ;
+        const float row[7] = {3, 2, 1, 0, 0, 0, 1};
+        for (int r = 0; r < SkeletonPoseLanes::eRowCount; ++r)
+            values.mRows[r][k] = row[r];
+    }
+    const float whole[4] = {1, 1, 1, 1};
+    SklNodeData* const group[4] = {bones[0].get(), bones[1].get(), bones[2].get(), bones[3].get()};
+    ASSERT_TRUE(SklNodeData::ApplyWholeAnimatedTransformLanes(group, values, whole));
+    ExpectNear(bones[2]->GetLocalTransform().mTrans, Vector3(-4, 6, 2));
+    ExpectNear(bones[2]->mAnimatedXform.mTrans, Vector3(3, 2, 1));
 }
 
 } // namespace

@@ -70,6 +70,24 @@ TEST(Matrix4, RowVectorConvention) {
     EXPECT_FLOAT_EQ(projected.w, 1.0f);
 }
 
+// Each element of a product adds its four terms from the first to the last, rounding after each, as
+// the formula written out in floats does: 1 + 1e8 rounds to 1e8, so the row (1, 1e8, -1e8, 1) against
+// a column of ones gives 1, where adding the middle terms first would give 2.
+TEST(Matrix4, ProductAddsTermsInOrder) {
+    const Matrix4 a(1, 1e8f, -1e8f, 1, 1, 1e8f, -1e8f, 1, 1e8f, 1, -1e8f, 1, 0.5f, 0, 0, 0);
+    const Matrix4 ones(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4);
+    Matrix4 out;
+    a.Multiply(out, ones);
+    const float expected[4][4] = {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {0.5f, 0.5f, 0.5f, 0.5f}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(out.m[r][c], expected[r][c]) << r << "," << c;
+    // In place gives the same bits.
+    Matrix4 inPlace = a;
+    inPlace.MultiplyInPlace(ones);
+    EXPECT_EQ(inPlace, out);
+}
+
 // A product may be written into either operand; the identity leaves a matrix unchanged.
 TEST(Matrix4, ProductsAndElementWise) {
     Noise n;

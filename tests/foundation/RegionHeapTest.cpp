@@ -200,6 +200,64 @@ TEST(FixedRangeHeap, ExhaustionStaysInside) {
     GlobalHeap::Free(block);
 }
 
+// A heap with bins: a small block given back serves the next request of its size at once and is out of
+// the count meanwhile; a request the pool cannot serve gives the binned blocks back and succeeds where a
+// heap without bins would.
+TEST(FixedRangeHeap, BinnedBlocksServeTheirSizeAndGoBackWhenRoomRunsOut) {
+    const uint32_t bytes = 64 * 1024;
+    uint8_t* block = static_cast<uint8_t*>(GlobalHeap::Alloc(bytes, 32));
+    FixedRangeHeap heap;
+    ASSERT_TRUE(heap.Init(-1, block, block + bytes, FixedRangeHeap::FreedBlocks::kBinned));
+    void* const a = heap.Alloc(40);
+    void* const b = heap.Alloc(41); // a 48-byte block
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(heap.GetUsedBytes(), 6000 + 40 + 16 + 48 + 16);
+    heap.Free(a);
+    EXPECT_EQ(heap.GetUsedBytes(), 6000 + 48 + 16);
+    void* const other = heap.Alloc(48); // another size: not the binned block
+    EXPECT_NE(other, a);
+    heap.Free(other);
+    void* const again = heap.Alloc(33); // rounds to the binned 40
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(heap.GetBlockSize(again), 40u);
+    EXPECT_EQ(heap.GetUsedBytes(), 6000 + 40 + 16 + 48 + 16);
+    // A request takes a binned block up to 24 bytes larger than it asks, and is counted by that block.
+    heap.Free(b);
+    void* const larger = heap.Alloc(25); // a 32-byte request: the 48-byte block
+    EXPECT_EQ(larger, b);
+    EXPECT_EQ(heap.GetBlockSize(larger), 48u);
+    EXPECT_EQ(heap.GetUsedBytes(), 6000 + 40 + 16 + 48 + 16);
+    heap.Free(again);
+    heap.Free(larger);
+    EXPECT_EQ(heap.GetUsedBytes(), 6000);
+    void* const big = heap.Alloc(100); // a 104-byte block
+    heap.Free(big);
+    void* const smaller = heap.Alloc(72); // takes 72 to 96 bytes: not the 104-byte block
+    ASSERT_NE(smaller, nullptr);
+    EXPECT_NE(smaller, big);
+    EXPECT_EQ(heap.GetBlockSize(smaller), 72u);
+    heap.Free(smaller);
+    EXPECT_EQ(heap.GetUsedBytes(), 6000);
+
+    // Fill the range with small blocks, give them all back (binned up to the limit), then ask for one
+    // block larger than any stretch left between them.
+    std::vector<void*> small;
+    while (void* p = heap.Alloc(200))
+        small.push_back(p);
+    EXPECT_GT(small.size(), 250u);
+    for (void* p : small)
+        heap.Free(p);
+    EXPECT_EQ(heap.GetUsedBytes(), 6000);
+    void* const large = heap.Alloc(40000);
+    ASSERT_NE(large, nullptr);
+    EXPECT_TRUE(heap.Contains(large));
+    EXPECT_EQ(heap.GetUsedBytes(), 6000 + 40000 + 16);
+    heap.Free(large);
+    EXPECT_EQ(heap.GetUsedBytes(), 6000);
+    GlobalHeap::Free(block);
+}
+
 TEST(ScriptHeap, CreateServeDestroy) {
     const int32_t heapBefore = GlobalHeap::GetUsedBytes();
     ASSERT_TRUE(ScriptHeap::Create());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "foundation/Quaternion.h"
 #include "foundation/ScalarMath.h"
@@ -142,6 +143,64 @@ TEST(Quaternion, Slerp) {
     Quaternion half;
     Quaternion::Identity.Slerp(AxisAngle(Vector3::Up, kPi / 2), 0.5f, half);
     ExpectNear(half, AxisAngle(Vector3::Up, kPi / 4));
+}
+
+// Slerp turns by the fraction t of the arc about the rotations' common axis, the short way round, on both
+// ways of working its weights out: arcs whose cosine lies below and above one half, an arc just past the
+// near-parallel limit, t extrapolating past the ends. The weights' last bits may differ from the library
+// functions' (the results within a few float roundings of the exact arc), so the results are compared with
+// 3e-7 per component.
+TEST(Quaternion, SlerpTurnsByTheFractionOfTheArc) {
+    struct Case {
+        float arc; // radians between the two rotations
+        float t;
+    };
+    const Case cases[] = {{2.0f, 0.5f},  {2.0f, 0.25f}, {2.8f, 0.7f}, {3.1f, 0.1f}, {0.9f, 0.999f},
+                          {1.0f, 1e-4f}, {0.01f, 0.5f}, {1.0f, 2.0f}, {1.0f, -0.5f}};
+    const Vector3 axis = Vector3(2, -1, 2).Normalized();
+    const Quaternion from = AxisAngle(Vector3(0, 0, 1), 0.4f);
+    for (const Case& c : cases) {
+        const Quaternion to = AxisAngle(axis, c.arc) * from;
+        const Quaternion expected = AxisAngle(axis, c.t * c.arc) * from;
+        Quaternion out;
+        ExpectNear(Slerp(out, from, to, c.t), expected, 3e-7f);
+        // The opposite sign of the same rotation takes the same short way.
+        ExpectNear(Slerp(out, from, -to, c.t), expected, 3e-7f);
+    }
+}
+
+// Over many rotation pairs, near-parallel ones included: the ends come back exactly at t = 0 and t = 1
+// (the end on the shorter side), every result is of unit length within float rounding and midway lies at
+// equal angles from both ends.
+TEST(Quaternion, SlerpEndsExactlyAndStaysOfUnitLength) {
+    std::mt19937 random(131);
+    std::normal_distribution<float> normal;
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto rotation = [&] {
+        Quaternion q(normal(random), normal(random), normal(random), normal(random));
+        return q.Normalize();
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const Quaternion a = rotation();
+        Quaternion b = rotation();
+        if (i % 2 == 1) {
+            // Within 1e-1 to 1e-6 of a, on either side.
+            const float step = std::pow(10.0f, -1.0f - 5.0f * unit(random));
+            const Quaternion e = rotation();
+            b = Quaternion(a.x + step * e.x, a.y + step * e.y, a.z + step * e.z, a.w + step * e.w);
+            b.Normalize();
+            if (i % 4 == 1)
+                b = -b;
+        }
+        const Quaternion near = a.Dot(b) < 0.0f ? -b : b;
+        Quaternion out;
+        EXPECT_EQ(Slerp(out, a, b, 0.0f), a) << i;
+        EXPECT_EQ(Slerp(out, a, b, 1.0f), near) << i;
+        const float t = unit(random);
+        EXPECT_NEAR(Slerp(out, a, b, t).Length(), 1.0f, 6e-7f) << i;
+        const Quaternion mid = Slerp(out, a, b, 0.5f);
+        EXPECT_NEAR(mid.Dot(a), mid.Dot(near), 4e-7f) << i;
+    }
 }
 
 // Only directions of unit length (within 1e-6) set the rotation.

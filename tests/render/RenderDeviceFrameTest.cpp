@@ -173,12 +173,14 @@ TEST_F(RenderDeviceFrame, SceneBracket) {
 
 // Draws keep their numbers (indexed ones with base vertex 0); depth bounds go to the two
 // tessellation states as float bits, and only where the device has the depth-bounds test; markers
-// carry their kind's colour and the name as UTF-16.
+// carry their kind's colour and the name as UTF-16, a name given in UTF-16 as it is.
 TEST_F(RenderDeviceFrame, DrawsBoundsAndMarkers) {
     RenderDevice::DrawPrimitive(4, 3, 2);
     RenderDevice::DrawIndexedPrimitive(5, 7, 9, 11, 13);
     RenderDevice::SetDepthBounds(0.25f, 1.0f);
     RenderDevice::BeginPerfEvent(6, "Shadow Apply");
+    RenderDevice::BeginPerfEvent(2, u"Object");
+    RenderDevice::EndPerfEvent();
     RenderDevice::EndPerfEvent();
     const std::vector<std::string> expected = {
         "DrawPrimitive(4, 3, 2) = INVALIDCALL",
@@ -186,6 +188,8 @@ TEST_F(RenderDeviceFrame, DrawsBoundsAndMarkers) {
         "SetRenderState(182, " + std::to_string(std::bit_cast<uint32_t>(0.25f)) + ") = OK",
         "SetRenderState(183, " + std::to_string(std::bit_cast<uint32_t>(1.0f)) + ") = OK",
         "BeginPerfEvent(0xFFFF00FF, \"Shadow Apply\") = 1",
+        "BeginPerfEvent(0xFF00FF00, \"Object\") = 2",
+        "EndPerfEvent() = 1",
         "EndPerfEvent() = 0",
     };
     EXPECT_EQ(CallTexts(Backend().GetLog()), expected) << "the draws are refused: no scene, no streams";

@@ -62,7 +62,7 @@ TEST(MeshMotionBlur, JumpTests) {
 }
 
 // A box whose scaled corners all lie on or beyond one plane is culled; one corner strictly inside keeps
-// it; the sphere test is skipped for scales above one.
+// it, whichever corner it is; the sphere test is skipped for scales above one.
 TEST(MeshCulling, PlanesSphereAndBox) {
     CameraPlane planes[6];
     for (CameraPlane& p : planes) {
@@ -82,6 +82,23 @@ TEST(MeshCulling, PlanesSphereAndBox) {
     EXPECT_FALSE(IsMeshCulled(planes, farBelow, across, one, true)) << "sphere skipped";
     EXPECT_FALSE(IsMeshCulled(planes, near, below, Vector3(1.0f, -1.0f, 1.0f), true))
         << "the flipped box lies above";
+
+    // A slanted plane that one corner alone can pass: (max x, min y, max z) of the box scaled per axis.
+    const BoundingBox cube(Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f));
+    const Vector3 scale(2.0f, 1.0f, 0.5f);
+    planes[0].mNormal = Vector3(1.0f, -1.0f, 1.0f);
+    const struct {
+        float distance;
+        Vector3 scale;
+        bool culled;
+    } slanted[] = {{-2.0f, one, false},   // that corner 3 - 2 above the plane, the others at most -1
+                   {-3.0f, one, true},    // that corner on the plane
+                   {-3.0f, scale, false}, // scaled: that corner 2 + 1 + 0.5 = 3.5, the next 2.5
+                   {-3.5f, scale, true}};
+    for (const auto& c : slanted) {
+        planes[0].mDistance = c.distance;
+        EXPECT_EQ(IsMeshCulled(planes, near, cube, c.scale, true), c.culled) << c.distance;
+    }
 }
 
 // A render viewport one pixel wide halves to zero: the outline values stay finite.

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
 
 #include "render/RenderMetaTypes.h"
 #include "anim/Skeleton.h"
@@ -101,6 +104,14 @@ uint32_t BoundsFloatBits(float f) {
     return bits;
 }
 
+// Each of the six axes with the bits of the expected box's.
+void ExpectBoxBits(const BoundingBox& got, const BoundingBox& want, const std::string& where) {
+    const float gotAxes[6] = {got.mMin.x, got.mMin.y, got.mMin.z, got.mMax.x, got.mMax.y, got.mMax.z};
+    const float wantAxes[6] = {want.mMin.x, want.mMin.y, want.mMin.z, want.mMax.x, want.mMax.y, want.mMax.z};
+    for (int a = 0; a < 6; ++a)
+        EXPECT_EQ(BoundsFloatBits(gotAxes[a]), BoundsFloatBits(wantAxes[a])) << where << " axis " << a;
+}
+
 // The skinned box is worked out with the three axes side by side; it must keep the bits of each sphere's
 // centre put through its bone's matrix and the box extended by the centre minus and plus the radius, one
 // sphere after another: two palettes, a bone used twice, a sphere of radius 0, centres with -0, turned and
@@ -161,13 +172,80 @@ TEST_F(MeshSkinnedBoundsTest, TheBoxIsEachSpheresPointThroughItsBoneInTurn) {
                 expected.Extend(p - Vector3(r, r, r));
                 expected.Extend(p + Vector3(r, r, r));
             }
-        const BoundingBox& got = mesh->mSkinnedBoundingBox;
-        const float gotAxes[6] = {got.mMin.x, got.mMin.y, got.mMin.z, got.mMax.x, got.mMax.y, got.mMax.z};
-        const float wantAxes[6] = {expected.mMin.x, expected.mMin.y, expected.mMin.z,
-                                   expected.mMax.x, expected.mMax.y, expected.mMax.z};
-        for (int a = 0; a < 6; ++a)
-            EXPECT_EQ(BoundsFloatBits(gotAxes[a]), BoundsFloatBits(wantAxes[a]))
-                << "pose " << pose << " axis " << a;
+        ExpectBoxBits(mesh->mSkinnedBoundingBox, expected, "pose " + std::to_string(pose));
+    }
+}
+
+// A sphere of a positive finite radius takes its low point into the minimum and its high point into the
+// maximum only; every other radius both points into both sides. Either way the box keeps the bits of
+// extending it by both points in turn. Each case is a mesh of its own, the case's sphere after an
+// ordinary one, so that the case decides the box: radii below, at and above the float range's ends, not
+// a number, negative and zero, centres far larger than their radius (both points the same float), zero
+// and infinite and not-a-number centres; at rest and over 30 poses. No sum meets two not-a-numbers of
+// different bits: which of them a sum keeps is the compiler's choice of operand order.
+TEST_F(MeshSkinnedBoundsTest, EveryRadiusGivesTheBoxOfBothPointsInTurn) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Sphere {
+        Vector3 mCentre;
+        float mRadius;
+    };
+    const Sphere ordinary = {Vector3(0.75f, -0.5f, 0.25f), 0.375f};
+    const Sphere cases[] = {{Vector3(0.5f, -0.25f, 2.0f), 1e-45f},
+                            {Vector3(1e30f, -1e30f, 1e25f), 1e-10f},
+                            {Vector3(-0.125f, 0.125f, 0.0f), 0.125f},
+                            {Vector3(1.0f, 2.0f, 3.0f), -0.5f},
+                            {Vector3(0.5f, 0.5f, 0.5f), -3.0f},
+                            {Vector3(-2.0f, 0.0f, 1.0f), nan},
+                            {Vector3(0.0f, 1.0f, 0.0f), inf},
+                            {Vector3(0.0f, 1.0f, 0.0f), -inf},
+                            {Vector3(3e38f, -3e38f, 1.0f), 3.4028235e38f},
+                            {Vector3(-0.0f, 0.0f, -0.0f), 0.0f},
+                            {Vector3(-0.0f, 4.0f, -1.0f), -0.0f},
+                            {Vector3(inf, -inf, 0.0f), 0.25f},
+                            {Vector3(nan, 1.0f, 0.5f), 2.0f}};
+    const char* const bones[] = {"bone0", "bone1", "bone2"};
+    uint32_t state = 77u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    };
+    int32_t index = 0;
+    for (const Sphere& sphere : cases) {
+        const int32_t bone = index % 3;
+        const std::string name = "radius" + std::to_string(index++);
+        D3DMesh* const resource = new D3DMesh();
+        resource->mFlags.mFlags = D3DMesh::eDeformable;
+        resource->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
+        DCArray<D3DMesh::PaletteEntry>& entries = resource->mBonePalettes.PushBackDefault();
+        entries.PushBack(PaletteEntryOf("bone0", ordinary.mCentre, ordinary.mRadius, 1));
+        entries.PushBack(PaletteEntryOf(bones[bone], sphere.mCentre, sphere.mRadius, 1));
+        mCache.AddObject(String(name + ".d3dmesh"), resource, GetMetaClassDescription<D3DMesh>());
+        Agent* const agent = MakeRenderableAgent(name.c_str(), (name + ".d3dmesh").c_str());
+        RenderObject_Mesh* const mesh = MeshOf(agent);
+        ASSERT_NE(mesh, nullptr);
+        mesh->PrepareToDraw();
+        SkeletonInstance* const skeleton = SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
+        ASSERT_NE(skeleton, nullptr);
+        for (int pose = 0; pose < 31; ++pose) {
+            for (int32_t b = 0; b < skeleton->GetBoneCount() && pose > 0; ++b) {
+                Quaternion q(next(), next(), next(), next() + 1.5f);
+                q.Normalize();
+                skeleton->GetBone(b)->SetLocalTransform(Transform(q, Vector3(next(), next(), next())));
+            }
+            AdvanceFrameCounter();
+            mesh->UpdateSkinnedBounds(*skeleton);
+            const DCArray<SkinningMatrix>& matrices = skeleton->GetSkinningMatrices();
+            ASSERT_EQ(matrices.GetSize(), 3);
+            BoundingBox expected = BoundingBox::Empty();
+            for (const auto& [s, b] : {std::pair{ordinary, 0}, std::pair{sphere, bone}}) {
+                const Vector3 p = matrices[b].TransformPoint(s.mCentre);
+                const float r = s.mRadius;
+                expected.Extend(p - Vector3(r, r, r));
+                expected.Extend(p + Vector3(r, r, r));
+            }
+            ExpectBoxBits(mesh->mSkinnedBoundingBox, expected, name + " pose " + std::to_string(pose));
+        }
     }
 }
 

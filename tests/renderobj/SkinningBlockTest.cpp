@@ -2,6 +2,8 @@
 // binding to the shaders) and the spherical-harmonics operations of the mesh lighting.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "foundation/Color.h"
 #include "foundation/LinearHeap.h"
 #include "foundation/Matrix4.h"
@@ -49,6 +51,28 @@ TEST_F(SkinningBlockTest, EqualScalesShareAKeyAndAnotherScaleGetsAnother) {
     EXPECT_EQ(c.mKey, 0x5B7B7525u);
     EXPECT_EQ(a.mPaletteCount, 0);
     EXPECT_EQ(a.mFeatures, 0u);
+
+    // Each key is its scale's own whatever came before: back to 1 after 2, the same 2 twice, -0 after +0
+    // (equal values, other bits), and a scale differing in its last axis only.
+    SkinningBlock d, e, f, g, h, k;
+    d.SetScale(Vector3(1.0f, 1.0f, 1.0f));
+    e.SetScale(Vector3(2.0f, 1.0f, 1.0f));
+    f.SetScale(Vector3(2.0f, 1.0f, 1.0f));
+    g.SetScale(Vector3(0.0f, 1.0f, 1.0f));
+    h.SetScale(Vector3(-0.0f, 1.0f, 1.0f));
+    k.SetScale(Vector3(-0.0f, 1.0f, 0.5f));
+    EXPECT_EQ(d.mKey, 0x1DF32090u);
+    EXPECT_EQ(e.mKey, 0x5B7B7525u);
+    EXPECT_EQ(f.mKey, 0x5B7B7525u);
+    EXPECT_NE(h.mKey, g.mKey);
+    EXPECT_NE(k.mKey, h.mKey);
+    SkinningBlock gAgain, hAgain;
+    gAgain.SetScale(Vector3(0.0f, 1.0f, 1.0f));
+    hAgain.SetScale(Vector3(-0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(gAgain.mKey, g.mKey);
+    EXPECT_EQ(hAgain.mKey, h.mKey);
+    EXPECT_EQ(h.mScale.x, 0.0f);
+    EXPECT_TRUE(std::signbit(h.mScale.x));
 }
 
 TEST_F(SkinningBlockTest, BonePaletteRowsTheFastPathAndMissingBones) {

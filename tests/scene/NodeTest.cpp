@@ -2,10 +2,13 @@
 // transform kept, refused cycles, listeners told once per stale period, search order and destruction.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "foundation/Console.h"
+#include "foundation/QuaternionLanes.h"
 #include "foundation/Symbol.h"
 #include "scene/Node.h"
 
@@ -497,6 +500,105 @@ TEST(Node, CountedPointersKeepANode) {
         EXPECT_EQ(listener.GetNode(), second.get());
     }
     EXPECT_EQ(listener.GetNode(), nullptr); // the node went with its last holder
+}
+
+// Eight nodes: 0 a root, 1 its child, 2-5 children of 1, 6 a child of 2, 7 a root of its own; each local
+// transform a random rotation and position of the seed.
+std::vector<Ptr<Node>> LaneTree(uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    std::vector<Ptr<Node>> nodes;
+    const int parents[] = {-1, 0, 1, 1, 1, 1, 2, -1};
+    for (int parent : parents) {
+        Ptr<Node> node = Node::Create();
+        Quaternion rotation(value(random), value(random), value(random), value(random));
+        node->SetLocalTransform(
+            Transform(rotation.Normalize(), Vector3(value(random), value(random), value(random))));
+        if (parent >= 0)
+            node->AttachTo(nodes[size_t(parent)].get(), false);
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
+void ExpectSameBits(const Transform& a, const Transform& b, const std::string& what) {
+    const float left[] = {a.mRot.x, a.mRot.y, a.mRot.z, a.mRot.w, a.mTrans.x, a.mTrans.y, a.mTrans.z};
+    const float right[] = {b.mRot.x, b.mRot.y, b.mRot.z, b.mRot.w, b.mTrans.x, b.mTrans.y, b.mTrans.z};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(std::bit_cast<uint32_t>(left[i]), std::bit_cast<uint32_t>(right[i])) << what << " " << i;
+}
+
+// Four world transforms at once give, lane by lane, the bits of reading each node in turn, and leave the
+// same nodes valid with the same transforms, whichever way the four are worked: four stale nodes under
+// a valid parent, a node given twice, one already valid, a parent among them, a stale parent, a root.
+// No listener is told by the reads, and a node made valid this way is told of its next change.
+TEST(Node, FourWorldTransformsAtOnceAreEachNodesOwn) {
+    struct Case {
+        const char* what;
+        std::vector<int> readBefore;
+        int group[4];
+    };
+    const Case cases[] = {
+        {"four stale under a valid parent", {1}, {2, 3, 4, 5}},
+        {"a node given twice", {1}, {2, 3, 4, 4}},
+        {"one already valid", {3}, {2, 3, 4, 5}},
+        {"a parent among them", {1}, {2, 6, 3, 4}},
+        {"a stale parent", {}, {2, 3, 4, 5}},
+        {"a root", {1}, {2, 3, 7, 4}},
+    };
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + ", seed " + std::to_string(seed);
+            const std::vector<Ptr<Node>> lanes = LaneTree(seed);
+            const std::vector<Ptr<Node>> single = LaneTree(seed);
+            std::vector<std::string> lanesLog, singleLog;
+            RecordingListener lanesListener(&lanesLog, "told"), singleListener(&singleLog, "told");
+            lanes[2]->AddListener(&lanesListener);
+            single[2]->AddListener(&singleListener);
+            for (int i : c.readBefore) {
+                lanes[size_t(i)]->GetGlobalTransform();
+                single[size_t(i)]->GetGlobalTransform();
+            }
+            Node* group[Node::kTransformLaneCount];
+            for (int k = 0; k < Node::kTransformLaneCount; ++k)
+                group[k] = lanes[size_t(c.group[k])].get();
+            QuaternionLanes rot;
+            Vector3Lanes trans;
+            Node::GetGlobalTransformLanes(group, rot, trans);
+            for (int k = 0; k < Node::kTransformLaneCount; ++k)
+                ExpectSameBits(Transform(rot.Lane(k), trans.Lane(k)),
+                               single[size_t(c.group[k])]->GetGlobalTransform(),
+                               what + ", lane " + std::to_string(k));
+            for (size_t i = 0; i < lanes.size(); ++i) {
+                ASSERT_EQ(lanes[i]->IsGlobalTransformValid(), single[i]->IsGlobalTransformValid())
+                    << what << ", node " << i;
+                if (lanes[i]->IsGlobalTransformValid())
+                    ExpectSameBits(lanes[i]->GetGlobalTransform(), single[i]->GetGlobalTransform(),
+                                   what + ", node " + std::to_string(i));
+            }
+            EXPECT_TRUE(lanesLog.empty()) << what;
+            lanes[1]->SetLocalPosition(Vector3(1.0f, 0.0f, 0.0f));
+            EXPECT_EQ(lanesLog, std::vector<std::string>{"told"}) << what;
+        }
+    }
+    // Lane 2 turned a quarter about y under (0, 0, 5): (1, 0, 0) lands at (0, 0, 4).
+    Ptr<Node> parent = Node::Create();
+    parent->SetLocalTransform(Transform(kQuarterTurnY, Vector3(0.0f, 0.0f, 5.0f)));
+    parent->GetGlobalTransform();
+    std::vector<Ptr<Node>> children;
+    Node* group[Node::kTransformLaneCount];
+    for (int k = 0; k < Node::kTransformLaneCount; ++k) {
+        children.push_back(Node::Create());
+        children.back()->SetLocalPosition(Vector3(k == 2 ? 1.0f : 0.0f, float(k), 0.0f));
+        children.back()->AttachTo(parent.get(), false);
+        group[k] = children.back().get();
+    }
+    QuaternionLanes rot;
+    Vector3Lanes trans;
+    Node::GetGlobalTransformLanes(group, rot, trans);
+    ExpectNear(trans.Lane(2), Vector3(0.0f, 2.0f, 4.0f), "lane 2");
+    ExpectNear(rot.Lane(2), kQuarterTurnY, "lane 2's rotation");
+    ExpectNear(children[3]->GetGlobalTransform().mTrans, Vector3(0.0f, 3.0f, 5.0f), "node 3");
 }
 
 } // namespace

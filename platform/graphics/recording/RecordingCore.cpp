@@ -28,10 +28,8 @@ CallRecorder::CallRecorder(RecordingCore& core, GraphicsCall call, uint32_t targ
     mRecord.mTarget = target;
 }
 
-CallRecorder& CallRecorder::Add(CallArg::Kind kind, uint32_t value) {
-    if (mbLogging)
-        mRecord.mArgs.push_back(CallArg{kind, value, {}});
-    return *this;
+void CallRecorder::AddLogged(CallArg::Kind kind, uint32_t value) {
+    mRecord.mArgs.push_back(CallArg{kind, value, {}});
 }
 
 CallRecorder& CallRecorder::Float(float v) {
@@ -45,23 +43,18 @@ CallRecorder& CallRecorder::Window(void* window) {
     return Add(CallArg::eWindow, mCore.GetWindowId(window));
 }
 
-CallRecorder& CallRecorder::Bytes(const void* data, size_t size) {
-    if (mbLogging)
-        mRecord.mArgs.push_back(CallArg{
-            CallArg::eBytes, 0, data ? std::string(static_cast<const char*>(data), size) : std::string()});
-    return *this;
+void CallRecorder::AddBytes(const void* data, size_t size) {
+    mRecord.mArgs.push_back(CallArg{
+        CallArg::eBytes, 0, data ? std::string(static_cast<const char*>(data), size) : std::string()});
 }
 
-CallRecorder& CallRecorder::Text(const char16_t* text) {
-    if (!mbLogging)
-        return *this;
+void CallRecorder::AddText(const char16_t* text) {
     CallArg arg{CallArg::eText, 0, {}};
     for (const char16_t* p = text; p && *p; ++p) {
         arg.mBytes += char(uint16_t(*p) & 0xFF);
         arg.mBytes += char(uint16_t(*p) >> 8);
     }
     mRecord.mArgs.push_back(std::move(arg));
-    return *this;
 }
 
 CallRecorder& CallRecorder::PresentParameters(const GraphicsPresentParameters& p) {
@@ -81,13 +74,10 @@ CallRecorder& CallRecorder::PresentParameters(const GraphicsPresentParameters& p
         .Hex(p.PresentationInterval);
 }
 
-GraphicsResult CallRecorder::Done(GraphicsResult result, uint32_t returned) {
-    if (mbLogging) {
-        mRecord.mResult = result;
-        mRecord.mReturned = returned;
-        mCore.mLog.Append(std::move(mRecord));
-    }
-    return result;
+void CallRecorder::Append(GraphicsResult result, uint32_t returned) {
+    mRecord.mResult = result;
+    mRecord.mReturned = returned;
+    mCore.mLog.Append(std::move(mRecord));
 }
 
 } // namespace platform

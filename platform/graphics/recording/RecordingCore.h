@@ -78,18 +78,41 @@ public:
     CallRecorder& Bool(bool v) { return Add(CallArg::eBool, v ? 1 : 0); }
     CallRecorder& Object(uint32_t id) { return Add(CallArg::eObject, id); }
     CallRecorder& Window(void* window);
-    CallRecorder& Bytes(const void* data, size_t size);
-    CallRecorder& Text(const char16_t* text);
+    CallRecorder& Bytes(const void* data, size_t size) {
+        if (mbLogging)
+            AddBytes(data, size);
+        return *this;
+    }
+    CallRecorder& Text(const char16_t* text) {
+        if (mbLogging)
+            AddText(text);
+        return *this;
+    }
     // The fourteen members in declaration order.
     CallRecorder& PresentParameters(const GraphicsPresentParameters& p);
 
-    // True, with the result, when the failure script makes this call fail.
-    bool TakeScriptedFailure(GraphicsResult& result) { return mCore.mFailures.Take(mRecord.mCall, result); }
+    // True, with the result, when the failure script makes this call fail. Inline, as the two steps
+    // below: every call of a device asks, and almost every run scripts and logs nothing.
+    bool TakeScriptedFailure(GraphicsResult& result) {
+        return !mCore.mFailures.IsEmpty() && mCore.mFailures.Take(mRecord.mCall, result);
+    }
     // Appends the record; returns the result.
-    GraphicsResult Done(GraphicsResult result, uint32_t returned = 0);
+    GraphicsResult Done(GraphicsResult result, uint32_t returned = 0) {
+        if (mbLogging)
+            Append(result, returned);
+        return result;
+    }
 
 private:
-    CallRecorder& Add(CallArg::Kind kind, uint32_t value);
+    CallRecorder& Add(CallArg::Kind kind, uint32_t value) {
+        if (mbLogging)
+            AddLogged(kind, value);
+        return *this;
+    }
+    void AddLogged(CallArg::Kind kind, uint32_t value);
+    void AddBytes(const void* data, size_t size);
+    void AddText(const char16_t* text);
+    void Append(GraphicsResult result, uint32_t returned);
 
     RecordingCore& mCore;
     CallRecord mRecord;

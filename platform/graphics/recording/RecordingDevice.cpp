@@ -270,7 +270,7 @@ GraphicsResult RecordingDevice::GetDepthStencilSurface(GraphicsSurface** surface
 }
 
 GraphicsResult RecordingDevice::SetRenderTarget(uint32_t index, GraphicsSurface* surface) {
-    RecordingSurface* const target = dynamic_cast<RecordingSurface*>(surface);
+    RecordingSurface* const target = AsRecording<RecordingSurface>(surface);
     CallRecorder rec(*mpCore, GraphicsCall::SetRenderTarget, mId);
     rec.Unsigned(index).Object(target ? target->GetId() : 0);
     GraphicsResult failure;
@@ -288,7 +288,7 @@ GraphicsResult RecordingDevice::SetRenderTarget(uint32_t index, GraphicsSurface*
 }
 
 GraphicsResult RecordingDevice::SetDepthStencilSurface(GraphicsSurface* surface) {
-    RecordingSurface* const target = dynamic_cast<RecordingSurface*>(surface);
+    RecordingSurface* const target = AsRecording<RecordingSurface>(surface);
     CallRecorder rec(*mpCore, GraphicsCall::SetDepthStencilSurface, mId);
     rec.Object(target ? target->GetId() : 0);
     GraphicsResult failure;
@@ -478,7 +478,7 @@ GraphicsResult RecordingDevice::SetSamplerState(uint32_t sampler, uint32_t type,
 }
 
 GraphicsResult RecordingDevice::SetTexture(uint32_t sampler, GraphicsTexture* texture) {
-    RecordingTexture* const t = dynamic_cast<RecordingTexture*>(texture);
+    RecordingTexture* const t = AsRecording<RecordingTexture>(texture);
     CallRecorder rec(*mpCore, GraphicsCall::SetTexture, mId);
     rec.Unsigned(sampler).Object(t ? t->GetId() : 0);
     GraphicsResult failure;

@@ -38,7 +38,7 @@ bool IsAcceptableShader(const void* byteCode, uint32_t byteSize, uint32_t device
 } // namespace
 
 GraphicsResult RecordingDevice::SetVertexDeclaration(GraphicsVertexDeclaration* declaration) {
-    RecordingVertexDeclaration* const d = dynamic_cast<RecordingVertexDeclaration*>(declaration);
+    RecordingVertexDeclaration* const d = AsRecording<RecordingVertexDeclaration>(declaration);
     CallRecorder rec(*mpCore, GraphicsCall::SetVertexDeclaration, mId);
     rec.Object(d ? d->GetId() : 0);
     GraphicsResult failure;
@@ -52,7 +52,7 @@ GraphicsResult RecordingDevice::SetVertexDeclaration(GraphicsVertexDeclaration* 
 
 GraphicsResult RecordingDevice::SetStreamSource(uint32_t stream, GraphicsVertexBuffer* buffer,
                                                 uint32_t offset, uint32_t stride) {
-    RecordingVertexBuffer* const b = dynamic_cast<RecordingVertexBuffer*>(buffer);
+    RecordingVertexBuffer* const b = AsRecording<RecordingVertexBuffer>(buffer);
     CallRecorder rec(*mpCore, GraphicsCall::SetStreamSource, mId);
     rec.Unsigned(stream).Object(b ? b->GetId() : 0).Unsigned(offset).Unsigned(stride);
     GraphicsResult failure;
@@ -65,7 +65,7 @@ GraphicsResult RecordingDevice::SetStreamSource(uint32_t stream, GraphicsVertexB
 }
 
 GraphicsResult RecordingDevice::SetIndices(GraphicsIndexBuffer* buffer) {
-    RecordingIndexBuffer* const b = dynamic_cast<RecordingIndexBuffer*>(buffer);
+    RecordingIndexBuffer* const b = AsRecording<RecordingIndexBuffer>(buffer);
     CallRecorder rec(*mpCore, GraphicsCall::SetIndices, mId);
     rec.Object(b ? b->GetId() : 0);
     GraphicsResult failure;
@@ -106,7 +106,7 @@ GraphicsResult RecordingDevice::CreatePixelShader(const void* byteCode, uint32_t
 
 template <class Interface>
 GraphicsResult RecordingDevice::SetShader(GraphicsCall call, Interface* shader, const void*& slot) {
-    RecordingShader<Interface>* const s = dynamic_cast<RecordingShader<Interface>*>(shader);
+    RecordingShader<Interface>* const s = AsRecording<RecordingShader<Interface>>(shader);
     CallRecorder rec(*mpCore, call, mId);
     rec.Object(s ? s->GetId() : 0);
     GraphicsResult failure;

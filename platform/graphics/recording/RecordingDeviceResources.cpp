@@ -165,8 +165,8 @@ GraphicsResult RecordingDevice::CreateOffscreenPlainSurface(uint32_t width, uint
 }
 
 GraphicsResult RecordingDevice::UpdateSurface(GraphicsSurface* source, GraphicsSurface* dest) {
-    RecordingSurface* const from = dynamic_cast<RecordingSurface*>(source);
-    RecordingSurface* const to = dynamic_cast<RecordingSurface*>(dest);
+    RecordingSurface* const from = AsRecording<RecordingSurface>(source);
+    RecordingSurface* const to = AsRecording<RecordingSurface>(dest);
     CallRecorder rec(*mpCore, GraphicsCall::UpdateSurface, mId);
     rec.Object(from ? from->GetId() : 0).Object(to ? to->GetId() : 0);
     GraphicsResult failure;
@@ -182,8 +182,8 @@ GraphicsResult RecordingDevice::UpdateSurface(GraphicsSurface* source, GraphicsS
 }
 
 GraphicsResult RecordingDevice::GetRenderTargetData(GraphicsSurface* renderTarget, GraphicsSurface* dest) {
-    RecordingSurface* const from = dynamic_cast<RecordingSurface*>(renderTarget);
-    RecordingSurface* const to = dynamic_cast<RecordingSurface*>(dest);
+    RecordingSurface* const from = AsRecording<RecordingSurface>(renderTarget);
+    RecordingSurface* const to = AsRecording<RecordingSurface>(dest);
     CallRecorder rec(*mpCore, GraphicsCall::GetRenderTargetData, mId);
     rec.Object(from ? from->GetId() : 0).Object(to ? to->GetId() : 0);
     GraphicsResult failure;
@@ -199,8 +199,8 @@ GraphicsResult RecordingDevice::GetRenderTargetData(GraphicsSurface* renderTarge
 }
 
 GraphicsResult RecordingDevice::LoadSurfaceFromSurface(GraphicsSurface* dest, GraphicsSurface* source) {
-    RecordingSurface* const to = dynamic_cast<RecordingSurface*>(dest);
-    RecordingSurface* const from = dynamic_cast<RecordingSurface*>(source);
+    RecordingSurface* const to = AsRecording<RecordingSurface>(dest);
+    RecordingSurface* const from = AsRecording<RecordingSurface>(source);
     CallRecorder rec(*mpCore, GraphicsCall::LoadSurfaceFromSurface, mId);
     rec.Object(to ? to->GetId() : 0).Object(from ? from->GetId() : 0);
     GraphicsResult failure;

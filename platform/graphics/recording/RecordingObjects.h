@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/graphics/GraphicsDevice.h"
@@ -15,6 +17,15 @@ namespace platform {
 class RecordingCore;
 class RecordingDevice;
 class RecordingTexture;
+
+// The recording object behind an interface pointer; null for null and for an object of another kind or
+// backend. Every object class here is final, so the most-derived type matching says what a dynamic_cast
+// says, for one comparison instead of a walk of the class hierarchy (the device checks the objects of
+// every binding call).
+template <class T, class Interface> T* AsRecording(Interface* object) {
+    static_assert(std::is_final_v<T>, "only a final class is known by its most-derived type");
+    return object && typeid(*object) == typeid(T) ? static_cast<T*>(object) : nullptr;
+}
 
 // A surface's bytes: made uninitialised (a surface's storage is cleared when first needed, or never when
 // its first writer overwrites all of it), copied and compared whole. Not a vector with an allocator that

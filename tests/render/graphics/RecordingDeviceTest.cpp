@@ -317,5 +317,81 @@ TEST(RecordingDevice, ResourcesBeyondTheAdapterMemoryAreRefused) {
     EXPECT_EQ(d.Reset(&fits), D3D_OK);
 }
 
+// Objects of another backend, each the interface alone.
+template <class Interface> class ForeignObject : public Interface {
+public:
+    uint32_t AddRef() override { return ++mRefs; }
+    uint32_t Release() override { return --mRefs; }
+
+private:
+    uint32_t mRefs = 1;
+};
+template <class Interface> class ForeignBuffer final : public ForeignObject<Interface> {
+public:
+    GraphicsResult Lock(void**, uint32_t) override { return D3DERR_INVALIDCALL; }
+    GraphicsResult Unlock() override { return D3DERR_INVALIDCALL; }
+};
+class ForeignDeclaration final : public ForeignObject<GraphicsVertexDeclaration> {
+public:
+    GraphicsResult GetDeclaration(GraphicsVertexElement*, uint32_t*) override { return D3DERR_INVALIDCALL; }
+};
+class ForeignVertexShader final : public ForeignObject<GraphicsVertexShader> {};
+class ForeignTexture final : public ForeignObject<GraphicsTexture> {
+public:
+    uint32_t GetLevelCount() override { return 1; }
+    GraphicsResult GetLevelDesc(uint32_t, GraphicsSurfaceDesc*) override { return D3DERR_INVALIDCALL; }
+    GraphicsResult GetSurfaceLevel(uint32_t, GraphicsSurface**) override { return D3DERR_INVALIDCALL; }
+};
+class ForeignSurface final : public ForeignObject<GraphicsSurface> {
+public:
+    GraphicsResult GetDesc(GraphicsSurfaceDesc*) override { return D3DERR_INVALIDCALL; }
+    GraphicsResult LockRect(GraphicsLockedRect*, uint32_t) override { return D3DERR_INVALIDCALL; }
+    GraphicsResult UnlockRect() override { return D3DERR_INVALIDCALL; }
+};
+
+// Every call that takes one of the device's objects refuses an object another backend made (and what
+// it refuses does not replace what is bound), and takes the device's own and null.
+TEST(RecordingDevice, ObjectsOfAnotherBackendAreRefused) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    ForeignBuffer<GraphicsVertexBuffer> foreignVertices;
+    ForeignBuffer<GraphicsIndexBuffer> foreignIndices;
+    ForeignDeclaration foreignDeclaration;
+    ForeignVertexShader foreignShader;
+    ForeignTexture foreignTexture;
+    ForeignSurface foreignSurface;
+    EXPECT_EQ(d.SetStreamSource(0, &foreignVertices, 0, 12), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d.SetIndices(&foreignIndices), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d.SetVertexDeclaration(&foreignDeclaration), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d.SetVertexShader(&foreignShader), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d.SetTexture(0, &foreignTexture), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d.SetRenderTarget(1, &foreignSurface), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d.SetDepthStencilSurface(&foreignSurface), D3DERR_INVALIDCALL);
+
+    GraphicsVertexBuffer* vertices = nullptr;
+    GraphicsIndexBuffer* indices = nullptr;
+    GraphicsTexture* texture = nullptr;
+    GraphicsSurface* system = nullptr;
+    ASSERT_EQ(d.CreateVertexBuffer(36, 0, D3DPOOL_MANAGED, &vertices), D3D_OK);
+    ASSERT_EQ(d.CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices), D3D_OK);
+    ASSERT_EQ(d.CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(d.CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system), D3D_OK);
+    EXPECT_EQ(d.SetStreamSource(0, vertices, 0, 12), D3D_OK);
+    EXPECT_EQ(d.SetIndices(indices), D3D_OK);
+    EXPECT_EQ(d.SetTexture(0, texture), D3D_OK);
+    EXPECT_EQ(d.SetTexture(0, &foreignTexture), D3DERR_INVALIDCALL);
+    EXPECT_EQ(static_cast<GraphicsTexture*>(rig.Recording().GetBoundTexture(0)), texture)
+        << "the refused texture is not bound";
+    EXPECT_EQ(d.UpdateSurface(system, &foreignSurface), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d.LoadSurfaceFromSurface(&foreignSurface, system), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d.LoadSurfaceFromSurface(system, system), D3D_OK);
+    for (uint32_t stream : {0u, 1u})
+        EXPECT_EQ(d.SetStreamSource(stream, nullptr, 0, 0), D3D_OK);
+    EXPECT_EQ(d.SetIndices(nullptr), D3D_OK);
+    EXPECT_EQ(d.SetTexture(0, nullptr), D3D_OK);
+    for (GraphicsObject* o : std::initializer_list<GraphicsObject*>{vertices, indices, texture, system})
+        EXPECT_EQ(o->Release(), 0u);
+}
+
 } // namespace
 } // namespace cvtest
