@@ -46,7 +46,6 @@ struct ViewParameterBlock {
     float mFogEnd = 0.0f;
     Matrix4 mPrevWorldViewProjection;
 
-    void Init() { *this = ViewParameterBlock(); }
     // Self becomes this block; the fog variant when the fog ends at or after its start, the clip-plane
     // variant when any component of the plane is not 0.
     void ComputeVariantBits();

@@ -224,13 +224,13 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         }
     }
 
-    // 16. to 18. The object transform block, with fog and the previous frame's transform.
+    // 16. to 18. The object transform block, with fog and the previous frame's transform; the frame
+    // heap hands it out as a default block already.
     auto* const view = LinearHeap::GetFrameRenderingHeap().New<ViewParameterBlock>();
     if (!view) {
         FastTempBuffer::Release(scratchMark);
         return;
     }
-    view->Init();
     view->SetFromAgent(*agent, camera, mbCameraFacing, mCamFacingType.mCameraFacingType);
     float depth = 0.0f;
     if (camera) {
