@@ -1,16 +1,19 @@
 // MetaStream throughput: 1,000,000 Vector3 and 100,000 short Strings written and read through their type
-// operations, plain, enciphered and compressed, beside raw deflate and inflate of the same body bytes.
+// operations (the Strings also as one array), plain, enciphered and compressed, beside raw deflate and
+// inflate of the same body bytes.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <memory>
 #include <vector>
 
+#include "foundation/DCArray.h"
 #include "foundation/ScratchBuffer.h"
 #include "foundation/String.h"
 #include "foundation/Thread.h"
 #include "foundation/Vector.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaStream.h"
@@ -169,6 +172,48 @@ std::vector<uint8_t> CompressedPayload(std::vector<uint8_t>& bytes, Format f) {
     return std::vector<uint8_t>(bytes.begin() + 8 + std::ptrdiff_t(header), bytes.end());
 }
 
+// Processor time, not wall time: on a shared machine the wall clock measures the other processes too.
+double ProcessSeconds() {
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// The anchor of the compressed reads: raw inflate of a stream's compressed body into a buffer of the
+// size the stream declares. Start inflates once (false, the benchmark skipped, when the stream holds no
+// compressed body).
+struct RawInflate {
+    std::vector<uint8_t> mPayload;
+    std::vector<uint8_t> mOut;
+
+    bool Start(benchmark::State& state, std::vector<uint8_t>& bytes, Format f) {
+        const uint32_t declared = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 |
+                                  uint32_t(bytes[7]) << 24;
+        mPayload = CompressedPayload(bytes, f);
+        mOut.assign(declared, 0);
+        if (InflateRawInto(mPayload.data(), mPayload.size(), mOut.data(), declared))
+            return true;
+        state.SkipWithError("no compressed payload found");
+        return false;
+    }
+    // Inflates again; answers the processor time it took.
+    double Run() {
+        const double start = ProcessSeconds();
+        InflateRawInto(mPayload.data(), mPayload.size(), mOut.data(), mOut.size());
+        benchmark::DoNotOptimize(mOut.data());
+        return ProcessSeconds() - start;
+    }
+};
+
+// One read of the stream into `into`, timed: the processor time it took.
+template <class T>
+double TimedRead(benchmark::State& state, std::vector<uint8_t>& bytes, std::vector<T>& into,
+                 MetaClassDescription* d) {
+    const double start = ProcessSeconds();
+    if (!ReadAll(bytes, into, d))
+        state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(into.data());
+    return ProcessSeconds() - start;
+}
+
 // A compressed read beside raw inflate of the same stream's compressed body into a buffer of its size,
 // taking turns in one run. The counter is the read's speed relative to the inflate alone (1 would mean
 // that parsing the body costs nothing). read_x_inflate reads into the values of the round before (an
@@ -181,14 +226,9 @@ void ReadVsInflate(benchmark::State& state, std::vector<T>& values, MetaClassDes
     const Format f = Format(state.range(0));
     std::vector<uint8_t> bytes;
     WriteAll(bytes, f, values, d);
-    const uint32_t declared =
-        uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 | uint32_t(bytes[7]) << 24;
-    const std::vector<uint8_t> payload = CompressedPayload(bytes, f);
-    std::vector<uint8_t> out(declared);
-    if (!InflateRawInto(payload.data(), payload.size(), out.data(), declared)) {
-        state.SkipWithError("no compressed payload found");
+    RawInflate inflater;
+    if (!inflater.Start(state, bytes, f))
         return;
-    }
     // Both sides start warm: the inflate above has touched its output, and one read touches the body
     // buffer and the values before the timing (else the first of the few rounds pays the page faults).
     std::vector<T> back(values.size());
@@ -196,29 +236,50 @@ void ReadVsInflate(benchmark::State& state, std::vector<T>& values, MetaClassDes
         state.SkipWithError("read failed");
         return;
     }
-    // Processor time, not wall time: on a shared machine the wall clock measures the other processes too.
-    const auto now = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
     double read = 0, inflate = 0, freshRead = 0;
     for (auto _ : state) {
-        double start = now();
-        if (!ReadAll(bytes, back, d))
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(back.data());
-        read += now() - start;
-        start = now();
-        InflateRawInto(payload.data(), payload.size(), out.data(), declared);
-        benchmark::DoNotOptimize(out.data());
-        inflate += now() - start;
+        read += TimedRead(state, bytes, back, d);
+        inflate += inflater.Run();
         std::vector<T> fresh(values.size());
-        start = now();
-        if (!ReadAll(bytes, fresh, d))
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(fresh.data());
-        freshRead += now() - start;
+        freshRead += TimedRead(state, bytes, fresh, d);
     }
     state.counters["read_x_inflate"] = inflate / read;
     state.counters["read_fresh_x_inflate"] = inflate / freshRead;
     state.counters["read_MBps"] = double(state.iterations()) * double(BodyBytes(values)) / read / 1e6;
+    state.SetLabel(kFormatNames[f]);
+}
+
+// The same Strings as one DCArray<String>, as arrays of texts are stored: read into a new array (a load
+// makes it empty: each String is made in place and takes its text), beside raw inflate of the same
+// stream's compressed body into a buffer of its size, taking turns in one run. The array read is made
+// and destroyed outside the timing.
+void BM_MetaStreamReadVsInflateStringArray(benchmark::State& state) {
+    RegisterMetaClassDescriptions();
+    const Format f = Format(state.range(0));
+    MetaClassDescription* const d = GetMetaClassDescription<DCArray<String>>();
+    std::vector<DCArray<String>> values(1);
+    for (const String& text : Strings())
+        values[0].PushBack(text);
+    std::vector<uint8_t> bytes;
+    WriteAll(bytes, f, values, d);
+    RawInflate inflater;
+    if (!inflater.Start(state, bytes, f))
+        return;
+    {
+        std::vector<DCArray<String>> warm(1);
+        if (!ReadAll(bytes, warm, d) || warm[0].GetSize() != int(kStrings)) {
+            state.SkipWithError("read failed");
+            return;
+        }
+    }
+    double read = 0, inflate = 0;
+    for (auto _ : state) {
+        std::vector<DCArray<String>> back(1);
+        read += TimedRead(state, bytes, back, d);
+        inflate += inflater.Run();
+    }
+    state.counters["read_x_inflate"] = inflate / read;
+    state.counters["read_MBps"] = double(state.iterations()) * double(4 + BodyBytes(Strings())) / read / 1e6;
     state.SetLabel(kFormatNames[f]);
 }
 
@@ -289,6 +350,10 @@ BENCHMARK(BM_MetaStreamReadVsInflateVector3)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamReadVsInflateString)
+    ->DenseRange(kCompressed, kEncipheredCompressed)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetaStreamReadVsInflateStringArray)
     ->DenseRange(kCompressed, kEncipheredCompressed)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);

@@ -17,6 +17,7 @@
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
+#include "object/MetaStringSerialize.h"
 #include "object/SerializedVersionInfo.h"
 
 // The base of every container: no members; New answers null (reflection cannot make one), Delete and
@@ -142,13 +143,18 @@ template <class A> int SerializeArray(void* obj, MetaClassDescription*, MetaMemb
             // reserve no more than the bytes left can hold, and let real elements grow the rest.
             const uint64_t affordable = (uint64_t(s.GetRemaining()) + 4096) / sizeof(T);
             a.Reserve(a.GetCapacity() + int(count < affordable ? count : affordable));
-            for (uint32_t i = 0; i < count && !s.HasError(); ++i) {
-                if constexpr (requires { a.PushBackDefault(); }) {
-                    ok = Serialize(&a.PushBackDefault(), type, s) && ok;
-                } else {
-                    T temp{};
-                    ok = Serialize(&temp, type, s) && ok;
-                    a.PushBack(temp);
+            // Arrays of Strings read their texts in stretches (MetaStringSerialize.h).
+            if constexpr (std::is_same_v<A, DCArray<String>>) {
+                ok = ReadStringRun(s, a, count, type);
+            } else {
+                for (uint32_t i = 0; i < count && !s.HasError(); ++i) {
+                    if constexpr (requires { a.PushBackDefault(); }) {
+                        ok = Serialize(&a.PushBackDefault(), type, s) && ok;
+                    } else {
+                        T temp{};
+                        ok = Serialize(&temp, type, s) && ok;
+                        a.PushBack(temp);
+                    }
                 }
             }
         }

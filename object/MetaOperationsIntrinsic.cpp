@@ -20,7 +20,7 @@
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
-#include "object/MetaStreamText.h"
+#include "object/MetaStringSerialize.h"
 
 namespace {
 
@@ -39,40 +39,6 @@ int SerializeBool(void* obj, Desc*, Member*, void* ud) {
     auto* s = static_cast<MetaStream*>(ud);
     s->SerializeBool(*static_cast<bool*>(obj));
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
-}
-
-// A read from memory is served here when it can be (the stream had no error before and has none after);
-// everything else goes through the stream.
-[[gnu::noinline]] int SerializeStringThroughStream(void* obj, Desc*, Member*, void* ud) {
-    auto& s = *static_cast<MetaStream*>(ud);
-    String& text = *static_cast<String*>(obj);
-    if (ReadTextInPlace(s, text)) [[likely]]
-        return eMetaOp_Succeed;
-    s.SerializeString(text);
-    return s.HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
-}
-
-// A short text longer than the String it is read into grows it (a call into the library): kept out of
-// the operation below, which then saves no registers.
-[[gnu::noinline]] int SerializeLongerString(MetaStream& s, String& text) {
-    TakeLongerShortText(s, text);
-    return eMetaOp_Succeed;
-}
-
-// Strings are the most common value of all, and most are short texts read again over texts as long: that
-// read runs here without a call (so without saving registers); every other goes on to the full one.
-int SerializeString(void* obj, Desc* d, Member* m, void* ud) {
-    auto& s = *static_cast<MetaStream*>(ud);
-    String& text = *static_cast<String*>(obj);
-    switch (ReadShortText(s, text)) {
-    case ShortTextRead::eServed:
-        return eMetaOp_Succeed;
-    case ShortTextRead::eLonger:
-        return SerializeLongerString(s, text);
-    case ShortTextRead::eDeclined:
-        break;
-    }
-    return SerializeStringThroughStream(obj, d, m, ud);
 }
 
 // ---- equivalence (9) ----
@@ -484,7 +450,7 @@ template <> struct MetaTypeTable<String> {
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_CheckState, CheckStateString},
         {eMetaOp_Equivalence, EquivalentString},
-        {eMetaOp_Serialize, SerializeString},
+        {eMetaOp_Serialize, SerializeStringOperation},
         {eMetaOp_ConvertFrom, NotConvertible},
         {eMetaOp_ToString, StringToString},
         {eMetaOp_FromString, StringFromString},

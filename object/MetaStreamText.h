@@ -102,18 +102,16 @@ struct WordPair {
 
 } // namespace metastream_detail
 
-// The commonest text read of all, from 8 to 16 bytes, with no call and nothing held across one, so that a
-// type operation calling it first runs as a leaf. Into a text at least as long (an object read again):
-// stored in place, eServed. Into a shorter one (a first load): eLonger, with nothing changed, and
-// TakeLongerShortText takes it. eDeclined, with nothing changed, in every other case (also when fewer
-// than 16 bytes follow the length, near the end of the stream): the full read then decides.
-template <class Text> inline ShortTextRead ReadShortText(MetaStream& s, Text& out) {
+// The length and text at `p`, where at least kShortTextReach bytes lie in the stream: a text of 8 to 16
+// bytes, with no call and nothing held across one. Into a text at least as long (an object read again):
+// shortened and overwritten in place, eServed, and `length` is the text's. Into a shorter one (a first
+// load): eLonger, with nothing changed, and StoreLongerShortText takes it. eDeclined, with nothing
+// changed, in every other case: the full read then decides.
+constexpr uint32_t kShortTextReach = sizeof(uint32_t) + 2 * sizeof(uint64_t);
+template <class Text> inline ShortTextRead StoreShortText(const uint8_t* p, Text& out, uint32_t& length) {
     constexpr uint32_t kWord = sizeof(uint64_t);
-    // With 16 bytes after the length in the stream, every length from 8 to 16 lies inside it.
-    if (s.BytesInPlace() < sizeof(uint32_t) + 2 * kWord) [[unlikely]]
-        return ShortTextRead::eDeclined;
-    const uint8_t* const p = s.CursorBytes();
-    const uint32_t length = LoadLE32(p);
+    // With 16 bytes after the length, every length from 8 to 16 lies inside the stream.
+    length = LoadLE32(p);
     if (length - kWord > kWord) [[unlikely]]
         return ShortTextRead::eDeclined;
     const auto words =
@@ -126,18 +124,45 @@ template <class Text> inline ShortTextRead ReadShortText(MetaStream& s, Text& ou
             return ShortTextRead::eLonger;
         out.resize(length);
     }
-    s.PassBytes(p, sizeof(uint32_t) + length);
     words.Store(out.data(), length);
     return ShortTextRead::eServed;
 }
 
-// The text ReadShortText answered eLonger for, taken through the library's append.
+// A text StoreShortText answered eLonger for (8 to 16 bytes with no zero byte; 16 bytes of the stream
+// follow `text`'s length field). An empty String (a first load) holds 15 bytes in place: the text then
+// comes as 15 bytes of the stream, a copy of fixed size with no call, cut to its length. Longer texts,
+// and Strings that already hold some text, grow through the library's append.
+template <class Text> inline void StoreLongerShortText(Text& out, const char* text, uint32_t length) {
+    constexpr uint32_t kInPlace = 2 * sizeof(uint64_t) - 1;
+    if (out.empty() && length <= kInPlace) [[likely]] {
+        out.append(text, kInPlace);
+        out.erase(length);
+        return;
+    }
+    out.clear();
+    out.append(text, length);
+}
+
+// The commonest text read of all, from 8 to 16 bytes, at the stream's cursor: StoreShortText, and the
+// stream past the text once served. eDeclined also when the stream has failed, reads through its file or
+// holds fewer than kShortTextReach bytes from where it stands (near its end): the full read then decides.
+template <class Text> inline ShortTextRead ReadShortText(MetaStream& s, Text& out) {
+    if (s.BytesInPlace() < kShortTextReach) [[unlikely]]
+        return ShortTextRead::eDeclined;
+    const uint8_t* const p = s.CursorBytes();
+    uint32_t length;
+    const ShortTextRead read = StoreShortText(p, out, length);
+    if (read == ShortTextRead::eServed) [[likely]]
+        s.PassBytes(p, sizeof(uint32_t) + length);
+    return read;
+}
+
+// The text ReadShortText answered eLonger for.
 template <class Text> inline void TakeLongerShortText(MetaStream& s, Text& out) {
     const uint8_t* const p = s.CursorBytes();
     const uint32_t length = LoadLE32(p);
     s.PassBytes(p, sizeof(uint32_t) + length);
-    out.clear();
-    out.append(reinterpret_cast<const char*>(p + sizeof(uint32_t)), length);
+    StoreLongerShortText(out, reinterpret_cast<const char*>(p + sizeof(uint32_t)), length);
 }
 
 // Reading a stream in memory: the text's length and bytes in place, built straight into `out`; true when

@@ -2,6 +2,8 @@
 // state check, text, and counts from damaged streams.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "foundation/CRC32.h"
 #include "foundation/Vector.h"
 #include "object/MetaContainers.h"
@@ -194,6 +196,151 @@ TEST_F(MetaContainers, DamagedCountWithinFileSizeReservesOnlyWhatTheBytesHold) {
     EXPECT_FALSE(PerformMetaSerialize(r, &a, GetMetaClassDescription<StringArray>()));
     EXPECT_TRUE(r.HasError());
     EXPECT_LT(a.GetCapacity(), int(count));
+}
+
+// An array of Strings reads each stored text as the String's own operation does, whatever its length
+// or bytes: empty, short, 8 to 16 bytes (a zero byte in the first or the last 8 ends the text early;
+// bytes 0x80 and up kept), and longer. The array keeps the elements it held before, the value after the
+// array is read from where the last text ends, and so it goes when the array ends the stream (fewer
+// than 16 bytes after a text's length), when the stream reads through its file (enciphered, not
+// compressed) and in every other format.
+TEST_F(MetaContainers, StringArrayReadsEveryKindOfText) {
+    const std::vector<std::vector<uint8_t>> stored = {
+        {},
+        {'a'},
+        {'a', 'g', 'e', 'n', 't', '_', '7'},
+        {'a', 'g', 'e', 'n', 't', '_', '1', '2'},
+        {'a', 'g', 'e', 'n', 't', '_', 0, '2', '3', '4', '5'},
+        {'a', 'g', 'e', 'n', 't', '_', '1', '2', '3', 0, '5'},
+        {'w', 'a', 'l', 'k', 'b', 'o', 'x', '_', '1', '2', '3', '4', '5', '6', '7'},
+        {'s', 'i', 'x', 't', 'e', 'e', 'n', ' ', 'b', 'y', 't', 'e', 's', '!', '!', '!'},
+        {'s', 'e', 'v', 'e', 'n', 't', 'e', 'e', 'n', ' ', 'b', 'y', 't', 'e', 's', '!', '!'},
+        {'c', 'a', 'f', 0xC3, 0xA9, '_', 0x80, 0xFF, 'x'},
+        {'m', 'e', 's', 'h', '_', '9', '9', '9'},
+    };
+    const char* const expected[] = {"before",
+                                    "",
+                                    "a",
+                                    "agent_7",
+                                    "agent_12",
+                                    "agent_",
+                                    "agent_123",
+                                    "walkbox_1234567",
+                                    "sixteen bytes!!!",
+                                    "seventeen bytes!!",
+                                    "caf\xC3\xA9_\x80\xFFx",
+                                    "mesh_999"};
+    std::vector<uint8_t> body;
+    cvtest::PutU32(body, uint32_t(stored.size()));
+    for (const std::vector<uint8_t>& text : stored) {
+        cvtest::PutU32(body, uint32_t(text.size()));
+        body.insert(body.end(), text.begin(), text.end());
+    }
+    for (const bool last : {false, true}) {
+        std::vector<uint8_t> plain = {'E', 'R', 'T', 'M', 0, 0, 0, 0};
+        plain.insert(plain.end(), body.begin(), body.end());
+        if (!last)
+            cvtest::PutU32(plain, 0xCAFEF00D);
+        // The same body in every format, through the raw bytes' own array read back in turn.
+        std::vector<std::vector<uint8_t>> streams = {plain};
+        for (cvtest::Format f : cvtest::kAllFormats) {
+            MetaStream r;
+            ASSERT_TRUE(cvtest::OpenRead(r, plain));
+            std::vector<uint8_t> rest(size_t(r.GetRemaining()));
+            r.ReadData(rest.data(), rest.size());
+            MetaStream w;
+            ASSERT_TRUE(cvtest::OpenWrite(w, streams.emplace_back(), f));
+            w.WriteData(rest.data(), rest.size());
+            ASSERT_TRUE(w.Close());
+        }
+        for (size_t k = 0; k < streams.size(); ++k) {
+            const std::string where =
+                std::string(k == 0 ? "plain by hand" : cvtest::FormatName(cvtest::kAllFormats[k - 1])) +
+                (last ? ", ending the stream" : "");
+            MetaStream r;
+            ASSERT_TRUE(cvtest::OpenRead(r, streams[k]));
+            StringArray a;
+            a.PushBack("before");
+            ASSERT_TRUE(PerformMetaSerialize(r, &a, GetMetaClassDescription<StringArray>())) << where;
+            ASSERT_EQ(a.GetSize(), 12) << where;
+            for (int i = 0; i < 12; ++i) {
+                EXPECT_EQ(a[i], expected[i]) << where << ", text " << i;
+                EXPECT_EQ(std::strlen(a[i].c_str()), a[i].size()) << where << ", text " << i;
+            }
+            cvtest::ExpectSentinelThenEnd(r, last, where);
+        }
+    }
+}
+
+// An array of Strings cut inside a text, or holding a length past the stream's end, fails the read: the
+// texts before it are read whole, and the stream has failed.
+TEST_F(MetaContainers, StringArrayCutInsideATextFails) {
+    const char* const texts[] = {"agent_12", "walkbox_1234567", "light_99", "sixteen bytes!!!"};
+    std::vector<uint8_t> whole = {'E', 'R', 'T', 'M', 0, 0, 0, 0};
+    cvtest::PutU32(whole, 4);
+    for (const char* text : texts) {
+        cvtest::PutU32(whole, uint32_t(std::strlen(text)));
+        whole.insert(whole.end(), text, text + std::strlen(text));
+    }
+    // Header 8, count 4, then 4 + 8, 4 + 15, 4 + 8, 4 + 16 bytes: the third length at 43, 75 bytes in all.
+    ASSERT_EQ(whole.size(), 75u);
+    struct Cut {
+        size_t size;     // bytes kept
+        uint32_t length; // stored over the third text's length when not 0
+        int wholeTexts;  // texts read before the failure
+    };
+    const Cut cuts[] = {{74, 0, 3}, {60, 0, 3}, {55, 0, 3}, {45, 0, 2}, {75, 200, 2}, {75, 0xFFFFFFFFu, 2}};
+    for (const Cut& c : cuts) {
+        std::vector<uint8_t> bytes(whole.begin(), whole.begin() + std::ptrdiff_t(c.size));
+        if (c.length != 0)
+            for (int i = 0; i < 4; ++i)
+                bytes[43 + i] = uint8_t(c.length >> (8 * i));
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+        StringArray back;
+        EXPECT_FALSE(PerformMetaSerialize(r, &back, GetMetaClassDescription<StringArray>()))
+            << c.size << " " << c.length;
+        EXPECT_TRUE(r.HasError()) << c.size << " " << c.length;
+        ASSERT_GE(back.GetSize(), c.wholeTexts) << c.size << " " << c.length;
+        for (int i = 0; i < c.wholeTexts; ++i)
+            EXPECT_EQ(back[i], texts[i]) << c.size << " " << c.length << ", text " << i;
+    }
+}
+
+// An array of Strings takes room for all the texts its bytes hold whole in one go, and no more: 1,000
+// texts make a capacity of 1,000, where growing as it read left it at 1,068. A count of 1,000
+// over bytes that hold one long text whole, then a length past the end, reserves less than 1,000 though
+// the bytes could hold 1,000 lengths.
+TEST_F(MetaContainers, StringArrayReservesTheTextsItsBytesHold) {
+    std::vector<uint8_t> bytes = {'E', 'R', 'T', 'M', 0, 0, 0, 0};
+    cvtest::PutU32(bytes, 1000);
+    for (int i = 0; i < 1000; ++i) {
+        const std::string text = "text_" + std::to_string(1000 + i);
+        cvtest::PutU32(bytes, uint32_t(text.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+    }
+    MetaStream r;
+    ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+    StringArray a;
+    ASSERT_TRUE(PerformMetaSerialize(r, &a, GetMetaClassDescription<StringArray>()));
+    ASSERT_EQ(a.GetSize(), 1000);
+    EXPECT_EQ(a[999], "text_1999");
+    EXPECT_EQ(a.GetCapacity(), 1000);
+
+    std::vector<uint8_t> damaged = {'E', 'R', 'T', 'M', 0, 0, 0, 0};
+    cvtest::PutU32(damaged, 1000);
+    cvtest::PutU32(damaged, 4000);
+    damaged.resize(damaged.size() + 4000, 'x');
+    cvtest::PutU32(damaged, 5000);
+    damaged.resize(damaged.size() + 1000, 'y');
+    MetaStream d;
+    ASSERT_TRUE(cvtest::OpenRead(d, damaged));
+    StringArray b;
+    EXPECT_FALSE(PerformMetaSerialize(d, &b, GetMetaClassDescription<StringArray>()));
+    EXPECT_TRUE(d.HasError());
+    ASSERT_GE(b.GetSize(), 1);
+    EXPECT_EQ(b[0].size(), 4000u);
+    EXPECT_LT(b.GetCapacity(), 1000);
 }
 
 // Arrays and maps compare element-wise; arrays add 1 per element to the state checksum.

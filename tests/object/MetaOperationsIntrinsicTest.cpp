@@ -246,12 +246,7 @@ TEST_F(MetaOperationsIntrinsic, StringSerialiseShortTextsInPlace) {
                 EXPECT_EQ(RunOpOrDefault(d, eMetaOp_Serialize, &v, &r), 1) << where;
                 EXPECT_EQ(v, c.expected) << where;
                 EXPECT_EQ(std::strlen(v.c_str()), v.size()) << where;
-                uint32_t after = 0;
-                if (!last)
-                    r.Serialize(after);
-                EXPECT_EQ(after, last ? 0u : 0xCAFEF00Du) << where;
-                EXPECT_FALSE(r.HasError()) << where;
-                EXPECT_EQ(r.GetRemaining(), 0u) << where;
+                cvtest::ExpectSentinelThenEnd(r, last, where);
 
                 MetaStream failed;
                 ASSERT_TRUE(cvtest::OpenRead(failed, bytes));

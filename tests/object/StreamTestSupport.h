@@ -80,6 +80,17 @@ inline void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
         bytes.push_back(uint8_t(value >> (8 * i)));
 }
 
+// A read that should have ended where the stream's last value begins: that value is the u32 0xCAFEF00D
+// unless the read took the stream to its end (`atEnd`); either way the stream is then whole and spent.
+inline void ExpectSentinelThenEnd(MetaStream& r, bool atEnd, const std::string& where) {
+    uint32_t after = 0;
+    if (!atEnd)
+        r.Serialize(after);
+    EXPECT_EQ(after, atEnd ? 0u : 0xCAFEF00Du) << where;
+    EXPECT_FALSE(r.HasError()) << where;
+    EXPECT_EQ(r.GetRemaining(), 0u) << where;
+}
+
 // The body of a plain stream: what follows its header and its class table of 12-byte entries.
 inline std::vector<uint8_t> PlainBody(const std::vector<uint8_t>& stream) {
     if (stream.size() < 8)
