@@ -3,6 +3,7 @@
 // and the audio heap. The counters are speeds relative to malloc measured in the same run (above 1 is
 // faster than malloc).
 #include "audio/SoundSystem.h"
+#include "bench/BenchStatistics.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/SizeClassPool.h"
 #include "foundation/StringArena.h"
@@ -94,25 +95,37 @@ template <typename Source> double WallSeconds(int threads) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Argument: thread count. Sources take turns within each iteration, so machine load drifts evenly over
-// them; the counters are malloc's time over each source's time for the same steps.
+// Argument: thread count. Sources take turns within each iteration, the first of them changing from one
+// iteration to the next, so that machine load drifts evenly over them; the counters are the medians over
+// the iterations of malloc's time over each source's time for the same steps, so that one disturbed
+// iteration cannot decide them.
 void BM_MixedLifetimesSpeedVsMalloc(benchmark::State& state) {
     SoundSystem::Initialize();
     const int threads = static_cast<int>(state.range(0));
-    double system = 0, pool = 0, heap = 0, arena = 0, audio = 0;
+    enum { kSystem, kPool, kHeap, kArena, kAudio, kSourceCount };
+    double (*const timers[kSourceCount])(int) = {&WallSeconds<SystemSource>, &WallSeconds<PoolSource>,
+                                                 &WallSeconds<HeapSource>, &WallSeconds<ArenaSource>,
+                                                 &WallSeconds<AudioSource>};
+    std::vector<double> ratios[kSourceCount];
+    double system = 0;
+    int first = 0;
     for (auto _ : state) {
-        system += WallSeconds<SystemSource>(threads);
-        pool += WallSeconds<PoolSource>(threads);
-        heap += WallSeconds<HeapSource>(threads);
-        arena += WallSeconds<ArenaSource>(threads);
-        audio += WallSeconds<AudioSource>(threads);
+        double seconds[kSourceCount];
+        for (int k = 0; k < kSourceCount; ++k) {
+            const int source = (first + k) % kSourceCount;
+            seconds[source] = timers[source](threads);
+        }
+        first = (first + 1) % kSourceCount;
+        system += seconds[kSystem];
+        for (int source = kPool; source < kSourceCount; ++source)
+            ratios[source].push_back(seconds[kSystem] / seconds[source]);
     }
     // Wall time per step of one thread: a free and an allocation.
     state.counters["malloc_ns_per_step"] = system * 1e9 / (double(state.iterations()) * kStepsPerThread);
-    state.counters["pools_x_malloc"] = system / pool;
-    state.counters["global_heap_x_malloc"] = system / heap;
-    state.counters["string_arena_x_malloc"] = system / arena;
-    state.counters["audio_heap_x_malloc"] = system / audio;
+    state.counters["pools_x_malloc"] = MedianOf(ratios[kPool]);
+    state.counters["global_heap_x_malloc"] = MedianOf(ratios[kHeap]);
+    state.counters["string_arena_x_malloc"] = MedianOf(ratios[kArena]);
+    state.counters["audio_heap_x_malloc"] = MedianOf(ratios[kAudio]);
 }
 
 } // namespace
@@ -120,6 +133,6 @@ void BM_MixedLifetimesSpeedVsMalloc(benchmark::State& state) {
 BENCHMARK(BM_MixedLifetimesSpeedVsMalloc)
     ->Arg(1)
     ->Arg(4)
-    ->Iterations(5)
+    ->Iterations(10)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -33,24 +33,18 @@ uint32_t Clamped(int64_t bytes) {
     return bytes < 0 ? 0u : bytes > int64_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
-} // namespace
-
-platform::HeapLock& StringArena::GetLock() {
-    return gArenaLock;
-}
-
-void* StringArena::Alloc(uint32_t bytes) {
-    if (void* p = gFrontEnd.Alloc(tCache, bytes)) [[likely]]
-        return p;
+// A request the thread's cache did not serve: the region under the lock (taken on first use), else the
+// global heap.
+[[gnu::noinline]] void* AllocUncached(uint32_t bytes) {
     {
         platform::HeapLockGuard guard(gArenaLock);
         if (!gArena.mpRegion) {
-            void* region = GlobalHeap::AllocTagged(GlobalHeap::kTagRegion, kRegionBytes, 32);
+            void* region = GlobalHeap::AllocTagged(GlobalHeap::kTagRegion, StringArena::kRegionBytes, 32);
             if (region) {
-                gArena.mpPool = TlsfPool::Create(region, kRegionBytes);
+                gArena.mpPool = TlsfPool::Create(region, StringArena::kRegionBytes);
                 if (gArena.mpPool) {
                     gArena.mpRegion = static_cast<uint8_t*>(region);
-                    gFrontEnd.SetRange(region, gArena.mpRegion + kRegionBytes);
+                    gFrontEnd.SetRange(region, gArena.mpRegion + StringArena::kRegionBytes);
                 } else {
                     GlobalHeap::Free(region);
                 }
@@ -73,11 +67,7 @@ void* StringArena::Alloc(uint32_t bytes) {
     return GlobalHeap::AllocTagged(GlobalHeap::kTagPool, bytes, TlsfPool::kAlignment);
 }
 
-void StringArena::Free(void* p, uint32_t) {
-    if (!p)
-        return;
-    if (gFrontEnd.Free(tCache, p)) [[likely]]
-        return;
+[[gnu::noinline]] void FreeUncached(void* p) {
     // A block from outside the region needs no lock; the range is checked again under the lock for one
     // from inside, since a Destroy may have moved it meanwhile.
     if (!gFrontEnd.InRange(p)) {
@@ -89,6 +79,28 @@ void StringArena::Free(void* p, uint32_t) {
         gFrontEnd.CountLocked(-int64_t(TlsfPool::BlockSize(p)));
         TlsfPool::Free(gArena.mpPool, p);
     }
+}
+
+} // namespace
+
+platform::HeapLock& StringArena::GetLock() {
+    return gArenaLock;
+}
+
+// The thread's cache serves nearly every request and release; what it does not serve goes on in a
+// function of its own, so that these save one register each for it (four and two on every call before).
+void* StringArena::Alloc(uint32_t bytes) {
+    if (void* p = gFrontEnd.Alloc(tCache, bytes)) [[likely]]
+        return p;
+    return AllocUncached(bytes);
+}
+
+void StringArena::Free(void* p, uint32_t) {
+    if (!p)
+        return;
+    if (gFrontEnd.Free(tCache, p)) [[likely]]
+        return;
+    FreeUncached(p);
 }
 
 void StringArena::Destroy() {

@@ -120,31 +120,54 @@ TlsfThreadCache::Record* TlsfThreadCache::UsableSlow(Record& record) {
     return &record;
 }
 
+inline bool TlsfThreadCache::IsCurrent(const Record& record) const {
+    return record.mState == eRecordActive &&
+           record.mRegionGen.load(std::memory_order_relaxed) == mRegionGen.load(std::memory_order_relaxed) &&
+           record.mFlushEpoch == mFlushEpoch.load(std::memory_order_relaxed);
+}
+
 inline TlsfThreadCache::Record* TlsfThreadCache::Usable(Record& record) {
-    if (record.mState == eRecordActive &&
-        record.mRegionGen.load(std::memory_order_relaxed) == mRegionGen.load(std::memory_order_relaxed) &&
-        record.mFlushEpoch == mFlushEpoch.load(std::memory_order_relaxed)) [[likely]]
+    if (IsCurrent(record)) [[likely]]
         return &record;
     return UsableSlow(record);
 }
 
+// The request's own class first: its newest block large enough (blocks of one class differ by a few
+// words).
+inline void* TlsfThreadCache::Take(Record& record, uint32_t bytes) {
+    const uint32_t want = Adjusted(bytes);
+    const int cls = ClassOf(want);
+    const uint16_t* const sizes = record.mSizes[cls];
+    for (int i = record.mCounts[cls] - 1; i >= 0; --i)
+        if (sizes[i] >= want)
+            return Pop(record, cls, i);
+    return TakeMissed(record, want, cls);
+}
+
+// Whatever the thread's own stacks do not serve goes on in a function of its own, so that the fast
+// paths of Alloc and Free save few registers (none and two; Free saved six on every release before).
 void* TlsfThreadCache::Alloc(Record& record, uint32_t bytes) {
     if (bytes == 0 || bytes > kMaxCachedBlock)
         return nullptr;
-    Record* const r = Usable(record);
-    if (!r || !mpFirst.load(std::memory_order_relaxed)) [[unlikely]]
+    if (!IsCurrent(record)) [[unlikely]]
+        return AllocCatchingUp(record, bytes);
+    if (!mpFirst.load(std::memory_order_relaxed)) [[unlikely]]
         return nullptr;
-    const uint32_t want = Adjusted(bytes);
-    const int cls = ClassOf(want);
-    // The class's newest block large enough (blocks of one class differ by a few words), else the
-    // next class's newest, which is larger than any request of this class.
-    const uint16_t* const sizes = r->mSizes[cls];
-    for (int i = r->mCounts[cls] - 1; i >= 0; --i)
-        if (sizes[i] >= want)
-            return Pop(*r, cls, i);
-    if (cls + 1 < kClassCount && r->mCounts[cls + 1])
-        return Pop(*r, cls + 1, r->mCounts[cls + 1] - 1);
-    return Refill(*r, want, cls);
+    return Take(record, bytes);
+}
+
+void* TlsfThreadCache::AllocCatchingUp(Record& record, uint32_t bytes) {
+    Record* const r = UsableSlow(record);
+    if (!r || !mpFirst.load(std::memory_order_relaxed))
+        return nullptr;
+    return Take(*r, bytes);
+}
+
+// The next class's newest block, which is larger than any request of this class, else a refill.
+void* TlsfThreadCache::TakeMissed(Record& record, uint32_t want, int cls) {
+    if (cls + 1 < kClassCount && record.mCounts[cls + 1])
+        return Pop(record, cls + 1, record.mCounts[cls + 1] - 1);
+    return Refill(record, want, cls);
 }
 
 inline void* TlsfThreadCache::Pop(Record& record, int cls, int at) {
@@ -215,11 +238,21 @@ bool TlsfThreadCache::Free(Record& record, void* p) {
     const uint32_t size = TlsfPool::BlockSize(p);
     if (size > kMaxCachedBlock)
         return false;
+    const int cls = ClassOf(size);
+    if (!IsCurrent(record) || record.mCounts[cls] >= StackLimit(cls) ||
+        record.mParkedBytes + size > kParkBytes) [[unlikely]]
+        return FreeSlow(record, p, size);
+    AddShare(record, -(int64_t(size) + mRegion.mCharge));
+    Park(record, p, size);
+    return true;
+}
+
+bool TlsfThreadCache::FreeSlow(Record& record, void* p, uint32_t size) {
     Record* const r = Usable(record);
     if (!r) [[unlikely]]
         return false;
     const int cls = ClassOf(size);
-    if (r->mCounts[cls] >= StackLimit(cls) || r->mParkedBytes + size > kParkBytes) [[unlikely]]
+    if (r->mCounts[cls] >= StackLimit(cls) || r->mParkedBytes + size > kParkBytes)
         Spill(*r, r->mParkedBytes + size > kParkBytes);
     AddShare(*r, -(int64_t(size) + mRegion.mCharge));
     Park(*r, p, size);

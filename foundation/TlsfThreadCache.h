@@ -104,8 +104,13 @@ public:
 private:
     static void EndRecord(ThreadRecordList::Node* node);
     static void LeaveRecord(ThreadRecordList::Node* node);
+    bool IsCurrent(const Record& record) const;
     Record* Usable(Record& record);
     Record* UsableSlow(Record& record);
+    void* Take(Record& record, uint32_t bytes);
+    [[gnu::noinline]] void* AllocCatchingUp(Record& record, uint32_t bytes);
+    [[gnu::noinline]] void* TakeMissed(Record& record, uint32_t want, int cls);
+    [[gnu::noinline]] bool FreeSlow(Record& record, void* p, uint32_t size);
     void* Refill(Record& record, uint32_t want, int cls);
     void Park(Record& record, void* p, uint32_t blockSize);
     void* Pop(Record& record, int cls, int at);
