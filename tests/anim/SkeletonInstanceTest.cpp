@@ -734,4 +734,41 @@ TEST_F(SkeletonInstanceTest, FourBonesPosedAtOnceAreEachBonesOwnApplication) {
     ExpectNear(bones[2]->mAnimatedXform.mTrans, Vector3(3, 2, 1));
 }
 
+// A pose update of nine bones (two whole groups of four and a last bone alone), each bone its own value at
+// whole weight: every bone takes its own value, whichever group it sits in; with an additive value on top
+// every bone also takes the added lift. A group given another group's values or weights, or posed without
+// its additive values, differs.
+TEST_F(SkeletonInstanceTest, EveryBoneOfAWholeWeightPoseTakesItsOwnValue) {
+    mSkeleton = AddSkeleton("nine.skl", cvtest::MakeChainSkeleton(9));
+    for (const bool added : {false, true}) {
+        Agent* const agent = Agent::Create(String(added ? "nine added" : "nine"), nullptr);
+        mExtraAgents.push_back(agent);
+        SkeletonInstance* const instance = MakeInstance(agent);
+        ASSERT_EQ(instance->GetBoneCount(), 9);
+        const Ptr<PlaybackController> controller = Playing(1);
+        for (int b = 0; b < 9; ++b) {
+            // Bone b moved to (b + 1, 2b, 0), every third one also turned a quarter about z.
+            FixedPoseValue& value = Pose(
+                Transform(b % 3 == 1 ? kSkelQuarterZ : Quaternion(), Vector3(float(b + 1), float(2 * b), 0)),
+                1, b);
+            ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), &value, nullptr));
+        }
+        if (added) {
+            FixedPoseValue& lift = *mPoses.emplace_back(
+                std::make_unique<FixedPoseValue>(Transform(Quaternion(), Vector3(0, 0, 3)), 9, true));
+            ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), &lift, nullptr));
+        }
+        NextFrame();
+        instance->UpdatePose();
+        for (int b = 0; b < 9; ++b) {
+            const Transform& local = instance->GetBone(b)->GetLocalTransform();
+            const std::string what = std::string(added ? "added, " : "") + "bone " + std::to_string(b);
+            // The lift of (0, 0, 3) is turned by the bone's rotation, which leaves the z axis alone.
+            ExpectNear(local.mTrans, Vector3(float(b + 1), float(2 * b), added ? 3.0f : 0.0f));
+            EXPECT_NEAR(local.mRot.z, b % 3 == 1 ? 0.70710678f : 0.0f, 1e-6f) << what;
+            EXPECT_NEAR(local.mRot.w, b % 3 == 1 ? 0.70710678f : 1.0f, 1e-6f) << what;
+        }
+    }
+}
+
 } // namespace
