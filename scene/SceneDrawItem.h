@@ -14,6 +14,10 @@ class C3HlslEffect_D3D;
 
 // 16-byte aligned: items live in the frame heap and the effect reads them with vector loads.
 struct alignas(16) SceneDrawItem : DrawItem {
+    SceneDrawItem() = default;
+    // The effect's part a copy of `item`, the rest fresh.
+    explicit SceneDrawItem(const DrawItem& item) : DrawItem(item) {}
+
     uint64_t mSortKey = 0;
     C3HlslEffect_D3D* mpEffect = nullptr; // none: the item is skipped when executed
     SceneDrawItem* mpNext = nullptr;

@@ -32,6 +32,10 @@ SceneDrawItem* SceneDrawLists::NewItem() {
     return LinearHeap::GetFrameRenderingHeap().New<SceneDrawItem>();
 }
 
+SceneDrawItem* SceneDrawLists::NewItem(const DrawItem& base) {
+    return LinearHeap::GetFrameRenderingHeap().New<SceneDrawItem>(base);
+}
+
 bool SceneDrawLists::AddItem(int32_t kind, SceneDrawItem* item) {
     if (!ValidKind(kind) || !item)
         return false;

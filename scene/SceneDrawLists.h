@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+struct DrawItem;
 struct SceneDrawItem;
 
 class SceneDrawLists {
@@ -26,6 +27,8 @@ public:
 
     // A fresh item in the frame heap; null when the heap has no page to give.
     static SceneDrawItem* NewItem();
+    // The same, its effect's part a copy of `base` (built once, not first defaulted and then overwritten).
+    static SceneDrawItem* NewItem(const DrawItem& base);
 
     // Links the item in front of the kind's list. False (nothing added) for a kind outside 0..8 or null.
     bool AddItem(int32_t kind, SceneDrawItem* item);

@@ -495,10 +495,11 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
     SceneDrawLists* const lists = frame.mpLists;
     // Adds a copy of the base item; the caller sets the copy's states.
     const auto add = [&](int32_t effectKind, int32_t passKind, auto keyOf, auto&& states) {
-        SceneDrawItem* const item = SceneDrawLists::NewItem();
-        if (!item || !lists)
+        if (!lists)
             return;
-        static_cast<DrawItem&>(*item) = base;
+        SceneDrawItem* const item = SceneDrawLists::NewItem(base);
+        if (!item)
+            return;
         item->mpEffect = GetTriangleSetEffect(si, effectKind, variant);
         item->mSortKey = keyOf(item->mpEffect ? item->mpEffect->mObjectId : 0u);
         states(item->mStateBlock);

@@ -2,6 +2,7 @@
 #include "render/objects/SkinningBlock.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "foundation/LinearHeap.h"
@@ -29,8 +30,19 @@ uint32_t NextPaletteKey() {
     return gPaletteSerial;
 }
 
-// Whether entries[k] is k for every k < n: the palette is the bones in their own order.
+// 0, 1, 2, ... for every entry a palette the shaders take can have.
+constexpr std::array<int32_t, kSkinningPaletteCapacity> kBoneOrder = [] {
+    std::array<int32_t, kSkinningPaletteCapacity> order{};
+    for (int32_t k = 0; k < kSkinningPaletteCapacity; ++k)
+        order[size_t(k)] = k;
+    return order;
+}();
+
+// Whether entries[k] is k for every k < n: the palette is the bones in their own order. Every skinned set
+// asks each frame: one comparison of the whole palette against the bone order where it fits.
 bool IsBoneOrder(const int32_t* entries, int32_t n) {
+    if (n <= kSkinningPaletteCapacity)
+        return n <= 0 || std::memcmp(entries, kBoneOrder.data(), size_t(n) * sizeof(int32_t)) == 0;
     for (int32_t k = 0; k < n; ++k)
         if (entries[k] != k)
             return false;

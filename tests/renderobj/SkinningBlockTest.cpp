@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "foundation/Color.h"
 #include "foundation/LinearHeap.h"
@@ -112,6 +113,41 @@ TEST_F(SkinningBlockTest, BonePaletteRowsTheFastPathAndMissingBones) {
                                       Translated(0.0f, 0.0f, 5.0f), true));
     EXPECT_EQ(Row(*local, 0), (std::vector<float>{2.0f, 0.0f, 0.0f, 2.0f}));
     EXPECT_EQ(Row(*local, 2), (std::vector<float>{0.0f, 0.0f, 2.0f, 16.0f}));
+}
+
+// Long palettes: the bone order is found over all of a palette the shaders take (40 bones, one entry
+// off at the end, at the start), and past that size (70) too.
+TEST_F(SkinningBlockTest, LongPalettesInTheBoneOrderAreTheSkeletonsRows) {
+    DCArray<SkinningMatrix> bones;
+    for (int32_t b = 0; b < 70; ++b)
+        bones.PushBack(TranslatedBone(float(b), 0.0f, 0.0f));
+    const auto* const skeletonRows = reinterpret_cast<const float(*)[4]>(bones.GetData());
+    const Vector3 unit(1.0f, 1.0f, 1.0f);
+    const Matrix4 none;
+    std::vector<int32_t> order(70);
+    for (int32_t k = 0; k < 70; ++k)
+        order[size_t(k)] = k;
+    std::vector<int32_t> lastOff(order.begin(), order.begin() + 40);
+    lastOff[39] = 38;
+    std::vector<int32_t> firstOff(order.begin(), order.begin() + 40);
+    firstOff[0] = 1;
+    const struct {
+        const int32_t* mpEntries;
+        int32_t mCount;
+        bool mbOwnRows;
+    } cases[] = {{order.data(), 40, true},
+                 {lastOff.data(), 40, false},
+                 {firstOff.data(), 40, false},
+                 {order.data(), 64, true},
+                 {order.data(), 70, true}};
+    for (const auto& c : cases) {
+        SkinningBlock* const block = SkinningBlock::New();
+        ASSERT_NE(block, nullptr);
+        ASSERT_TRUE(block->SetBonePalette(bones, c.mpEntries, c.mCount, unit, unit, none, false));
+        EXPECT_EQ(block->mpPalette == skeletonRows, c.mbOwnRows) << c.mCount << " " << c.mpEntries[0];
+        // Matrix 39's translation row: bone 39's, or bone 38's where the last entry is off.
+        EXPECT_EQ(Row(*block, 3 * 39)[3], c.mpEntries == lastOff.data() ? 38.0f : 39.0f);
+    }
 }
 
 // Unscaled bones 0 to n - 1 in their own order are the skeleton's rows as they stand: the block reads

@@ -121,6 +121,41 @@ protected:
     SceneDrawLists mLists;
 };
 
+// An item made from a base carries the base's states, geometry, ranges and blocks, and a key, effect and
+// link of its own; changing it leaves the base as it was.
+TEST_F(DrawListsTest, AnItemFromABaseCopiesTheEffectsPartOnly) {
+    DrawItem base;
+    C3RenderStateBlock::SetField(base.mStateBlock, eRS_DepthWrite, 1);
+    base.mpVertexArray = reinterpret_cast<C3VertexArray*>(uintptr_t(0x40));
+    base.mPrimitives.PushBack(DrawPrimitiveRange{4, 12, 160});
+    base.mPrimitives.PushBack(DrawPrimitiveRange{5, 600, 7});
+    base.mMinIndex = 3;
+    base.mMaxIndex = 70000;
+    int blockA = 0;
+    int blockB = 0;
+    base.mBlocks[0] = {&blockA, 17};
+    base.mBlocks[7] = {&blockB, 0};
+    SceneDrawItem* const item = SceneDrawLists::NewItem(base);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(C3RenderStateBlock::GetField(item->mStateBlock, eRS_DepthWrite), 1u);
+    EXPECT_EQ(item->mpVertexArray, base.mpVertexArray);
+    ASSERT_EQ(item->mPrimitives.GetSize(), 2);
+    EXPECT_EQ(item->mPrimitives[1].mPrimitiveType, 5);
+    EXPECT_EQ(item->mPrimitives[1].mStart, 600u);
+    EXPECT_EQ(item->mPrimitives[1].mCount, 7u);
+    EXPECT_EQ(item->mMinIndex, 3u);
+    EXPECT_EQ(item->mMaxIndex, 70000u);
+    EXPECT_EQ(item->mBlocks[0].mpBlock, &blockA);
+    EXPECT_EQ(item->mBlocks[0].mVersion, 17u);
+    EXPECT_EQ(item->mBlocks[7].mpBlock, &blockB);
+    EXPECT_EQ(item->mBlocks[3].mpBlock, nullptr);
+    EXPECT_EQ(item->mSortKey, 0u);
+    EXPECT_EQ(item->mpEffect, nullptr);
+    EXPECT_EQ(item->mpNext, nullptr);
+    item->mPrimitives.PushBack(DrawPrimitiveRange{4, 0, 1});
+    EXPECT_EQ(base.mPrimitives.GetSize(), 2);
+}
+
 // Sorting: ascending unsigned keys (the top bit included), the array ends with null, an empty kind
 // gets no array, bits past the nine kinds sort nothing, a kind outside 0..8 takes no item.
 TEST_F(DrawListsTest, SortsByUnsignedKey) {
