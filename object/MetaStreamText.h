@@ -132,13 +132,18 @@ template <class Text> inline ShortTextRead StoreShortText(const uint8_t* p, Text
 // follow `text`'s length field). An empty String (a first load) holds 15 bytes in place: the text then
 // comes as 15 bytes of the stream, a copy of fixed size with no call, cut to its length. Longer texts,
 // and Strings that already hold some text, grow through the library's append.
-template <class Text> inline void StoreLongerShortText(Text& out, const char* text, uint32_t length) {
+// (The capacity test lets the compiler see that the append cannot grow the String: no call is left.)
+template <class Text> inline bool StoreTextInPlaceOfEmpty(Text& out, const char* text, uint32_t length) {
     constexpr uint32_t kInPlace = 2 * sizeof(uint64_t) - 1;
-    if (out.empty() && length <= kInPlace) [[likely]] {
-        out.append(text, kInPlace);
-        out.erase(length);
+    if (!out.empty() || length > kInPlace || out.capacity() < kInPlace) [[unlikely]]
+        return false;
+    out.append(text, kInPlace);
+    out.erase(length);
+    return true;
+}
+template <class Text> inline void StoreLongerShortText(Text& out, const char* text, uint32_t length) {
+    if (StoreTextInPlaceOfEmpty(out, text, length)) [[likely]]
         return;
-    }
     out.clear();
     out.append(text, length);
 }
@@ -155,14 +160,6 @@ template <class Text> inline ShortTextRead ReadShortText(MetaStream& s, Text& ou
     if (read == ShortTextRead::eServed) [[likely]]
         s.PassBytes(p, sizeof(uint32_t) + length);
     return read;
-}
-
-// The text ReadShortText answered eLonger for.
-template <class Text> inline void TakeLongerShortText(MetaStream& s, Text& out) {
-    const uint8_t* const p = s.CursorBytes();
-    const uint32_t length = LoadLE32(p);
-    s.PassBytes(p, sizeof(uint32_t) + length);
-    StoreLongerShortText(out, reinterpret_cast<const char*>(p + sizeof(uint32_t)), length);
 }
 
 // Reading a stream in memory: the text's length and bytes in place, built straight into `out`; true when

@@ -22,11 +22,23 @@ namespace {
     return s.HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
-// A short text longer than the String it is read into grows it (a call into the library at worst): kept
-// out of the operation below, which then saves no registers.
-[[gnu::noinline]] int SerializeLongerString(MetaStream& s, String& text) {
-    TakeLongerShortText(s, text);
+// A short text that a String holding text, or its 15 bytes in place, cannot take: through the library.
+[[gnu::noinline]] int SerializeGrownString(String& text, const char* bytes, uint32_t length) {
+    text.clear();
+    text.append(bytes, length);
     return eMetaOp_Succeed;
+}
+
+// A short text longer than the String it is read into (ReadShortText answered eLonger): kept out of the
+// operation below, which then saves no registers; an empty String takes it in place with no call here.
+[[gnu::noinline]] int SerializeLongerString(MetaStream& s, String& text) {
+    const uint8_t* const p = s.CursorBytes();
+    const uint32_t length = LoadLE32(p);
+    s.PassBytes(p, sizeof(uint32_t) + length);
+    const char* const bytes = reinterpret_cast<const char*>(p + sizeof(uint32_t));
+    if (StoreTextInPlaceOfEmpty(text, bytes, length)) [[likely]]
+        return eMetaOp_Succeed;
+    return SerializeGrownString(text, bytes, length);
 }
 
 // How many of the next `count` texts (each a u32 length and that many bytes) the stream holds whole in

@@ -200,7 +200,7 @@ TEST_F(MetaOperationsIntrinsic, StringSerialiseRoundTripAndCut) {
 // as long and longer: each ends at its first zero byte wherever that lies (in the first 8 bytes, in the
 // last 8 only, in both when they overlap), bytes from 0x80 up are kept, the value after the text is
 // read from where the text ends, and a text ending the stream (fewer than 16 bytes after its length)
-// reads as any other. A failed stream serves no text.
+// reads as any other. A failed stream serves no text; an emptied String with a heap buffer takes it.
 TEST_F(MetaOperationsIntrinsic, StringSerialiseShortTextsInPlace) {
     struct Case {
         std::vector<uint8_t> text; // the stored bytes, as many as the length says
@@ -255,6 +255,14 @@ TEST_F(MetaOperationsIntrinsic, StringSerialiseShortTextsInPlace) {
                 EXPECT_EQ(RunOpOrDefault(d, eMetaOp_Serialize, &kept, &failed), 0) << where;
                 EXPECT_EQ(kept, initial) << where;
             }
+            // An empty String that keeps the heap buffer of a longer text it held takes the text there.
+            String emptied = "a text longer than every case, on the heap";
+            emptied.clear();
+            MetaStream again;
+            ASSERT_TRUE(cvtest::OpenRead(again, bytes));
+            EXPECT_EQ(RunOpOrDefault(d, eMetaOp_Serialize, &emptied, &again), 1) << c.expected;
+            EXPECT_EQ(emptied, c.expected);
+            EXPECT_EQ(std::strlen(emptied.c_str()), emptied.size()) << c.expected;
         }
     }
 }
