@@ -49,6 +49,27 @@ template <class Try> void* WithRoom(Try&& attempt) {
     return p;
 }
 
+// A request the thread's cache did not serve, under the heap's lock.
+[[gnu::noinline]] void* AllocUncached(uint32_t bytes) {
+    platform::HeapLockGuard guard(gAudio.mLock);
+    void* p = WithRoom([bytes] { return gAudio.mHeap.Alloc(bytes); });
+    if (!p) {
+        gAudio.mbOutOfMemory = true;
+        return nullptr;
+    }
+    gFrontEnd.CountLocked(Measure(p));
+    return p;
+}
+
+[[gnu::noinline]] void FreeUncached(void* p) {
+    platform::HeapLockGuard guard(gAudio.mLock);
+    // A block from before a shutdown has nowhere to go back to.
+    if (!gAudio.mHeap.Contains(p))
+        return;
+    gFrontEnd.CountLocked(-Measure(p));
+    gAudio.mHeap.Free(p);
+}
+
 } // namespace
 
 bool SoundSystem::OpenAudioHeap() {
@@ -80,17 +101,12 @@ bool SoundSystem::IsInitialized() {
     return gAudio.mpBlock != nullptr;
 }
 
+// The thread's cache serves nearly every request and release; what it does not serve goes on in a
+// function of its own, so that these save one register each for it.
 void* SoundSystem::AudioAlloc(uint32_t bytes) {
     if (void* p = gFrontEnd.Alloc(tCache, bytes)) [[likely]]
         return p;
-    platform::HeapLockGuard guard(gAudio.mLock);
-    void* p = WithRoom([bytes] { return gAudio.mHeap.Alloc(bytes); });
-    if (!p) {
-        gAudio.mbOutOfMemory = true;
-        return nullptr;
-    }
-    gFrontEnd.CountLocked(Measure(p));
-    return p;
+    return AllocUncached(bytes);
 }
 
 void* SoundSystem::AudioRealloc(void* p, uint32_t bytes) {
@@ -117,12 +133,7 @@ void SoundSystem::AudioFree(void* p) {
         return;
     if (gFrontEnd.Free(tCache, p)) [[likely]]
         return;
-    platform::HeapLockGuard guard(gAudio.mLock);
-    // A block from before a shutdown has nowhere to go back to.
-    if (!gAudio.mHeap.Contains(p))
-        return;
-    gFrontEnd.CountLocked(-Measure(p));
-    gAudio.mHeap.Free(p);
+    FreeUncached(p);
 }
 
 int32_t SoundSystem::GetAudioBytes() {
