@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/BenchStatistics.h"
 #include "foundation/BoundingBox.h"
 #include "foundation/Matrix4.h"
 #include "foundation/Quaternion.h"
@@ -65,17 +66,10 @@ template <class Work> double SecondsOf(Work& work) {
 template <class Engine, class Anchor>
 void BesideAnchor(benchmark::State& state, int64_t items, Engine engine, Anchor anchor) {
     double engineSeconds = 0.0, anchorSeconds = 0.0;
-    bool engineFirst = true;
+    int round = 0;
     for (auto _ : state) {
-        double e, a;
-        if (engineFirst) {
-            e = SecondsOf(engine);
-            a = SecondsOf(anchor);
-        } else {
-            a = SecondsOf(anchor);
-            e = SecondsOf(engine);
-        }
-        engineFirst = !engineFirst;
+        double e = 0.0, a = 0.0;
+        RunInTurn(round++, {[&] { e = SecondsOf(engine); }, [&] { a = SecondsOf(anchor); }});
         engineSeconds += e;
         anchorSeconds += a;
         state.SetIterationTime(e);

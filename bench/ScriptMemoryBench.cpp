@@ -68,13 +68,7 @@ void BM_ScriptAllocatorChurnRatio(benchmark::State& state) {
         bool failed = RunChurn(engine).mSeconds < 0 || RunChurn(plain).mSeconds < 0;
         for (int round = 0; round < kRounds && !failed; ++round) {
             ChurnRun o, s;
-            if (round % 2 == 0) {
-                o = RunChurn(engine);
-                s = RunChurn(plain);
-            } else {
-                s = RunChurn(plain);
-                o = RunChurn(engine);
-            }
+            RunInTurn(round, {[&] { o = RunChurn(engine); }, [&] { s = RunChurn(plain); }});
             failed = o.mSeconds <= 0 || s.mSeconds <= 0;
             ratios.push_back(s.mSeconds / o.mSeconds);
             oursSeconds.push_back(o.mSeconds);

@@ -97,13 +97,8 @@ void BM_LuaRatioToStockInterpreter(benchmark::State& state) {
                 const std::string driver = Driver(kWorkloads[i]);
                 double o = 0;
                 double s = 0;
-                if (round % 2 == 0) {
-                    o = Seconds(kOurRuntime, driver, folder);
-                    s = Seconds(kStockInterpreter, driver, folder);
-                } else {
-                    s = Seconds(kStockInterpreter, driver, folder);
-                    o = Seconds(kOurRuntime, driver, folder);
-                }
+                RunInTurn(round, {[&] { o = Seconds(kOurRuntime, driver, folder); },
+                                  [&] { s = Seconds(kStockInterpreter, driver, folder); }});
                 if (o <= 0 || s <= 0) {
                     std::filesystem::remove_all(folder);
                     state.SkipWithError(s <= 0 ? "stock lua5.1 did not run (scripts/setup installs it)"

@@ -247,19 +247,11 @@ void BM_ScriptPropertyKeyWrites(benchmark::State& state) {
     double plain = 0;
     for (auto _ : state) {
         for (int round = 0; round < kKeyWriteRounds; ++round) {
-            // Which loop goes first alternates, so that a busy spell of the machine hits both sides.
             double o = 0;
             double p = 0;
             double h = 0;
-            if (round % 2 == 0) {
-                o = timeLoop("writeKeys");
-                p = timeLoop("writePlain");
-                h = timeLoop("writeHandled");
-            } else {
-                h = timeLoop("writeHandled");
-                p = timeLoop("writePlain");
-                o = timeLoop("writeKeys");
-            }
+            RunInTurn(round, {[&] { o = timeLoop("writeKeys"); }, [&] { p = timeLoop("writePlain"); },
+                              [&] { h = timeLoop("writeHandled"); }});
             ours += o;
             plain += p;
             ratios.push_back(o / p);

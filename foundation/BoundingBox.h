@@ -72,7 +72,10 @@ struct BoundingBox {
     // difference does not find below the maximum (NaN included) replaces that. F is a float, or several
     // axes side by side as one vector of the compiler's (each lane the same comparisons as a float).
     template <class F> static void ExtendAxis(F& min, F& max, const F& v) {
-        min = (min - v >= F{}) ? v : min;
-        max = (max - v >= F{}) ? max : v;
+        ExtendMin(min, v);
+        ExtendMax(max, v);
     }
+    // Its two halves, for a caller that knows which side a value can move.
+    template <class F> static void ExtendMin(F& min, const F& v) { min = (min - v >= F{}) ? v : min; }
+    template <class F> static void ExtendMax(F& max, const F& v) { max = (max - v >= F{}) ? max : v; }
 };

@@ -142,11 +142,12 @@ template <class A> int SerializeArray(void* obj, MetaClassDescription*, MetaMemb
             // A damaged count within the file's size could still ask for (bytes left x element size):
             // reserve no more than the bytes left can hold, and let real elements grow the rest.
             const uint64_t affordable = (uint64_t(s.GetRemaining()) + 4096) / sizeof(T);
-            a.Reserve(a.GetCapacity() + int(count < affordable ? count : affordable));
-            // Arrays of Strings read their texts in stretches (MetaStringSerialize.h).
+            const int spare = int(count < affordable ? count : affordable);
+            // Arrays of Strings read their texts in stretches (MetaStringSerialize.h), reserving once.
             if constexpr (std::is_same_v<A, DCArray<String>>) {
-                ok = ReadStringRun(s, a, count, type);
+                ok = ReadStringRun(s, a, count, type, spare);
             } else {
+                a.Reserve(a.GetCapacity() + spare);
                 for (uint32_t i = 0; i < count && !s.HasError(); ++i) {
                     if constexpr (requires { a.PushBackDefault(); }) {
                         ok = Serialize(&a.PushBackDefault(), type, s) && ok;

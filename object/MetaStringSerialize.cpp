@@ -1,6 +1,8 @@
 // The String's serialise operation and the reading of a run of Strings.
 #include "object/MetaStringSerialize.h"
 
+#include <algorithm>
+
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaContainers.h"
@@ -79,12 +81,15 @@ int SerializeStringOperation(void* obj, MetaClassDescription* d, MetaMemberDescr
 // the next String's place in the stream waits for the cursor stored by the last read; held here, it waits
 // only for the last length. A stretch ends at a text the short read does not serve, which the type's
 // operation then reads (and the stream's own checks judge), and the next stretch starts after it.
-bool ReadStringRun(MetaStream& s, DCArray<String>& array, uint32_t count, MetaClassDescription* type) {
+bool ReadStringRun(MetaStream& s, DCArray<String>& array, uint32_t count, MetaClassDescription* type,
+                   int spare) {
     const bool inPlace = type && type->GetOperation(eMetaOp_Serialize) == SerializeStringOperation;
     // Room for every text the bytes in place hold whole, at once: growing as it goes, the array would move
     // its Strings to new storage again and again. Only what the bytes hold is reserved.
+    int capacity = array.GetCapacity() + spare;
     if (inPlace)
-        array.Reserve(array.GetSize() + int(WholeTextsInPlace(s, count)));
+        capacity = std::max(capacity, array.GetSize() + int(WholeTextsInPlace(s, count)));
+    array.Reserve(capacity);
     bool ok = true;
     for (uint32_t i = 0; i < count && !s.HasError();) {
         String* declined = nullptr;

@@ -15,5 +15,8 @@ int SerializeStringOperation(void* obj, MetaClassDescription* type, MetaMemberDe
 
 // Reading `count` Strings onto the end of `array`, each as `type`'s operation reads it (or the default
 // operation), stopping after the first that fails the stream; false when one failed. With String's own
-// operation, texts in memory are read in stretches with the cursor held here and stored back once.
-bool ReadStringRun(MetaStream& s, DCArray<String>& array, uint32_t count, MetaClassDescription* type);
+// operation, texts in memory are read in stretches with the cursor held here and stored back once. The
+// array first reserves room for `spare` more than its capacity, or for every text the bytes in memory
+// hold whole when that is more.
+bool ReadStringRun(MetaStream& s, DCArray<String>& array, uint32_t count, MetaClassDescription* type,
+                   int spare);

@@ -77,10 +77,8 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
                 // With a positive finite radius low is never above high, and where they are equal they
                 // have the same bits: the high point cannot lower the minimum nor the low point raise the
                 // maximum, so each side takes only its own point, with the same bits as taking both.
-                Lanes unusedMax = max;
-                BoundingBox::ExtendAxis(min, unusedMax, low);
-                Lanes unusedMin = min;
-                BoundingBox::ExtendAxis(unusedMin, max, high);
+                BoundingBox::ExtendMin(min, low);
+                BoundingBox::ExtendMax(max, high);
             } else {
                 BoundingBox::ExtendAxis(min, max, low);
                 BoundingBox::ExtendAxis(min, max, high);
