@@ -42,6 +42,11 @@ void InstallAnimSeams() {
     gAnimSeams.UpdateAgentAnimation = [](int) {
         for (Agent* agent = Agent::GetAllAgents().GetHead(); agent;
              agent = Agent::AllAgentsList::GetNext(agent)) {
+            // Agents' records lie far apart: the next skeleton's memory is asked for while this one is
+            // posed.
+            if (const Agent* const next = Agent::AllAgentsList::GetNext(agent))
+                if (const SkeletonInstance* const ahead = SkeletonInstance::FindForAgent(next))
+                    ahead->PrefetchPose();
             if (AnimationManager* const manager = AnimationManager::Get(*agent, false))
                 manager->UpdateProperties();
             if (SkeletonInstance* const instance = SkeletonInstance::FindForAgent(agent))

@@ -11,6 +11,7 @@
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
 #include "foundation/FrameTiming.h"
+#include "foundation/Prefetch.h"
 #include "foundation/QuaternionLanes.h"
 #include "foundation/ScratchBuffer.h"
 #include "foundation/Set.h"
@@ -505,6 +506,15 @@ void SkeletonInstance::UpdatePose() {
             mSkinningMatrices.PushBack(SkinningMatrix());
     }
     ComputeBoneTransforms(nullptr, nullptr, mSkinningMatrices.GetData());
+}
+
+void SkeletonInstance::PrefetchPose() const {
+    PrefetchBytesForRead(mNodes.GetData(), sizeof(Ptr<SklNodeData>) * size_t(mNodes.GetSize()));
+    for (const Ptr<SklNodeData>& bone : mNodes)
+        bone->PrefetchTransforms(sizeof(SklNodeData));
+    PrefetchBytesForWrite(mSkinningMatrices.GetData(),
+                          sizeof(SkinningMatrix) * size_t(mSkinningMatrices.GetSize()));
+    PrefetchForRead(mpPoseMixer);
 }
 
 void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* matrices,

@@ -143,6 +143,10 @@ public:
 
     // Poses the skeleton at most once per frame (a parent agent's skeleton first).
     void UpdatePose();
+    // Asks the cache for what UpdatePose reads and writes of this instance (its bone list, each bone's
+    // transforms and pose data, the pose mixer and the skinning matrices) and changes nothing: an agent
+    // loop posing one skeleton after another has the next one's memory on its way meanwhile.
+    void PrefetchPose() const;
 
     SklNodeData* FindNode(const Symbol& name) const;
     Node* FindBoneOrExtraNode(const Symbol& name) override;

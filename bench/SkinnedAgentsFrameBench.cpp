@@ -4,10 +4,11 @@
 // cache. A frame is the frame step's animation and drawing part: the controllers advanced, the scenes
 // updated, the animated keys set and the skeletons posed, the modified sets' callbacks run, the scenes
 // prepared, the frame drawn and presented. Printed per frame: processor time, the blocks asked of the
-// engine heap and of the C run-time (both 0 in a steady frame), the draws that reached the device; and
-// the time to open the scene with its agents.
+// engine heap and of the C run-time (both 0 in a steady frame), the draws that reached the device; per
+// agent the wall time of the pose step; and the time to open the scene with its agents.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -209,6 +210,9 @@ struct AgentsFrameRig {
     Camera mCamera;
     std::vector<Ptr<PlaybackController>> mControllers;
     bool mbReady = false;
+    // Wall time of the pose step (the animated keys set and the skeletons posed) over the frames since
+    // it was last zeroed: the animation half's own share of a frame.
+    static inline double sPoseSeconds = 0.0;
 
     AgentsFrameRig() {
         // The frame's scratch memory is the main thread's, as in the running engine.
@@ -336,7 +340,9 @@ struct AgentsFrameRig {
         gObjectSeams.ProcessModifiedSets();
         gSceneSeams.SceneUpdateAll();
         gObjectSeams.ProcessModifiedSets();
+        const auto poseStart = std::chrono::steady_clock::now();
         gAnimSeams.UpdateAgentAnimation(GameEngine::kAgentAnimationKinds);
+        sPoseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - poseStart).count();
         gObjectSeams.ProcessModifiedSets();
         gSceneSeams.ScenePrepareToRender();
         gObjectSeams.ObjCacheManagerBeginRenderFrame();
@@ -366,6 +372,7 @@ void BM_SkinnedAgentsFrame(benchmark::State& state) {
     uint64_t mallocCalls = 0;
     double seconds = 0.0;
     int64_t frames = 0;
+    AgentsFrameRig::sPoseSeconds = 0.0;
     for (auto _ : state) {
         const uint64_t heapBefore = GlobalHeap::GetThreadRequestCount();
         const uint64_t mallocBefore = GetThreadMallocCalls();
@@ -385,6 +392,7 @@ void BM_SkinnedAgentsFrame(benchmark::State& state) {
     state.counters["malloc_calls_per_frame"] = double(mallocCalls) * perFrame;
     state.counters["draws_per_frame"] =
         device ? double(device->GetDrawCount() - drawsBefore) * perFrame : 0.0;
+    state.counters["pose_us_per_agent"] = AgentsFrameRig::sPoseSeconds * 1e6 * perFrame / double(agents);
     state.counters["open_ms"] = openSeconds * 1e3;
     rig.CloseScene();
 }

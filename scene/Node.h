@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/Prefetch.h"
 #include "foundation/Ptr.h"
 #include "foundation/Symbol.h"
 #include "foundation/Transform.h"
@@ -93,6 +94,15 @@ public:
     // than once: its last lane holds). Four stale nodes, whose listeners are not told, take theirs at once.
     static void SetLocalTransformLanes(Node* const (&nodes)[kTransformLaneCount], const QuaternionLanes& rot,
                                        const Vector3Lanes& trans);
+    // Asks the cache for the node's flags, transforms and links and what follows them up to `recordBytes`
+    // from the node's start (a bone record's pose data), leaving the lines before them alone.
+    void PrefetchTransforms(size_t recordBytes) const {
+        // A line's step from the flags, then the last byte: the count is known when compiling.
+        const char* const last = reinterpret_cast<const char*>(this) + recordBytes - 1;
+        for (const char* p = reinterpret_cast<const char*>(&mFlags); p < last; p += kPrefetchLineBytes)
+            PrefetchForRead(p);
+        PrefetchForRead(last);
+    }
     // Marks this node and its subtree stale and tells their listeners; a node already stale stops the
     // walk, since everything below it is stale already.
     void InvalidateGlobalTransform();

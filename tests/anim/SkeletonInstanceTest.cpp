@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -289,6 +290,61 @@ TEST_F(SkeletonInstanceTest, NodesBelowABoneFollowEveryPoseAndAreToldOnceAFrame)
     EXPECT_EQ(counter.mCalls, 3);
     EXPECT_FALSE(tag->IsGlobalTransformValid());
     ExpectNear(tag->GetGlobalTransform().mTrans, Vector3(0, -3, 1));
+}
+
+bool SameTransformBits(const Transform& a, const Transform& b) {
+    return std::memcmp(&a, &b, sizeof(Transform)) == 0;
+}
+
+// Asking for a pose's memory is a hint: before any pose (no mixer, no skinning matrices), between poses
+// and with a listener on a bone, it tells nobody, leaves every bone's validity and transforms as they
+// were, and the poses that follow are bit for bit those of a twin agent whose memory was never asked for.
+TEST_F(SkeletonInstanceTest, AskingForAPosesMemoryChangesNothing) {
+    Agent* const twin = Agent::Create(String("twin"), nullptr);
+    mExtraAgents.push_back(twin);
+    SkeletonInstance* const asked = MakeInstance(mpAgent);
+    SkeletonInstance* const plain = MakeInstance(twin);
+    ASSERT_NE(asked, nullptr);
+    ASSERT_NE(plain, nullptr);
+    asked->PrefetchPose();
+    EXPECT_EQ(asked->GetPoseMixer(), nullptr);
+    EXPECT_EQ(asked->GetSkinningMatrices().GetSize(), 0);
+    PoseCountingListener counter;
+    asked->GetBone(2)->AddListener(&counter);
+    const Ptr<PlaybackController> controller = Playing(1);
+    const Transform turned(kSkelQuarterZ, Vector3(0.5f, 0.25f, 0.0f));
+    for (SkeletonInstance* instance : {asked, plain})
+        for (const char* bone : {"bone1", "bone2", "bone3"})
+            ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), Curve(bone, turned, true), nullptr));
+    // Read at rest, so that the first pose tells the listener.
+    asked->GetBone(2)->GetGlobalTransform();
+    plain->GetBone(2)->GetGlobalTransform();
+    for (int frame = 0; frame < 3; ++frame) {
+        NextFrame();
+        const int told = counter.mCalls;
+        const bool valid = asked->GetBone(2)->IsGlobalTransformValid();
+        const Transform local = asked->GetBone(2)->GetLocalTransform();
+        asked->PrefetchPose();
+        EXPECT_EQ(counter.mCalls, told);
+        EXPECT_EQ(asked->GetBone(2)->IsGlobalTransformValid(), valid);
+        EXPECT_TRUE(SameTransformBits(asked->GetBone(2)->GetLocalTransform(), local));
+        asked->UpdatePose();
+        plain->UpdatePose();
+        ASSERT_EQ(asked->GetSkinningMatrices().GetSize(), 4);
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(0, std::memcmp(&asked->GetSkinningMatrices()[i], &plain->GetSkinningMatrices()[i],
+                                     sizeof(SkinningMatrix)))
+                << "bone " << i << ", frame " << frame;
+            EXPECT_TRUE(SameTransformBits(asked->GetBone(i)->GetLocalTransform(),
+                                          plain->GetBone(i)->GetLocalTransform()));
+        }
+        EXPECT_EQ(counter.mCalls, frame + 1);
+        // Read, so that the next pose tells the listener again.
+        EXPECT_TRUE(SameTransformBits(asked->GetBone(2)->GetGlobalTransform(),
+                                      plain->GetBone(2)->GetGlobalTransform()));
+    }
+    // The turned pose really moved the bones: bone 3's rest offset of 1 along x became 0.5, 0.25 turned.
+    ExpectNear(asked->GetBone(3)->GetLocalTransform().mTrans, Vector3(0.5f, 0.25f, 0.0f));
 }
 
 TEST_F(SkeletonInstanceTest, ABoneFixedToOneDataKindRefusesTheOtherAndKeepsPlaying) {
