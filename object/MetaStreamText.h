@@ -111,6 +111,7 @@ constexpr uint32_t kShortTextReach = sizeof(uint32_t) + 2 * sizeof(uint64_t);
 template <class Text> inline ShortTextRead StoreShortText(const uint8_t* p, Text& out, uint32_t& length) {
     constexpr uint32_t kWord = sizeof(uint64_t);
     // With 16 bytes after the length, every length from 8 to 16 lies inside the stream.
+    // The length held in 64 bits: the places computed from it then need no copy widened first.
     const uint64_t n = LoadLE32(p);
     length = uint32_t(n);
     if (n - kWord > kWord) [[unlikely]]
