@@ -257,7 +257,7 @@ bool MetaStream::OpenRead(MetaStreamFile* file, uint64_t startOffset, bool allow
     mObjectDepth = 0;
     mFile = file;
     if (!ReadHeader(startOffset, allowCompressed)) {
-        mFlags |= eStreamFlag_Error;
+        SetError();
         return false;
     }
     return true;
@@ -354,7 +354,7 @@ void MetaStream::StartCursor() {
         return;
     mpCursorBase = memory;
     mpCursor = memory + mFile->GetPosition();
-    mpCursorEnd = memory + mFile->GetSize();
+    mpCursorEnd = mpCursorLimit = memory + mFile->GetSize();
 }
 
 bool MetaStream::DecompressBody() {
@@ -408,7 +408,7 @@ void MetaStream::ReleaseFiles() {
     // A file the caller keeps stands where the stream stopped reading.
     if (mpCursorBase && mFile)
         mFile->Seek(uint64_t(mpCursor - mpCursorBase));
-    mpCursorBase = mpCursor = mpCursorEnd = nullptr;
+    mpCursorBase = mpCursor = mpCursorEnd = mpCursorLimit = nullptr;
     if (mOwnedFile)
         mOwnedFile->Close();
     mOwnedFile.reset();
@@ -591,7 +591,7 @@ uint64_t MetaStream::ReadData(void* bytes, uint64_t count) {
     }
     if (got < count) {
         std::memset(static_cast<uint8_t*>(bytes) + got, 0, count - got);
-        mFlags |= eStreamFlag_Error;
+        SetError();
     }
     return got;
 }
@@ -620,9 +620,11 @@ bool MetaStream::Seek(uint64_t position) {
     if (IsWrite())
         return mBody && mBody->Seek(position);
     if (mpCursorBase && !mEnciphered) {
-        if (position > uint64_t(mpCursorEnd - mpCursorBase))
+        if (position > uint64_t(mpCursorLimit - mpCursorBase))
             return false;
         mpCursor = mpCursorBase + position;
+        if (HasError())
+            mpCursorEnd = mpCursor; // still none in place
         return true;
     }
     if (!mFile || mEnciphered)
@@ -635,11 +637,11 @@ bool MetaStream::Seek(uint64_t position) {
 void MetaStream::SkipForward(uint64_t count) {
     if (!mEnciphered) {
         if (!Seek(GetPosition() + count))
-            mFlags |= eStreamFlag_Error;
+            SetError();
         return;
     }
     if (count > GetRemaining()) {
-        mFlags |= eStreamFlag_Error;
+        SetError();
         return;
     }
     uint8_t scratch[256];
@@ -679,7 +681,7 @@ void MetaStream::SkipToBlockEnd() {
 
 bool MetaStream::EnterObject() {
     if (mObjectDepth >= kMaxObjectDepth) {
-        mFlags |= eStreamFlag_Error;
+        SetError();
         return false;
     }
     ++mObjectDepth;
@@ -702,13 +704,13 @@ void MetaStream::BeginBlock() {
     // The length counts its own four bytes, and a block ends inside the stream and inside its parent.
     const uint64_t limit = mBlockStack.empty() ? (mFile ? mFile->GetSize() : 0) : mBlockStack.back();
     if (HasError() || length < 4 || end > limit)
-        mFlags |= eStreamFlag_Error;
+        SetError();
     mBlockStack.push_back(end);
 }
 
 void MetaStream::EndBlock() {
     if (mBlockStack.empty()) {
-        mFlags |= eStreamFlag_Error;
+        SetError();
         return;
     }
     const uint64_t mark = mBlockStack.back();
@@ -719,7 +721,7 @@ void MetaStream::EndBlock() {
         const uint64_t end = mBody->GetPosition();
         const uint64_t length = end - mark;
         if (length > 0xFFFFFFFFull) {
-            mFlags |= eStreamFlag_Error;
+            SetError();
             return;
         }
         uint8_t raw[4];
@@ -734,7 +736,7 @@ void MetaStream::EndBlock() {
     const uint64_t pos = GetPosition();
     if (pos > mark) {
         // The reader took bytes that belong to what follows the block: the data is not what it expects.
-        mFlags |= eStreamFlag_Error;
+        SetError();
     } else if (pos < mark) {
         SkipForward(mark - pos);
     }
@@ -747,7 +749,7 @@ void MetaStream::AddVersionInfo(uint64_t typeSymbol, uint32_t layoutChecksum) {
         return;
     if (mClassTable.size() >= kMaxClasses) {
         // A reader refuses such a table: fail now rather than write an unreadable stream.
-        mFlags |= eStreamFlag_Error;
+        SetError();
         return;
     }
     mClassTable.push_back({typeSymbol, layoutChecksum});

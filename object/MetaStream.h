@@ -85,7 +85,12 @@ public:
     bool IsWrite() const { return mMode == eMetaStream_Write; }
     uint32_t GetFlags() const { return mFlags; }
     bool HasError() const { return (mFlags & eStreamFlag_Error) != 0; }
-    void SetError() { mFlags |= eStreamFlag_Error; }
+    // Every failure goes through here: a failed stream also holds no bytes in place from then on, so that
+    // a read from memory learns of the failure from its bounds check alone.
+    void SetError() {
+        mFlags |= eStreamFlag_Error;
+        mpCursorEnd = mpCursor;
+    }
     int GetHeaderVersion() const { return mHeaderVersion; }
     bool IsCompressed() const { return mCompressed; }
     bool IsEnciphered() const { return mEnciphered; }
@@ -105,7 +110,7 @@ public:
     // body): the next `count` bytes in place, and the stream past them. Null, with nothing moved, when
     // the stream reads through its file, holds fewer bytes, or has failed: ReadData then gives the answer.
     const uint8_t* TakeBytes(uint64_t count) {
-        if (uint64_t(mpCursorEnd - mpCursor) < count || (mFlags & eStreamFlag_Error) || !mpCursor)
+        if (uint64_t(mpCursorEnd - mpCursor) < count || !mpCursor)
             return nullptr;
         const uint8_t* const p = mpCursor;
         mpCursor += count;
@@ -116,11 +121,7 @@ public:
     // start, and past `count` of them once taken. The cursor is stored anew, not added to where it is
     // kept: the next read then loads it without waiting on the sum (a string read runs about a third
     // faster that way).
-    uint64_t BytesInPlace() const {
-        if (mFlags & eStreamFlag_Error) [[unlikely]]
-            return 0;
-        return uint64_t(mpCursorEnd - mpCursor);
-    }
+    uint64_t BytesInPlace() const { return uint64_t(mpCursorEnd - mpCursor); }
     const uint8_t* CursorBytes() const { return mpCursor; }
     void PassBytes(const uint8_t* start, uint64_t count) { mpCursor = start + count; }
     // Reading from memory: a u32 length and that many bytes after it, in place, and the stream past
@@ -130,7 +131,7 @@ public:
     const char* TakeSizedBytes(uint32_t& length) {
         const uint8_t* const p = mpCursor;
         const uint64_t left = uint64_t(mpCursorEnd - p); // 0 without a cursor
-        if (left < sizeof(uint32_t) || (mFlags & eStreamFlag_Error))
+        if (left < sizeof(uint32_t))
             return nullptr;
         length = LoadLE32(p);
         if (left - sizeof(uint32_t) < length)
@@ -248,11 +249,14 @@ private:
     uint64_t mMaxBodyBytes = kDefaultMaxBodyBytes;
     bool mbScratchRead = false;
 
-    // Reading from memory: the file's bytes, the next byte to read and the end. While the cursor runs,
-    // it (not the file's position) is where the stream stands; the file is moved there when it is let go.
+    // Reading from memory: the file's bytes, the next byte to read, where reading in place stops (the end
+    // of the bytes, or the cursor once the stream has failed) and the end of the bytes. While the cursor
+    // runs, it (not the file's position) is where the stream stands; the file is moved there when it is
+    // let go.
     const uint8_t* mpCursorBase = nullptr;
     const uint8_t* mpCursor = nullptr;
     const uint8_t* mpCursorEnd = nullptr;
+    const uint8_t* mpCursorLimit = nullptr;
 
     // Cipher framing.
     bool mEnciphered = false;

@@ -88,13 +88,13 @@ struct WordPair {
     __m128i mWords;
 
     // The high half moves through the instructions' own builtins: their pointers need no alignment.
-    static WordPair Load(const char* text, uint32_t length) {
+    static WordPair Load(const char* text, uint64_t length) {
         const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(text));
         const auto* const tail = reinterpret_cast<const __m64*>(text + length - sizeof(uint64_t));
         return {_mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(head), tail))};
     }
     bool HasZeroByte() const { return _mm_movemask_epi8(_mm_cmpeq_epi8(mWords, _mm_setzero_si128())) != 0; }
-    void Store(char* out, uint32_t length) const {
+    void Store(char* out, uint64_t length) const {
         _mm_storel_epi64(reinterpret_cast<__m128i_u*>(out), mWords);
         _mm_storeh_pi(reinterpret_cast<__m64*>(out + length - sizeof(uint64_t)), _mm_castsi128_ps(mWords));
     }
@@ -111,20 +111,22 @@ constexpr uint32_t kShortTextReach = sizeof(uint32_t) + 2 * sizeof(uint64_t);
 template <class Text> inline ShortTextRead StoreShortText(const uint8_t* p, Text& out, uint32_t& length) {
     constexpr uint32_t kWord = sizeof(uint64_t);
     // With 16 bytes after the length, every length from 8 to 16 lies inside the stream.
-    length = LoadLE32(p);
-    if (length - kWord > kWord) [[unlikely]]
+    // The length held in 64 bits: the places computed from it then need no copy widened first.
+    const uint64_t n = LoadLE32(p);
+    length = uint32_t(n);
+    if (n - kWord > kWord) [[unlikely]]
         return ShortTextRead::eDeclined;
     const auto words =
-        metastream_detail::WordPair::Load(reinterpret_cast<const char*>(p + sizeof(uint32_t)), length);
+        metastream_detail::WordPair::Load(reinterpret_cast<const char*>(p + sizeof(uint32_t)), n);
     if (words.HasZeroByte()) [[unlikely]]
         return ShortTextRead::eDeclined;
     // Read again, the text is most often as long as before: one compare then.
-    if (const size_t size = out.size(); length != size) [[unlikely]] {
-        if (length > size)
+    if (const size_t size = out.size(); n != size) [[unlikely]] {
+        if (n > size)
             return ShortTextRead::eLonger;
-        out.resize(length);
+        out.resize(n);
     }
-    words.Store(out.data(), length);
+    words.Store(out.data(), n);
     return ShortTextRead::eServed;
 }
 

@@ -24,23 +24,13 @@ namespace {
     return s.HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
-// A short text that a String holding text, or its 15 bytes in place, cannot take: through the library.
-[[gnu::noinline]] int SerializeGrownString(String& text, const char* bytes, uint32_t length) {
-    text.clear();
-    text.append(bytes, length);
-    return eMetaOp_Succeed;
-}
-
-// A short text longer than the String it is read into (ReadShortText answered eLonger): kept out of the
-// operation below, which then saves no registers; an empty String takes it in place with no call here.
-[[gnu::noinline]] int SerializeLongerString(MetaStream& s, String& text) {
-    const uint8_t* const p = s.CursorBytes();
-    const uint32_t length = LoadLE32(p);
+// A short text longer than the String it is read into, which neither the String's text nor its 15 bytes
+// in place can take: through the library. Kept out of the operation below, which then saves no registers.
+[[gnu::noinline]] int SerializeGrownString(MetaStream& s, String& text, const uint8_t* p, uint32_t length) {
     s.PassBytes(p, sizeof(uint32_t) + length);
-    const char* const bytes = reinterpret_cast<const char*>(p + sizeof(uint32_t));
-    if (StoreTextInPlaceOfEmpty(text, bytes, length)) [[likely]]
-        return eMetaOp_Succeed;
-    return SerializeGrownString(text, bytes, length);
+    text.clear();
+    text.append(reinterpret_cast<const char*>(p + sizeof(uint32_t)), length);
+    return eMetaOp_Succeed;
 }
 
 // How many of the next `count` texts (each a u32 length and that many bytes) the stream holds whole in
@@ -61,16 +51,26 @@ uint32_t WholeTextsInPlace(MetaStream& s, uint32_t count) {
 
 } // namespace
 
-// Strings are the most common value of all, and most are short texts read again over texts as long: that
-// read runs here without a call (so without saving registers); every other goes on to the full one.
+// Strings are the most common value of all, and most are short texts: read again over texts as long, or
+// into empty Strings (a first load), they are read here without a call (so without saving registers);
+// every other goes on to the full read.
 int SerializeStringOperation(void* obj, MetaClassDescription* d, MetaMemberDescription* m, void* ud) {
     auto& s = *static_cast<MetaStream*>(ud);
     String& text = *static_cast<String*>(obj);
     switch (ReadShortText(s, text)) {
     case ShortTextRead::eServed:
         return eMetaOp_Succeed;
-    case ShortTextRead::eLonger:
-        return SerializeLongerString(s, text);
+    case ShortTextRead::eLonger: {
+        // Nothing moved: the length is where it was.
+        const uint8_t* const p = s.CursorBytes();
+        const uint32_t length = LoadLE32(p);
+        if (StoreTextInPlaceOfEmpty(text, reinterpret_cast<const char*>(p + sizeof(uint32_t)), length))
+            [[likely]] {
+            s.PassBytes(p, sizeof(uint32_t) + length);
+            return eMetaOp_Succeed;
+        }
+        return SerializeGrownString(s, text, p, length);
+    }
     case ShortTextRead::eDeclined:
         break;
     }

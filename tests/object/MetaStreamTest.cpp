@@ -858,3 +858,74 @@ TEST(MetaStream, OwnedFileReadsFromTheOffsetWhereverItStood) {
     EXPECT_FALSE(s.HasError()) << "read from where the caller left the file";
     EXPECT_EQ(out, Sample(3));
 }
+
+// However a stream fails (the reader's own verdict, a read past the end, a damaged block, nesting too deep),
+// it holds no bytes in place from then on, also once moved back: nothing more is read, and it stands where
+// it failed.
+TEST(MetaStream, FailedStreamHoldsNoBytesInPlace) {
+    std::vector<uint8_t> bytes;
+    PutU32(bytes, MetaStream::kMagicERTM);
+    PutU32(bytes, 0);
+    for (uint32_t i = 0; i < 10; ++i)
+        PutU32(bytes, 0x01010101u * (i + 1));
+    PutU32(bytes, 8); // a text of 8 bytes
+    for (int i = 0; i < 16; ++i)
+        bytes.push_back('a' + i);
+    struct Case {
+        const char* name;
+        void (*fail)(MetaStream&);
+        uint64_t stands; // where the stream stands once failed
+    };
+    const Case cases[] = {
+        {"the reader's verdict", [](MetaStream& s) { s.SetError(); }, 12},
+        {"a read past the end",
+         [](MetaStream& s) {
+             s.Seek(64);
+             uint64_t v = 7;
+             s.Serialize(v); // 4 of its 8 bytes are there
+         },
+         68},
+        {"a block longer than the stream", [](MetaStream& s) { s.BeginBlock(); }, 16},
+        {"nesting too deep",
+         [](MetaStream& s) {
+             for (uint32_t i = 0; i <= MetaStream::kMaxObjectDepth; ++i)
+                 s.EnterObject();
+         },
+         12},
+    };
+    RegisterMetaClassDescriptions();
+    for (const Case& c : cases) {
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+        uint32_t first = 0;
+        r.Serialize(first);
+        ASSERT_EQ(first, 0x01010101u);
+        ASSERT_EQ(r.BytesInPlace(), 56u);
+        c.fail(r);
+        EXPECT_TRUE(r.HasError()) << c.name;
+        EXPECT_EQ(r.GetPosition(), c.stands) << c.name;
+        for (const uint64_t back : {uint64_t(0), uint64_t(8), uint64_t(48)}) {
+            if (back != 0) {
+                EXPECT_TRUE(r.Seek(back)) << c.name << ", back to " << back;
+            }
+            EXPECT_EQ(r.BytesInPlace(), 0u) << c.name << ", back to " << back;
+            EXPECT_EQ(r.TakeBytes(1), nullptr) << c.name << ", back to " << back;
+            uint32_t length = 5;
+            EXPECT_EQ(r.TakeSizedBytes(length), nullptr) << c.name << ", back to " << back;
+            uint32_t v = 9;
+            r.Serialize(v);
+            EXPECT_EQ(v, 0u) << c.name << ", back to " << back;
+            float floats[2] = {1, 1};
+            r.SerializeFloats(floats, 2);
+            EXPECT_EQ(floats[1], 0.0f) << c.name << ", back to " << back;
+            String text = "kept";
+            r.SerializeString(text);
+            EXPECT_EQ(text, "kept") << c.name << ", back to " << back;
+            EXPECT_FALSE(PerformMetaSerialize(r, &text, GetMetaClassDescription<String>()))
+                << c.name << ", back to " << back;
+            EXPECT_EQ(text, "kept") << c.name << ", back to " << back;
+            EXPECT_TRUE(r.HasError()) << c.name << ", back to " << back;
+        }
+        EXPECT_FALSE(r.Seek(200)) << c.name << ": still no further than the stream's end";
+    }
+}
