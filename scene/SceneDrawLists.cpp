@@ -2,6 +2,7 @@
 #include "scene/SceneDrawLists.h"
 
 #include "foundation/LinearHeap.h"
+#include "foundation/Prefetch.h"
 #include "render/RenderDevice.h"
 #include "render/effects/C3HlslEffect_D3D.h"
 #include "render/effects/EffectParameterGroups.h"
@@ -19,10 +20,27 @@ bool ValidKind(int32_t kind) {
     return kind >= 0 && kind < SceneDrawLists::kPassKindCount;
 }
 
-void DrawOne(C3HlslEffect_D3D& effect, const SceneDrawItem& item) {
+// Hints for the items after the one at `index` of a null-terminated run: the third one's lines, the
+// second one's block heads (its lines came a draw ago), the next one's blocks (their heads came a draw
+// ago), so that each draw's reads arrive while the draws before it work.
+void PrefetchItemsAhead(SceneDrawItem* const* items, int32_t index) {
+    const SceneDrawItem* const next = items[index + 1];
+    if (!next)
+        return;
+    if (const SceneDrawItem* const second = items[index + 2]) {
+        if (const SceneDrawItem* const third = items[index + 3])
+            PrefetchBytesForRead(third, sizeof(SceneDrawItem));
+        PrefetchParameterBlockHeads(second->mBlocks);
+    }
+    PrefetchParameterBlocks(next->mBlocks);
+}
+
+// The item at `index` of a null-terminated run.
+void DrawOne(C3HlslEffect_D3D& effect, SceneDrawItem* const* items, int32_t index) {
+    PrefetchItemsAhead(items, index);
     // A fixed name, in the device's UTF-16: straight to it, neither formatted nor converted per item.
     RenderDevice::BeginPerfEvent(kEventColorObject, u"Object");
-    effect.Draw(item);
+    effect.Draw(*items[index]);
     RenderDevice::EndPerfEvent();
 }
 
@@ -90,7 +108,7 @@ void SceneDrawLists::ExecutePass(int32_t kind) {
         C3HlslEffect_D3D* const effect = item ? item->mpEffect : nullptr;
         if (item && effect == current) {
             if (current)
-                DrawOne(*current, *item);
+                DrawOne(*current, items, read - 1);
             continue;
         }
         if (current) {
@@ -100,7 +118,7 @@ void SceneDrawLists::ExecutePass(int32_t kind) {
             if (++pass < passCount) {
                 current->BeginPass(pass);
                 read = runStart;
-                DrawOne(*current, *items[read++]);
+                DrawOne(*current, items, read++);
                 continue;
             }
         }
@@ -111,7 +129,7 @@ void SceneDrawLists::ExecutePass(int32_t kind) {
             pass = 0;
             passCount = effect->GetPassCount();
             effect->BeginPass(0);
-            DrawOne(*effect, *item);
+            DrawOne(*effect, items, read - 1);
         }
         current = effect;
     }

@@ -32,4 +32,6 @@ void MaterialGroupHandler(C3HlslEffect_D3D* effect, const C3EffectParameters& us
 void InstallLightAndMaterialHandlers() {
     SetParameterGroupHandler(eParamGroup_Lights, &LightGroupHandler);
     SetParameterGroupHandler(eParamGroup_Material, &MaterialGroupHandler);
+    SetParameterBlockPrefetch(eParamGroup_Lights, &PrefetchWholeBlock<LightParameterBlock>);
+    SetParameterBlockPrefetch(eParamGroup_Material, &PrefetchWholeBlock<MaterialParameterBlock>);
 }

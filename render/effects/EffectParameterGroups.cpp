@@ -1,6 +1,7 @@
 // Group register ranges, the shadow registers, the per-group caches and versioned application.
 #include "render/effects/EffectParameterGroups.h"
 
+#include "foundation/Prefetch.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/RenderDevice.h"
 
@@ -13,6 +14,8 @@ using namespace platform;
 namespace {
 
 constexpr int32_t kFloatsPerRegister = 4;
+// What a group without a prefetch of its own brings in of a block.
+constexpr size_t kDefaultBlockPrefetchBytes = 4 * kPrefetchLineBytes;
 
 struct ShadowStage {
     float mRegisters[kShadowRegisterCount * kFloatsPerRegister] = {};
@@ -30,6 +33,7 @@ struct GroupState {
     ShadowStage mStages[kEffectStageCount];
     GroupCache mCache[kParameterGroupCount];
     ParameterGroupHandler mHandlers[kParameterGroupCount] = {};
+    ParameterBlockPrefetch mPrefetches[kParameterGroupCount] = {};
 };
 
 GroupState& State() {
@@ -42,8 +46,7 @@ bool IsValidStage(int32_t stage) {
 }
 
 // Uploads the group's range of each dirty stage: the one device call per stage and group.
-void Commit(const EffectPassGroupRanges& ranges, int32_t group) {
-    GraphicsDevice* const device = RenderDevice::GetDevice();
+void Commit(GraphicsDevice* device, const EffectPassGroupRanges& ranges, int32_t group) {
     for (int32_t stage = 0; stage < kEffectStageCount; ++stage) {
         ShadowStage& shadow = State().mStages[stage];
         const EffectRegisterRange& range = ranges.mRanges[stage][group];
@@ -68,6 +71,30 @@ void Commit(const EffectPassGroupRanges& ranges, int32_t group) {
 void SetParameterGroupHandler(int32_t group, ParameterGroupHandler handler) {
     if (group >= 0 && group < kParameterGroupCount)
         State().mHandlers[group] = handler;
+}
+
+void SetParameterBlockPrefetch(int32_t group, ParameterBlockPrefetch prefetch) {
+    if (group >= 0 && group < kParameterGroupCount)
+        State().mPrefetches[group] = prefetch;
+}
+
+void PrefetchParameterBlockHeads(const ParameterBlockRef blocks[kParameterGroupCount]) {
+    for (int32_t group = 0; group < kParameterGroupCount; ++group)
+        if (const void* const block = blocks[group].mpBlock)
+            PrefetchForRead(block);
+}
+
+void PrefetchParameterBlocks(const ParameterBlockRef blocks[kParameterGroupCount]) {
+    const GroupState& state = State();
+    for (int32_t group = 0; group < kParameterGroupCount; ++group) {
+        const void* const block = blocks[group].mpBlock;
+        if (!block)
+            continue;
+        if (const ParameterBlockPrefetch prefetch = state.mPrefetches[group])
+            prefetch(block);
+        else
+            PrefetchBytesForRead(block, kDefaultBlockPrefetchBytes);
+    }
 }
 
 void ComputeGroupRanges(const int32_t* registers, int32_t platform,
@@ -114,6 +141,8 @@ bool ApplyParameterGroups(C3HlslEffect_D3D* effect, const EffectPassGroupRanges&
                           const ParameterBlockRef blocks[kParameterGroupCount],
                           const C3EffectParameters& used, uint32_t needed) {
     GroupState& state = State();
+    // Asked once per draw: a handler never changes the device.
+    GraphicsDevice* const device = RenderDevice::GetDevice();
     bool anyDiffered = false;
     for (int32_t group = 0; group < kParameterGroupCount && (needed >> group) != 0; ++group) {
         if (!(needed >> group & 1u))
@@ -129,7 +158,7 @@ bool ApplyParameterGroups(C3HlslEffect_D3D* effect, const EffectPassGroupRanges&
             continue;
         if (ParameterGroupHandler handler = state.mHandlers[group])
             handler(effect, used, item.mpBlock, previous);
-        Commit(ranges, group);
+        Commit(device, ranges, group);
     }
     return anyDiffered;
 }

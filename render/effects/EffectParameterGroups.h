@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/Prefetch.h"
 #include "render/effects/EffectParameters.h"
 
 class C3HlslEffect_D3D;
@@ -50,6 +51,20 @@ using ParameterGroupHandler = void (*)(C3HlslEffect_D3D* effect, const C3EffectP
                                        const void* block, const void* previous);
 // Installed by the part that owns the group; null (the default) applies nothing for the group.
 void SetParameterGroupHandler(int32_t group, ParameterGroupHandler handler);
+
+// Prefetch hints for the draws ahead of the one running, so that their blocks arrive while it works.
+// A group's prefetch brings in what its handler reads of a block: the block and what it points at (a
+// palette, say). Installed by the part that owns the group; without one, the block's first lines.
+using ParameterBlockPrefetch = void (*)(const void* block);
+void SetParameterBlockPrefetch(int32_t group, ParameterBlockPrefetch prefetch);
+// The prefetch of a group whose blocks point at nothing the handler reads: the block's own lines.
+template <class Block> void PrefetchWholeBlock(const void* block) {
+    PrefetchBytesForRead(block, sizeof(Block));
+}
+// The first line of each block: what PrefetchParameterBlocks reads next, a draw later.
+void PrefetchParameterBlockHeads(const ParameterBlockRef blocks[kParameterGroupCount]);
+// Each block through its group's prefetch.
+void PrefetchParameterBlocks(const ParameterBlockRef blocks[kParameterGroupCount]);
 
 // For one stage of a pass: over the group's non-texture parameters that have a register in
 // `registers` (kEffectParameterCount entries, -1 where the stage does not read the parameter), from the

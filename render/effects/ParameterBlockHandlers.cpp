@@ -13,4 +13,7 @@ void InstallParameterBlockHandlers() {
                              static_cast<ParameterGroupHandler>(&ApplyTextureParameters));
     SetParameterGroupHandler(eParamGroup_PostEffects,
                              static_cast<ParameterGroupHandler>(&ApplyPostEffectParameters));
+    SetParameterBlockPrefetch(eParamGroup_View, &PrefetchWholeBlock<ViewParameterBlock>);
+    SetParameterBlockPrefetch(eParamGroup_Textures, &PrefetchWholeBlock<TextureParameterBlock>);
+    SetParameterBlockPrefetch(eParamGroup_PostEffects, &PrefetchWholeBlock<PostEffectParameterBlock>);
 }

@@ -143,6 +143,7 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
 
     // 6. The bounds follow the skeleton's root bone.
     SkeletonInstance* const skeleton = GetSkeletonInstance();
+    NoteDrawAndPrefetchNext(skeleton);
     if (skeleton)
         UpdateSkinnedBounds(*skeleton);
     const Transform T = GetRootBoneAdjustedTransform(skeleton);
@@ -263,13 +264,9 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     }
     view->ComputeVariantBits();
 
-    // 19. The base item every set's items copy.
+    // 19. The base item every set's items copy; its object block is the set's (ScaleBlockOf).
     SceneDrawItem base;
     base.mBlocks[eParamGroup_View] = {view, NextViewBlockSerial()};
-    if (SkinningBlock* const scale = SkinningBlock::New()) {
-        scale->SetScale(S);
-        base.mBlocks[eParamGroup_Object] = {scale, scale->mKey};
-    }
     // The frame options: the post-effect group's block at its defaults, through which the items' effects
     // get the frame's values (the cartoon outline values above among them). The defaults never change, so
     // one block and its key serve every draw.
@@ -294,6 +291,7 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     frame.mpLists = context.mpLists;
     frame.mbNested = context.mbNested;
     frame.mbMotionBlur = motionBlur;
+    frame.mScale = S;
     ForEachMeshInstance([&](MeshInstance& instance) { DrawMeshInstance(frame, instance); });
 
     if (report) {

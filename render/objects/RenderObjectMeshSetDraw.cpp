@@ -301,11 +301,14 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
     // 10. The set's base item: a copy of the object's.
     SceneDrawItem base = *frame.mpBase;
 
-    // 11. A skinned or locally animated set binds a palette of its own.
+    // 11. A skinned or locally animated set binds a palette of its own, the others the object's scale.
     if (si.mEffectFeatures & eEffectFeature_SKN)
         if (SkinningBlock* const skin = MakeSetSkinningBlock(
                 frame, instance, mesh, setIndex, t0 ? t0->mRenderScale : Vector3(1.0f, 1.0f, 1.0f), S))
             base.mBlocks[eParamGroup_Object] = {skin, skin->mKey};
+    if (!base.mBlocks[eParamGroup_Object].mpBlock)
+        if (const SkinningBlock* const scale = ScaleBlockOf(frame))
+            base.mBlocks[eParamGroup_Object] = {scale, scale->mKey};
 
     // 12. Lighting block.
     bool recvShadow = false;

@@ -106,6 +106,16 @@ void RenderObject_Mesh::UpdateSkinnedBounds(SkeletonInstance& skeleton) {
     mSkinnedBoundsFrame = frame;
 }
 
+const SkinningBlock* ScaleBlockOf(const MeshSetDrawFrame& frame) {
+    if (!frame.mbScaleBlockAsked) {
+        frame.mbScaleBlockAsked = true;
+        frame.mpScaleBlock = SkinningBlock::New();
+        if (frame.mpScaleBlock)
+            frame.mpScaleBlock->SetScale(frame.mScale);
+    }
+    return frame.mpScaleBlock;
+}
+
 SkinningBlock* RenderObject_Mesh::MakeSetSkinningBlock(const MeshSetDrawFrame& frame,
                                                        const MeshInstance& instance, const D3DMesh& mesh,
                                                        int32_t setIndex, const Vector3& V,

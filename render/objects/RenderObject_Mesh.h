@@ -443,6 +443,10 @@ public:
     // Culls the object against the context's camera and adds the items of its visible triangle sets to
     // the context's lists for the pass kinds of its mask.
     void Draw(DrawContext& context) override;
+    // Hints only: notes where this draw finds what it reads (the object, its skeleton and skinning rows,
+    // agent, node and set instances) as the frame's next draw, and brings in what the draw after it
+    // found last frame (RenderObjectMeshPrefetch.cpp).
+    void NoteDrawAndPrefetchNext(const SkeletonInstance* skeleton);
     // The set instance's feature word and the effects of its nine kinds, from the set's material and
     // the object's state; clears the instance's effect bit.
     void UpdateTriangleSetVertexState(MeshInstance& instance, Scene* scene, const D3DMesh::TriangleSet& set,

@@ -7,6 +7,7 @@
 
 #include "foundation/LinearHeap.h"
 #include "foundation/Matrix4.h"
+#include "foundation/Prefetch.h"
 #include "foundation/ScalarMath.h"
 #include "render/effects/EffectParameterGroups.h"
 #include "render/effects/EffectParameterSink.h"
@@ -185,6 +186,20 @@ void ApplySkinningParameters(EffectParameterSink& sink, const C3EffectParameters
                         1.0f);
 }
 
+namespace {
+
+// The block, and the palette its handler uploads.
+void PrefetchSkinningBlock(const void* block) {
+    const auto* const skinning = static_cast<const SkinningBlock*>(block);
+    PrefetchForRead(skinning);
+    if (skinning->mpPalette && skinning->mPaletteCount > 0)
+        PrefetchBytesForRead(skinning->mpPalette, size_t(skinning->mPaletteCount) * kSkinningRowsPerMatrix *
+                                                      sizeof(skinning->mpPalette[0]));
+}
+
+} // namespace
+
 void InstallSkinningBlockHandler() {
     SetParameterGroupHandler(eParamGroup_Object, &SkinningGroupHandler);
+    SetParameterBlockPrefetch(eParamGroup_Object, &PrefetchSkinningBlock);
 }

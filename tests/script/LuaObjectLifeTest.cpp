@@ -15,9 +15,11 @@ using cvtest::LuaTestState;
 
 namespace {
 
-// An allocator that refuses to hold more than a budget, counting the bytes Lua says it holds.
+// An allocator that refuses to hold more than a budget, or any request for more memory once it has
+// granted a number of them, counting the bytes Lua says it holds.
 struct BudgetHeap {
     size_t budget = 0;
+    long grantsLeft = -1; // below 0: no limit
     size_t inUse = 0;
 };
 
@@ -30,6 +32,11 @@ void* BudgetAlloc(void* ud, void* block, size_t oldSize, size_t newSize) {
     }
     if (heap->inUse - oldSize + newSize > heap->budget)
         return nullptr;
+    if (newSize > oldSize && heap->grantsLeft >= 0) {
+        if (heap->grantsLeft == 0)
+            return nullptr;
+        --heap->grantsLeft;
+    }
     void* grown = std::realloc(block, newSize);
     if (grown)
         heap->inUse = heap->inUse - oldSize + newSize;
@@ -233,4 +240,139 @@ return tostring(ok) .. "," .. tostring(err) .. "," .. tostring(n > 100) .. "," .
     EXPECT_STREQ(lua_tostring(L, -1), "false,not enough memory,true,true,200");
     lua_close(L);
     EXPECT_EQ(heap.inUse, 0u);
+}
+
+// Closures made inside coroutines share the coroutine's variables while it is suspended; the errors
+// that end an inner and then the outer coroutine close those variables, which the closures then keep
+// (also once the coroutine itself is collected).
+TEST(LuaObjectLife, UpvaluesOfCoroutinesEndedByErrors) {
+    ExpectLifeResult(R"(
+local keep = {}
+local co = coroutine.create(function(a)
+  local x = a
+  keep[1] = function() x = x + 1 return x end
+  local y = coroutine.yield(x)
+  keep[2] = function() return x + y end
+  local inner = coroutine.wrap(function()
+    local z = y
+    keep[3] = function() z = z + x return z end
+    coroutine.yield()
+    error("inner " .. z)
+  end)
+  inner()
+  keep[3]()
+  local ok, e = pcall(inner)
+  keep[4] = e
+  x = x + 100
+  error("boom " .. x)
+end)
+local r = {}
+local ok1, v1 = coroutine.resume(co, 5)
+r[#r + 1] = tostring(ok1) .. " " .. v1
+r[#r + 1] = keep[1]()
+local ok2, e2 = coroutine.resume(co, 7)
+r[#r + 1] = tostring(ok2) .. " " .. e2
+co = nil
+collectgarbage()
+r[#r + 1] = keep[1]()
+r[#r + 1] = keep[2]()
+r[#r + 1] = keep[3]()
+r[#r + 1] = keep[4]
+return table.concat(r, "|")
+)",
+                     "true 5|6|false test:19: boom 106|107|114|120|test:12: inner 13");
+}
+
+// With the collector stepping at every closure, finalisers run from inside the making of closures and
+// make closures of their own: every closure keeps its upvalues and every finaliser runs once.
+TEST(LuaObjectLife, FinalisersMakeClosuresWhileClosuresAreMade) {
+    ExpectLifeResult(R"(
+collectgarbage("setpause", 0)
+collectgarbage("setstepmul", 100)
+local made, keep = {}, {}
+local function fin()
+  local n = #made
+  local shared = n * 2
+  made[n + 1] = {function() return n end, function() shared = shared + 1 return shared end}
+end
+for i = 1, 300 do
+  getmetatable(newproxy(true)).__gc = fin
+  local a = i
+  local f = function() return function() a = a + 1 return a end, function() return a end end
+  local inc, get = f()
+  inc()
+  keep[i] = get
+end
+local beforeFull = #made
+collectgarbage("setpause", 200)
+collectgarbage("setstepmul", 200)
+collectgarbage()
+local sum, ok = 0, true
+for i = 1, 300 do sum = sum + keep[i]() end
+for k = 1, #made do ok = ok and made[k][1]() == k - 1 and made[k][2]() == 2 * k - 1 end
+return sum .. "," .. #made .. "," .. tostring(ok) .. "," .. tostring(beforeFull > 0)
+)",
+                     "45450,300,true,true");
+}
+
+// The allocator refuses at every point of a script that makes closures, their upvalues and coroutines
+// in turn: each run ends with the memory error (or, given enough, the script's result), the state
+// makes closures again afterwards and every byte is given back at close.
+TEST(LuaObjectLife, MemoryErrorAtEveryRequestWhileMakingClosures) {
+    const char* const script = R"(
+local head, cos = nil, {}
+for i = 1, 40 do
+  local a, b = i, {i}
+  local rest = head
+  head = function() a = a + 1 return a, b, rest end
+  local co = coroutine.create(function(x)
+    local y = x
+    local f = function() y = y + b[1] return y end
+    coroutine.yield(f)
+    error("e")
+  end)
+  local ok, f = coroutine.resume(co, i)
+  if not ok then error(f, 0) end
+  f()
+  local _, e = coroutine.resume(co)
+  if e == "not enough memory" then error(e, 0) end
+  cos[i] = f
+end
+local n, s, f = 0, 0, head
+while f do local v, _, r = f() n = n + 1 s = s + v f = r end
+for i = 1, 40 do s = s + cos[i]() end
+return n .. "," .. s
+)";
+    const char* const again =
+        "local r = {} for i = 1, 200 do local v = i r[i] = function() return v * 2 end end "
+        "collectgarbage() return r[200]()";
+    int failures = 0;
+    bool finished = false;
+    for (long grants = 0; grants < 100000 && !finished; ++grants) {
+        BudgetHeap heap;
+        heap.budget = 64u << 20;
+        lua_State* L = lua_newstate(&BudgetAlloc, &heap);
+        ASSERT_NE(L, nullptr);
+        luaL_openlibs(L);
+        ASSERT_EQ(luaL_loadstring(L, script), 0);
+        heap.grantsLeft = grants;
+        const int status = lua_pcall(L, 0, 1, 0);
+        heap.grantsLeft = -1;
+        const std::string text = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        if (status == 0) {
+            EXPECT_EQ(text, "40,3320");
+            finished = true;
+        } else {
+            ++failures;
+            // The script passes on a coroutine's memory error as its own error.
+            ASSERT_EQ(text, "not enough memory") << grants << ", status " << status;
+        }
+        ASSERT_EQ(luaL_dostring(L, again), 0) << grants;
+        EXPECT_STREQ(lua_tostring(L, -1), "400") << grants;
+        lua_close(L);
+        ASSERT_EQ(heap.inUse, 0u) << grants;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(failures, 300);
 }

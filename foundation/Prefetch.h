@@ -1,0 +1,42 @@
+// Cache prefetch hints: ask for memory that a later step reads or writes, so that its fetch overlaps the
+// work before that step. A hint never faults and never changes a result: an address that is not mapped
+// (a record freed meanwhile, say) is simply not fetched.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The line size the hints step by.
+inline constexpr std::size_t kPrefetchLineBytes = 64;
+
+// The line holding `p`, for reading.
+inline void PrefetchForRead(const void* p) {
+    __builtin_prefetch(p, 0, 3);
+}
+// The line holding `p`, for writing (it is fetched for ownership).
+inline void PrefetchForWrite(const void* p) {
+    __builtin_prefetch(p, 1, 3);
+}
+
+namespace prefetch_detail {
+// Every line of the `bytes` from `p`; kWrite 1 fetches them for writing. The compiler takes a prefetch
+// for an instruction without effects and deletes a loop that does nothing else: an empty step it must
+// keep, naming the line, keeps the loop and its prefetches.
+template <int kWrite> inline void PrefetchLines(const void* p, std::size_t bytes) {
+    if (bytes == 0)
+        return;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kPrefetchLineBytes - 1);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(p) + bytes - 1;
+    for (uintptr_t line = first; line <= last; line += kPrefetchLineBytes) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line), kWrite, 3);
+        asm volatile("" : : "r"(line));
+    }
+}
+} // namespace prefetch_detail
+
+// Every line of the `bytes` from `p`, for reading or writing.
+inline void PrefetchBytesForRead(const void* p, std::size_t bytes) {
+    prefetch_detail::PrefetchLines<0>(p, bytes);
+}
+inline void PrefetchBytesForWrite(const void* p, std::size_t bytes) {
+    prefetch_detail::PrefetchLines<1>(p, bytes);
+}

@@ -1,0 +1,122 @@
+// Prefetch hints of mesh draws. Once many agents are posed, the data of each agent's draw has left the
+// cache by the time it draws, and each draw waits on its misses one after another. A scene draws its
+// objects in the same order frame after frame, so each draw notes where it found its data as the
+// frame's next entry of a journal, and brings in what the entry after its own found last frame: the next
+// draw's data arrives while this one works. The entries are hints only, never read through: a wrong or
+// stale one (an object gone, the order changed) brings in lines for nothing, and a prefetch never faults.
+#include <algorithm>
+#include <cstdio>
+
+#include "anim/SkeletonInstance.h"
+#include "foundation/DCArray.h"
+#include "foundation/FrameTiming.h"
+#include "foundation/Prefetch.h"
+#include "render/objects/RenderObject_Mesh.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+
+namespace {
+
+// Where one draw found what it reads outside its frame's blocks.
+struct DrawHints {
+    const void* mpObject = nullptr;
+    const void* mpSkeleton = nullptr;
+    const void* mpRows = nullptr; // the skeleton's skinning rows
+    const void* mpAgent = nullptr;
+    const void* mpNode = nullptr;
+    const void* mpSets = nullptr;     // the base instance's triangle-set instances
+    const void* mpPalettes = nullptr; // its bone palettes' skeleton indices: the list, the first palette
+    const void* mpPalette = nullptr;
+    uint32_t mRowBytes = 0;
+    uint32_t mSetBytes = 0;
+};
+
+// The first palettes' array headers, and the skeleton indices of a 64-bone palette.
+constexpr size_t kPaletteListBytes = 2 * sizeof(DCArray<int32_t>);
+constexpr size_t kPaletteBytes = 64 * sizeof(int32_t);
+// How many draws ahead the hints are taken.
+constexpr int32_t kDrawsAhead = 1;
+// The draws a frame notes: past them the later draws go without hints.
+constexpr int32_t kMostJournalDraws = 4096;
+// The most of one record a hint brings in: the fields a draw reads sit in its first lines.
+constexpr size_t kMostRecordBytes = 8 * kPrefetchLineBytes;
+// TEMP
+constexpr size_t kObjectPrefetchBytes = sizeof(RenderObject_Mesh);
+// The most of the skinning rows: a palette of 64 bones (the shaders' capacity).
+constexpr size_t kMostRowBytes = 64 * sizeof(SkinningMatrix);
+// The most of the triangle-set instances: the first two sets.
+constexpr size_t kMostSetBytes = 2 * sizeof(RenderObject_Mesh::TriangleSetInstance);
+
+// The mesh draws of the frame in their order; the entries past this frame's draws are last frame's.
+struct DrawJournal {
+    DCArray<DrawHints> mEntries;
+    int32_t mFrame = -1;
+    int32_t mNext = 0;
+};
+
+DrawJournal& Journal() {
+    static DrawJournal journal;
+    return journal;
+}
+
+void PrefetchRecord(const void* record, size_t bytes) {
+    if (record)
+        PrefetchBytesForRead(record, std::min(bytes, kMostRecordBytes));
+}
+
+void PrefetchDraw(const DrawHints& hints) {
+    if (hints.mpObject)
+        PrefetchBytesForRead(hints.mpObject, kObjectPrefetchBytes);
+    if (hints.mpRows)
+        PrefetchBytesForRead(hints.mpRows, std::min<size_t>(hints.mRowBytes, kMostRowBytes));
+    PrefetchRecord(hints.mpSkeleton, sizeof(SkeletonInstance));
+    PrefetchRecord(hints.mpAgent, sizeof(Agent));
+    PrefetchRecord(hints.mpNode, sizeof(Node));
+    if (hints.mpSets)
+        PrefetchBytesForRead(hints.mpSets, std::min<size_t>(hints.mSetBytes, kMostSetBytes));
+    PrefetchRecord(hints.mpPalettes, kPaletteListBytes);
+    PrefetchRecord(hints.mpPalette, kPaletteBytes);
+}
+
+} // namespace
+
+void RenderObject_Mesh::NoteDrawAndPrefetchNext(const SkeletonInstance* skeleton) {
+    DrawJournal& journal = Journal();
+    const int32_t frame = GetFrameCounter();
+    if (frame != journal.mFrame) {
+        journal.mFrame = frame;
+        journal.mNext = 0;
+    }
+    const int32_t index = journal.mNext;
+    if (index >= kMostJournalDraws)
+        return;
+    ++journal.mNext;
+    if (index + kDrawsAhead < journal.mEntries.GetSize())
+        PrefetchDraw(journal.mEntries[index + kDrawsAhead]);
+    DrawHints hints;
+    hints.mpObject = this;
+    if (skeleton) {
+        const DCArray<SkinningMatrix>& rows = skeleton->GetSkinningMatrices();
+        hints.mpSkeleton = skeleton;
+        hints.mpRows = rows.GetData();
+        hints.mRowBytes =
+            uint32_t(std::min<size_t>(size_t(rows.GetSize()) * sizeof(SkinningMatrix), kMostRowBytes));
+    }
+    if (const Agent* const agent = GetAgent()) {
+        hints.mpAgent = agent;
+        hints.mpNode = agent->GetNode();
+    }
+    const DCArray<TriangleSetInstance>& sets = mBaseMeshInstance.mTriangleSets;
+    hints.mpSets = sets.GetData();
+    hints.mSetBytes =
+        uint32_t(std::min<size_t>(size_t(sets.GetSize()) * sizeof(TriangleSetInstance), kMostSetBytes));
+    const DCArray<DCArray<int32_t>>& palettes = mBaseMeshInstance.mBoneIndices;
+    if (!palettes.IsEmpty()) {
+        hints.mpPalettes = palettes.GetData();
+        hints.mpPalette = palettes[0].GetData();
+    }
+    if (index < journal.mEntries.GetSize())
+        journal.mEntries[index] = hints;
+    else
+        journal.mEntries.PushBack(hints);
+}
