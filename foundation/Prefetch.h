@@ -18,16 +18,26 @@ inline void PrefetchForWrite(const void* p) {
 }
 
 namespace prefetch_detail {
-// Every line of the `bytes` from `p`; kWrite 1 fetches them for writing. The compiler takes a prefetch
-// for an instruction without effects and deletes a loop that does nothing else: an empty step it must
-// keep, naming the line, keeps the loop and its prefetches.
+// Every line of the `bytes` from `p`; kWrite 1 fetches them for writing. Four lines a step, then one at
+// a time: the loop's own steps cost more than its prefetches otherwise. The compiler takes a prefetch for
+// an instruction without effects and deletes a loop that does nothing else: an empty step it must keep,
+// naming the line, keeps the loops and their prefetches.
 template <int kWrite> inline void PrefetchLines(const void* p, std::size_t bytes) {
     if (bytes == 0)
         return;
     const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kPrefetchLineBytes - 1);
     const uintptr_t last = reinterpret_cast<uintptr_t>(p) + bytes - 1;
-    for (uintptr_t line = first; line <= last; line += kPrefetchLineBytes) {
-        __builtin_prefetch(reinterpret_cast<const void*>(line), kWrite, 3);
+    std::size_t lines = (last - first) / kPrefetchLineBytes + 1;
+    const char* line = reinterpret_cast<const char*>(first);
+    for (; lines >= 4; lines -= 4, line += 4 * kPrefetchLineBytes) {
+        __builtin_prefetch(line, kWrite, 3);
+        __builtin_prefetch(line + kPrefetchLineBytes, kWrite, 3);
+        __builtin_prefetch(line + 2 * kPrefetchLineBytes, kWrite, 3);
+        __builtin_prefetch(line + 3 * kPrefetchLineBytes, kWrite, 3);
+        asm volatile("" : : "r"(line));
+    }
+    for (; lines > 0; --lines, line += kPrefetchLineBytes) {
+        __builtin_prefetch(line, kWrite, 3);
         asm volatile("" : : "r"(line));
     }
 }

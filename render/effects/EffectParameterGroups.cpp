@@ -14,8 +14,6 @@ using namespace platform;
 namespace {
 
 constexpr int32_t kFloatsPerRegister = 4;
-// What a group without a prefetch of its own brings in of a block.
-constexpr size_t kDefaultBlockPrefetchBytes = 4 * kPrefetchLineBytes;
 
 struct ShadowStage {
     float mRegisters[kShadowRegisterCount * kFloatsPerRegister] = {};
@@ -79,8 +77,9 @@ void SetParameterBlockPrefetch(int32_t group, ParameterBlockPrefetch prefetch) {
 }
 
 void PrefetchParameterBlockHeads(const ParameterBlockRef blocks[kParameterGroupCount]) {
+    const GroupState& state = State();
     for (int32_t group = 0; group < kParameterGroupCount; ++group)
-        if (const void* const block = blocks[group].mpBlock)
+        if (const void* const block = blocks[group].mpBlock; block && state.mPrefetches[group])
             PrefetchForRead(block);
 }
 
@@ -92,8 +91,6 @@ void PrefetchParameterBlocks(const ParameterBlockRef blocks[kParameterGroupCount
             continue;
         if (const ParameterBlockPrefetch prefetch = state.mPrefetches[group])
             prefetch(block);
-        else
-            PrefetchBytesForRead(block, kDefaultBlockPrefetchBytes);
     }
 }
 

@@ -54,14 +54,16 @@ void SetParameterGroupHandler(int32_t group, ParameterGroupHandler handler);
 
 // Prefetch hints for the draws ahead of the one running, so that their blocks arrive while it works.
 // A group's prefetch brings in what its handler reads of a block: the block and what it points at (a
-// palette, say). Installed by the part that owns the group; without one, the block's first lines.
+// palette, say). Installed by the part that owns the group; a group without one (its blocks shared by
+// many draws, say) is not prefetched.
 using ParameterBlockPrefetch = void (*)(const void* block);
 void SetParameterBlockPrefetch(int32_t group, ParameterBlockPrefetch prefetch);
 // The prefetch of a group whose blocks point at nothing the handler reads: the block's own lines.
 template <class Block> void PrefetchWholeBlock(const void* block) {
     PrefetchBytesForRead(block, sizeof(Block));
 }
-// The first line of each block: what PrefetchParameterBlocks reads next, a draw later.
+// The first line of each block of a group with a prefetch: what PrefetchParameterBlocks reads next, a draw
+// later.
 void PrefetchParameterBlockHeads(const ParameterBlockRef blocks[kParameterGroupCount]);
 // Each block through its group's prefetch.
 void PrefetchParameterBlocks(const ParameterBlockRef blocks[kParameterGroupCount]);

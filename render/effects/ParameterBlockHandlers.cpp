@@ -15,5 +15,4 @@ void InstallParameterBlockHandlers() {
                              static_cast<ParameterGroupHandler>(&ApplyPostEffectParameters));
     SetParameterBlockPrefetch(eParamGroup_View, &PrefetchWholeBlock<ViewParameterBlock>);
     SetParameterBlockPrefetch(eParamGroup_Textures, &PrefetchWholeBlock<TextureParameterBlock>);
-    SetParameterBlockPrefetch(eParamGroup_PostEffects, &PrefetchWholeBlock<PostEffectParameterBlock>);
 }

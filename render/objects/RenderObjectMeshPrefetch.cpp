@@ -5,7 +5,6 @@
 // draw's data arrives while this one works. The entries are hints only, never read through: a wrong or
 // stale one (an object gone, the order changed) brings in lines for nothing, and a prefetch never faults.
 #include <algorithm>
-#include <cstdio>
 
 #include "anim/SkeletonInstance.h"
 #include "foundation/DCArray.h"
@@ -27,25 +26,24 @@ struct DrawHints {
     const void* mpSets = nullptr;     // the base instance's triangle-set instances
     const void* mpPalettes = nullptr; // its bone palettes' skeleton indices: the list, the first palette
     const void* mpPalette = nullptr;
-    uint32_t mRowBytes = 0;
-    uint32_t mSetBytes = 0;
+    uint32_t mRowBytes = 0; // at most kMostRowBytes
+    uint32_t mSetBytes = 0; // at most kMostSetBytes
 };
 
 // The first palettes' array headers, and the skeleton indices of a 64-bone palette.
 constexpr size_t kPaletteListBytes = 2 * sizeof(DCArray<int32_t>);
 constexpr size_t kPaletteBytes = 64 * sizeof(int32_t);
-// How many draws ahead the hints are taken.
+// How many draws ahead the hints are taken: one draw's work covers the next one's fetches (two ahead
+// measured slower).
 constexpr int32_t kDrawsAhead = 1;
 // The draws a frame notes: past them the later draws go without hints.
 constexpr int32_t kMostJournalDraws = 4096;
 // The most of one record a hint brings in: the fields a draw reads sit in its first lines.
 constexpr size_t kMostRecordBytes = 8 * kPrefetchLineBytes;
-// TEMP
-constexpr size_t kObjectPrefetchBytes = sizeof(RenderObject_Mesh);
 // The most of the skinning rows: a palette of 64 bones (the shaders' capacity).
 constexpr size_t kMostRowBytes = 64 * sizeof(SkinningMatrix);
-// The most of the triangle-set instances: the first two sets.
-constexpr size_t kMostSetBytes = 2 * sizeof(RenderObject_Mesh::TriangleSetInstance);
+// The most of the triangle-set instances: the first set.
+constexpr size_t kMostSetBytes = sizeof(RenderObject_Mesh::TriangleSetInstance);
 
 // The mesh draws of the frame in their order; the entries past this frame's draws are last frame's.
 struct DrawJournal {
@@ -66,14 +64,14 @@ void PrefetchRecord(const void* record, size_t bytes) {
 
 void PrefetchDraw(const DrawHints& hints) {
     if (hints.mpObject)
-        PrefetchBytesForRead(hints.mpObject, kObjectPrefetchBytes);
+        PrefetchBytesForRead(hints.mpObject, sizeof(RenderObject_Mesh));
     if (hints.mpRows)
-        PrefetchBytesForRead(hints.mpRows, std::min<size_t>(hints.mRowBytes, kMostRowBytes));
+        PrefetchBytesForRead(hints.mpRows, hints.mRowBytes);
     PrefetchRecord(hints.mpSkeleton, sizeof(SkeletonInstance));
     PrefetchRecord(hints.mpAgent, sizeof(Agent));
     PrefetchRecord(hints.mpNode, sizeof(Node));
     if (hints.mpSets)
-        PrefetchBytesForRead(hints.mpSets, std::min<size_t>(hints.mSetBytes, kMostSetBytes));
+        PrefetchBytesForRead(hints.mpSets, hints.mSetBytes);
     PrefetchRecord(hints.mpPalettes, kPaletteListBytes);
     PrefetchRecord(hints.mpPalette, kPaletteBytes);
 }
