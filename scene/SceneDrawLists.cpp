@@ -35,9 +35,14 @@ void PrefetchItemsAhead(SceneDrawItem* const* items, int32_t index) {
     PrefetchParameterBlocks(next->mBlocks);
 }
 
-// The item at `index` of a null-terminated run.
-void DrawOne(C3HlslEffect_D3D& effect, SceneDrawItem* const* items, int32_t index) {
-    PrefetchItemsAhead(items, index);
+// Up to this many items in a pass, the items and their blocks stay in the cache from building the lists
+// to running them, and fetching them ahead only costs.
+constexpr int32_t kMostItemsWithoutPrefetch = 96;
+
+// The item at `index` of a null-terminated run; `ahead`: the items after it are fetched first.
+void DrawOne(C3HlslEffect_D3D& effect, SceneDrawItem* const* items, int32_t index, bool ahead) {
+    if (ahead)
+        PrefetchItemsAhead(items, index);
     // A fixed name, in the device's UTF-16: straight to it, neither formatted nor converted per item.
     RenderDevice::BeginPerfEvent(kEventColorObject, u"Object");
     effect.Draw(*items[index]);
@@ -98,6 +103,7 @@ void SceneDrawLists::ExecutePass(int32_t kind) {
     if (!items)
         return;
     BeginRenderEvent(kEventColorPass, "Render Pass %d", kind);
+    const bool ahead = mCount[kind] > kMostItemsWithoutPrefetch;
     C3HlslEffect_D3D* current = nullptr;
     int32_t runStart = 0;
     int32_t pass = 0;
@@ -108,7 +114,7 @@ void SceneDrawLists::ExecutePass(int32_t kind) {
         C3HlslEffect_D3D* const effect = item ? item->mpEffect : nullptr;
         if (item && effect == current) {
             if (current)
-                DrawOne(*current, items, read - 1);
+                DrawOne(*current, items, read - 1, ahead);
             continue;
         }
         if (current) {
@@ -118,7 +124,7 @@ void SceneDrawLists::ExecutePass(int32_t kind) {
             if (++pass < passCount) {
                 current->BeginPass(pass);
                 read = runStart;
-                DrawOne(*current, items, read++);
+                DrawOne(*current, items, read++, ahead);
                 continue;
             }
         }
@@ -129,7 +135,7 @@ void SceneDrawLists::ExecutePass(int32_t kind) {
             pass = 0;
             passCount = effect->GetPassCount();
             effect->BeginPass(0);
-            DrawOne(*effect, items, read - 1);
+            DrawOne(*effect, items, read - 1, ahead);
         }
         current = effect;
     }

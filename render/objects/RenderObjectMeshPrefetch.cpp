@@ -36,6 +36,9 @@ constexpr size_t kPaletteBytes = 64 * sizeof(int32_t);
 // How many draws ahead the hints are taken: one draw's work covers the next one's fetches (two ahead
 // measured slower).
 constexpr int32_t kDrawsAhead = 1;
+// Up to this many draws a frame, their data (some 6 KB a draw with its pose) stays in the second-level
+// cache from frame to frame, and fetching it ahead only costs: such frames take no hints.
+constexpr int32_t kMostDrawsWithoutHints = 96;
 // The draws a frame notes: past them the later draws go without hints.
 constexpr int32_t kMostJournalDraws = 4096;
 // The most of one record a hint brings in: the fields a draw reads sit in its first lines.
@@ -50,6 +53,7 @@ struct DrawJournal {
     DCArray<DrawHints> mEntries;
     int32_t mFrame = -1;
     int32_t mNext = 0;
+    int32_t mLastFrameDraws = 0;
 };
 
 DrawJournal& Journal() {
@@ -83,13 +87,14 @@ void RenderObject_Mesh::NoteDrawAndPrefetchNext(const SkeletonInstance* skeleton
     const int32_t frame = GetFrameCounter();
     if (frame != journal.mFrame) {
         journal.mFrame = frame;
+        journal.mLastFrameDraws = journal.mNext;
         journal.mNext = 0;
     }
     const int32_t index = journal.mNext;
     if (index >= kMostJournalDraws)
         return;
     ++journal.mNext;
-    if (index + kDrawsAhead < journal.mEntries.GetSize())
+    if (journal.mLastFrameDraws > kMostDrawsWithoutHints && index + kDrawsAhead < journal.mEntries.GetSize())
         PrefetchDraw(journal.mEntries[index + kDrawsAhead]);
     DrawHints hints;
     hints.mpObject = this;

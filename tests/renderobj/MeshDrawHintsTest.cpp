@@ -31,23 +31,32 @@ MainItems MainItemsOf(const std::vector<Items>& items) {
     return out;
 }
 
+// Draws of one object that fill a frame's journal past the count below which frames take no hints.
+constexpr int kPaddingDraws = 120;
+
 TEST_F(MeshDrawTest, ObjectsThatGoComeOrSwapBetweenFramesDrawTheirOwnItems) {
     ASSERT_TRUE(mbDevice);
     std::vector<Agent*> agents = {MakeRenderableAgent("first"), MakeRenderableAgent("second"),
                                   MakeRenderableAgent("third")};
     for (Agent* agent : agents)
         ASSERT_NE(MeshOf(agent), nullptr);
+    const auto pad = [&] {
+        for (int i = 0; i < kPaddingDraws; ++i)
+            Draw(*MeshOf(agents[0]), 0x08, &mCamera);
+    };
     AdvanceFrameCounter();
     std::vector<MainItems> drawn;
     for (Agent* agent : agents)
         drawn.push_back(MainItemsOf(Draw(*MeshOf(agent), 0x08, &mCamera)));
     ASSERT_EQ(drawn[2].mKeys.size(), 3u) << "the hero mesh's three sets";
+    pad();
 
     // The second object goes: the first one's draw now brings in what the freed one found last frame.
     mpScene->DestroyAgent(agents[1]);
     AdvanceFrameCounter();
     EXPECT_EQ(MainItemsOf(Draw(*MeshOf(agents[0]), 0x08, &mCamera)), drawn[0]);
     EXPECT_EQ(MainItemsOf(Draw(*MeshOf(agents[2]), 0x08, &mCamera)), drawn[2]);
+    pad();
 
     // A new object, then the order reversed: every draw still gives the object's own items.
     Agent* const fourth = MakeRenderableAgent("fourth");
@@ -57,8 +66,9 @@ TEST_F(MeshDrawTest, ObjectsThatGoComeOrSwapBetweenFramesDrawTheirOwnItems) {
         EXPECT_EQ(MainItemsOf(Draw(*MeshOf(agents[2]), 0x08, &mCamera)), drawn[2]);
         EXPECT_EQ(MainItemsOf(Draw(*MeshOf(fourth), 0x08, &mCamera)).mKeys, drawn[0].mKeys);
         EXPECT_EQ(MainItemsOf(Draw(*MeshOf(agents[0]), 0x08, &mCamera)), drawn[0]);
+        pad();
     }
-    // Drawn again within one frame (no new frame): the journal's later entries, never read through.
+    // Drawn again within the frame: the journal's entries past the frame's, never read through.
     EXPECT_EQ(MainItemsOf(Draw(*MeshOf(agents[0]), 0x08, &mCamera)), drawn[0]);
 }
 

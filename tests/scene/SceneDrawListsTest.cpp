@@ -289,6 +289,30 @@ TEST_F(DrawListsOnDevice, SeparateRunsBeginAgain) {
     EXPECT_EQ(Trace(), expected);
 }
 
+// A pass long enough that each draw first fetches the items after it: every item is still drawn once per
+// pass of its effect, in key order, up to the last one before the list's end (the look-ahead stops there).
+TEST_F(DrawListsOnDevice, LongPassDrawsEveryItemInItsRuns) {
+    constexpr uint32_t kItems = 150;
+    for (uint32_t i = kItems; i-- > 0;)
+        Add(3, i < 100 ? mpA : mpB, i, i);
+    mLists.SortPasses(0x8);
+    Backend().GetLog().Clear();
+    mLists.ExecutePasses(0x8);
+    std::vector<std::string> expected = {"pass 3"};
+    for (int pass = 0; pass < 2; ++pass) {
+        expected.push_back("begin");
+        for (uint32_t i = 0; i < 100; ++i)
+            expected.push_back("draw " + std::to_string(i));
+        expected.push_back("end");
+    }
+    expected.push_back("begin");
+    for (uint32_t i = 100; i < kItems; ++i)
+        expected.push_back("draw " + std::to_string(i));
+    expected.push_back("end");
+    expected.push_back("/");
+    EXPECT_EQ(Trace(), expected);
+}
+
 // Kinds run in ascending order whatever order they were filled in; an empty kind in the mask opens no
 // event; an unsorted kind is sorted before it is drawn.
 TEST_F(DrawListsOnDevice, MaskOrderAndEmptyPasses) {
