@@ -12,10 +12,17 @@
 
 namespace {
 
+// The operation's slower paths take its own arguments, and the compiler may not clone them into other
+// ones (noipa): then the operation keeps the stream where it came, in the register the next call's load
+// of the cursor uses, and stores the cursor through that same register. The processor then hands the
+// stored cursor to the next call's load directly; stored through a copy of the pointer, a chain of such
+// calls ran 25-70 % slower per call in a stand-alone test on this machine's processors (and the goal
+// row's counter measures about 1 % lower).
+
 // A read from memory is served here when it can be (the stream had no error before and has none after);
 // everything else goes through the stream.
-[[gnu::noinline]] int SerializeStringThroughStream(void* obj, MetaClassDescription*, MetaMemberDescription*,
-                                                   void* ud) {
+[[gnu::noipa]] int SerializeStringThroughStream(void* obj, MetaClassDescription*, MetaMemberDescription*,
+                                                void* ud) {
     auto& s = *static_cast<MetaStream*>(ud);
     String& text = *static_cast<String*>(obj);
     if (ReadTextInPlace(s, text)) [[likely]]
@@ -25,8 +32,12 @@ namespace {
 }
 
 // A short text longer than the String it is read into, which neither the String's text nor its 15 bytes
-// in place can take: through the library. Kept out of the operation below, which then saves no registers.
-[[gnu::noinline]] int SerializeGrownString(MetaStream& s, String& text, const uint8_t* p, uint32_t length) {
+// in place can take: through the library.
+[[gnu::noipa]] int SerializeGrownString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    auto& s = *static_cast<MetaStream*>(ud);
+    String& text = *static_cast<String*>(obj);
+    const uint8_t* const p = s.CursorBytes();
+    const uint32_t length = LoadLE32(p);
     s.PassBytes(p, sizeof(uint32_t) + length);
     text.clear();
     text.append(reinterpret_cast<const char*>(p + sizeof(uint32_t)), length);
@@ -61,7 +72,7 @@ int SerializeStringOperation(void* obj, MetaClassDescription* d, MetaMemberDescr
     case ShortTextRead::eServed:
         return eMetaOp_Succeed;
     case ShortTextRead::eLonger: {
-        // Nothing moved: the length is where it was.
+        // Nothing moved: the length is where it was. Still a leaf when an empty String takes the text.
         const uint8_t* const p = s.CursorBytes();
         const uint32_t length = LoadLE32(p);
         if (StoreTextInPlaceOfEmpty(text, reinterpret_cast<const char*>(p + sizeof(uint32_t)), length))
@@ -69,7 +80,7 @@ int SerializeStringOperation(void* obj, MetaClassDescription* d, MetaMemberDescr
             s.PassBytes(p, sizeof(uint32_t) + length);
             return eMetaOp_Succeed;
         }
-        return SerializeGrownString(s, text, p, length);
+        return SerializeGrownString(obj, d, m, ud);
     }
     case ShortTextRead::eDeclined:
         break;
