@@ -431,6 +431,29 @@ TEST_F(MeshDrawTest, SkinnedSetBindsThePosePaletteInSlotOne) {
     EXPECT_EQ(mesh->mSkinnedBoundsFrame, GetFrameCounter());
 }
 
+// Sets that bind no palette of their own share one object block per draw: the object's scale, no
+// palette, keyed by the scale's bits (FNV-1 of (0.5, 2, 1.5), each float most significant byte first).
+TEST_F(MeshDrawTest, UnskinnedSetsShareOneBlockOfTheObjectsScale) {
+    ASSERT_TRUE(mbDevice);
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mesh->SetAxisScale(Vector3(0.5f, 2.0f, 1.5f));
+    mesh->SetCull(false);
+    const std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+    ASSERT_EQ(items[3].size(), 3u);
+    const void* const shared = items[3][0]->mBlocks[eParamGroup_Object].mpBlock;
+    ASSERT_NE(shared, nullptr);
+    for (const SceneDrawItem* item : items[3]) {
+        const ParameterBlockRef& ref = item->mBlocks[eParamGroup_Object];
+        EXPECT_EQ(ref.mpBlock, shared);
+        const auto* const block = static_cast<const SkinningBlock*>(ref.mpBlock);
+        EXPECT_EQ(block->mScale, Vector3(0.5f, 2.0f, 1.5f));
+        EXPECT_EQ(block->mPaletteCount, 0);
+        EXPECT_EQ(block->mpPalette, nullptr);
+        EXPECT_EQ(ref.mVersion, 0x1EBF4595u);
+    }
+}
+
 // Rigid entries keep their own transform; a camera-facing entry keeps its place under the object's
 // world transform and turns to face the camera whatever the object's own rotation.
 TEST_F(MeshDrawTest, LocalTransformsOfRigidAndCameraFacingEntries) {
