@@ -17,12 +17,18 @@ namespace {
 // of the cursor uses, and stores the cursor through that same register. The processor then hands the
 // stored cursor to the next call's load directly; stored through a copy of the pointer, a chain of such
 // calls ran 25-70 % slower per call in a stand-alone test on this machine's processors (and the goal
-// row's counter measures about 1 % lower).
+// row's counter measures about 1 % lower). Clang (the fuzz programs' compiler) knows no noipa, and warns of
+// an unknown attribute: noinline there, where speed does not matter.
+#if defined(__clang__)
+#define CV_STRING_READ_SLOW_PATH [[gnu::noinline]]
+#else
+#define CV_STRING_READ_SLOW_PATH [[gnu::noipa]]
+#endif
 
 // A read from memory is served here when it can be (the stream had no error before and has none after);
 // everything else goes through the stream.
-[[gnu::noipa]] int SerializeStringThroughStream(void* obj, MetaClassDescription*, MetaMemberDescription*,
-                                                void* ud) {
+CV_STRING_READ_SLOW_PATH int SerializeStringThroughStream(void* obj, MetaClassDescription*,
+                                                          MetaMemberDescription*, void* ud) {
     auto& s = *static_cast<MetaStream*>(ud);
     String& text = *static_cast<String*>(obj);
     if (ReadTextInPlace(s, text)) [[likely]]
@@ -33,7 +39,8 @@ namespace {
 
 // A short text longer than the String it is read into, which neither the String's text nor its 15 bytes
 // in place can take: through the library.
-[[gnu::noipa]] int SerializeGrownString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+CV_STRING_READ_SLOW_PATH int SerializeGrownString(void* obj, MetaClassDescription*, MetaMemberDescription*,
+                                                  void* ud) {
     auto& s = *static_cast<MetaStream*>(ud);
     String& text = *static_cast<String*>(obj);
     const uint8_t* const p = s.CursorBytes();
