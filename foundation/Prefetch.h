@@ -10,9 +10,10 @@ inline constexpr std::size_t kPrefetchLineBytes = 64;
 
 // The line holding `p`, for reading. On x86-64 the hint is written as an instruction the compiler must
 // keep, so that a loop of single hints (one a record, say) is not deleted as doing nothing; its operand is
-// the address itself, so nothing is dereferenced, a null pointer included.
+// the address itself, so nothing is dereferenced, a null pointer included. Clang (the fuzz programs'
+// compiler) has no address modifier for an operand of inline assembly: it takes the builtin.
 inline void PrefetchForRead(const void* p) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__clang__)
     asm volatile("prefetcht0 %a0" : : "p"(p));
 #else
     __builtin_prefetch(p, 0, 3);
@@ -20,7 +21,7 @@ inline void PrefetchForRead(const void* p) {
 }
 // The line holding `p`, for writing (it is fetched for ownership).
 inline void PrefetchForWrite(const void* p) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__clang__)
     asm volatile("prefetchw %a0" : : "p"(p));
 #else
     __builtin_prefetch(p, 1, 3);
