@@ -11,6 +11,7 @@
 #include "foundation/FrameTiming.h"
 #include "foundation/Prefetch.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/SkinningBlock.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 
@@ -30,9 +31,9 @@ struct DrawHints {
     uint32_t mSetBytes = 0; // at most kMostSetBytes
 };
 
-// The first palettes' array headers, and the skeleton indices of a 64-bone palette.
+// The first palettes' array headers, and the skeleton indices of a palette of the shaders' capacity.
 constexpr size_t kPaletteListBytes = 2 * sizeof(DCArray<int32_t>);
-constexpr size_t kPaletteBytes = 64 * sizeof(int32_t);
+constexpr size_t kPaletteBytes = kSkinningPaletteCapacity * sizeof(int32_t);
 // How many draws ahead the hints are taken: one draw's work covers the next one's fetches (two ahead
 // measured slower).
 constexpr int32_t kDrawsAhead = 1;
@@ -43,8 +44,8 @@ constexpr int32_t kMostDrawsWithoutHints = 96;
 constexpr int32_t kMostJournalDraws = 4096;
 // The most of one record a hint brings in: the fields a draw reads sit in its first lines.
 constexpr size_t kMostRecordBytes = 8 * kPrefetchLineBytes;
-// The most of the skinning rows: a palette of 64 bones (the shaders' capacity).
-constexpr size_t kMostRowBytes = 64 * sizeof(SkinningMatrix);
+// The most of the skinning rows: a palette of the shaders' capacity.
+constexpr size_t kMostRowBytes = kSkinningPaletteCapacity * sizeof(SkinningMatrix);
 // The most of the triangle-set instances: the first set.
 constexpr size_t kMostSetBytes = sizeof(RenderObject_Mesh::TriangleSetInstance);
 
