@@ -18,14 +18,6 @@
 #include "scene/NodeLookup.h"
 #include "script/ScriptObjectSeams.h"
 
-namespace {
-// From this many agents on, the next agent's skeleton is asked for ahead of its pose. Fewer agents' pose
-// data (about 12 KB an agent a frame) stay in the processor's caches from frame to frame, and asking
-// ahead only costs the instructions (about 500 an agent): with 40-bone skeletons, 50 agents posed 5 to 6 %
-// slower with it, 200 agents between 4 % faster and 7 % slower, 800 agents 3 to 10 % faster.
-constexpr int32_t kAgentsToPoseAhead = 400;
-} // namespace
-
 void InstallAnimSeams() {
     gAnimSeams.PlaybackControllerUpdateAll = &PlaybackController::UpdateAll;
     gAnimSeams.MarkTopControllersForSoundResync = &PlaybackController::MarkTopControllersForSoundResync;
@@ -48,18 +40,18 @@ void InstallAnimSeams() {
     // The per-agent update sets every animated property key and poses every skeleton (the layers above
     // add their own work later).
     gAnimSeams.UpdateAgentAnimation = [](int) {
-        const bool askAhead = Agent::GetAllAgents().GetCount() >= kAgentsToPoseAhead;
         for (Agent* agent = Agent::GetAllAgents().GetHead(); agent;
              agent = Agent::AllAgentsList::GetNext(agent)) {
-            // Agents' records lie far apart: the next skeleton's memory is asked for while this one is
-            // posed.
-            if (const Agent* const next = askAhead ? Agent::AllAgentsList::GetNext(agent) : nullptr)
-                if (const SkeletonInstance* const ahead = SkeletonInstance::FindForAgent(next))
-                    ahead->PrefetchPose();
             if (AnimationManager* const manager = AnimationManager::Get(*agent, false))
                 manager->UpdateProperties();
-            if (SkeletonInstance* const instance = SkeletonInstance::FindForAgent(agent))
-                instance->UpdatePose();
+            SkeletonInstance* const instance = SkeletonInstance::FindForAgent(agent);
+            if (!instance)
+                continue;
+            // Agents' records lie far apart: the next skeleton's memory is asked for while this one is
+            // posed. Found after this agent's keys were set, whose callbacks may destroy other agents.
+            const Agent* const next = Agent::AllAgentsList::GetNext(agent);
+            SkeletonPosePrefetch ahead(next ? SkeletonInstance::FindForAgent(next) : nullptr);
+            instance->UpdatePose(&ahead);
         }
     };
     RegisterAllAnimatedValueDescriptions();

@@ -11,7 +11,6 @@
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
 #include "foundation/FrameTiming.h"
-#include "foundation/Prefetch.h"
 #include "foundation/QuaternionLanes.h"
 #include "foundation/ScratchBuffer.h"
 #include "foundation/Set.h"
@@ -410,13 +409,14 @@ IKSkeleton* SkeletonInstance::GetIKSkeleton() {
     return dynamic_cast<IKSkeleton*>(mpIKHook.get());
 }
 
-void SkeletonInstance::EvaluatePass(int pass) {
+void SkeletonInstance::EvaluatePass(int pass, SkeletonPosePrefetch* ahead) {
     Skeleton* const skeleton = mhSkeleton.GetObject();
     if (!skeleton)
         return;
     if (mpPoseMixer) {
         const int mark = FastTempBuffer::GetMark();
         SkeletonPose pose(skeleton);
+        pose.mpAhead = ahead;
         // No scratch room: the bones keep their pose this frame.
         if (pose.ResetWithAdditive()) {
             mpPoseMixer->ComputeValue(&pose, nullptr, 0.0f, GetAllOnesBoneWeights());
@@ -429,6 +429,8 @@ void SkeletonInstance::EvaluatePass(int pass) {
             static_assert(kLanes == Node::kTransformLaneCount, "a pose block is one bone a lane");
             for (int32_t first = 0; first < bones; first += kLanes) {
                 const int32_t n = std::min(kLanes, bones - first);
+                if (ahead)
+                    ahead->Step();
                 if (pass == 0 && !additive && n == kLanes) {
                     SklNodeData* const group[kLanes] = {mNodes[first].get(), mNodes[first + 1].get(),
                                                         mNodes[first + 2].get(), mNodes[first + 3].get()};
@@ -472,17 +474,26 @@ void SkeletonInstance::InvalidateBones(int32_t count) {
         mNodes[i]->InvalidateGlobalTransform();
 }
 
-void SkeletonInstance::UpdatePose() {
+void SkeletonInstance::UpdatePose(SkeletonPosePrefetch* ahead) {
     const int32_t frame = GetFrameCounter();
-    if (mLastPoseFrame == frame)
+    if (mLastPoseFrame == frame) {
+        if (ahead)
+            ahead->Finish();
         return;
+    }
     mLastPoseFrame = frame;
     Node* const agentNode = mpAgent ? mpAgent->GetNode() : nullptr;
     if (Node* const parent = agentNode ? agentNode->GetParent() : nullptr)
         if (SkeletonInstance* const above = FindForAgent(parent->GetAgent()))
             if (above != this)
                 above->UpdatePose();
-    EvaluatePass(0);
+    const int32_t count = mNodes.GetSize();
+    if (ahead) {
+        // A step each four bones sampled by pass 0, posed by it and of the bone transforms.
+        constexpr int32_t kLanes = Node::kTransformLaneCount;
+        ahead->Begin(3 * ((count + kLanes - 1) / kLanes));
+    }
+    EvaluatePass(0, ahead);
     if (mpIKHook) {
         const bool requested = mbIKSolveRequested;
         if (requested) {
@@ -492,33 +503,25 @@ void SkeletonInstance::UpdatePose() {
             for (SkeletonIKObject* object : mIKObjects)
                 object->ReadSolvedBones();
         }
-        EvaluatePass(1);
+        EvaluatePass(1, nullptr);
         if (requested)
             for (SkeletonIKObject* object : mIKObjects)
                 object->ResetWeights();
         mbIKSolveRequested = false;
     }
-    const int32_t count = mNodes.GetSize();
     if (mSkinningMatrices.GetSize() != count) {
         mSkinningMatrices.Clear();
         mSkinningMatrices.Reserve(count);
         for (int32_t i = 0; i < count; ++i)
             mSkinningMatrices.PushBack(SkinningMatrix());
     }
-    ComputeBoneTransforms(nullptr, nullptr, mSkinningMatrices.GetData());
-}
-
-void SkeletonInstance::PrefetchPose() const {
-    PrefetchBytesForRead(mNodes.GetData(), sizeof(Ptr<SklNodeData>) * size_t(mNodes.GetSize()));
-    for (const Ptr<SklNodeData>& bone : mNodes)
-        bone->PrefetchTransforms(sizeof(SklNodeData));
-    PrefetchBytesForWrite(mSkinningMatrices.GetData(),
-                          sizeof(SkinningMatrix) * size_t(mSkinningMatrices.GetSize()));
-    PrefetchForRead(mpPoseMixer);
+    ComputeBoneTransforms(nullptr, nullptr, mSkinningMatrices.GetData(), ahead);
+    if (ahead)
+        ahead->Finish();
 }
 
 void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* matrices,
-                                             SkinningMatrix* skinning) const {
+                                             SkinningMatrix* skinning, SkeletonPosePrefetch* ahead) const {
     Node* const agentNode = mpAgent ? mpAgent->GetNode() : nullptr;
     const Transform agent = agentNode ? agentNode->GetGlobalTransform() : Transform();
     const QuaternionLanes agentInverse = QuaternionLanes::Splat(agent.mRot.Conjugate());
@@ -528,6 +531,8 @@ void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* mat
     const int32_t count = mNodes.GetSize();
     for (int32_t first = 0; first < count; first += kLanes) {
         const int32_t n = std::min(kLanes, count - first);
+        if (ahead)
+            ahead->Step();
         Node* bones[kLanes];
         const Transform* rests[kLanes];
         for (int32_t k = 0; k < kLanes; ++k) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "anim/Skeleton.h"
+#include "anim/SkeletonPosePrefetch.h"
 #include "foundation/DCArray.h"
 #include "foundation/Map.h"
 #include "foundation/Matrix4.h"
@@ -141,12 +142,9 @@ public:
     // The instance of the agent's node, or null.
     static SkeletonInstance* FindForAgent(const Agent* agent);
 
-    // Poses the skeleton at most once per frame (a parent agent's skeleton first).
-    void UpdatePose();
-    // Asks the cache for what UpdatePose reads and writes of this instance (its bone list, each bone's
-    // transforms and pose data, the pose mixer and the skinning matrices) and changes nothing: an agent
-    // loop posing one skeleton after another has the next one's memory on its way meanwhile.
-    void PrefetchPose() const;
+    // Poses the skeleton at most once per frame (a parent agent's skeleton first). Meanwhile `ahead`
+    // (may be null) asks for another instance's memory step by step.
+    void UpdatePose(SkeletonPosePrefetch* ahead = nullptr);
 
     SklNodeData* FindNode(const Symbol& name) const;
     Node* FindBoneOrExtraNode(const Symbol& name) override;
@@ -200,8 +198,9 @@ public:
     // Each bone's transform from the agent's space at rest to the posed bone, as a transform, as a matrix
     // and as the skinning matrix (any array may be null; each holds GetBoneCount() entries). The bones'
     // global transforms are made current.
-    void ComputeBoneTransforms(Transform* transforms, Matrix4* matrices,
-                               SkinningMatrix* skinning = nullptr) const;
+    // `ahead` (may be null) takes a step each four bones.
+    void ComputeBoneTransforms(Transform* transforms, Matrix4* matrices, SkinningMatrix* skinning = nullptr,
+                               SkeletonPosePrefetch* ahead = nullptr) const;
 
     // The bones of `resource` under a new root node attached to `parentNode` (may be null), without a
     // skeleton lock and not attached as object data: preparation poses skeletons at rest this way.
@@ -209,8 +208,9 @@ public:
 
 private:
     template <class> friend struct MetaTypeTable;
+    friend class SkeletonPosePrefetch;
     SkeletonInstance() = default;
-    void EvaluatePass(int pass);
+    void EvaluatePass(int pass, SkeletonPosePrefetch* ahead);
     // Marks the first `count` bones and everything below them stale before pass 0 sets them all.
     void InvalidateBones(int32_t count);
     // After an IK object went: the bones marked by those left; with none left the hook goes.

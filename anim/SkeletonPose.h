@@ -8,6 +8,7 @@
 #include "object/MetaClassGetter.h"
 
 class Skeleton;
+class SkeletonPosePrefetch;
 
 // How much of a per-bone array is set: nothing, every bone, or some.
 enum SkeletonPoseCoverage : int32_t { eCoverageNone = 0, eCoverageFull = 1, eCoveragePartial = 2 };
@@ -71,6 +72,9 @@ struct SkeletonPose {
     int32_t mCoverage = eCoverageNone;
     int32_t mPassThroughCoverage = eCoverageFull;
     const Skeleton* mpSkeleton = nullptr;
+    // Asks for another instance's pose memory while this pose is computed, a step each four bones
+    // sampled (SkeletonInstance::UpdatePose); null: nothing.
+    SkeletonPosePrefetch* mpAhead = nullptr;
 };
 
 // "SkeletonPose": no members; operation 7 makes its mixer (RegisterSkeletonPoseOperations).

@@ -6,6 +6,7 @@
 
 #include "anim/Skeleton.h"
 #include "anim/SkeletonPose.h"
+#include "anim/SkeletonPosePrefetch.h"
 #include "anim/mixers/AnimationMixerBase.h"
 #include "anim/mixers/ComputedValue.h"
 #include "foundation/SizeClassPool.h"
@@ -132,8 +133,12 @@ void SkeletonPoseCompoundValue::ComputeValue(void* result, PlaybackController* c
         return;
     ResolveBoneIndices(*pose.mpSkeleton);
     float sum = 0.0f;
-    for (const Entry& entry : mBoneEntries)
-        sum += EvaluateEntry(entry, pose, controller, time, contribution, false);
+    constexpr int32_t kBonesPerStep = SkeletonPoseBlock::kLanes;
+    for (int32_t i = 0; i < mBoneEntries.GetSize(); ++i) {
+        if (pose.mpAhead && i % kBonesPerStep == 0)
+            pose.mpAhead->Step();
+        sum += EvaluateEntry(mBoneEntries[i], pose, controller, time, contribution, false);
+    }
     for (const Entry& entry : mAdditiveEntries)
         sum += EvaluateEntry(entry, pose, controller, time, contribution, true);
     pose.CoverFromSum(sum);

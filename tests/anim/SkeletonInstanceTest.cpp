@@ -296,22 +296,58 @@ bool SameTransformBits(const Transform& a, const Transform& b) {
     return std::memcmp(&a, &b, sizeof(Transform)) == 0;
 }
 
-// Asking for a pose's memory is a hint: before any pose (no mixer, no skinning matrices), between poses
-// and with a listener on a bone, it tells nobody, leaves every bone's validity and transforms as they
-// were, and the poses that follow are bit for bit those of a twin agent whose memory was never asked for.
-TEST_F(SkeletonInstanceTest, AskingForAPosesMemoryChangesNothing) {
-    Agent* const twin = Agent::Create(String("twin"), nullptr);
-    mExtraAgents.push_back(twin);
+// Every skinning matrix and bone transform of two instances of one skeleton are the same bits.
+void ExpectSamePoseBits(SkeletonInstance& a, SkeletonInstance& b, int frame) {
+    ASSERT_EQ(a.GetSkinningMatrices().GetSize(), a.GetBoneCount());
+    ASSERT_EQ(b.GetSkinningMatrices().GetSize(), a.GetBoneCount());
+    for (int32_t i = 0; i < a.GetBoneCount(); ++i) {
+        EXPECT_EQ(
+            0, std::memcmp(&a.GetSkinningMatrices()[i], &b.GetSkinningMatrices()[i], sizeof(SkinningMatrix)))
+            << "bone " << i << ", frame " << frame;
+        EXPECT_TRUE(SameTransformBits(a.GetBone(i)->GetLocalTransform(), b.GetBone(i)->GetLocalTransform()))
+            << "bone " << i << ", frame " << frame;
+        EXPECT_TRUE(SameTransformBits(a.GetBone(i)->GetGlobalTransform(), b.GetBone(i)->GetGlobalTransform()))
+            << "bone " << i << ", frame " << frame;
+    }
+}
+
+// A pose that asks for another instance's memory meanwhile is a hint: before the asked instance's first
+// pose (no mixer, no skinning matrices), between its poses and with a listener on one of its bones, the
+// asked instance's listener is not told and its bones keep their validity and transforms; the poses that
+// ask are bit for bit those of twin agents that ask nothing. The asked skeleton is smaller than the posed
+// one (fewer hints than steps) and larger (more: the rest goes at the end), by bone values (sampled a
+// bone at a time) and by a whole-pose value, and an instance posed again in the same frame still asks.
+TEST_F(SkeletonInstanceTest, APoseAskingForAnotherInstancesMemoryChangesNothing) {
+    const Handle<Skeleton> nine = AddSkeleton("tall.skl", cvtest::MakeChainSkeleton(9));
+    auto make = [&](const char* name, const Handle<Skeleton>& skeleton) {
+        Agent* const agent = Agent::Create(String(name), nullptr);
+        mExtraAgents.push_back(agent);
+        return SkeletonInstance::Create(agent, agent->GetNode(), skeleton);
+    };
     SkeletonInstance* const asked = MakeInstance(mpAgent);
-    SkeletonInstance* const plain = MakeInstance(twin);
-    ASSERT_NE(asked, nullptr);
-    ASSERT_NE(plain, nullptr);
-    asked->PrefetchPose();
+    SkeletonInstance* const plain = make("twin", mSkeleton);
+    SkeletonInstance* const tall = make("tall", nine);
+    SkeletonInstance* const tallPlain = make("tall twin", nine);
+    for (SkeletonInstance* instance : {asked, plain, tall, tallPlain})
+        ASSERT_NE(instance, nullptr);
+    const Ptr<PlaybackController> controller = Playing(1);
+    FixedPoseValue& lift = Pose(Transform(kSkelQuarterZ, Vector3(0.25f, 0.5f, 0.0f)), 9);
+    for (SkeletonInstance* instance : {tall, tallPlain})
+        ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), &lift, nullptr));
+
+    // The 4-bone instance before it has anything to pose.
+    NextFrame();
+    {
+        SkeletonPosePrefetch ahead(asked);
+        tall->UpdatePose(&ahead);
+    }
+    tallPlain->UpdatePose();
     EXPECT_EQ(asked->GetPoseMixer(), nullptr);
     EXPECT_EQ(asked->GetSkinningMatrices().GetSize(), 0);
+    ExpectSamePoseBits(*tall, *tallPlain, -1);
+
     PoseCountingListener counter;
     asked->GetBone(2)->AddListener(&counter);
-    const Ptr<PlaybackController> controller = Playing(1);
     const Transform turned(kSkelQuarterZ, Vector3(0.5f, 0.25f, 0.0f));
     for (SkeletonInstance* instance : {asked, plain})
         for (const char* bone : {"bone1", "bone2", "bone3"})
@@ -324,27 +360,30 @@ TEST_F(SkeletonInstanceTest, AskingForAPosesMemoryChangesNothing) {
         const int told = counter.mCalls;
         const bool valid = asked->GetBone(2)->IsGlobalTransformValid();
         const Transform local = asked->GetBone(2)->GetLocalTransform();
-        asked->PrefetchPose();
+        {
+            SkeletonPosePrefetch ahead(asked);
+            tall->UpdatePose(&ahead);
+        }
+        tallPlain->UpdatePose();
         EXPECT_EQ(counter.mCalls, told);
         EXPECT_EQ(asked->GetBone(2)->IsGlobalTransformValid(), valid);
         EXPECT_TRUE(SameTransformBits(asked->GetBone(2)->GetLocalTransform(), local));
-        asked->UpdatePose();
-        plain->UpdatePose();
-        ASSERT_EQ(asked->GetSkinningMatrices().GetSize(), 4);
-        for (int32_t i = 0; i < 4; ++i) {
-            EXPECT_EQ(0, std::memcmp(&asked->GetSkinningMatrices()[i], &plain->GetSkinningMatrices()[i],
-                                     sizeof(SkinningMatrix)))
-                << "bone " << i << ", frame " << frame;
-            EXPECT_TRUE(SameTransformBits(asked->GetBone(i)->GetLocalTransform(),
-                                          plain->GetBone(i)->GetLocalTransform()));
+        for (int again = 0; again < 2; ++again) {
+            SkeletonPosePrefetch ahead(tall);
+            asked->UpdatePose(&ahead);
         }
+        SkeletonPosePrefetch none;
+        plain->UpdatePose(&none);
+        ExpectSamePoseBits(*asked, *plain, frame);
+        ExpectSamePoseBits(*tall, *tallPlain, frame);
         EXPECT_EQ(counter.mCalls, frame + 1);
-        // Read, so that the next pose tells the listener again.
-        EXPECT_TRUE(SameTransformBits(asked->GetBone(2)->GetGlobalTransform(),
-                                      plain->GetBone(2)->GetGlobalTransform()));
     }
-    // The turned pose really moved the bones: bone 3's rest offset of 1 along x became 0.5, 0.25 turned.
+    // The poses really moved the bones: bone 3's rest offset of 1 along x became 0.5, 0.25 turned; the
+    // tall skeleton's bone 0 went to 0.25, 0.5 turned a quarter about z, so its child's 0.25, 0.5 (bones
+    // one unit long) lies at -0.5, 0.25 from it.
     ExpectNear(asked->GetBone(3)->GetLocalTransform().mTrans, Vector3(0.5f, 0.25f, 0.0f));
+    ExpectNear(tall->GetBone(0)->GetGlobalTransform().mTrans, Vector3(0.25f, 0.5f, 0.0f));
+    ExpectNear(tall->GetBone(1)->GetGlobalTransform().mTrans, Vector3(-0.25f, 0.75f, 0.0f));
 }
 
 TEST_F(SkeletonInstanceTest, ABoneFixedToOneDataKindRefusesTheOtherAndKeepsPlaying) {
