@@ -97,6 +97,24 @@ TEST_F(MoviePlayerTest, MovieNameIsResolvedThroughTheMounts) {
     }
 }
 
+// The mounted folders resolve file names, so a name with a folder part, which they would hand back as
+// written, relative to no mounted folder, is no movie: the player is left without one, with either
+// separator, however the file lies in the folders.
+TEST_F(MoviePlayerTest, MovieNameWithAFolderPartIsRefused) {
+    WriteFile(GameFolder::ePack, "intro.bik", "movie");
+    Agent* const screen = MakeScreen("screen");
+    MoviePlayer* const player = PlayerOf(screen);
+    ASSERT_NE(player, nullptr);
+    for (const char* bad : {"movies\\intro.bik", "movies/intro.bik", "./intro.bik", "a\\b", "x/"}) {
+        player->SetMovieName(String("intro.bik"));
+        ASSERT_TRUE(EndsWith(player->GetMovieName().StdString(), "intro.bik"));
+        player->ClearMovieChanged();
+        SetKey(screen, "Movie name", String(bad));
+        EXPECT_EQ(player->GetMovieName(), String()) << bad;
+        EXPECT_FALSE(player->IsMovieChanged()) << bad;
+    }
+}
+
 // The player goes onto the mesh texture of its name and moves with the name; a name the mesh lacks
 // leaves it on none, and its end takes it off the texture that shows it.
 TEST_F(MoviePlayerTest, TextureBindingFollowsTheName) {
