@@ -61,3 +61,57 @@ inline void PrefetchBytesForRead(const void* p, std::size_t bytes) {
 inline void PrefetchBytesForWrite(const void* p, std::size_t bytes) {
     prefetch_detail::PrefetchLines<1>(p, bytes);
 }
+
+// Hints handed out a few lines at a time over a stretch of work. A processor keeps only some twenty misses
+// in flight: a burst of more lines waits for free slots, and the work the burst was meant to overlap waits
+// behind it. Ranges are queued in the order they are wanted, and each Issue hands out the next lines; a
+// Clear drops what is still queued.
+class PacedPrefetch {
+public:
+    // The ranges a queue holds; a range past them is not queued.
+    static constexpr int kMostRanges = 16;
+    // An Issue of everything still queued.
+    static constexpr uint32_t kAllLines = ~0u;
+
+    void Clear() {
+        mCount = 0;
+        mAt = 0;
+    }
+    // The lines of the `bytes` from `p`, after those queued before; nothing for a null `p` or no bytes.
+    void Add(const void* p, std::size_t bytes) {
+        if (!p || bytes == 0 || mCount == kMostRanges)
+            return;
+        const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kPrefetchLineBytes - 1);
+        const uintptr_t last = reinterpret_cast<uintptr_t>(p) + bytes - 1;
+        mRanges[mCount++] = {first, uint32_t((last - first) / kPrefetchLineBytes + 1)};
+    }
+    // The next `lines` queued lines (fewer when fewer are left), for reading.
+    void Issue(uint32_t lines) {
+        while (lines > 0 && mAt < mCount) {
+            Range& range = mRanges[mAt];
+            const uint32_t now = range.mLines < lines ? range.mLines : lines;
+            PrefetchBytesForRead(reinterpret_cast<const void*>(range.mFirst), now * kPrefetchLineBytes);
+            range.mFirst += now * kPrefetchLineBytes;
+            range.mLines -= now;
+            lines -= now;
+            if (range.mLines == 0)
+                ++mAt;
+        }
+    }
+    // The lines still queued.
+    uint32_t QueuedLines() const {
+        uint32_t lines = 0;
+        for (int i = mAt; i < mCount; ++i)
+            lines += mRanges[i].mLines;
+        return lines;
+    }
+
+private:
+    struct Range {
+        uintptr_t mFirst; // the first line's address
+        uint32_t mLines;
+    };
+    Range mRanges[kMostRanges];
+    int mCount = 0;
+    int mAt = 0;
+};

@@ -146,6 +146,7 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     NoteDrawAndPrefetchNext(skeleton);
     if (skeleton)
         UpdateSkinnedBounds(*skeleton);
+    PaceDrawHints();
     const Transform T = GetRootBoneAdjustedTransform(skeleton);
 
     // 7. and 8. Culling in the object's frame.
@@ -189,6 +190,7 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     // 14. The transform the lighting uses follows the agent; lights are chosen again where asked, and every
     // set redoes what the dirty bits say. Vertex lighting, once on, is refreshed every drawn frame (read
     // before the choice, which may switch it off).
+    PaceDrawHints();
     const bool vertexLit = mbVertexLightingValid;
     const bool chose = MaintainLights(agentTransform);
     if (vertexLit) {
@@ -263,6 +265,7 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
                                                  camera->GetViewMatrix() * camera->GetProjectionMatrix());
     }
     view->ComputeVariantBits();
+    PaceDrawHints();
 
     // 19. The base item every set's items copy; its object block is the set's (ScaleBlockOf).
     SceneDrawItem base;
@@ -279,6 +282,7 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
 
     // 20. Render textures take their target for this frame.
     UpdateRenderTextures(context.mbNested);
+    PaceDrawHints();
 
     // 21. Each visible instance's sets.
     MeshSetDrawFrame frame;
@@ -337,8 +341,10 @@ void RenderObject_Mesh::DrawMeshInstance(MeshSetDrawFrame& frame, MeshInstance& 
     if (deformable)
         UpdateVertexAnimation(instance);
     frame.mpLocalTransforms = deformable ? ComputeLocalTransforms(*mesh, frame.mpCamera) : nullptr;
-    for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i)
+    for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
         DrawTriangleSet(frame, instance, *mesh, i);
+        PaceDrawHints();
+    }
     frame.mpLocalTransforms = nullptr;
     FastTempBuffer::Release(scratchMark);
 }

@@ -2,7 +2,9 @@
 // cache by the time it draws, and each draw waits on its misses one after another. A scene draws its
 // objects in the same order frame after frame, so each draw notes where it found its data as the
 // frame's next entry of a journal, and brings in what the entry after its own found last frame: the next
-// draw's data arrives while this one works. The entries are hints only, never read through: a wrong or
+// draw's data arrives while this one works. Those lines (some ninety) go out a few at a time over the
+// draw's steps: in one burst they overflow the misses a processor keeps in flight, and the draw stalls
+// behind its own hints. The entries are hints only, never read through: a wrong or
 // stale one (an object gone, the order changed) brings in lines for nothing, and a prefetch never faults.
 #include <algorithm>
 
@@ -40,6 +42,9 @@ constexpr int32_t kDrawsAhead = 1;
 // Up to this many draws a frame, their data (some 6 KB a draw with its pose) stays in the second-level
 // cache from frame to frame, and fetching it ahead only costs: such frames take no hints.
 constexpr int32_t kMostDrawsWithoutHints = 96;
+// The lines a step of a draw hands out of the next draw's: some ninety lines over the draw's six steps,
+// fewer at a time than the misses a processor keeps in flight.
+constexpr uint32_t kLinesPerStep = 16;
 // The draws a frame notes: past them the later draws go without hints.
 constexpr int32_t kMostJournalDraws = 4096;
 // The most of one record a hint brings in: the fields a draw reads sit in its first lines.
@@ -62,23 +67,27 @@ DrawJournal& Journal() {
     return journal;
 }
 
-void PrefetchRecord(const void* record, size_t bytes) {
-    if (record)
-        PrefetchBytesForRead(record, std::min(bytes, kMostRecordBytes));
+// The next draw's lines, handed out over this draw's work.
+PacedPrefetch& Pacer() {
+    static PacedPrefetch pacer;
+    return pacer;
 }
 
-void PrefetchDraw(const DrawHints& hints) {
-    if (hints.mpObject)
-        PrefetchBytesForRead(hints.mpObject, sizeof(RenderObject_Mesh));
-    if (hints.mpRows)
-        PrefetchBytesForRead(hints.mpRows, hints.mRowBytes);
-    PrefetchRecord(hints.mpSkeleton, sizeof(SkeletonInstance));
-    PrefetchRecord(hints.mpAgent, sizeof(Agent));
-    PrefetchRecord(hints.mpNode, sizeof(Node));
-    if (hints.mpSets)
-        PrefetchBytesForRead(hints.mpSets, hints.mSetBytes);
-    PrefetchRecord(hints.mpPalettes, kPaletteListBytes);
-    PrefetchRecord(hints.mpPalette, kPaletteBytes);
+void QueueRecord(PacedPrefetch& pacer, const void* record, size_t bytes) {
+    pacer.Add(record, std::min(bytes, kMostRecordBytes));
+}
+
+// In the order the next draw reads them: its object, agent and node, then its skeleton and rows for its
+// box, then its sets and palettes.
+void QueueDraw(PacedPrefetch& pacer, const DrawHints& hints) {
+    pacer.Add(hints.mpObject, sizeof(RenderObject_Mesh));
+    QueueRecord(pacer, hints.mpAgent, sizeof(Agent));
+    QueueRecord(pacer, hints.mpNode, sizeof(Node));
+    QueueRecord(pacer, hints.mpSkeleton, sizeof(SkeletonInstance));
+    pacer.Add(hints.mpRows, hints.mRowBytes);
+    pacer.Add(hints.mpSets, hints.mSetBytes);
+    QueueRecord(pacer, hints.mpPalettes, kPaletteListBytes);
+    QueueRecord(pacer, hints.mpPalette, kPaletteBytes);
 }
 
 } // namespace
@@ -95,8 +104,15 @@ void RenderObject_Mesh::NoteDrawAndPrefetchNext(const SkeletonInstance* skeleton
     if (index >= kMostJournalDraws)
         return;
     ++journal.mNext;
-    if (journal.mLastFrameDraws > kMostDrawsWithoutHints && index + kDrawsAhead < journal.mEntries.GetSize())
-        PrefetchDraw(journal.mEntries[index + kDrawsAhead]);
+    PacedPrefetch& pacer = Pacer();
+    // What is left of this draw's own lines (a draw before it ended early) is wanted now.
+    pacer.Issue(PacedPrefetch::kAllLines);
+    pacer.Clear();
+    if (journal.mLastFrameDraws > kMostDrawsWithoutHints &&
+        index + kDrawsAhead < journal.mEntries.GetSize()) {
+        QueueDraw(pacer, journal.mEntries[index + kDrawsAhead]);
+        pacer.Issue(kLinesPerStep);
+    }
     DrawHints hints;
     hints.mpObject = this;
     if (skeleton) {
@@ -123,4 +139,8 @@ void RenderObject_Mesh::NoteDrawAndPrefetchNext(const SkeletonInstance* skeleton
         journal.mEntries[index] = hints;
     else
         journal.mEntries.PushBack(hints);
+}
+
+void RenderObject_Mesh::PaceDrawHints() {
+    Pacer().Issue(kLinesPerStep);
 }

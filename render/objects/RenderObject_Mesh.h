@@ -447,6 +447,8 @@ public:
     // agent, node and set instances) as the frame's next draw, and brings in what the draw after it
     // found last frame (RenderObjectMeshPrefetch.cpp).
     void NoteDrawAndPrefetchNext(const SkeletonInstance* skeleton);
+    // A step of the draw: the next few lines of the next draw's hints.
+    static void PaceDrawHints();
     // The set instance's feature word and the effects of its nine kinds, from the set's material and
     // the object's state; clears the instance's effect bit.
     void UpdateTriangleSetVertexState(MeshInstance& instance, Scene* scene, const D3DMesh::TriangleSet& set,
