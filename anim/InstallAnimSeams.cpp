@@ -5,6 +5,7 @@
 
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
+#include "anim/PoseLoopJournal.h"
 #include "anim/SkeletonInstance.h"
 #include "anim/SkeletonPoseMixer.h"
 #include "anim/mixers/AnimationMixer.h"
@@ -40,18 +41,24 @@ void InstallAnimSeams() {
     // The per-agent update sets every animated property key and poses every skeleton (the layers above
     // add their own work later).
     gAnimSeams.UpdateAgentAnimation = [](int) {
+        // Main thread only, as the loop.
+        static PoseLoopJournal journal;
+        journal.BeginFrame();
         for (Agent* agent = Agent::GetAllAgents().GetHead(); agent;
              agent = Agent::AllAgentsList::GetNext(agent)) {
+            journal.PrefetchAhead();
             if (AnimationManager* const manager = AnimationManager::Get(*agent, false))
                 manager->UpdateProperties();
             SkeletonInstance* const instance = SkeletonInstance::FindForAgent(agent);
-            if (!instance)
-                continue;
-            // Agents' records lie far apart: the next skeleton's memory is asked for while this one is
-            // posed. Found after this agent's keys were set, whose callbacks may destroy other agents.
-            const Agent* const next = Agent::AllAgentsList::GetNext(agent);
-            SkeletonPosePrefetch ahead(next ? SkeletonInstance::FindForAgent(next) : nullptr);
-            instance->UpdatePose(&ahead);
+            if (instance) {
+                // Agents' records lie far apart: the next skeleton's memory is asked for while this one
+                // is posed. Found after this agent's keys were set, whose callbacks may destroy other
+                // agents.
+                const Agent* const next = Agent::AllAgentsList::GetNext(agent);
+                SkeletonPosePrefetch ahead(next ? SkeletonInstance::FindForAgent(next) : nullptr);
+                instance->UpdatePose(&ahead);
+            }
+            journal.Note(*agent, instance);
         }
     };
     RegisterAllAnimatedValueDescriptions();

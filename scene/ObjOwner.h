@@ -52,6 +52,8 @@ public:
     // attached later may still use an earlier one while it goes.
     void DeleteAllObjData();
     int32_t GetObjDataCount() const { return mObjData.GetCount(); }
+    // The oldest entry (null when none); the others follow along LinkedList<ObjData>::GetNext.
+    const ObjData* GetFirstObjData() const { return mObjData.GetHead(); }
 
 private:
     LinkedList<ObjData> mObjData;

@@ -20,19 +20,23 @@ bool ValidKind(int32_t kind) {
     return kind >= 0 && kind < SceneDrawLists::kPassKindCount;
 }
 
-// Hints for the items after the one at `index` of a null-terminated run: the third one's lines, the
-// second one's block heads (its lines came a draw ago), the next one's blocks (their heads came a draw
-// ago), so that each draw's reads arrive while the draws before it work.
+// Hints for the items after the one at `index` of a null-terminated run: the fourth one's lines, the
+// third one's block heads (its lines came a draw ago), the second one's blocks (their heads came a draw
+// ago), so that each draw's reads arrive while the draws before it work. The blocks go two draws ahead:
+// one draw runs too briefly to cover the fetch of the next one's palette rows (some thirty lines) once
+// they have left the second-level cache.
 void PrefetchItemsAhead(SceneDrawItem* const* items, int32_t index) {
-    const SceneDrawItem* const next = items[index + 1];
-    if (!next)
+    if (!items[index + 1])
         return;
-    if (const SceneDrawItem* const second = items[index + 2]) {
-        if (const SceneDrawItem* const third = items[index + 3])
-            PrefetchBytesForRead(third, sizeof(SceneDrawItem));
-        PrefetchParameterBlockHeads(second->mBlocks);
+    const SceneDrawItem* const second = items[index + 2];
+    if (!second)
+        return;
+    if (const SceneDrawItem* const third = items[index + 3]) {
+        if (const SceneDrawItem* const fourth = items[index + 4])
+            PrefetchBytesForRead(fourth, sizeof(SceneDrawItem));
+        PrefetchParameterBlockHeads(third->mBlocks);
     }
-    PrefetchParameterBlocks(next->mBlocks);
+    PrefetchParameterBlocks(second->mBlocks);
 }
 
 // Up to this many items in a pass, the items and their blocks stay in the cache from building the lists

@@ -2,6 +2,7 @@
 // passes around the inverse-kinematics hook), bone application rules and the skeleton's preparation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <cmath>
@@ -9,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "anim/InstallAnimSeams.h"
 #include "anim/SkeletonInstance.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaMemberDescription.h"
 #include "anim/SkeletonPose.h"
 #include "anim/SkeletonPoseMixer.h"
 #include "anim/values/KeyframedValue.h"
+#include "app/seams/SubsystemSeams.h"
 #include "foundation/FrameTiming.h"
 #include "object/ObjCacheManager.h"
 #include "scene/Agent.h"
@@ -384,6 +387,58 @@ TEST_F(SkeletonInstanceTest, APoseAskingForAnotherInstancesMemoryChangesNothing)
     ExpectNear(asked->GetBone(3)->GetLocalTransform().mTrans, Vector3(0.5f, 0.25f, 0.0f));
     ExpectNear(tall->GetBone(0)->GetGlobalTransform().mTrans, Vector3(0.25f, 0.5f, 0.0f));
     ExpectNear(tall->GetBone(1)->GetGlobalTransform().mTrans, Vector3(-0.25f, 0.75f, 0.0f));
+}
+
+// The frame's per-agent update poses every agent's skeleton once a frame while it asks ahead for later
+// agents' memory, also when the agents it noted last frame are gone and a new one came last: bone 3 of
+// each takes its own agent's value (a rest offset of 1 along x turned a quarter and moved).
+TEST_F(SkeletonInstanceTest, TheFramesAgentUpdatePosesEverySkeletonAsAgentsComeAndGo) {
+    InstallAnimSeams();
+    const Ptr<PlaybackController> controller = Playing(1);
+    std::vector<Agent*> agents = {mpAgent};
+    auto animate = [&](Agent* agent, float y) {
+        SkeletonInstance* const instance = MakeInstance(agent);
+        ASSERT_NE(instance, nullptr);
+        const Transform moved(kSkelQuarterZ, Vector3(0.5f, y, 0.0f));
+        for (const char* bone : {"bone1", "bone2", "bone3"})
+            ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), Curve(bone, moved, true), nullptr));
+    };
+    auto add = [&](const char* name, float y) {
+        Agent* const agent = Agent::Create(String(name), nullptr);
+        mExtraAgents.push_back(agent);
+        agents.push_back(agent);
+        animate(agent, y);
+    };
+    animate(mpAgent, 0.0f);
+    add("first", 0.25f);
+    add("second", 0.5f);
+    add("third", 0.75f);
+    auto expectPosed = [&](const std::vector<float>& ys) {
+        ASSERT_EQ(agents.size(), ys.size());
+        for (size_t i = 0; i < agents.size(); ++i) {
+            SkeletonInstance* const instance = SkeletonInstance::FindForAgent(agents[i]);
+            ASSERT_NE(instance, nullptr);
+            EXPECT_EQ(instance->GetLastPoseFrame(), GetFrameCounter()) << "agent " << i;
+            ExpectNear(instance->GetBone(3)->GetLocalTransform().mTrans, Vector3(0.5f, ys[i], 0.0f));
+            ASSERT_EQ(instance->GetSkinningMatrices().GetSize(), 4);
+        }
+    };
+    for (int frame = 0; frame < 2; ++frame) {
+        NextFrame();
+        gAnimSeams.UpdateAgentAnimation(0);
+        expectPosed({0.0f, 0.25f, 0.5f, 0.75f});
+    }
+    // The second agent goes and a fourth comes last: last frame's notes name records that are gone.
+    Agent* const gone = agents[2];
+    mExtraAgents.erase(std::find(mExtraAgents.begin(), mExtraAgents.end(), gone));
+    agents.erase(agents.begin() + 2);
+    delete gone;
+    add("fourth", 1.0f);
+    for (int frame = 0; frame < 2; ++frame) {
+        NextFrame();
+        gAnimSeams.UpdateAgentAnimation(0);
+        expectPosed({0.0f, 0.25f, 0.75f, 1.0f});
+    }
 }
 
 TEST_F(SkeletonInstanceTest, ABoneFixedToOneDataKindRefusesTheOtherAndKeepsPlaying) {
