@@ -36,11 +36,20 @@ Cursor* ArgCursorOrFail(lua_State* L, int position) {
     return cursor;
 }
 
-// (enable [, count]): at least `count` cursors afterwards (default 1); none are removed.
+// The most cursors a script may ask for: far more than the mice a player plugs in, and a bound on what
+// a stray count can make (each cursor is an object of its own, kept until shut-down).
+constexpr int32_t kMaxScriptCursors = 64;
+
+// (enable [, count]): at least `count` cursors afterwards (default 1); none are removed. A count past
+// the bound is refused as a whole: the switch stays as it was and no cursor is made.
 int luaCursorEnableMultiple(lua_State* L) {
     const bool enable = lua_toboolean(L, 1) != 0;
     const int32_t count = lua_gettop(L) >= 2 ? ScriptArgToWholeNumber(L, 2) : 1;
     lua_settop(L, 0);
+    if (count > kMaxScriptCursors) {
+        ScriptFunctionFailed("CursorEnableMultiple: more cursors than a game can use (at most 64)");
+        return 0;
+    }
     Cursor::SetMultipleEnabled(enable);
     while (Cursor::GetCount() < count)
         Cursor::Create();

@@ -105,6 +105,24 @@ TEST_F(CursorFunctionsTest, MultipleCursors) {
     EXPECT_EQ(ScriptErrors(), 0u);
 }
 
+// A count past 64 is refused as a whole, marked on "ScriptError": the switch stays off and no cursor is
+// made, the largest count included; 64 itself is made.
+TEST_F(CursorFunctionsTest, MultipleCursorsCountIsBounded) {
+    ASSERT_EQ(Cursor::GetCount(), 1);
+    Run("CursorEnableMultiple(true, 65)");
+    ASSERT_EQ(Cursor::GetCount(), 1) << "none created";
+    EXPECT_FALSE(Cursor::IsMultipleEnabled());
+    EXPECT_EQ(ScriptErrors(), 1u);
+    Run("CursorEnableMultiple(true, 2147483647)");
+    EXPECT_EQ(Cursor::GetCount(), 1);
+    EXPECT_FALSE(Cursor::IsMultipleEnabled());
+    EXPECT_EQ(ScriptErrors(), 1u);
+    Run("CursorEnableMultiple(true, 64)");
+    EXPECT_EQ(Cursor::GetCount(), 64);
+    EXPECT_TRUE(Cursor::IsMultipleEnabled());
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
 TEST_F(CursorFunctionsTest, TheLook) {
     Run("CursorSetOffset(-2, 0.5)");
     Run("CursorSetSize(0.3)");
