@@ -3,6 +3,7 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
+#include "filesys/PathName.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
@@ -52,16 +53,23 @@ void RegisterViewportMovieKeyTypes() {
     RegisterRenderMetaClassDescriptions();
 }
 
-// A kept movie name is a file inside the mounted folder.
+// A kept movie name is the full path of a file inside the mounted folder, or a name with a folder part
+// kept as written, which the mounted folders open from inside themselves: it neither climbs nor starts at
+// a root or a drive.
 void CheckMovie(const MoviePlayer& player, const std::string& root) {
     const std::string name = player.GetMovieName().StdString();
     if (name.empty())
         return;
-    std::error_code ec;
-    const std::string kept = fs::weakly_canonical(fs::path(name), ec).string();
-    const std::string folder = fs::canonical(fs::path(root), ec).string() + "/";
-    if (kept.rfind(folder, 0) != 0)
-        FuzzFail("a movie name left the mounted folder");
+    if (!pathname::IsAbsolute(name)) {
+        if (!pathname::HasSeparator(name) || pathname::HasParentSegment(name))
+            FuzzFail("a movie name left the mounted folder");
+    } else {
+        std::error_code ec;
+        const std::string kept = fs::weakly_canonical(fs::path(name), ec).string();
+        const std::string folder = fs::canonical(fs::path(root), ec).string() + "/";
+        if (kept.rfind(folder, 0) != 0)
+            FuzzFail("a movie name left the mounted folder");
+    }
     if (!player.IsMovieChanged())
         FuzzFail("a new movie was not marked");
 }

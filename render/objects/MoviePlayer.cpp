@@ -3,9 +3,7 @@
 #include "render/objects/MoviePlayer.h"
 
 #include "filesys/FileSysBase.h"
-#include "filesys/PathName.h"
 #include "foundation/Callbacks.h"
-#include "foundation/Console.h"
 #include "object/HandleObjectInfo.h"
 #include "object/ModulePropertyFile.h"
 #include "object/PropertySet.h"
@@ -105,19 +103,9 @@ void MoviePlayer::ClearMovie() {
 void MoviePlayer::SetMovieName(const String& name) {
     String path = name;
     FileSysBase* const files = FileSysBase::Get();
-    // A name from data stays inside the mounted folders: nothing that climbs out is kept. The folders
-    // resolve file names only (a name with a folder part would be kept as written, relative to no mounted
-    // folder), so a movie is named by its file name alone.
-    if (path.empty() || !HandleObjectInfo::IsBareResourceName(path)) {
-        ClearMovie();
-        return;
-    }
-    if (!pathname::IsSingleName(path.View())) {
-        ConsoleLine(eConsoleError, "MoviePlayer") << "a movie is named by its file name alone: " << path;
-        ClearMovie();
-        return;
-    }
-    if (!files || !files->ResolvePath(path)) {
+    // A name from data stays inside the mounted folders: nothing that climbs out is kept. A name with a
+    // folder part is kept as written: the mounted folders open it from the folder that holds it.
+    if (path.empty() || !HandleObjectInfo::IsBareResourceName(path) || !files || !files->ResolvePath(path)) {
         ClearMovie();
         return;
     }

@@ -97,17 +97,25 @@ TEST_F(MoviePlayerTest, MovieNameIsResolvedThroughTheMounts) {
     }
 }
 
-// The mounted folders resolve file names, so a name with a folder part, which they would hand back as
-// written, relative to no mounted folder, is no movie: the player is left without one, with either
-// separator, however the file lies in the folders.
-TEST_F(MoviePlayerTest, MovieNameWithAFolderPartIsRefused) {
+// A name with a folder part (either separator) is kept as written, as the mounted folders keep it: they
+// open such a name inside themselves, from the folder that holds it. It is a new movie like any other;
+// one that climbs out or starts at a root or a drive is still refused.
+TEST_F(MoviePlayerTest, MovieNameWithAFolderPartIsKeptAsWritten) {
     WriteFile(GameFolder::ePack, "intro.bik", "movie");
     Agent* const screen = MakeScreen("screen");
     MoviePlayer* const player = PlayerOf(screen);
     ASSERT_NE(player, nullptr);
-    for (const char* bad : {"movies\\intro.bik", "movies/intro.bik", "./intro.bik", "a\\b", "x/"}) {
+    for (const char* kept : {"movies\\intro.bik", "movies/intro.bik", "./intro.bik", "a\\b", "x/"}) {
         player->SetMovieName(String("intro.bik"));
         ASSERT_TRUE(EndsWith(player->GetMovieName().StdString(), "intro.bik"));
+        player->ClearMovieChanged();
+        SetKey(screen, "Movie name", String(kept));
+        EXPECT_EQ(player->GetMovieName(), String(kept)) << kept;
+        EXPECT_TRUE(player->IsMovieChanged()) << kept;
+    }
+    for (const char* bad :
+         {"movies\\..\\..\\intro.bik", "a/../../intro.bik", "\\intro.bik", "C:\\intro.bik"}) {
+        player->SetMovieName(String("intro.bik"));
         player->ClearMovieChanged();
         SetKey(screen, "Movie name", String(bad));
         EXPECT_EQ(player->GetMovieName(), String()) << bad;

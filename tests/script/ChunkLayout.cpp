@@ -16,7 +16,7 @@ public:
 
     bool Function() {
         uint32_t count = 0;
-        if (!String() || !Word() || !Word() || !Skip(4) || !Word(&count, &mLayout.codeCounts))
+        if (!String() || !Word() || !Word() || !Skip(4) || !Word(&count, &mLayout.codeCounts, &mLayout.sizes))
             return false;
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t instruction = 0;
@@ -24,27 +24,27 @@ public:
                 return false;
             mLayout.instructions.push_back(instruction);
         }
-        if (!Word(&count))
+        if (!Word(&count, &mLayout.sizes))
             return false;
         for (uint32_t i = 0; i < count; ++i)
             if (!Constant())
                 return false;
-        if (!Word(&count))
+        if (!Word(&count, &mLayout.sizes))
             return false;
         for (uint32_t i = 0; i < count; ++i)
             if (!Function())
                 return false;
-        if (!Word(&count)) // line info
+        if (!Word(&count, &mLayout.sizes)) // line info
             return false;
         for (uint32_t i = 0; i < count; ++i)
             if (!Word())
                 return false;
-        if (!Word(&count)) // local variables
+        if (!Word(&count, &mLayout.sizes)) // local variables
             return false;
         for (uint32_t i = 0; i < count; ++i)
             if (!String() || !Word() || !Word())
                 return false;
-        if (!Word(&count)) // upvalue names
+        if (!Word(&count, &mLayout.sizes)) // upvalue names
             return false;
         for (uint32_t i = 0; i < count; ++i)
             if (!String())
@@ -63,13 +63,16 @@ private:
         return true;
     }
 
-    bool Word(uint32_t* value = nullptr, std::vector<size_t>* where = nullptr) {
+    bool Word(uint32_t* value = nullptr, std::vector<size_t>* where = nullptr,
+              std::vector<size_t>* alsoWhere = nullptr) {
         if (mChunk.size() - mAt < 4)
             return false;
         if (value)
             *value = LoadLE32(reinterpret_cast<const uint8_t*>(mChunk.data()) + mAt);
         if (where)
             where->push_back(mAt);
+        if (alsoWhere)
+            alsoWhere->push_back(mAt);
         mLayout.words.push_back(mAt);
         mAt += 4;
         return true;
@@ -77,7 +80,7 @@ private:
 
     bool String() {
         uint32_t length = 0;
-        return Word(&length) && Skip(length);
+        return Word(&length, &mLayout.sizes) && Skip(length);
     }
 
     bool Constant() {

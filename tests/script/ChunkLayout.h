@@ -17,6 +17,8 @@ struct ChunkLayout {
     std::vector<size_t> codeCounts;         // the instruction count of each function
     std::vector<size_t> instructionOffsets; // each instruction
     std::vector<size_t> constantTypes;      // the type byte of each constant
+    std::vector<size_t> sizes;              // every declared length and count: strings, code, constants,
+                                            // functions, line info, local variables, upvalue names
 };
 
 // Reads a chunk of this machine's byte order; false when it is cut short or not a chunk.

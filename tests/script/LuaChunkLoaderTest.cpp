@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using cvtest::ChunkLayout;
 using cvtest::LuaTestState;
 
@@ -25,6 +28,22 @@ ChunkLayout LayoutOf(const std::string& chunk) {
     ChunkLayout layout;
     EXPECT_TRUE(cvtest::ReadChunkLayout(chunk, layout));
     return layout;
+}
+
+// An allocator that remembers the largest block asked for; it refuses blocks past 64 MB, so a load
+// that sizes memory by a declared count fails instead of taking gigabytes.
+struct LargestBlockHeap {
+    size_t largest = 0;
+};
+
+void* LargestBlockAlloc(void* heap, void* block, size_t, size_t newSize) {
+    if (newSize == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    size_t& largest = static_cast<LargestBlockHeap*>(heap)->largest;
+    largest = std::max(largest, newSize);
+    return newSize > (64u << 20) ? nullptr : std::realloc(block, newSize);
 }
 
 } // namespace
@@ -131,13 +150,46 @@ TEST(LuaChunks, DamagedRecords) {
     badCode[layout.instructionOffsets[0]] = '\x3f'; // opcode 63: no such instruction
     EXPECT_EQ(lua.Load(badCode, "=c").text, "c: bad code in precompiled chunk");
 
-    // The largest count: its size computed in int would overflow before the size check.
+    // The largest count: its size computed in int would overflow; the chunk holds far fewer bytes.
     std::string huge = chunk;
     huge.replace(layout.codeCounts[0], 4, "\xff\xff\xff\x7f", 4);
     int status = 0;
-    EXPECT_FALSE(lua.Load(huge, "=c", &status).ok);
-    EXPECT_EQ(status, LUA_ERRMEM);
+    EXPECT_EQ(lua.Load(huge, "=c", &status).text, "c: unexpected end in precompiled chunk");
+    EXPECT_EQ(status, LUA_ERRSYNTAX);
     EXPECT_EQ(lua.Run(kScript).text, kScriptResult);
+}
+
+// Every declared length and count of a chunk (strings, code, constants, nested functions, line info,
+// local variables, upvalue names), set to 2^28 or to 2^31 - 1, fails the load as a damaged chunk without
+// asking for more than a few kilobytes: memory follows the bytes the chunk holds, not what it declares.
+TEST(LuaChunks, DeclaredSizesTakeNoMemoryTheBytesDoNotHold) {
+    const std::string chunk = LuaTestState().Dump(kScript);
+    const ChunkLayout layout = LayoutOf(chunk);
+    // The script's two functions: each has a source name (the nested one empty), code, constants,
+    // functions, line info, local variables and upvalue names; plus the strings among them.
+    ASSERT_GE(layout.sizes.size(), 14u);
+    LargestBlockHeap heap;
+    lua_State* const L = lua_newstate(&LargestBlockAlloc, &heap);
+    ASSERT_NE(L, nullptr);
+    for (const size_t at : layout.sizes) {
+        for (const char* declared : {"\x00\x00\x00\x10", "\xff\xff\xff\x7f"}) {
+            std::string damaged = chunk;
+            damaged.replace(at, 4, declared, 4);
+            heap.largest = 0;
+            EXPECT_EQ(luaL_loadbuffer(L, damaged.data(), damaged.size(), "=c"), LUA_ERRSYNTAX) << "at " << at;
+            const char* const text = lua_tostring(L, -1);
+            EXPECT_NE(std::string(text ? text : "").find(" in precompiled chunk"), std::string::npos)
+                << "at " << at << ": " << (text ? text : "");
+            EXPECT_LT(heap.largest, 64u << 10) << "at " << at;
+            lua_settop(L, 0);
+        }
+    }
+    // The whole chunk still loads in the same state and runs.
+    ASSERT_EQ(luaL_loadbuffer(L, chunk.data(), chunk.size(), "=c"), 0);
+    luaL_openlibs(L);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_STREQ(lua_tostring(L, -1), kScriptResult);
+    lua_close(L);
 }
 
 // A nested function is written without its source and takes its parent's in error positions,

@@ -99,7 +99,7 @@ TEST_F(ScriptHostTest, LoadFileCases) {
         {"syntax.lua", LUA_ERRSYNTAX, "[string \"syntax.lua\"]:1:"},
         {"runtime.lua", -1, "[string \"runtime.lua\"]:2: attempt to index"},
         {"damaged.lua", LUA_ERRSYNTAX, "damaged.lua: unexpected end in precompiled chunk"},
-        {"huge.lua", LUA_ERRMEM, "not enough memory"},
+        {"huge.lua", LUA_ERRSYNTAX, "huge.lua: unexpected end in precompiled chunk"},
         {"truncated.lua", LUA_ERRSYNTAX, "unexpected end in precompiled chunk"},
         {"noise.lua", LUA_ERRSYNTAX, "noise.lua"},
         {"saved.lua", ScriptManager::kStatusNoFile, "user-writable"},
