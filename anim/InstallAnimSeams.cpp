@@ -19,6 +19,13 @@
 #include "scene/NodeLookup.h"
 #include "script/ScriptObjectSeams.h"
 
+namespace {
+// From this many agents on the loop asks ahead. Fewer agents' pose data (some 15 KB an agent) stay in a
+// core's second-level cache (1 MB) from frame to frame, and the hints (some 2,400 instructions an agent)
+// would only cost: at 50 agents they did not pay, at 200 the pose step took 7 to 20 % less time.
+constexpr int32_t kAgentsToAskAhead = 100;
+} // namespace
+
 void InstallAnimSeams() {
     gAnimSeams.PlaybackControllerUpdateAll = &PlaybackController::UpdateAll;
     gAnimSeams.MarkTopControllersForSoundResync = &PlaybackController::MarkTopControllersForSoundResync;
@@ -44,9 +51,11 @@ void InstallAnimSeams() {
         // Main thread only, as the loop.
         static PoseLoopJournal journal;
         journal.BeginFrame();
+        const bool askAhead = Agent::GetAllAgents().GetCount() >= kAgentsToAskAhead;
         for (Agent* agent = Agent::GetAllAgents().GetHead(); agent;
              agent = Agent::AllAgentsList::GetNext(agent)) {
-            journal.PrefetchAhead();
+            if (askAhead)
+                journal.PrefetchAhead();
             if (AnimationManager* const manager = AnimationManager::Get(*agent, false))
                 manager->UpdateProperties();
             SkeletonInstance* const instance = SkeletonInstance::FindForAgent(agent);
@@ -54,11 +63,12 @@ void InstallAnimSeams() {
                 // Agents' records lie far apart: the next skeleton's memory is asked for while this one
                 // is posed. Found after this agent's keys were set, whose callbacks may destroy other
                 // agents.
-                const Agent* const next = Agent::AllAgentsList::GetNext(agent);
+                const Agent* const next = askAhead ? Agent::AllAgentsList::GetNext(agent) : nullptr;
                 SkeletonPosePrefetch ahead(next ? SkeletonInstance::FindForAgent(next) : nullptr);
-                instance->UpdatePose(&ahead);
+                instance->UpdatePose(next ? &ahead : nullptr);
             }
-            journal.Note(*agent, instance);
+            if (askAhead)
+                journal.Note(*agent, instance);
         }
     };
     RegisterAllAnimatedValueDescriptions();

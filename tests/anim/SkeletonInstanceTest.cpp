@@ -389,32 +389,36 @@ TEST_F(SkeletonInstanceTest, APoseAskingForAnotherInstancesMemoryChangesNothing)
     ExpectNear(tall->GetBone(1)->GetGlobalTransform().mTrans, Vector3(-0.25f, 0.75f, 0.0f));
 }
 
-// The frame's per-agent update poses every agent's skeleton once a frame while it asks ahead for later
-// agents' memory, also when the agents it noted last frame are gone and a new one came last: bone 3 of
-// each takes its own agent's value (a rest offset of 1 along x turned a quarter and moved).
+// The frame's per-agent update poses every agent's skeleton once a frame, in a crowd large enough that
+// it asks ahead for later agents' memory, also when agents it noted last frame are gone and a new one
+// came last: bone 3 of each takes its own agent's value (a rest offset of 1 along x turned a quarter and
+// moved to 0.5, y).
 TEST_F(SkeletonInstanceTest, TheFramesAgentUpdatePosesEverySkeletonAsAgentsComeAndGo) {
     InstallAnimSeams();
     const Ptr<PlaybackController> controller = Playing(1);
-    std::vector<Agent*> agents = {mpAgent};
+    std::vector<Agent*> agents;
+    std::vector<float> ys;
     auto animate = [&](Agent* agent, float y) {
+        agents.push_back(agent);
+        ys.push_back(y);
         SkeletonInstance* const instance = MakeInstance(agent);
         ASSERT_NE(instance, nullptr);
         const Transform moved(kSkelQuarterZ, Vector3(0.5f, y, 0.0f));
         for (const char* bone : {"bone1", "bone2", "bone3"})
             ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), Curve(bone, moved, true), nullptr));
     };
-    auto add = [&](const char* name, float y) {
-        Agent* const agent = Agent::Create(String(name), nullptr);
+    auto add = [&](float y) {
+        Agent* const agent = Agent::Create(String("crowd") + String(int32_t(agents.size())), nullptr);
         mExtraAgents.push_back(agent);
-        agents.push_back(agent);
         animate(agent, y);
     };
     animate(mpAgent, 0.0f);
-    add("first", 0.25f);
-    add("second", 0.5f);
-    add("third", 0.75f);
-    auto expectPosed = [&](const std::vector<float>& ys) {
-        ASSERT_EQ(agents.size(), ys.size());
+    constexpr int kCrowd = 120;
+    for (int i = 1; i < kCrowd; ++i)
+        add(0.25f * float(i % 8));
+    auto frame = [&] {
+        NextFrame();
+        gAnimSeams.UpdateAgentAnimation(0);
         for (size_t i = 0; i < agents.size(); ++i) {
             SkeletonInstance* const instance = SkeletonInstance::FindForAgent(agents[i]);
             ASSERT_NE(instance, nullptr);
@@ -423,22 +427,17 @@ TEST_F(SkeletonInstanceTest, TheFramesAgentUpdatePosesEverySkeletonAsAgentsComeA
             ASSERT_EQ(instance->GetSkinningMatrices().GetSize(), 4);
         }
     };
-    for (int frame = 0; frame < 2; ++frame) {
-        NextFrame();
-        gAnimSeams.UpdateAgentAnimation(0);
-        expectPosed({0.0f, 0.25f, 0.5f, 0.75f});
-    }
-    // The second agent goes and a fourth comes last: last frame's notes name records that are gone.
+    frame();
+    frame();
+    // The third agent goes and another comes last: last frame's notes name records that are gone.
     Agent* const gone = agents[2];
     mExtraAgents.erase(std::find(mExtraAgents.begin(), mExtraAgents.end(), gone));
     agents.erase(agents.begin() + 2);
+    ys.erase(ys.begin() + 2);
     delete gone;
-    add("fourth", 1.0f);
-    for (int frame = 0; frame < 2; ++frame) {
-        NextFrame();
-        gAnimSeams.UpdateAgentAnimation(0);
-        expectPosed({0.0f, 0.25f, 0.75f, 1.0f});
-    }
+    add(1.5f);
+    frame();
+    frame();
 }
 
 TEST_F(SkeletonInstanceTest, ABoneFixedToOneDataKindRefusesTheOtherAndKeepsPlaying) {
