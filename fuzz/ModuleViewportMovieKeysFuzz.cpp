@@ -65,7 +65,8 @@ void CheckMovie(const MoviePlayer& player, const std::string& root) {
             FuzzFail("a movie name left the mounted folder");
     } else {
         std::error_code ec;
-        const std::string kept = fs::weakly_canonical(fs::path(name), ec).string();
+        // The mounted folder itself (the name ".", resolved to "<folder>/.") does not leave it either.
+        const std::string kept = fs::weakly_canonical(fs::path(name), ec).string() + "/";
         const std::string folder = fs::canonical(fs::path(root), ec).string() + "/";
         if (kept.rfind(folder, 0) != 0)
             FuzzFail("a movie name left the mounted folder");
