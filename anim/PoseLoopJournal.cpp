@@ -28,10 +28,9 @@ struct Writer {
     void Add(const void* p, size_t bytes) {
         if (!p || bytes == 0 || mpAt == mpEnd)
             return;
-        const uint64_t first = reinterpret_cast<uintptr_t>(p) & ~kLineMask;
-        const uint64_t last = (reinterpret_cast<uintptr_t>(p) + bytes - 1) & ~kLineMask;
-        const uint64_t lines = std::min<uint64_t>((last - first) / kPrefetchLineBytes + 1, kLineMask + 1);
-        *mpAt++ = first | (lines - 1);
+        const PrefetchLineSpan span = LineSpanOf(p, bytes);
+        const uint64_t lines = std::min<uint64_t>(span.mLines, kLineMask + 1);
+        *mpAt++ = span.mFirst | (lines - 1);
     }
 };
 

@@ -491,7 +491,8 @@ void SkeletonInstance::UpdatePose(SkeletonPosePrefetch* ahead) {
     if (ahead) {
         // A step each four bones sampled by pass 0, posed by it and of the bone transforms.
         constexpr int32_t kLanes = Node::kTransformLaneCount;
-        ahead->Begin(3 * ((count + kLanes - 1) / kLanes));
+        constexpr int32_t kStepsPerFourBones = 3;
+        ahead->Begin(kStepsPerFourBones * ((count + kLanes - 1) / kLanes));
     }
     EvaluatePass(0, ahead);
     if (mpIKHook) {

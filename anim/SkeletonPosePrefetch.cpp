@@ -17,7 +17,7 @@ SkeletonPosePrefetch::SkeletonPosePrefetch(const SkeletonInstance* instance) {
     mpBones = instance->mNodes.GetData();
     mBoneCount = instance->mNodes.GetSize();
     // Before the instance's first pose its rows are not made yet.
-    mpSkinning = const_cast<SkinningMatrix*>(instance->mSkinningMatrices.GetData());
+    mpSkinning = instance->mSkinningMatrices.GetData();
     mSkinningCount = instance->mSkinningMatrices.GetSize() == mBoneCount ? mBoneCount : 0;
     mpPoseMixer = instance->mpPoseMixer;
     mItemCount = mBoneCount + (mSkinningCount + kSkinningRowsPerItem - 1) / kSkinningRowsPerItem;

@@ -36,7 +36,7 @@ private:
 
     const Ptr<SklNodeData>* mpBones = nullptr;
     int32_t mBoneCount = 0;
-    SkinningMatrix* mpSkinning = nullptr;
+    const SkinningMatrix* mpSkinning = nullptr;
     int32_t mSkinningCount = 0;
     const void* mpPoseMixer = nullptr;
     // Items are the skinning rows four bones at a time, then the bone records (about three lines each):

@@ -8,6 +8,17 @@
 // The line size the hints step by.
 inline constexpr std::size_t kPrefetchLineBytes = 64;
 
+// The lines that the `bytes` (at least one) from `p` lie on: the first line's address and their count.
+struct PrefetchLineSpan {
+    uintptr_t mFirst;
+    std::size_t mLines;
+};
+inline PrefetchLineSpan LineSpanOf(const void* p, std::size_t bytes) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kPrefetchLineBytes - 1);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(p) + bytes - 1;
+    return {first, (last - first) / kPrefetchLineBytes + 1};
+}
+
 // The line holding `p`, for reading. On x86-64 the hint is written as an instruction the compiler must
 // keep, so that a loop of single hints (one a record, say) is not deleted as doing nothing; its operand is
 // the address itself, so nothing is dereferenced, a null pointer included. Clang (the fuzz programs'
@@ -36,10 +47,9 @@ namespace prefetch_detail {
 template <int kWrite> inline void PrefetchLines(const void* p, std::size_t bytes) {
     if (bytes == 0)
         return;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kPrefetchLineBytes - 1);
-    const uintptr_t last = reinterpret_cast<uintptr_t>(p) + bytes - 1;
-    std::size_t lines = (last - first) / kPrefetchLineBytes + 1;
-    const char* line = reinterpret_cast<const char*>(first);
+    const PrefetchLineSpan span = LineSpanOf(p, bytes);
+    std::size_t lines = span.mLines;
+    const char* line = reinterpret_cast<const char*>(span.mFirst);
     for (; lines >= 4; lines -= 4, line += 4 * kPrefetchLineBytes) {
         __builtin_prefetch(line, kWrite, 3);
         __builtin_prefetch(line + kPrefetchLineBytes, kWrite, 3);
@@ -81,9 +91,8 @@ public:
     void Add(const void* p, std::size_t bytes) {
         if (!p || bytes == 0 || mCount == kMostRanges)
             return;
-        const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kPrefetchLineBytes - 1);
-        const uintptr_t last = reinterpret_cast<uintptr_t>(p) + bytes - 1;
-        mRanges[mCount++] = {first, uint32_t((last - first) / kPrefetchLineBytes + 1)};
+        const PrefetchLineSpan span = LineSpanOf(p, bytes);
+        mRanges[mCount++] = {span.mFirst, uint32_t(span.mLines)};
     }
     // The next `lines` queued lines (fewer when fewer are left), for reading.
     void Issue(uint32_t lines) {

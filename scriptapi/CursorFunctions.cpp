@@ -3,6 +3,8 @@
 // texture, property set) and confining the system pointer. A cursor is named by its index, read only
 // from its own argument position and 0 when fewer arguments are given; a missing cursor is marked on
 // "ScriptError" unless a function says otherwise.
+#include <string>
+
 #include "app/input/Cursor.h"
 #include "app/window/GameWindow.h"
 #include "app/window/RenderSurfaceMetrics.h"
@@ -47,7 +49,9 @@ int luaCursorEnableMultiple(lua_State* L) {
     const int32_t count = lua_gettop(L) >= 2 ? ScriptArgToWholeNumber(L, 2) : 1;
     lua_settop(L, 0);
     if (count > kMaxScriptCursors) {
-        ScriptFunctionFailed("CursorEnableMultiple: more cursors than a game can use (at most 64)");
+        const std::string what = "CursorEnableMultiple: more cursors than a game can use (at most " +
+                                 std::to_string(kMaxScriptCursors) + ")";
+        ScriptFunctionFailed(what.c_str());
         return 0;
     }
     Cursor::SetMultipleEnabled(enable);
