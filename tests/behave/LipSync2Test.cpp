@@ -157,14 +157,13 @@ TEST_F(LipSync2Test, KeyIsFittedIntoTheLine) {
 // no time at all, instead of a resource without keys, which a chore plays at full weight for the whole
 // line. The end of its hold, its time, is where the base resource ends.
 TEST_F(LipSync2Test, KeyWithoutTimesShowsItsPhonemeForNoTime) {
+    LipSync2* const lipSync = LipSync2::Find(*Speaker("hero"));
+    const Ptr<PlaybackController> voice = Voice(2.0f);
     WriteFile(GameFolder::ePack, "blink.anm",
               TrackBytes("blink", {{0.2f, "EE", 0.1f, 0.2f, 0.1f}, {1.5f, "AA", 0.0f, 0.0f, 0.0f}}));
-    Agent* const hero = Speaker("hero");
-    const Ptr<PlaybackController> voice = Voice(2.0f);
-    LipSync2::Find(*hero)->PlayLine(Handle<Animation>(String("blink.anm")), voice.get());
+    lipSync->PlayLine(Handle<Animation>(String("blink.anm")), voice.get());
     Chore* const chore = Generated("blink.anm", "hero.ptable");
-    ASSERT_NE(chore, nullptr);
-    ASSERT_EQ(chore->GetNumResources(), 3);
+    ASSERT_TRUE(chore && chore->GetNumResources() == 3);
     EXPECT_STREQ(chore->GetResource(1)->mResName.c_str(), "mouth_aa.anm");
     EXPECT_EQ(ContributionTimes(*chore->GetResource(1)), std::vector<float>(4, 1.5f));
     const std::vector<float> base = ContributionTimes(*chore->GetResource(2));
