@@ -201,10 +201,16 @@ bool FileSystem::Apply(const Manifest& manifest) {
         if (!ok)
             break;
         mpDataFolder->SetPermissions(file, kWritable);
-        if (manifest.FindByHash(md5) && !temp.ExistFile(md5) && mpDataFolder->ExistFile(file))
+        if (manifest.FindByHash(md5) && mpDataFolder->ExistFile(file)) {
+            // Temp holds this hash only from an earlier run (perhaps another file system's broken-off
+            // download of it) or from a twin just parked: the installed file is known whole, so it is the
+            // one kept.
+            if (temp.ExistFile(md5))
+                temp.DeleteFile(md5);
             ok = mpDataFolder->MoveFile(file, md5, &temp);
-        else
+        } else {
             DeleteFile(*mpDataFolder, file);
+        }
     }
     if (ok)
         mLocalFiles.clear();

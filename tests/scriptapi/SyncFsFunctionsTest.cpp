@@ -546,3 +546,18 @@ TEST_F(SyncFsFunctions, ManifestRequestNamesUserZeroWithTheClient) {
     EXPECT_EQ(RequestsTo("/1/harbour.json"), 1u);
     EXPECT_EQ(RequestsTo("/c/h"), 1u);
 }
+
+// A Temp file left by another file system's broken-off run (a partial download of shared content) never
+// replaces an installed file of that content when a later manifest keeps it.
+TEST_F(SyncFsFunctions, PartialTempFileNeverReplacesAnInstalledOne) {
+    Serve("harbour", {{"lamps.txt", kLighthouse, "/c/l"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    mTemp.WriteFile("save/SyncFs/Temp/" + Md5Of(kLighthouse), kLighthouse.substr(0, 9));
+    Serve("harbour", {{"lamps.txt", kLighthouse, "/c/l"}, {"more.txt", kHarbour, "/c/m"}}, "v2");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(RequestsTo("/c/l"), 1u);
+    EXPECT_EQ(Read("Data/harbour/lamps.txt"), kLighthouse);
+    EXPECT_EQ(Read("Data/harbour/more.txt"), kHarbour);
+}
