@@ -74,6 +74,12 @@ struct EndLog {
     std::vector<int32_t> mIDs;
 };
 
+// The warning that ends a run which never gives up control.
+std::string LoopWarning(int32_t id) {
+    return "Warning, dialog instance " + std::to_string(id) +
+           " appears to be in an infinite loop w/o a node that relinquishes control.  Terminating.";
+}
+
 void WatchEnd(DlgInstance& instance, EndLog& log) {
     instance.GetEndCallbacks().Add(new MethodOptimizedImpl<EndLog, void(int32_t)>(&log, &EndLog::Ended));
 }
@@ -125,11 +131,7 @@ TEST_F(DlgRuntime, MutualJumpsStopAfterTwentyFiveUpdates) {
     EXPECT_EQ(mManager.FindInstance(stuck), nullptr);
     EXPECT_NE(mManager.FindInstance(calm), nullptr);
     EXPECT_EQ(other->mUpdates, 1);
-    const std::vector<std::string> texts = console.Texts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0],
-              "Warning, dialog instance " + std::to_string(stuck) +
-                  " appears to be in an infinite loop w/o a node that relinquishes control.  Terminating.");
+    EXPECT_EQ(console.Texts(), std::vector<std::string>{LoopWarning(stuck)});
 }
 
 // The command mask from the flags: the manager takes jumps and end-node commands, the jump node's executor
@@ -306,11 +308,7 @@ TEST_F(DlgRuntime, VisibleCircleEndsTheRun) {
     EXPECT_EQ(a->mUpdates, 1);
     EXPECT_EQ(b->mUpdates, 1);
     EXPECT_EQ(c->mUpdates, 1);
-    const std::vector<std::string> texts = console.Texts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0],
-              "Warning, dialog instance " + std::to_string(id) +
-                  " appears to be in an infinite loop w/o a node that relinquishes control.  Terminating.");
+    EXPECT_EQ(console.Texts(), std::vector<std::string>{LoopWarning(id)});
 
     // A look-ahead finishes every node at once: it comes round as well, and ends there.
     DlgEvaluationResult found;
