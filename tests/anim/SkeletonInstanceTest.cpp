@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,17 @@ protected:
     }
     SkeletonInstance* MakeInstance(Agent* agent) {
         return SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
+    }
+    // An instance of mSkeleton for each of new agents of those names; only those that could be made.
+    std::vector<SkeletonInstance*> MakeInstances(std::initializer_list<const char*> names) {
+        std::vector<SkeletonInstance*> instances;
+        for (const char* name : names) {
+            Agent* const agent = Agent::Create(String(name), nullptr);
+            mExtraAgents.push_back(agent);
+            if (SkeletonInstance* const instance = MakeInstance(agent))
+                instances.push_back(instance);
+        }
+        return instances;
     }
     static void NextFrame() { AdvanceFrameCounter(); }
     // Values live as long as the fixture: the instance's mixers read them until the agents go.
@@ -539,13 +551,8 @@ namespace {
 // Instances of one skeleton read one table of bone shapes; a change to one instance's bones gives that
 // instance shapes of its own (alike instances again one table), and the others keep theirs.
 TEST_F(SkeletonInstanceTest, InstancesOfASkeletonShareBoneShapesUntilOneChangesItsOwn) {
-    std::vector<SkeletonInstance*> instances;
-    for (const char* name : {"first", "second", "third"}) {
-        Agent* const agent = Agent::Create(String(name), nullptr);
-        mExtraAgents.push_back(agent);
-        instances.push_back(MakeInstance(agent));
-        ASSERT_NE(instances.back(), nullptr);
-    }
+    const std::vector<SkeletonInstance*> instances = MakeInstances({"first", "second", "third"});
+    ASSERT_EQ(instances.size(), 3u);
     SkeletonInstance& first = *instances[0];
     SkeletonInstance& second = *instances[1];
     SkeletonInstance& third = *instances[2];
@@ -602,13 +609,8 @@ TEST_F(SkeletonInstanceTest, BonesFixedToNonHomogeneousValuesChangeOnlyTheirInst
     Skeleton scaled = cvtest::MakeChainSkeleton(3);
     scaled.GetEntry(1).mAnimTranslationScale = Vector3(2, 1, 1);
     mSkeleton = AddSkeleton("scaled.skl", scaled);
-    std::vector<SkeletonInstance*> instances;
-    for (const char* name : {"bound", "also bound", "free"}) {
-        Agent* const agent = Agent::Create(String(name), nullptr);
-        mExtraAgents.push_back(agent);
-        instances.push_back(MakeInstance(agent));
-        ASSERT_NE(instances.back(), nullptr);
-    }
+    const std::vector<SkeletonInstance*> instances = MakeInstances({"bound", "also bound", "free"});
+    ASSERT_EQ(instances.size(), 3u);
     const Ptr<PlaybackController> controller = Playing(1);
     RawBonePoseValue raw;
     EXPECT_TRUE(instances[0]->AddAnimatedValue(controller.get(), &raw, nullptr));
