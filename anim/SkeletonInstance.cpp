@@ -60,7 +60,8 @@ AnimationMixerBase* CreateMixerFor(MetaClassDescription* valueType) {
 
 // A frame reads and writes a bone's record from the node's flags, past its first line, to the record's
 // end: two lines a bone, with the bone's shape in its instance's table.
-static_assert(sizeof(SklNodeData) <= 3 * kPrefetchLineBytes, "a bone's record spans three cache lines");
+static_assert(sizeof(SklNodeData) <= 3 * kPrefetchLineBytes,
+              "a bone's record past its node's first line fits two cache lines");
 
 void* SklNodeData::operator new(std::size_t bytes) noexcept {
     SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(bytes));
