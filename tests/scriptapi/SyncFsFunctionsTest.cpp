@@ -587,3 +587,18 @@ TEST_F(SyncFsFunctions, UserFolderLookupsStayOutOfTheServiceFolders) {
     EXPECT_EQ(Read("Data/harbour/more.txt"), kLighthouse);
     EXPECT_FALSE(mFs.ExistFile("harbour.json"));
 }
+
+// Installing again over a copy with a sub-folder leaves the data folder with that sub-folder once, so
+// that lookups and archive mounting see each of its files once.
+TEST_F(SyncFsFunctions, ReinstallKeepsOneFolderObjectPerSubFolder) {
+    Serve("harbour", {{"maps/light.txt", kLighthouse, "/c/l"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    Serve("harbour", {{"maps/light.txt", kLighthouse, "/c/l"}, {"maps/more.txt", kHarbour, "/c/m"}}, "v2");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    SyncFs::FileSystem* const system = SyncFs::Manager::Get().GetOrCreate(String("harbour"));
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->GetDataFolder()->GetChildCount(), 1);
+    EXPECT_EQ(Read("Data/harbour/maps/more.txt"), kHarbour);
+}
