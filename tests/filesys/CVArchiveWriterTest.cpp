@@ -690,27 +690,25 @@ TEST(CVArchiveWriter, NewChoicesKeepTheOldEntries) {
     ArchiveJobs jobs;
     struct Case {
         const char* mpWhat;
-        bool mbChunked;
-        bool mbEncrypted;
-        uint32_t mChunkKB;
+        ArchiveOptions mOptions; // of the archive as built
         void (*mChange)(CVArchive&);
     };
+    // Version 9, chunked or not, enciphered or not, chunk size in KiB.
+    const auto built = [](bool chunked, bool encrypted, uint32_t chunkKB) {
+        return ArchiveOptions{9, chunked, encrypted, false, chunkKB};
+    };
     const Case cases[] = {
-        {"larger chunks", true, false, 1, [](CVArchive& a) { a.SetChunkSizeKB(4); }},
-        {"smaller chunks", true, true, 4, [](CVArchive& a) { a.SetChunkSizeKB(1); }},
-        {"enciphered", true, false, 1, [](CVArchive& a) { a.SetEncrypted(true); }},
-        {"no longer enciphered", true, true, 1, [](CVArchive& a) { a.SetEncrypted(false); }},
-        {"plain", true, true, 1, [](CVArchive& a) { a.SetMode(CVArchive::kModePlain); }},
-        {"chunked", false, false, 1, [](CVArchive& a) { a.SetMode(CVArchive::kModeChunked); }},
+        {"larger chunks", built(true, false, 1), [](CVArchive& a) { a.SetChunkSizeKB(4); }},
+        {"smaller chunks", built(true, true, 4), [](CVArchive& a) { a.SetChunkSizeKB(1); }},
+        {"enciphered", built(true, false, 1), [](CVArchive& a) { a.SetEncrypted(true); }},
+        {"no longer enciphered", built(true, true, 1), [](CVArchive& a) { a.SetEncrypted(false); }},
+        {"plain", built(true, true, 1), [](CVArchive& a) { a.SetMode(CVArchive::kModePlain); }},
+        {"chunked", built(false, false, 1), [](CVArchive& a) { a.SetMode(CVArchive::kModeChunked); }},
     };
     for (const Case& c : cases) {
         ArchiveWorld world;
-        ArchiveOptions options;
-        options.mbChunked = c.mbChunked;
-        options.mbEncrypted = c.mbEncrypted;
-        options.mChunkSizeKB = c.mChunkKB;
         const std::string a = TextLike(5000, 1), b = Noise(3000, 2);
-        ASSERT_TRUE(world.Build("n.cvarch", {{"a.txt", a}, {"b.bin", b}}, options)) << c.mpWhat;
+        ASSERT_TRUE(world.Build("n.cvarch", {{"a.txt", a}, {"b.bin", b}}, c.mOptions)) << c.mpWhat;
         CVArchive archive;
         archive.Open(world.ArchivePath("n.cvarch"));
         // A read leaves chunks of the old size in the cache.
