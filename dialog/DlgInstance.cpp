@@ -16,6 +16,21 @@ namespace {
 
 uint64_t sNextSerial = 0;
 
+// A container or subroutine jump steps the run it starts inside its own step, so runs nest on the stack; one
+// that comes to itself again (a case's chain that runs its conditional as a subroutine, say) would nest
+// until the stack is spent. Deeper than this, the innermost run ends.
+constexpr int kMaxNestedRuns = 64;
+int sRunsBeingStepped = 0; // main thread only
+
+// Counts a run's step for as long as it lasts.
+struct SteppedRun {
+    SteppedRun() { ++sRunsBeingStepped; }
+    ~SteppedRun() { --sRunsBeingStepped; }
+    SteppedRun(const SteppedRun&) = delete;
+    SteppedRun& operator=(const SteppedRun&) = delete;
+    bool TooDeep() const { return sRunsBeingStepped > kMaxNestedRuns; }
+};
+
 } // namespace
 
 void ReportDlgInfiniteLoop(int32_t id) {
@@ -61,6 +76,12 @@ int32_t DlgInstance::TakeStopPath() {
 }
 
 int32_t DlgInstance::Update() {
+    const SteppedRun stepped;
+    if (stepped.TooDeep()) {
+        ConsoleLine(eConsoleError, kDlgChannel) << "Dlg instance " << GetID() << " runs nested more than "
+                                                << kMaxNestedRuns << " deep: the innermost run ends";
+        StopCurrentNode();
+    }
     if (!mbVisitorsNotified) {
         NotifyVisitors(Ptr<DlgContext>(this));
         mbVisitorsNotified = true;
