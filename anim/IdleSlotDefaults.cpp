@@ -7,6 +7,8 @@
 #include "object/MetaOperation.h"
 #include "object/MetaOperationData.h"
 #include "object/PropertySet.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -49,6 +51,17 @@ int SettingsCheckState(void* object, Desc*, Member*, void* ud) {
 
 } // namespace
 
+IdleSlotDefaults::~IdleSlotDefaults() {
+    if (mScriptLocks.mCount <= 0)
+        return;
+    Ptr<ScriptObject> found = ScriptManager::FindScriptObject(this);
+    ScriptObject* const object = found.get();
+    // Our own count goes before the object does.
+    found = nullptr;
+    if (object)
+        ScriptManager::DeleteScriptObject(object);
+}
+
 void IdleSlotDefaults::SetUnset() {
     for (IdleTransitionSettings* t : {&mTransitionInDefault, &mTransitionDefault, &mTransitionOutDefault}) {
         t->mTransitionTime = IdleTransitionSettings::kUnsetTime;
@@ -84,11 +97,23 @@ template <> struct MetaTypeTable<IdleTransitionSettings> {
     };
 };
 
+// A script object binds the record: counted, so the record's end can end the object too.
+int SlotScriptLock(void* obj, Desc*, Member*, void*) {
+    if (obj)
+        ++static_cast<IdleSlotDefaults*>(obj)->mScriptLocks.mCount;
+    return eMetaOp_Succeed;
+}
+int SlotScriptUnlock(void* obj, Desc*, Member*, void*) {
+    if (obj)
+        --static_cast<IdleSlotDefaults*>(obj)->mScriptLocks.mCount;
+    return eMetaOp_Succeed;
+}
+
 template <> struct MetaTypeTable<IdleSlotDefaults> {
     static constexpr const char* kName = "struct IdleSlotDefaults";
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_ScriptLock, MetaOperationAnswerDone},
-        {eMetaOp_ScriptUnlock, MetaOperationAnswerDone},
+        {eMetaOp_ScriptLock, SlotScriptLock},
+        {eMetaOp_ScriptUnlock, SlotScriptUnlock},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&IdleSlotDefaults::mTransitionInDefault>("mTransitionInDefault"),

@@ -21,6 +21,13 @@ struct IdleTransitionSettings {
 };
 
 struct IdleSlotDefaults {
+    IdleSlotDefaults() = default;
+    IdleSlotDefaults(const IdleSlotDefaults&) = default;
+    IdleSlotDefaults& operator=(const IdleSlotDefaults&) = default;
+    // A script object that stands for the record (the preference value a script was handed) goes with it:
+    // a script that kept the object past its key finds it empty instead of writing freed memory.
+    ~IdleSlotDefaults();
+
     // Marks a record as carrying no setting: each transition time -1, each style 1, the base priority
     // kNoBasePriority; the friendly name stays.
     void SetUnset();
@@ -34,6 +41,16 @@ struct IdleSlotDefaults {
     IdleTransitionSettings mTransitionOutDefault;
     int32_t mBasePriority = kDefaultBasePriority;
     Symbol mSlotFriendlyName;
+
+    // How many script objects stand for this record (run time only). A copy is a record no script holds,
+    // and an assignment keeps the target's own count.
+    struct ScriptLockCount {
+        int32_t mCount = 0;
+        ScriptLockCount() = default;
+        ScriptLockCount(const ScriptLockCount&) {}
+        ScriptLockCount& operator=(const ScriptLockCount&) { return *this; }
+    };
+    ScriptLockCount mScriptLocks;
 };
 
 // The slots with defaults, and the preference keys that hold them.
@@ -50,5 +67,5 @@ IdleSlotDefaults* GetIdleSlotDefaults(int32_t slot);
 // a float.
 template <> MetaClassDescription* GetMetaClassDescription<IdleTransitionSettings>();
 // "struct IdleSlotDefaults": the three transitions, "mBasePriority", "mSlotFriendlyName"; operations 18
-// and 19 do nothing.
+// and 19 count the script objects that stand for a record.
 template <> MetaClassDescription* GetMetaClassDescription<IdleSlotDefaults>();
