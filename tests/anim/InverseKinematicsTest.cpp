@@ -194,6 +194,40 @@ TEST_F(IKObjectTest, TheTargetAnimationsPoseIsTheGoal) {
     }
 }
 
+// Bones two units apart: the target animation's translations are in each bone's animation space, its
+// local one halved, so the goal and the solved pose are those of a chain twice as long: bone3 four up
+// from bone1, which sits two along x.
+TEST_F(IKObjectTest, TheGoalAndTheSolutionLeaveEachBonesAnimationSpace) {
+    const Handle<Animation> target = TargetAnimation(2.5f);
+    MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
+    auto* const skeleton = static_cast<Skeleton*>(type->New());
+    *skeleton = cvtest::MakeChainSkeleton(4);
+    for (int32_t i = 1; i < skeleton->GetEntryCount(); ++i)
+        skeleton->GetEntry(i).mLocalPos = Vector3(2, 0, 0);
+    const Handle<Skeleton> longer(mCache.AddObject(String("long.skl"), skeleton, type));
+    longer.GetObject()->PrepareRuntimeData();
+    Agent* const giant = Agent::Create(String("giant"), nullptr);
+    mpInstance = SkeletonInstance::Create(giant, giant->GetNode(), longer);
+    ASSERT_NE(mpInstance, nullptr);
+    mBinding.mpAgent = giant;
+    {
+        InverseKinematics ik;
+        ik.mhTargetAnimation.SetObjectInfo(target.GetHandleObjectInfo());
+        mKeys.SetKeyValue(Symbol("Target Node"), Symbol("bone3"));
+        mKeys.SetKeyValue(Symbol("Chain Length"), 3);
+        Play(ik);
+        ik.PrepareSolve();
+        ExpectNearPoint(Chain(ik)->mGoal.mTrans, Vector3(2, 4, 0), 1e-5f, "the goal");
+        for (int frame = 0; frame < 30; ++frame)
+            Pose();
+        EXPECT_LT((Bone("bone3")->GetGlobalTransform().mTrans - Vector3(2, 4, 0)).Length(), 0.1f);
+        mpInstance->RemoveController(mpController.get());
+        mpController->Finish();
+        mpController = nullptr;
+    }
+    delete giant;
+}
+
 // "default" and "default": the agent's own node, the identity when the root node sits on it; another
 // agent's node is its place in the root node's frame. A controller set back in time restarts the chain.
 TEST_F(IKObjectTest, AttachGoalsAndTheChainsRestart) {

@@ -308,6 +308,30 @@ TEST_F(LookAtTest, DirectModeWritesTheHostBoneIntoThePose) {
     ExpectNear(Forward(Bone("neck")->GetGlobalTransform().mRot), Vector3(0, 0, 1), "the neck's facing");
 }
 
+// Bones two units apart: a pose value's translation is in the bone's animation space, its local one
+// halved, so the head written into the pose keeps its place only when its rest position is mapped there.
+TEST_F(LookAtTest, DirectModeKeepsALongHostBoneAtItsPlace) {
+    MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
+    auto* const skeleton = static_cast<Skeleton*>(type->New());
+    *skeleton = cvtest::MakeUprightSkeleton({"root", "neck", "head"}, 2.0f);
+    const Handle<Skeleton> tall(mCache.AddObject(String("tall.skl"), skeleton, type));
+    tall.GetObject()->PrepareRuntimeData();
+    Agent* const giant = Agent::Create(String("giant"), nullptr);
+    mpInstance = SkeletonInstance::Create(giant, giant->GetNode(), tall);
+    ASSERT_NE(mpInstance, nullptr);
+    mBinding.mpAgent = giant;
+    Keys("head", false, Constraints({kStandard}));
+    Play(mLookAt);
+    const Vector3 head(0, 4, 0);
+    PlaceTarget(head, 45, 50);
+    Pose();
+    const Transform& world = Bone("head")->GetGlobalTransform();
+    ExpectNear(world.mTrans, head, "the head's position");
+    ExpectNear(Forward(world.mRot), Direction(30, 35), "the head's facing");
+    mpController = nullptr;
+    delete giant;
+}
+
 // The target point is the offset in the target's frame; without a target agent, or a live host, the
 // look-at turns nothing.
 TEST_F(LookAtTest, TargetOffsetAndMissingAgents) {

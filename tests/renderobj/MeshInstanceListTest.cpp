@@ -187,5 +187,39 @@ TEST_F(MeshSkeletonTest, RootBoneMovesTheAgentTransform) {
     EXPECT_NEAR(std::fabs(moved.mRot.z), 0.70710678f, 1e-5f);
 }
 
+// A root bone that rests away from the skeleton agent's origin, turned, has its rest taken off: at rest
+// the result is still the agent's own transform, and a move of 1 along the skeleton agent's x axis moves
+// it 1 along the agent's own rotated x axis.
+TEST_F(MeshSkeletonTest, RootBoneRestingAwayFromTheOriginCountsOnlyItsMove) {
+    MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
+    auto* const raised = static_cast<Skeleton*>(type->New());
+    Skeleton::Entry root;
+    root.mJointName = Symbol("root");
+    root.mParentIndex = -1;
+    root.mLocalPos = Vector3(0.0f, 2.0f, 0.0f);
+    root.mLocalQuat = Quaternion(0.70710678f, 0.0f, 0.0f, 0.70710678f); // a quarter about x
+    raised->mEntries.PushBack(root);
+    const Handle<Skeleton> handle(mCache.AddObject(String("raised.skl"), raised, type));
+    handle.GetObject()->PrepareRuntimeData();
+    Agent* const hero = MakeRenderableAgent("hero");
+    RenderObject_Mesh* const mesh = MeshOf(hero);
+    ASSERT_NE(mesh, nullptr);
+    const Quaternion quarterZ(0.0f, 0.0f, 0.70710678f, 0.70710678f); // x axis -> y axis
+    hero->GetNode()->SetLocalRotation(quarterZ);
+    hero->GetNode()->SetLocalPosition(Vector3(5.0f, 0.0f, 0.0f));
+    SkeletonInstance* const skeleton = SkeletonInstance::Create(hero, hero->GetNode(), handle);
+    ASSERT_NE(skeleton, nullptr);
+    skeleton->UpdatePose();
+    const Transform atRest = mesh->GetRootBoneAdjustedTransform(skeleton);
+    ExpectNear(atRest.mTrans, Vector3(5.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(std::fabs(atRest.mRot.Dot(quarterZ)), 1.0f, 1e-5f);
+    SklNodeData* const bone = skeleton->FindNode(Symbol("root"));
+    ASSERT_NE(bone, nullptr);
+    bone->SetWorldPosition(bone->GetGlobalTransform().mTrans + quarterZ.Rotate(Vector3(1.0f, 0.0f, 0.0f)));
+    const Transform moved = mesh->GetRootBoneAdjustedTransform(skeleton);
+    ExpectNear(moved.mTrans, Vector3(5.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(std::fabs(moved.mRot.Dot(quarterZ)), 1.0f, 1e-5f);
+}
+
 } // namespace
 } // namespace cvtest
