@@ -98,7 +98,7 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
     FileInterface* source = s.mpFile;
     int64_t base = s.mTable.mDataStart;
     bool ok = true;
-    if (s.IsChunked()) {
+    if (s.mRead.mbChunked) {
         // Stored chunks cannot be spliced: the area is rebuilt from its uncompressed bytes.
         temps.push_back(kUncompressedTemp);
         source = ExtractDataArea(archive, s, places, kUncompressedTemp);
