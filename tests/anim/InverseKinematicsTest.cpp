@@ -29,6 +29,7 @@
 #include "scene/NodeLookup.h"
 #include "tests/anim/AgentBindingSupport.h"
 #include "tests/anim/MixerTestSupport.h"
+#include "tests/anim/SkeletonCacheSupport.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/object/StreamTestSupport.h"
 
@@ -199,13 +200,10 @@ TEST_F(IKObjectTest, TheTargetAnimationsPoseIsTheGoal) {
 // from bone1, which sits two along x.
 TEST_F(IKObjectTest, TheGoalAndTheSolutionLeaveEachBonesAnimationSpace) {
     const Handle<Animation> target = TargetAnimation(2.5f);
-    MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
-    auto* const skeleton = static_cast<Skeleton*>(type->New());
-    *skeleton = cvtest::MakeChainSkeleton(4);
-    for (int32_t i = 1; i < skeleton->GetEntryCount(); ++i)
-        skeleton->GetEntry(i).mLocalPos = Vector3(2, 0, 0);
-    const Handle<Skeleton> longer(mCache.AddObject(String("long.skl"), skeleton, type));
-    longer.GetObject()->PrepareRuntimeData();
+    Skeleton chain = cvtest::MakeChainSkeleton(4);
+    for (int32_t i = 1; i < chain.GetEntryCount(); ++i)
+        chain.GetEntry(i).mLocalPos = Vector3(2, 0, 0);
+    const Handle<Skeleton> longer = cvtest::AddPreparedSkeleton(mCache, "long.skl", chain);
     Agent* const giant = Agent::Create(String("giant"), nullptr);
     mpInstance = SkeletonInstance::Create(giant, giant->GetNode(), longer);
     ASSERT_NE(mpInstance, nullptr);

@@ -24,6 +24,7 @@
 #include "tests/anim/AnimationBytes.h"
 #include "tests/anim/AgentBindingSupport.h"
 #include "tests/anim/MixerTestSupport.h"
+#include "tests/anim/SkeletonCacheSupport.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/object/StreamTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
@@ -311,11 +312,8 @@ TEST_F(LookAtTest, DirectModeWritesTheHostBoneIntoThePose) {
 // Bones two units apart: a pose value's translation is in the bone's animation space, its local one
 // halved, so the head written into the pose keeps its place only when its rest position is mapped there.
 TEST_F(LookAtTest, DirectModeKeepsALongHostBoneAtItsPlace) {
-    MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
-    auto* const skeleton = static_cast<Skeleton*>(type->New());
-    *skeleton = cvtest::MakeUprightSkeleton({"root", "neck", "head"}, 2.0f);
-    const Handle<Skeleton> tall(mCache.AddObject(String("tall.skl"), skeleton, type));
-    tall.GetObject()->PrepareRuntimeData();
+    const Handle<Skeleton> tall = cvtest::AddPreparedSkeleton(
+        mCache, "tall.skl", cvtest::MakeUprightSkeleton({"root", "neck", "head"}, 2.0f));
     Agent* const giant = Agent::Create(String("giant"), nullptr);
     mpInstance = SkeletonInstance::Create(giant, giant->GetNode(), tall);
     ASSERT_NE(mpInstance, nullptr);
