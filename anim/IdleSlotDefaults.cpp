@@ -7,8 +7,6 @@
 #include "object/MetaOperation.h"
 #include "object/MetaOperationData.h"
 #include "object/PropertySet.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
 
 namespace {
 
@@ -52,14 +50,7 @@ int SettingsCheckState(void* object, Desc*, Member*, void* ud) {
 } // namespace
 
 IdleSlotDefaults::~IdleSlotDefaults() {
-    if (mScriptLocks.mCount <= 0)
-        return;
-    Ptr<ScriptObject> found = ScriptManager::FindScriptObject(this);
-    ScriptObject* const object = found.get();
-    // Our own count goes before the object does.
-    found = nullptr;
-    if (object)
-        ScriptManager::DeleteScriptObject(object);
+    ScriptDeleteObjectOfValue(this, mScriptLocks);
 }
 
 void IdleSlotDefaults::SetUnset() {

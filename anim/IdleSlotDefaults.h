@@ -5,6 +5,7 @@
 
 #include "foundation/Symbol.h"
 #include "object/MetaClassGetter.h"
+#include "script/ScriptLockCount.h"
 
 struct IdleTransitionSettings {
     // What a new record holds, and what a setting given nowhere falls back to.
@@ -42,14 +43,7 @@ struct IdleSlotDefaults {
     int32_t mBasePriority = kDefaultBasePriority;
     Symbol mSlotFriendlyName;
 
-    // How many script objects stand for this record (run time only). A copy is a record no script holds,
-    // and an assignment keeps the target's own count.
-    struct ScriptLockCount {
-        int32_t mCount = 0;
-        ScriptLockCount() = default;
-        ScriptLockCount(const ScriptLockCount&) {}
-        ScriptLockCount& operator=(const ScriptLockCount&) { return *this; }
-    };
+    // How many script objects stand for this record.
     ScriptLockCount mScriptLocks;
 };
 
