@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "anim/SklBoneShape.h"
 #include "foundation/DCArray.h"
 #include "foundation/Map.h"
 #include "foundation/Quaternion.h"
@@ -88,10 +89,14 @@ public:
     // one console error naming the stream's file, and false.
     bool CheckEntries(const MetaStream& stream) const;
 
+    // The bone shapes its instances share (neither stored nor copied).
+    SklBoneShapeTables& GetBoneShapeTables() const { return mBoneShapeTables; }
+
     DCArray<Entry> mEntries;
 
 private:
     bool mbPrepared = false; // never stored
+    mutable SklBoneShapeTables mBoneShapeTables;
     uint32_t mSerial;
 };
 

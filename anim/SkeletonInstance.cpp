@@ -34,25 +34,16 @@ constexpr float kMinBoneLength = 0.000001f;
 constexpr float kMinRotationLength2 = 1e-20f;
 constexpr float kUnitWeight = 1.0f;
 
-// Per axis; a zero component leaves that axis as it is.
-Vector3 DivideByScale(const Vector3& v, const Vector3& scale) {
-    return Vector3(scale.x != 0.0f ? v.x / scale.x : v.x, scale.y != 0.0f ? v.y / scale.y : v.y,
-                   scale.z != 0.0f ? v.z / scale.z : v.z);
-}
-Vector3 MultiplyByScale(const Vector3& v, const Vector3& scale) {
-    return Vector3(v.x * scale.x, v.y * scale.y, v.z * scale.z);
-}
-
-// The homogeneous data a bone takes from its entry.
-void TakeHomogeneousData(SklNodeData& bone, const Skeleton::Entry& entry) {
+// The homogeneous data a bone takes from its entry into its shape, and its animated transform in them.
+void TakeHomogeneousData(SklNodeData& bone, SklBoneShape& shape, const Skeleton::Entry& entry) {
     if (entry.mBoneLength > kMinBoneLength) {
-        bone.mHomogeneousScale = Vector3(entry.mBoneLength, entry.mBoneLength, entry.mBoneLength);
-        bone.mHomogeneousRotation = entry.mHomogeneousRotation;
+        shape.mHomogeneousScale = Vector3(entry.mBoneLength, entry.mBoneLength, entry.mBoneLength);
+        shape.mHomogeneousRotation = entry.mHomogeneousRotation;
     } else {
-        bone.mHomogeneousScale = Vector3(1.0f, 1.0f, 1.0f);
-        bone.mHomogeneousRotation = Quaternion();
+        shape.mHomogeneousScale = Vector3(1.0f, 1.0f, 1.0f);
+        shape.mHomogeneousRotation = Quaternion();
     }
-    bone.mAnimatedXform = Transform(entry.mLocalQuat, bone.ToAnimationSpace(entry.mLocalPos));
+    bone.mAnimatedXform = Transform(entry.mLocalQuat, shape.ToAnimationSpace(entry.mLocalPos));
 }
 
 AnimationMixerBase* CreateMixerFor(MetaClassDescription* valueType) {
@@ -66,6 +57,11 @@ AnimationMixerBase* CreateMixerFor(MetaClassDescription* valueType) {
 } // namespace
 
 // ---- node records ----
+
+// A frame reads and writes a bone's record from the node's flags, past its first line, to the record's
+// end: two lines a bone, with the bone's shape in its instance's table.
+static_assert(sizeof(SklNodeData) <= 3 * kPrefetchLineBytes,
+              "a bone's record past its node's first line fits two cache lines");
 
 void* SklNodeData::operator new(std::size_t bytes) noexcept {
     SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(bytes));
@@ -89,36 +85,28 @@ SkeletonExtraNode::~SkeletonExtraNode() {
     delete mpMixer;
 }
 
-bool SklNodeData::SetHomogeneousMode(bool homogeneous, const Vector3& scale) {
+bool SklNodeData::SetHomogeneousMode(bool homogeneous, const Vector3& scale, SklBoneShape& shape) {
     if (mBoneFlags & (eFixedHomogeneous | eFixedNonHomogeneous))
         return ((mBoneFlags & eFixedHomogeneous) != 0) == homogeneous;
     const Transform& local = GetLocalTransform();
     if (homogeneous) {
         mBoneFlags |= eFixedHomogeneous;
         // An extra node starts with scale 0: homogeneous data would vanish; it takes unit scale.
-        mHomogeneousScale = Vector3(mHomogeneousScale.x != 0.0f ? mHomogeneousScale.x : 1.0f,
-                                    mHomogeneousScale.y != 0.0f ? mHomogeneousScale.y : 1.0f,
-                                    mHomogeneousScale.z != 0.0f ? mHomogeneousScale.z : 1.0f);
-        mAnimatedXform = Transform(local.mRot, ToAnimationSpace(local.mTrans));
+        const Vector3& s = shape.mHomogeneousScale;
+        shape.mHomogeneousScale =
+            Vector3(s.x != 0.0f ? s.x : 1.0f, s.y != 0.0f ? s.y : 1.0f, s.z != 0.0f ? s.z : 1.0f);
+        mAnimatedXform = Transform(local.mRot, shape.ToAnimationSpace(local.mTrans));
     } else {
         mBoneFlags |= eFixedNonHomogeneous;
-        mHomogeneousScale = scale;
-        mHomogeneousRotation = Quaternion();
-        mAnimatedXform = Transform(local.mRot, DivideByScale(local.mTrans, scale));
+        shape.mHomogeneousScale = scale;
+        shape.mHomogeneousRotation = Quaternion();
+        mAnimatedXform = Transform(local.mRot, SklBoneShape::DivideByScale(local.mTrans, scale));
     }
     return true;
 }
 
-Vector3 SklNodeData::ToAnimationSpace(const Vector3& localTranslation) const {
-    return mHomogeneousRotation.Conjugate().Rotate(DivideByScale(localTranslation, mHomogeneousScale));
-}
-
-Vector3 SklNodeData::FromAnimationSpace(const Vector3& animated) const {
-    return mHomogeneousRotation.Rotate(MultiplyByScale(animated, mHomogeneousScale));
-}
-
 void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp,
-                                         float wr, int pass) {
+                                         float wr, int pass, const SklBoneShape& shape) {
     const bool ikDriven = (mBoneFlags & eDrivenByIK) != 0;
     if (pass == 1 && !ikDriven)
         return;
@@ -142,7 +130,7 @@ void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform
         position = position + rotation.Rotate(additive->mTrans);
         rotation = rotation * additive->mRot;
     }
-    SetLocalTransform(Transform(rotation, FromAnimationSpace(position)));
+    SetLocalTransform(Transform(rotation, shape.FromAnimationSpace(position)));
 }
 
 // ---- the instance ----
@@ -173,19 +161,23 @@ SkeletonInstance* SkeletonInstance::Build(Agent* agent, Node* parentNode, const 
         bone->mBoneFlags = SklNodeData::eBlendFromAnimated;
         instance->mNodes.PushBack(bone);
     }
+    DCArray<SklBoneShape> shapes;
+    shapes.Reserve(count);
     for (int32_t i = 0; i < count; ++i) {
         const Skeleton::Entry& entry = resource.GetEntry(i);
         SklNodeData& bone = *instance->mNodes[i];
         bone.SetName(entry.mJointName);
         bone.SetLocalTransform(Transform(entry.mLocalQuat, entry.mLocalPos));
-        bone.mBoneRestXform = entry.mRestXform;
-        TakeHomogeneousData(bone, entry);
+        SklBoneShape& shape = shapes.PushBackDefault();
+        shape.mBoneRestXform = entry.mRestXform;
+        TakeHomogeneousData(bone, shape, entry);
         // Parents come before their children (checked when the skeleton is read).
         Node* const parent = entry.mParentIndex >= 0 && entry.mParentIndex < i
                                  ? static_cast<Node*>(instance->mNodes[entry.mParentIndex].get())
                                  : instance->mpRootNode.get();
         bone.AttachTo(parent, false);
     }
+    instance->mpBoneShapes = resource.GetBoneShapeTables().Intern(shapes);
     return instance;
 }
 
@@ -265,13 +257,15 @@ SkeletonInstance* SkeletonInstance::FindForAgent(const Agent* agent) {
 }
 
 SklNodeData* SkeletonInstance::FindNode(const Symbol& name) const {
+    const int32_t index = FindNodeIndex(name);
+    return index >= 0 ? mNodes[index].get() : nullptr;
+}
+
+int32_t SkeletonInstance::FindNodeIndex(const Symbol& name) const {
     const bool sameList = mpLastFindNodes == mNodes.GetData() && mLastFindCount == mNodes.GetSize();
     if (sameList && name == mLastFindName) {
-        if (mLastFindIndex < 0)
-            return nullptr;
-        SklNodeData* const bone = mNodes[mLastFindIndex].get();
-        if (bone->GetName() == name)
-            return bone;
+        if (mLastFindIndex < 0 || mNodes[mLastFindIndex]->GetName() == name)
+            return mLastFindIndex;
     }
     int32_t found = -1;
     for (int32_t i = 0; i < mNodes.GetSize() && found < 0; ++i)
@@ -281,7 +275,35 @@ SklNodeData* SkeletonInstance::FindNode(const Symbol& name) const {
     mpLastFindNodes = mNodes.GetData();
     mLastFindCount = mNodes.GetSize();
     mLastFindIndex = found;
-    return found >= 0 ? mNodes[found].get() : nullptr;
+    return found;
+}
+
+const SklBoneShape* SkeletonInstance::FindShapeOf(const Node* node) const {
+    for (int32_t i = 0; i < mNodes.GetSize(); ++i)
+        if (mNodes[i].get() == node)
+            return &GetBoneShape(i);
+    for (const Ptr<SkeletonExtraNode>& extra : mExtraNodes)
+        if (extra.get() == node)
+            return &extra->mShape;
+    return nullptr;
+}
+
+void SkeletonInstance::SetBoneShape(int32_t i, const SklBoneShape& shape) {
+    if (shape.SameBits(GetBoneShape(i)))
+        return;
+    DCArray<SklBoneShape> shapes = mpBoneShapes->mShapes;
+    shapes[i] = shape;
+    TakeBoneShapes(shapes);
+}
+
+void SkeletonInstance::TakeBoneShapes(const DCArray<SklBoneShape>& shapes) {
+    if (const Skeleton* const skeleton = mhSkeleton.GetObject()) {
+        mpBoneShapes = skeleton->GetBoneShapeTables().Intern(shapes);
+        return;
+    }
+    Ptr<SklBoneShapeTable> own(new SklBoneShapeTable());
+    own->mShapes = shapes;
+    mpBoneShapes = own;
 }
 
 Node* SkeletonInstance::FindBoneOrExtraNode(const Symbol& name) {
@@ -344,9 +366,11 @@ bool SkeletonInstance::AddAnimatedValue(PlaybackController* controller, Animatio
         const bool homogeneous = value->HasFlags(eValueNameNotCollected);
         const int32_t index = skeleton->FindEntryIndex(value->mName);
         if (index >= 0 && index < mNodes.GetSize()) {
-            if (!mNodes[index]->SetHomogeneousMode(homogeneous,
-                                                   skeleton->GetEntry(index).mAnimTranslationScale))
+            SklBoneShape shape = GetBoneShape(index);
+            if (!mNodes[index]->SetHomogeneousMode(homogeneous, skeleton->GetEntry(index).mAnimTranslationScale,
+                                                   shape))
                 return false;
+            SetBoneShape(index, shape);
             return EnsurePoseMixer() && mpPoseMixer->AddPoseValue(controller, value, weight);
         }
         SkeletonExtraNode* const extra = GetExtraNode(value->mName, false);
@@ -365,11 +389,22 @@ bool SkeletonInstance::AddAnimatedValue(PlaybackController* controller, Animatio
         return false;
     Set<Symbol> nonHomogeneous;
     value->CollectNames(nonHomogeneous);
-    for (int32_t i = 0; i < mNodes.GetSize() && i < skeleton->GetEntryCount(); ++i)
-        if (!mNodes[i]->SetHomogeneousMode(!nonHomogeneous.Contains(mNodes[i]->GetName()),
-                                           skeleton->GetEntry(i).mAnimTranslationScale))
-            return false;
-    return EnsurePoseMixer() && mpPoseMixer->AddPoseValue(controller, value, weight);
+    // The bones fixed before a refusal stay fixed, with their shapes.
+    DCArray<SklBoneShape> edited; // empty until a shape changes
+    bool fixed = true;
+    for (int32_t i = 0; fixed && i < mNodes.GetSize() && i < skeleton->GetEntryCount(); ++i) {
+        SklBoneShape shape = GetBoneShape(i);
+        fixed = mNodes[i]->SetHomogeneousMode(!nonHomogeneous.Contains(mNodes[i]->GetName()),
+                                              skeleton->GetEntry(i).mAnimTranslationScale, shape);
+        if (shape.SameBits(GetBoneShape(i)))
+            continue;
+        if (edited.IsEmpty())
+            edited = mpBoneShapes->mShapes;
+        edited[i] = shape;
+    }
+    if (!edited.IsEmpty())
+        TakeBoneShapes(edited);
+    return fixed && EnsurePoseMixer() && mpPoseMixer->AddPoseValue(controller, value, weight);
 }
 
 void SkeletonInstance::RemoveController(PlaybackController* controller) {
@@ -385,15 +420,18 @@ void SkeletonInstance::ResetHomogenousInfo(const Handle<Skeleton>& skeleton) {
     if (!resource)
         return;
     resource->PrepareRuntimeData();
+    DCArray<SklBoneShape> shapes = mpBoneShapes->mShapes;
     for (int32_t i = 0; i < resource->GetEntryCount(); ++i) {
         const Skeleton::Entry& entry = resource->GetEntry(i);
-        SklNodeData* const bone = FindNode(entry.mJointName);
-        if (!bone)
+        const int32_t index = FindNodeIndex(entry.mJointName);
+        if (index < 0)
             continue;
-        bone->mBoneRestXform = entry.mRestXform;
-        bone->mBoneFlags = uint32_t(entry.mFlags.mFlags);
-        TakeHomogeneousData(*bone, entry);
+        SklNodeData& bone = *mNodes[index];
+        shapes[index].mBoneRestXform = entry.mRestXform;
+        bone.mBoneFlags = uint32_t(entry.mFlags.mFlags);
+        TakeHomogeneousData(bone, shapes[index], entry);
     }
+    TakeBoneShapes(shapes);
 }
 
 void SkeletonInstance::SetIKHook(std::unique_ptr<SkeletonIKHook> hook) {
@@ -423,6 +461,7 @@ void SkeletonInstance::EvaluatePass(int pass, SkeletonPosePrefetch* ahead) {
             SortMixerValues(mpPoseMixer);
             const bool additive = mpPoseMixer->HasFlags(eValueAdditive);
             const int32_t bones = std::min(mNodes.GetSize(), pose.mBoneCount);
+            const SklBoneShape* const shapes = mpBoneShapes->mShapes.GetData();
             if (pass == 0)
                 InvalidateBones(bones);
             constexpr int32_t kLanes = SkeletonPoseBlock::kLanes;
@@ -434,7 +473,8 @@ void SkeletonInstance::EvaluatePass(int pass, SkeletonPosePrefetch* ahead) {
                 if (pass == 0 && !additive && n == kLanes) {
                     SklNodeData* const group[kLanes] = {mNodes[first].get(), mNodes[first + 1].get(),
                                                         mNodes[first + 2].get(), mNodes[first + 3].get()};
-                    if (SklNodeData::ApplyWholeAnimatedTransformLanes(group, pose.mpValue[first / kLanes],
+                    if (SklNodeData::ApplyWholeAnimatedTransformLanes(group, shapes + first,
+                                                                      pose.mpValue[first / kLanes],
                                                                       pose.mpContribution + first))
                         continue;
                 }
@@ -443,9 +483,9 @@ void SkeletonInstance::EvaluatePass(int pass, SkeletonPosePrefetch* ahead) {
                     const Transform value = SkeletonPose::GetBoneTransform(pose.mpValue, i);
                     if (additive) {
                         const Transform add = SkeletonPose::GetBoneTransform(pose.mpAdditiveValue, i);
-                        mNodes[i]->ApplyAnimatedTransform(value, &add, c, c, pass);
+                        mNodes[i]->ApplyAnimatedTransform(value, &add, c, c, pass, shapes[i]);
                     } else {
-                        mNodes[i]->ApplyAnimatedTransform(value, nullptr, c, c, pass);
+                        mNodes[i]->ApplyAnimatedTransform(value, nullptr, c, c, pass, shapes[i]);
                     }
                 }
             }
@@ -530,6 +570,7 @@ void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* mat
     // Four bones at a time, one per lane; a last group of fewer repeats its last bone in the lanes left.
     constexpr int32_t kLanes = QuaternionLanes::kLaneCount;
     const int32_t count = mNodes.GetSize();
+    const SklBoneShape* const shapes = mpBoneShapes->mShapes.GetData();
     for (int32_t first = 0; first < count; first += kLanes) {
         const int32_t n = std::min(kLanes, count - first);
         if (ahead)
@@ -537,9 +578,9 @@ void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* mat
         Node* bones[kLanes];
         const Transform* rests[kLanes];
         for (int32_t k = 0; k < kLanes; ++k) {
-            SklNodeData* const bone = mNodes[first + std::min(k, n - 1)].get();
-            bones[k] = bone;
-            rests[k] = &bone->mBoneRestXform;
+            const int32_t bone = first + std::min(k, n - 1);
+            bones[k] = mNodes[bone].get();
+            rests[k] = &shapes[bone].mBoneRestXform;
         }
         QuaternionLanes globalRot, restRot;
         Vector3Lanes globalTrans, restTrans;
@@ -648,7 +689,7 @@ void Skeleton::PrepareRuntimeData() {
         if (!(offset.LengthSquared() >= kMinRotationLength2))
             continue;
         const Vector3 d = offset.Normalized();
-        const Vector3 e = DivideByScale(d, entry.mAnimTranslationScale).Normalized();
+        const Vector3 e = SklBoneShape::DivideByScale(d, entry.mAnimTranslationScale).Normalized();
         const float dot = d.Dot(e);
         if (!(dot < 1.0f))
             continue;

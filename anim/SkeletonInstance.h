@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "anim/Skeleton.h"
+#include "anim/SklBoneShape.h"
 #include "anim/SkeletonPosePrefetch.h"
 #include "foundation/DCArray.h"
 #include "foundation/Map.h"
@@ -31,7 +32,10 @@ struct SkeletonPoseLanes;
 template <class T> class AnimationMixer;
 
 // A bone's node and its pose data. Records live in their own size-class pools and, like every node, while
-// counted pointers hold them: a node someone still holds outlives its instance.
+// counted pointers hold them: a node someone still holds outlives its instance. What a bone takes from its
+// skeleton (its shape) is not in the record: a bone's shape is its instance's (GetBoneShape), an extra
+// node's its own; the functions below are given it. A frame touches the record from the node's flags to
+// its end, two cache lines.
 class SklNodeData : public Node {
 public:
     enum BoneFlag : uint32_t {
@@ -41,52 +45,55 @@ public:
         eDrivenByIK = 0x10,         // posed again in the second pass
     };
 
-    // A new record: identity transforms, homogeneous scale (0, 0, 0), flags 0; null when the pool gives
-    // nothing.
+    // A new record: identity transforms, flags 0; null when the pool gives nothing.
     static Ptr<SklNodeData> Create();
 
     static void* operator new(std::size_t bytes) noexcept;
     static void operator delete(void* p, std::size_t bytes);
 
     // Fixes the data kind the node is driven by: true when it is fixed already to the same kind, false for
-    // the other kind. Fixing rewrites mAnimatedXform from the local transform in the kind's space; a zero
-    // scale component (an extra node's start) counts as 1.
-    bool SetHomogeneousMode(bool homogeneous, const Vector3& scale);
+    // the other kind. Fixing rewrites `shape` (the node's) and mAnimatedXform from the local transform in
+    // the kind's space; a zero scale component (an extra node's start) counts as 1.
+    bool SetHomogeneousMode(bool homogeneous, const Vector3& scale, SklBoneShape& shape);
     // Moves the node toward `value` by the weights (position wp, rotation wr), composes `additive` on top
-    // when given and maps the result into the local transform. Pass 1 touches only nodes driven by IK.
+    // when given and maps the result into the local transform by the node's `shape`. Pass 1 touches only
+    // nodes driven by IK.
     void ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp, float wr,
-                                int pass);
+                                int pass, const SklBoneShape& shape);
     // A rotation weight above this takes the value's rotation as it is.
     static constexpr float kWholeWeight = 0.999999f;
     // Pass 0's ApplyAnimatedTransform of four bones without additive values, one bone a lane with the
-    // same formulas (so the same bits): `values` holds their pose values as one block, `weights` their
-    // four weights, used for both position and rotation. Done, answering true, only when each bone is
-    // stale (so no listener is told), not driven by IK and of a weight above kWholeWeight; else nothing
-    // changes and the answer is false.
+    // same formulas (so the same bits): `shapes` holds their four shapes in turn, `values` their pose
+    // values as one block, `weights` their four weights, used for both position and rotation. Done,
+    // answering true, only when each bone is stale (so no listener is told), not driven by IK and of a
+    // weight above kWholeWeight; else nothing changes and the answer is false.
     static bool ApplyWholeAnimatedTransformLanes(SklNodeData* const (&bones)[Node::kTransformLaneCount],
-                                                 const SkeletonPoseLanes& values, const float* weights);
-    // A local translation in the animation space the node's values are in (the inverse of the last step
-    // of ApplyAnimatedTransform); a zero scale component leaves that axis as it is.
-    Vector3 ToAnimationSpace(const Vector3& localTranslation) const;
-    // An animation-space translation as the node's local one (the last step of ApplyAnimatedTransform).
-    Vector3 FromAnimationSpace(const Vector3& animated) const;
+                                                 const SklBoneShape* shapes, const SkeletonPoseLanes& values,
+                                                 const float* weights);
 
     Transform mAnimatedXform; // last animated local transform, in animation space
-    Transform mBoneRestXform; // the bone's rest transform in the agent's space
-    Vector3 mHomogeneousScale{0.0f, 0.0f, 0.0f};
-    Quaternion mHomogeneousRotation;
     uint32_t mBoneFlags = 0;
 
 protected:
     SklNodeData() = default;
 };
 
-// A named node that procedural animation adds; its values go to a mixer of its own.
+// A named node that procedural animation adds; its values go to a mixer of its own, its shape is its own.
 class SkeletonExtraNode final : public SklNodeData {
 public:
     static Ptr<SkeletonExtraNode> Create();
     ~SkeletonExtraNode() override;
 
+    // SklNodeData's, with the node's own shape.
+    bool SetHomogeneousMode(bool homogeneous, const Vector3& scale) {
+        return SklNodeData::SetHomogeneousMode(homogeneous, scale, mShape);
+    }
+    void ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp, float wr,
+                                int pass) {
+        SklNodeData::ApplyAnimatedTransform(value, additive, wp, wr, pass, mShape);
+    }
+
+    SklBoneShape mShape; // scale (0, 0, 0) until the node is fixed to a data kind
     Map<String, float> mResourceGroupMembership;
     AnimationMixerBase* mpMixer = nullptr; // owned
 
@@ -147,6 +154,8 @@ public:
     void UpdatePose(SkeletonPosePrefetch* ahead = nullptr);
 
     SklNodeData* FindNode(const Symbol& name) const;
+    // The index of the bone of that name, or -1.
+    int32_t FindNodeIndex(const Symbol& name) const;
     Node* FindBoneOrExtraNode(const Symbol& name) override;
     // With create, a missing extra node is made, named, bound to the agent and appended.
     SkeletonExtraNode* GetExtraNode(const Symbol& name, bool create);
@@ -188,6 +197,14 @@ public:
     const HandleLock<Skeleton>& GetSkeletonHandle() const { return mhSkeleton; }
     int32_t GetBoneCount() const { return mNodes.GetSize(); }
     SklNodeData* GetBone(int32_t i) const { return mNodes[i].get(); }
+    // Bone i's shape: its rest transform and homogeneous data (shared with the instances of the skeleton
+    // whose bones have the same).
+    const SklBoneShape& GetBoneShape(int32_t i) const { return mpBoneShapes->mShapes[i]; }
+    // Gives bone i that shape: the instance takes a table of its own shapes (one alike if the skeleton
+    // has it), the table it shared is left as it was.
+    void SetBoneShape(int32_t i, const SklBoneShape& shape);
+    // The shape of one of the instance's bones or extra nodes; null for another node.
+    const SklBoneShape* FindShapeOf(const Node* node) const;
     int32_t GetExtraNodeCount() const { return mExtraNodes.GetSize(); }
     SkeletonExtraNode* GetExtraNodeAt(int32_t i) const { return mExtraNodes[i].get(); }
     AnimationMixer<SkeletonPose>* GetPoseMixer() const { return mpPoseMixer; }
@@ -216,12 +233,18 @@ private:
     // After an IK object went: the bones marked by those left; with none left the hook goes.
     void RemarkIKBones();
     bool EnsurePoseMixer();
+    // The bones' shapes become `shapes` (one per bone): the skeleton's table alike with them, or a table
+    // of the instance's own when it has no skeleton.
+    void TakeBoneShapes(const DCArray<SklBoneShape>& shapes);
 
     Agent* mpAgent = nullptr;
     Ptr<Node> mpRootNode;
     HandleLock<Skeleton> mhSkeleton;
     DCArray<SkinningMatrix> mSkinningMatrices;
     DCArray<Ptr<SklNodeData>> mNodes;
+    // One shape per bone, never null once built: the table alike with the bones' shapes among those of
+    // the skeleton the instance was built from.
+    Ptr<SklBoneShapeTable> mpBoneShapes;
     DCArray<Ptr<SkeletonExtraNode>> mExtraNodes;
     AnimationMixer<SkeletonPose>* mpPoseMixer = nullptr; // owned
     DCArray<SkeletonIKObject*> mIKObjects;               // not owned

@@ -7,7 +7,7 @@
 #include "foundation/Prefetch.h"
 
 namespace {
-// Skinning rows asked for as one item: four bones' rows are three lines, about a bone record's share.
+// Skinning rows asked for as one item: four bones' rows are three lines, near a bone record's two.
 constexpr int32_t kSkinningRowsPerItem = 4;
 } // namespace
 

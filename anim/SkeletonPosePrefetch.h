@@ -39,7 +39,7 @@ private:
     const SkinningMatrix* mpSkinning = nullptr;
     int32_t mSkinningCount = 0;
     const void* mpPoseMixer = nullptr;
-    // Items are the skinning rows four bones at a time, then the bone records (about three lines each):
+    // Items are the skinning rows four bones at a time, then the bone records (two lines each):
     // the rows need no read of the bone list, whose lines Begin asks for.
     int32_t mItemCount = 0;
     int32_t mNextItem = 0;

@@ -26,7 +26,8 @@ Vector3Lanes GatherVectorLanes(const Vector3* const (&in)[kLanes]) {
 } // namespace
 
 bool SklNodeData::ApplyWholeAnimatedTransformLanes(SklNodeData* const (&bones)[kLanes],
-                                                   const SkeletonPoseLanes& values, const float* weights) {
+                                                   const SklBoneShape* shapes, const SkeletonPoseLanes& values,
+                                                   const float* weights) {
     for (int32_t k = 0; k < kLanes; ++k) {
         const SklNodeData& bone = *bones[k];
         if (bone.IsGlobalTransformValid() || (bone.mBoneFlags & eDrivenByIK) || !(weights[k] > kWholeWeight))
@@ -44,16 +45,16 @@ bool SklNodeData::ApplyWholeAnimatedTransformLanes(SklNodeData* const (&bones)[k
     const Vector3* scales[kLanes];
     for (int32_t k = 0; k < kLanes; ++k) {
         animated[k] = &bones[k]->mAnimatedXform;
-        scales[k] = &bones[k]->mHomogeneousScale;
+        scales[k] = &shapes[k].mHomogeneousScale;
     }
     QuaternionLanes animatedRot;
     Vector3Lanes animatedTrans;
     GatherTransformLanes(animated, animatedRot, animatedTrans);
     Lanes homogeneous[4];
-    SkinningMatrix::Transpose(SkinningMatrix::Load(&bones[0]->mHomogeneousRotation.x),
-                              SkinningMatrix::Load(&bones[1]->mHomogeneousRotation.x),
-                              SkinningMatrix::Load(&bones[2]->mHomogeneousRotation.x),
-                              SkinningMatrix::Load(&bones[3]->mHomogeneousRotation.x), homogeneous);
+    SkinningMatrix::Transpose(SkinningMatrix::Load(&shapes[0].mHomogeneousRotation.x),
+                              SkinningMatrix::Load(&shapes[1].mHomogeneousRotation.x),
+                              SkinningMatrix::Load(&shapes[2].mHomogeneousRotation.x),
+                              SkinningMatrix::Load(&shapes[3].mHomogeneousRotation.x), homogeneous);
     const QuaternionLanes homogeneousRot{homogeneous[0], homogeneous[1], homogeneous[2], homogeneous[3]};
     const Vector3Lanes scale = GatherVectorLanes(scales);
     // ApplyAnimatedTransform's steps: the position moved by the weight, the rotation taken whole, then

@@ -67,11 +67,12 @@ public:
     static void RequestLoad(const String& name);
     static const String& GetPendingLoad();
     // The frame step: nothing without a request. A name with the extension "lua" (exactly) restarts the
-    // scripts from that script with "loaded" false, and forgets the placements of the last load. Any other is
-    // a save: the whole file is read and checked first, and a file that cannot be read leaves the running
-    // game as it was (one console error, false). Then dialogs stop, scenes close, the script host shuts down,
-    // the run-time sets are cleared and the controllers killed; the sets are restored and the scripts restart
-    // from the record's script with "loaded" true. The request is gone either way.
+    // scripts from that script with "loaded" false, and forgets the placements of the last load; a script
+    // the game's folders do not hold leaves the running game as it was (one console error, false). Any
+    // other is a save: the whole file is read and checked first, and a file that cannot be read leaves the
+    // running game as it was (one console error, false). Then dialogs stop, scenes close, the script host
+    // shuts down, the run-time sets are cleared and the controllers killed; the sets are restored and the
+    // scripts restart from the record's script with "loaded" true. The request is gone either way.
     static bool Update();
     // The placements of the last loaded save, given to the agents that exist now and not yet placed.
     // An attachment to an agent that is not there places the agent without attaching it; one that would

@@ -5,6 +5,7 @@
 #include "anim/PlaybackController.h"
 #include "app/platform/Platform.h"
 #include "app/seams/SubsystemSeams.h"
+#include "foundation/Console.h"
 #include "game/SaveGameFile.h"
 #include "game/logic/DlgServices.h"
 #include "scene/Agent.h"
@@ -81,6 +82,14 @@ bool SaveGame::Update() {
     const String name = PendingLoad();
     PendingLoad().clear();
     if (name.GetExtension() == kScriptExtension) {
+        // A script the game's folders do not hold would start nothing: torn down, the game would idle,
+        // empty. The running game stays instead.
+        if (!ScriptManager::ScriptFileExists(name)) {
+            ConsoleLine(eConsoleError, kSaveGameChannel)
+                << "The game cannot start afresh from " << name
+                << ": the script is not in the game's folders";
+            return false;
+        }
         TearDownWorld();
         // A fresh game: placements of an earlier load still waiting for their agents are not its own.
         LoadedSave() = SaveGame();

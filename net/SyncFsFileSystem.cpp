@@ -6,6 +6,7 @@
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
+#include "filesys/FileWin32.h"
 #include "filesys/PathName.h"
 #include "foundation/Console.h"
 #include "foundation/Md5.h"
@@ -27,22 +28,27 @@ String MetaName(const String& name, const char* extension) {
     return name + extension;
 }
 
-// The lower-case MD5 of the whole file; false when it cannot be opened.
-bool HashFile(FileSys_Directory& folder, const String& name, String& md5) {
-    FileInterface* const file = folder.OpenFile(name, eFileRead);
-    if (!file)
+// The lower-case MD5 of the whole file, a name below the folder ("maps/a.txt") included; false when it
+// cannot be opened. The file is opened where the name puts it: the folder's own open takes the leaf
+// only, which would hash a same-named file at the top in its place.
+bool HashFile(DirectoryWin32& folder, const String& name, String& md5) {
+    std::string osPath;
+    if (!folder.MakeOsPath(name, osPath))
+        return false;
+    FileWin32 file;
+    if (!file.OpenOsPath(folder.GetPath() + name, osPath, eFileRead, folder.GetKind()))
         return false;
     Md5Context context;
     Md5Init(&context);
     char piece[kHashPiece];
     for (;;) {
-        const int32_t got = file->Read(piece, kHashPiece);
+        const int32_t got = file.Read(piece, kHashPiece);
         if (got > 0)
             Md5Update(&context, piece, size_t(got));
         if (got < kHashPiece)
             break;
     }
-    folder.CloseFile(file);
+    file.Close();
     uint8_t digest[kMd5DigestBytes];
     Md5Final(digest, &context);
     md5 = BytesToHexString(digest, sizeof(digest));
@@ -195,10 +201,16 @@ bool FileSystem::Apply(const Manifest& manifest) {
         if (!ok)
             break;
         mpDataFolder->SetPermissions(file, kWritable);
-        if (manifest.FindByHash(md5) && !temp.ExistFile(md5) && mpDataFolder->ExistFile(file))
+        if (manifest.FindByHash(md5) && mpDataFolder->ExistFile(file)) {
+            // Temp holds this hash only from an earlier run (perhaps another file system's broken-off
+            // download of it) or from a twin just parked: the installed file is known whole, so it is the
+            // one kept.
+            if (temp.ExistFile(md5))
+                temp.DeleteFile(md5);
             ok = mpDataFolder->MoveFile(file, md5, &temp);
-        else
+        } else {
             DeleteFile(*mpDataFolder, file);
+        }
     }
     if (ok)
         mLocalFiles.clear();

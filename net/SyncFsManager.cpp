@@ -31,9 +31,12 @@ const char* const kMetaFolderName = "Meta";
 const char* const kHttpsScheme = "https://";
 constexpr uint32_t kJobPollMilliseconds = 1;
 
-// The manifest request's lines, in their order, taken from the engine's full list.
+// The manifest request's lines, in their order, taken from the engine's full list; the user line is
+// always this one, the online-service client's user id or not: a manifest is the same for every player.
 const char* const kManifestHeaderNames[] = {
     "X-CVG-client:", "X-CVG-platform:", "X-CVG-game:", "X-CVG-build:", "X-CVG-user:", "X-CVG-raw-platform:"};
+const char* const kManifestUserHeaderName = "X-CVG-user:";
+const char* const kManifestUserLine = "X-CVG-user: 0";
 
 // A host name, an address or a bracketed IPv6 address, with an optional port: nothing that could
 // change what the address names (no path, query, user information or blank).
@@ -327,12 +330,17 @@ const List<String>& Manager::BuildRequestHeaders() {
         return mHeaderLines;
     List<String> all;
     HttpBuildEngineHeaderLines(all);
-    for (const char* header : kManifestHeaderNames)
+    for (const char* header : kManifestHeaderNames) {
+        if (std::string_view(header) == kManifestUserHeaderName) {
+            mHeaderLines.push_back(String(kManifestUserLine));
+            continue;
+        }
         for (const String& line : all)
             if (line.StartsWith(header)) {
                 mHeaderLines.push_back(line);
                 break;
             }
+    }
     return mHeaderLines;
 }
 

@@ -158,7 +158,7 @@ private:
     // What posing and transform reads leave alone comes first, so that with the base's table pointer and
     // object-data list it fills a node's first 64 bytes. What every frame touches (flags, transforms,
     // parent, child and sibling links, listeners, then a bone's pose data) starts after it: a bone's
-    // part of a frame spans three cache lines instead of four.
+    // part of a frame spans two cache lines instead of three.
     Symbol mName;
     Agent* mpAgent = nullptr;
     Node* mpPrevSibling = nullptr;

@@ -222,9 +222,9 @@ Handle<Chore> LipSync2::PhonemeAnimationData::CreatePhonemeChore(const Handle<Ph
             rows.mRows[speaker]->AddResource(index);
         }
         resource->SetPriority(priority);
-        // A key without times has no curve.
-        if (key.mFadeInTime + key.mHoldTime + key.mFadeOutTime > 0.0f)
-            AddEnvelopeKeys(*resource, t, key, FitScale(t, key, length), holdEnd);
+        // Every key gets its curve, one without times too (its four samples share its time): a resource
+        // without contribution keys would play at full weight for the whole line.
+        AddEnvelopeKeys(*resource, t, key, FitScale(t, key, length), holdEnd);
     }
     chore->SetLength(length);
     const int32_t base = chore->AddResource(phonemes->mAnimations[kDefaultPhoneme].mAnimation.GetName(), 0);

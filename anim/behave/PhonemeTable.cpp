@@ -39,11 +39,12 @@ void PhonemeTable::CollectValidPhonemes(Set<Symbol>& out) const {
 
 bool PhonemeTable::LoadEntryAnimations() const {
     // Asking a half for its object touches its record for this frame and loads it when needed; the
-    // chore is only tried when the animation gives nothing.
+    // chore is only tried when the animation gives nothing. An entry naming nothing has nothing to load.
+    bool loaded = true;
     for (const auto& entry : mAnimations) {
         const AnimOrChore& shown = entry.second.mAnimation;
-        if (!shown.mhAnim.GetObject())
-            shown.mhChore.GetObject();
+        if (!shown.mhAnim.GetObject() && !shown.mhChore.GetObject() && !shown.GetName().empty())
+            loaded = false;
     }
-    return true;
+    return loaded;
 }

@@ -53,7 +53,7 @@ public:
     // Every phoneme whose entry resolves to a loaded animation or chore, in the table's order.
     void CollectValidPhonemes(Set<Symbol>& out) const;
     // Every entry's animation made available (loaded through the cache when needed), else its chore;
-    // failures are ignored. Always true.
+    // false when an entry names a resource that neither loads (the others are still loaded).
     bool LoadEntryAnimations() const;
 
     String mName;

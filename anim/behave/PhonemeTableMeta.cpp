@@ -55,6 +55,12 @@ int PhonemeTableSetObjectName(void* obj, Desc*, Member*, void* userData) {
     return eMetaOp_Succeed;
 }
 
+// Fails when an entry names a resource that cannot be loaded.
+int PhonemeTableLoadDependents(void* obj, Desc*, Member*, void*) {
+    return obj && !static_cast<const PhonemeTable*>(obj)->LoadEntryAnimations() ? eMetaOp_Fail
+                                                                               : eMetaOp_Succeed;
+}
+
 int PhonemeTableLoadEntryAnimations(void* obj, Desc*, Member*, void*) {
     if (obj)
         static_cast<const PhonemeTable*>(obj)->LoadEntryAnimations();
@@ -77,7 +83,7 @@ template <> struct MetaTypeTable<PhonemeTable> {
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, PhonemeTableSerialize},
         {eMetaOp_SetObjectName, PhonemeTableSetObjectName},
-        {eMetaOp_LoadDependentResources, PhonemeTableLoadEntryAnimations},
+        {eMetaOp_LoadDependentResources, PhonemeTableLoadDependents},
         {eMetaOp_VisitHandles, PhonemeTableLoadEntryAnimations},
     };
     static constexpr MetaMemberEntry kMembers[] = {

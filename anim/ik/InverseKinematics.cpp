@@ -111,11 +111,11 @@ void InverseKinematicsBase::ReadSolvedBones() {
     for (int32_t i = 0; i < mValues.GetValueCount(); ++i) {
         auto* const value = static_cast<IKAnimatedValue*>(mValues.GetValue(i));
         Transform solved;
-        const SklNodeData* const bone = instance->FindNode(value->mName);
-        if (!bone || !skeleton->GetBoneTransform(value->mName, &solved))
+        const int32_t bone = instance->FindNodeIndex(value->mName);
+        if (bone < 0 || !skeleton->GetBoneTransform(value->mName, &solved))
             continue;
         // The pose takes bone values in the bone's animation space.
-        value->mValue = Transform(solved.mRot, bone->ToAnimationSpace(solved.mTrans));
+        value->mValue = Transform(solved.mRot, instance->GetBoneShape(bone).ToAnimationSpace(solved.mTrans));
         value->mWeight = 1.0f;
     }
 }

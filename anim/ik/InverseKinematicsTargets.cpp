@@ -89,6 +89,7 @@ void InverseKinematics::UpdateGoal() {
         return;
     const float time = mpController ? mpController->GetEffectiveTime() : 0.0f;
     const float whole = 1.0f;
+    const SkeletonInstance* const instance = mpSkeletonInstance.get();
     Transform goal;
     for (auto entry = mBoneEntries.rbegin(); entry != mBoneEntries.rend(); ++entry) {
         Transform local(entry->mRestRotation, entry->mRestTranslation);
@@ -100,7 +101,9 @@ void InverseKinematics::UpdateGoal() {
             const Vector3 moved =
                 record.mValue.mTrans + record.mValue.mRot.Rotate(record.mAdditiveValue.mTrans);
             local.mRot = record.mValue.mRot * record.mAdditiveValue.mRot;
-            local.mTrans = entry->mpBone->FromAnimationSpace(moved);
+            // A detached object lists no bones; a bone without its instance keeps the value as it is.
+            const SklBoneShape* const shape = instance ? instance->FindShapeOf(entry->mpBone.get()) : nullptr;
+            local.mTrans = shape ? shape->FromAnimationSpace(moved) : moved;
         }
         goal = ComposeIKTransforms(goal, local);
     }

@@ -80,15 +80,15 @@ bool FitAngle(float angle, float minimum, float maximum, float& best, float& out
 // origin; a bone at its skeleton entry's local position (mapped into the bone's animation space, which
 // is what a pose value's translation means); the agent's own node at its local position.
 Vector3 RestTranslation(Node& host, SkeletonInstance* instance, bool privateMode) {
-    if (!instance)
+    const SklBoneShape* const shape = instance ? instance->FindShapeOf(&host) : nullptr;
+    if (!shape)
         return host.GetLocalTransform().mTrans;
-    auto& node = static_cast<SklNodeData&>(host);
     if (privateMode)
-        return node.mBoneRestXform.mTrans;
+        return shape->mBoneRestXform.mTrans;
     const Skeleton* const skeleton = instance->GetSkeleton();
-    const int32_t entry = skeleton ? skeleton->FindEntryIndex(node.GetName()) : -1;
-    return entry >= 0 ? node.ToAnimationSpace(skeleton->GetEntry(entry).mLocalPos)
-                      : node.mAnimatedXform.mTrans;
+    const int32_t entry = skeleton ? skeleton->FindEntryIndex(host.GetName()) : -1;
+    return entry >= 0 ? shape->ToAnimationSpace(skeleton->GetEntry(entry).mLocalPos)
+                      : static_cast<SklNodeData&>(host).mAnimatedXform.mTrans;
 }
 
 } // namespace

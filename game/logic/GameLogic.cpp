@@ -3,6 +3,7 @@
 
 #include "app/EngineKeys.h"
 #include "app/GameEngine.h"
+#include "foundation/Console.h"
 #include "foundation/String.h"
 #include "object/MetaIntrinsics.h"
 #include "object/PropertySet.h"
@@ -39,6 +40,14 @@ void SetParent(const Handle<PropertySet>& parent) {
     PropertySet* set = GetPropsHandle().GetObject();
     if (set && set->IsMyParent(parent, true))
         return;
+    // A set that inherits from the state would close a cycle as its parent, and the set refuses such a
+    // parent: the state would lose its keys and parents for nothing.
+    if (PropertySet* const candidate = parent.GetObject();
+        set && candidate && candidate->IsMyParent(GetPropsHandle(), true)) {
+        ConsoleLine(eConsoleError, "") << "The game-logic state cannot take " << parent.GetObjectName()
+                                       << " as its parent: that set inherits from the state";
+        return;
+    }
     Clear();
     set = GetPropsHandle().GetObject();
     if (set && parent.GetObject())

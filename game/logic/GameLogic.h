@@ -23,8 +23,9 @@ void Load();
 void Release();
 // Removes every parent, then every key, of the game-logic set.
 void Clear();
-// Nothing when `parent` names the game-logic set or one of its ancestors; otherwise Clear, then `parent`
-// becomes the only parent when both sets can be had.
+// Nothing when `parent` names the game-logic set or one of its ancestors; nor, with one console error,
+// when it inherits from the game-logic set (it could never become its parent). Otherwise Clear, then
+// `parent` becomes the only parent when both sets can be had.
 void SetParent(const Handle<PropertySet>& parent);
 // Points the handle at the agent's property set; null changes nothing. Answers the agent.
 Agent* SetAgent(Agent* agent);

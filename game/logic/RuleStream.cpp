@@ -27,10 +27,13 @@ bool Rule::SerializeUnbound(MetaStream& stream) {
     const bool ok = DefaultMetaOperation_Serialize(this, GetMetaClassDescription<Rule>(), nullptr, &stream) !=
                         eMetaOp_Fail &&
                     !stream.HasError();
-    // Nested groups beside items are never used: the object drops them, silently, after its bytes are
-    // out, so a written file keeps what the rule held.
-    mConditions.DropSubGroupsBesideItems();
-    mActions.DropSubGroupsBesideItems();
+    // Nested groups beside items are never used: the object drops them after its bytes are out, so a
+    // written file keeps what the rule held. The rule is named, so its maker can mend its source.
+    const bool conditionsDropped = mConditions.DropSubGroupsBesideItems();
+    const bool actionsDropped = mActions.DropSubGroupsBesideItems();
+    if (conditionsDropped || actionsDropped)
+        ConsoleLine(eConsoleError, "") << "The rule " << mName
+                                       << " held nested groups beside items, never used: they are dropped";
     SetTargetProps(GameLogic::GetPropsHandle());
     return ok;
 }

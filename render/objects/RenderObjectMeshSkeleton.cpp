@@ -30,11 +30,12 @@ Transform RenderObject_Mesh::GetRootBoneAdjustedTransform(SkeletonInstance* skel
         return own;
     skeleton->UpdatePose();
     static const Symbol rootName("root");
-    SklNodeData* const root = skeleton->FindNode(rootName);
+    const int32_t rootIndex = skeleton->FindNodeIndex(rootName);
     Agent* const skeletonAgent = skeleton->GetAgent();
-    if (!root)
+    if (rootIndex < 0)
         return own;
+    SklNodeData* const root = skeleton->GetBone(rootIndex);
     const Transform skeletonWorld = skeletonAgent ? skeletonAgent->GetWorldTransform() : Transform();
     const Transform moved = Compose(Inverse(skeletonWorld), root->GetGlobalTransform());
-    return Compose(own, Compose(moved, Inverse(root->mBoneRestXform)));
+    return Compose(own, Compose(moved, Inverse(skeleton->GetBoneShape(rootIndex).mBoneRestXform)));
 }

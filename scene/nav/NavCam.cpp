@@ -311,16 +311,14 @@ void NavCam::SetAnimation(const AnimOrChore& animation) {
                 else
                     delete inst;
             }
-            // The row's first animation resource is the camera's track.
+            // The row's first animation resource is the camera's track. The value keeps only the chore,
+            // whose lock it holds: the track is held by the row playing it, and a handle to it in the value
+            // would be unlocked when the value changes without ever having been locked.
             for (int32_t i = 0; i < choreAgent->GetNumResources() && !mpAnimationInUse; ++i) {
                 const ChoreResource* const resource = chore->GetResource(choreAgent->GetResource(i));
                 if (!resource || !IsAnimationName(resource->mResName))
                     continue;
-                const Handle<Animation> track(resource->mResName);
-                if (Animation* const found = track.GetObject()) {
-                    mhNavCamAnim.mhAnim = track;
-                    mpAnimationInUse = found;
-                }
+                mpAnimationInUse = Handle<Animation>(resource->mResName).GetObject();
             }
         }
     }

@@ -39,6 +39,9 @@ constexpr float kTrackFirstStep = 0.1f;
 constexpr float kTrackStepShrink = 0.1f;
 // Steps 0.1, 0.01, 0.001 and 0.0001.
 constexpr int kTrackPasses = 4;
+// A pass samples the track at most this often (10,000 seconds of track at the first step): a damaged
+// or absurd length must not stall the frame.
+constexpr int kMostTrackSamples = 100000;
 // A target at or behind the camera plane counts as this far off the view axis.
 constexpr float kBehindCameraOffset = -1000000.0f;
 
@@ -100,6 +103,12 @@ struct TrackPlane {
         return mNormal.x * p.x + mNormal.y * p.y + mNormal.z * p.z + mDistance >= 0.0f;
     }
 };
+
+// The track-time search's next time: `end` when the step no longer moves the time.
+float NextTrackTime(float t, float step, float end) {
+    const float next = t + step;
+    return next > t ? next : end;
+}
 
 } // namespace
 
@@ -402,7 +411,11 @@ float NavCam::ComputeTrackTime(const Vector3& target) {
     float bestAll = kTrackNotFound, bestInside = kTrackNotFound;
     float bestAllTime = kTrackNotFound, bestInsideTime = kTrackNotFound;
     for (int pass = 1;; ++pass) {
-        for (float t = start; t < end; t += step) {
+        // A step too small to move a time this large ends the pass (far into a long track the finer
+        // steps vanish in the float's rounding, and the pass would never end).
+        int samples = 0;
+        for (float t = start; t < end && samples < kMostTrackSamples;
+             t = NextTrackTime(t, step, end), ++samples) {
             controller->SetTime(t);
             ComputedValue<Transform> record;
             record.mValue = Transform();

@@ -121,6 +121,9 @@ public:
     DCArray<Quad> mQuads;
 
 private:
+    // FindPath with the end's triangle given (knownEndTri >= 0) instead of looked up from the end point.
+    bool FindPathInto(const Vector3& start, const Vector3& end, int knownEndTri, float radius, PathList* path,
+                      bool allowPartial);
     // A triangle appended without the derivation.
     int AppendTri(const Vector3& p0, const Vector3& p1, const Vector3& p2, bool allowDuplicate);
     const Vector3& CornerPos(int tri, int corner) const { return mVerts[mTris[tri].mVerts[corner]].mPos; }

@@ -89,6 +89,11 @@ int PlaceOnBoxes(const WalkBoxes& w, Vector3& p, float radius) {
 
 bool WalkBoxes::FindPath(const Vector3& start, const Vector3& end, float radius, PathList* path,
                          bool allowPartial) {
+    return FindPathInto(start, end, -1, radius, path, allowPartial);
+}
+
+bool WalkBoxes::FindPathInto(const Vector3& start, const Vector3& end, int knownEndTri, float radius,
+                             PathList* path, bool allowPartial) {
     path->Clear();
     for (Tri& tri : mTris)
         tri.mFlags.mFlags &= ~kTriVisited;
@@ -98,7 +103,7 @@ bool WalkBoxes::FindPath(const Vector3& start, const Vector3& end, float radius,
     Vector3 s = start;
     Vector3 e = end;
     const int startTri = PlaceOnBoxes(*this, s, radius);
-    const int endTri = PlaceOnBoxes(*this, e, radius);
+    const int endTri = knownEndTri >= 0 ? knownEndTri : PlaceOnBoxes(*this, e, radius);
     if (startTri < 0 || endTri < 0)
         return false;
     path->mStart = s;
@@ -139,9 +144,11 @@ bool WalkBoxes::FindPath(const Vector3& start, const Vector3& end, float radius,
     }
     if (!allowPartial || bestTri < 0)
         return false;
-    // No route: one more search, to the point of the best reachable triangle nearest the end.
+    // No route: one more search, to the point of the best reachable triangle nearest the end. That point
+    // often lies on the edge the triangle shares with the unreachable one, which a lookup by position may
+    // pick instead (it comes first in index order): the search goes into the reachable triangle itself.
     Vector3 p;
     if (!GetNearestPointInTri(bestTri, e, radius, &p, false))
         return false;
-    return FindPath(s, p, radius, path, false);
+    return FindPathInto(s, p, bestTri, radius, path, false);
 }

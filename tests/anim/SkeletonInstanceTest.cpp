@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,17 @@ protected:
     SkeletonInstance* MakeInstance(Agent* agent) {
         return SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
     }
+    // An instance of mSkeleton for each of new agents of those names; only those that could be made.
+    std::vector<SkeletonInstance*> MakeInstances(std::initializer_list<const char*> names) {
+        std::vector<SkeletonInstance*> instances;
+        for (const char* name : names) {
+            Agent* const agent = Agent::Create(String(name), nullptr);
+            mExtraAgents.push_back(agent);
+            if (SkeletonInstance* const instance = MakeInstance(agent))
+                instances.push_back(instance);
+        }
+        return instances;
+    }
     static void NextFrame() { AdvanceFrameCounter(); }
     // Values live as long as the fixture: the instance's mixers read them until the agents go.
     FixedPoseValue& Pose(const Transform& value, int bones, int first = 0) {
@@ -159,8 +171,8 @@ TEST_F(SkeletonInstanceTest, PreparationMeasuresRestTransformsAndBoneLengths) {
     EXPECT_FLOAT_EQ(skeleton.GetEntry(0).mBoneLength, 0.0f);
     SkeletonInstance* const instance = MakeInstance(mpAgent);
     // A bone of length 0 keeps unit scale and no homogeneous rotation.
-    ExpectNear(instance->GetBone(0)->mHomogeneousScale, Vector3(1, 1, 1));
-    ExpectNear(instance->GetBone(2)->mHomogeneousScale, Vector3(1, 1, 1));
+    ExpectNear(instance->GetBoneShape(0).mHomogeneousScale, Vector3(1, 1, 1));
+    ExpectNear(instance->GetBoneShape(2).mHomogeneousScale, Vector3(1, 1, 1));
 }
 
 TEST_F(SkeletonInstanceTest, PreparationTurnsTheScaledDirectionOntoTheRestDirection) {
@@ -466,7 +478,8 @@ TEST_F(SkeletonInstanceTest, APartialRotationBlendsFromTheLastAnimatedRotationOn
     SkeletonInstance* const instance = MakeInstance(mpAgent);
     SklNodeData& bone = *instance->GetBone(1);
     bone.mAnimatedXform.mRot = kSkelQuarterZ;
-    bone.ApplyAnimatedTransform(Transform(Quaternion(), Vector3(1, 0, 0)), nullptr, 1.0f, 0.5f, 0);
+    const SklBoneShape& shape = instance->GetBoneShape(1);
+    bone.ApplyAnimatedTransform(Transform(Quaternion(), Vector3(1, 0, 0)), nullptr, 1.0f, 0.5f, 0, shape);
     // Halfway between a quarter turn and none: an eighth turn about z.
     EXPECT_NEAR(bone.GetLocalTransform().mRot.z, std::sin(3.14159265f / 8.0f), 1e-6f);
 
@@ -478,7 +491,7 @@ TEST_F(SkeletonInstanceTest, APartialRotationBlendsFromTheLastAnimatedRotationOn
     EXPECT_NEAR(extra->GetLocalTransform().mRot.z, std::sin(3.14159265f / 8.0f), 1e-6f);
     // Pass 1 leaves a node not driven by inverse kinematics alone.
     const Transform before = bone.GetLocalTransform();
-    bone.ApplyAnimatedTransform(Transform(Quaternion(), Vector3(7, 7, 7)), nullptr, 1.0f, 1.0f, 1);
+    bone.ApplyAnimatedTransform(Transform(Quaternion(), Vector3(7, 7, 7)), nullptr, 1.0f, 1.0f, 1, shape);
     ExpectNear(bone.GetLocalTransform().mTrans, before.mTrans);
 }
 
@@ -535,6 +548,85 @@ TEST_F(SkeletonInstanceTest, ABoneHeldElsewhereOutlivesItsInstance) {
 
 namespace {
 
+// Instances of one skeleton read one table of bone shapes; a change to one instance's bones gives that
+// instance shapes of its own (alike instances again one table), and the others keep theirs.
+TEST_F(SkeletonInstanceTest, InstancesOfASkeletonShareBoneShapesUntilOneChangesItsOwn) {
+    const std::vector<SkeletonInstance*> instances = MakeInstances({"first", "second", "third"});
+    ASSERT_EQ(instances.size(), 3u);
+    SkeletonInstance& first = *instances[0];
+    SkeletonInstance& second = *instances[1];
+    SkeletonInstance& third = *instances[2];
+    EXPECT_EQ(&first.GetBoneShape(0), &second.GetBoneShape(0));
+    EXPECT_EQ(&first.GetBoneShape(3), &third.GetBoneShape(3));
+    // The same shape again changes nothing.
+    first.SetBoneShape(1, SklBoneShape(first.GetBoneShape(1)));
+    EXPECT_EQ(&first.GetBoneShape(0), &second.GetBoneShape(0));
+
+    SklBoneShape moved = second.GetBoneShape(2);
+    moved.mBoneRestXform.mTrans = Vector3(5, 6, 7);
+    second.SetBoneShape(2, moved);
+    EXPECT_NE(&first.GetBoneShape(0), &second.GetBoneShape(0));
+    ExpectNear(second.GetBoneShape(2).mBoneRestXform.mTrans, Vector3(5, 6, 7));
+    ExpectNear(second.GetBoneShape(1).mBoneRestXform.mTrans, Vector3(1, 0, 0));
+    ExpectNear(first.GetBoneShape(2).mBoneRestXform.mTrans, Vector3(2, 0, 0));
+    ExpectNear(third.GetBoneShape(2).mBoneRestXform.mTrans, Vector3(2, 0, 0));
+    // The third changed alike reads the second's table.
+    third.SetBoneShape(2, moved);
+    EXPECT_EQ(&third.GetBoneShape(0), &second.GetBoneShape(0));
+    EXPECT_NE(&third.GetBoneShape(0), &first.GetBoneShape(0));
+
+    // Skinning follows each instance's own rest: bone 2 at rest skins to the identity only in the first.
+    NextFrame();
+    first.UpdatePose();
+    second.UpdatePose();
+    const Vector3 corner(2, 0, 0); // bone 2's rest place
+    ExpectNear(first.GetSkinningMatrices()[2].TransformPoint(corner), corner);
+    ExpectNear(second.GetSkinningMatrices()[2].TransformPoint(Vector3(5, 6, 7)), corner);
+}
+
+// A whole-pose value whose names are non-homogeneous data: bone 1 at (1, 3, 0) for every bone it names.
+class RawBonePoseValue final : public AnimationValueInterfaceBase {
+public:
+    RawBonePoseValue() {
+        SetFlagsTopByte(eValueKind_SkeletonPose);
+        mFlags |= eValueNameNotCollected;
+    }
+    MetaClassDescription* GetValueDescription() const override {
+        return ::GetMetaClassDescription<SkeletonPose>();
+    }
+    void CollectNames(Set<Symbol>& names) const override { names.insert(Symbol("bone1")); }
+    void ComputeValue(void* result, PlaybackController*, float, const float* contribution) override {
+        auto& pose = *static_cast<SkeletonPose*>(result);
+        SkeletonPose::SetBoneTransform(pose.mpValue, 1, Transform(Quaternion(), Vector3(1, 3, 0)));
+        pose.mpContribution[1] = contribution[1];
+        pose.mCoverage = ClassifyCoverage(pose.mpContribution, pose.mBoneCount);
+    }
+};
+
+// A bone fixed to non-homogeneous values takes its entry's animation scale: only the instances so bound
+// read it, and they read it from one table.
+TEST_F(SkeletonInstanceTest, BonesFixedToNonHomogeneousValuesChangeOnlyTheirInstancesShapes) {
+    Skeleton scaled = cvtest::MakeChainSkeleton(3);
+    scaled.GetEntry(1).mAnimTranslationScale = Vector3(2, 1, 1);
+    mSkeleton = AddSkeleton("scaled.skl", scaled);
+    const std::vector<SkeletonInstance*> instances = MakeInstances({"bound", "also bound", "free"});
+    ASSERT_EQ(instances.size(), 3u);
+    const Ptr<PlaybackController> controller = Playing(1);
+    RawBonePoseValue raw;
+    EXPECT_TRUE(instances[0]->AddAnimatedValue(controller.get(), &raw, nullptr));
+    EXPECT_TRUE(instances[1]->AddAnimatedValue(controller.get(), &raw, nullptr));
+    EXPECT_EQ(&instances[0]->GetBoneShape(0), &instances[1]->GetBoneShape(0));
+    EXPECT_NE(&instances[0]->GetBoneShape(0), &instances[2]->GetBoneShape(0));
+    ExpectNear(instances[0]->GetBoneShape(1).mHomogeneousScale, Vector3(2, 1, 1));
+    ExpectNear(instances[0]->GetBoneShape(2).mHomogeneousScale, Vector3(1, 1, 1));
+    ExpectNear(instances[2]->GetBoneShape(1).mHomogeneousScale, Vector3(1, 1, 1));
+    NextFrame();
+    instances[1]->UpdatePose();
+    ExpectNear(instances[1]->GetBone(1)->GetLocalTransform().mTrans, Vector3(2, 3, 0));
+    instances[0]->RemoveController(controller.get());
+    instances[1]->RemoveController(controller.get());
+}
+
 TEST_F(SkeletonInstanceTest, ResettingHomogeneousInfoTakesTheOtherSkeletonsBones) {
     SkeletonInstance* const instance = MakeInstance(mpAgent);
     Skeleton longer = cvtest::MakeChainSkeleton(2);
@@ -543,8 +635,8 @@ TEST_F(SkeletonInstanceTest, ResettingHomogeneousInfoTakesTheOtherSkeletonsBones
     instance->ResetHomogenousInfo(AddSkeleton("longer.skl", longer));
     const SklNodeData& bone = *instance->GetBone(1);
     EXPECT_EQ(bone.mBoneFlags, uint32_t(SklNodeData::eFixedNonHomogeneous));
-    ExpectNear(bone.mBoneRestXform.mTrans, Vector3(2, 0, 0));
-    ExpectNear(bone.mHomogeneousScale, Vector3(2, 2, 2));
+    ExpectNear(instance->GetBoneShape(1).mBoneRestXform.mTrans, Vector3(2, 0, 0));
+    ExpectNear(instance->GetBoneShape(1).mHomogeneousScale, Vector3(2, 2, 2));
     // Bones the other skeleton does not name keep theirs.
     EXPECT_EQ(instance->GetBone(2)->mBoneFlags, uint32_t(SklNodeData::eBlendFromAnimated));
 }
@@ -717,7 +809,9 @@ TEST_F(SkeletonInstanceTest, BoneTransformsOfEverySkeletonSizeAreEachBonesOwnPro
             SklNodeData* const bone = instance->GetBone(i);
             bone->SetLocalTransform(
                 Transform(rotation(), Vector3(next(), next() * 3, i == 2 ? -0.0f : next())));
-            bone->mBoneRestXform = Transform(rotation(), Vector3(next() * 2, i, next()));
+            SklBoneShape shape = instance->GetBoneShape(i);
+            shape.mBoneRestXform = Transform(rotation(), Vector3(next() * 2, i, next()));
+            instance->SetBoneShape(i, shape);
         }
         NextFrame();
         instance->UpdatePose();
@@ -730,9 +824,10 @@ TEST_F(SkeletonInstanceTest, BoneTransformsOfEverySkeletonSizeAreEachBonesOwnPro
         for (int32_t i = 0; i < bones; ++i) {
             SklNodeData* const bone = instance->GetBone(i);
             const Transform& global = bone->GetGlobalTransform();
-            const Quaternion restInverse = bone->mBoneRestXform.mRot.Conjugate();
+            const Transform& rest = instance->GetBoneShape(i).mBoneRestXform;
+            const Quaternion restInverse = rest.mRot.Conjugate();
             const Quaternion q = placeInverse * global.mRot * restInverse;
-            const Vector3 origin = restInverse.Rotate(-bone->mBoneRestXform.mTrans);
+            const Vector3 origin = restInverse.Rotate(-rest.mTrans);
             const Vector3 t = placeInverse.Rotate(global.mRot.Rotate(origin) + global.mTrans - place.mTrans);
             Matrix4 matrix;
             Matrix4::RotationTranslation(matrix, q, t);
@@ -807,17 +902,18 @@ TEST_F(SkeletonInstanceTest, FourBonesPosedAtOnceAreEachBonesOwnApplication) {
     for (int round = 0; round < 10; ++round) {
         for (const Case& c : cases) {
             std::vector<Ptr<SklNodeData>> lanes, single;
+            SklBoneShape shapes[4];
             SkeletonPoseLanes values;
             for (int k = 0; k < 4; ++k) {
                 const Transform animated(rotation(), Vector3(next() * 3, next(), next() * 5));
                 const Vector3 scale(next() + 1.5f, k == 2 ? 0.0f : next() + 1.5f, 0.25f);
                 const Quaternion homogeneous = k == 0 ? Quaternion() : rotation();
                 const Transform local(rotation(), Vector3(next(), next(), next()));
+                shapes[k].mHomogeneousScale = scale;
+                shapes[k].mHomogeneousRotation = homogeneous;
                 for (std::vector<Ptr<SklNodeData>>* list : {&lanes, &single}) {
                     Ptr<SklNodeData> bone = SklNodeData::Create();
                     bone->mAnimatedXform = animated;
-                    bone->mHomogeneousScale = scale;
-                    bone->mHomogeneousRotation = homogeneous;
                     bone->mBoneFlags = SklNodeData::eBlendFromAnimated;
                     if (k == c.ikBone)
                         bone->mBoneFlags |= SklNodeData::eDrivenByIK;
@@ -837,7 +933,7 @@ TEST_F(SkeletonInstanceTest, FourBonesPosedAtOnceAreEachBonesOwnApplication) {
                 before.push_back(TransformBits(bone->GetLocalTransform()));
             }
             SklNodeData* const group[4] = {lanes[0].get(), lanes[1].get(), lanes[2].get(), lanes[3].get()};
-            EXPECT_EQ(SklNodeData::ApplyWholeAnimatedTransformLanes(group, values, c.weights), c.together)
+            EXPECT_EQ(SklNodeData::ApplyWholeAnimatedTransformLanes(group, shapes, values, c.weights), c.together)
                 << c.what;
             for (int k = 0; k < 4; ++k) {
                 const std::string what = std::string(c.what) + ", bone " + std::to_string(k);
@@ -853,7 +949,8 @@ TEST_F(SkeletonInstanceTest, FourBonesPosedAtOnceAreEachBonesOwnApplication) {
                         values.mRows[SkeletonPoseLanes::eRz][k], values.mRows[SkeletonPoseLanes::eRw][k]),
                     Vector3(values.mRows[SkeletonPoseLanes::eTx][k], values.mRows[SkeletonPoseLanes::eTy][k],
                             values.mRows[SkeletonPoseLanes::eTz][k]));
-                single[size_t(k)]->ApplyAnimatedTransform(value, nullptr, c.weights[k], c.weights[k], 0);
+                single[size_t(k)]->ApplyAnimatedTransform(value, nullptr, c.weights[k], c.weights[k], 0,
+                                                          shapes[k]);
                 EXPECT_EQ(TransformBits(lanes[size_t(k)]->mAnimatedXform),
                           TransformBits(single[size_t(k)]->mAnimatedXform))
                     << what;
@@ -866,19 +963,20 @@ TEST_F(SkeletonInstanceTest, FourBonesPosedAtOnceAreEachBonesOwnApplication) {
     }
     // A bone at (1, 2, 3) moved whole to (3, 2, 1), scaled (2, 2, 2) and turned a quarter about z.
     std::vector<Ptr<SklNodeData>> bones;
+    SklBoneShape shapes[4];
     SkeletonPoseLanes values;
     for (int k = 0; k < 4; ++k) {
         bones.push_back(SklNodeData::Create());
         bones.back()->mAnimatedXform = Transform(Quaternion(), Vector3(1, 2, 3));
-        bones.back()->mHomogeneousScale = Vector3(2, 2, 2);
-        bones.back()->mHomogeneousRotation = kSkelQuarterZ;
+        shapes[k].mHomogeneousScale = Vector3(2, 2, 2);
+        shapes[k].mHomogeneousRotation = kSkelQuarterZ;
         const float row[7] = {3, 2, 1, 0, 0, 0, 1};
         for (int r = 0; r < SkeletonPoseLanes::eRowCount; ++r)
             values.mRows[r][k] = row[r];
     }
     const float whole[4] = {1, 1, 1, 1};
     SklNodeData* const group[4] = {bones[0].get(), bones[1].get(), bones[2].get(), bones[3].get()};
-    ASSERT_TRUE(SklNodeData::ApplyWholeAnimatedTransformLanes(group, values, whole));
+    ASSERT_TRUE(SklNodeData::ApplyWholeAnimatedTransformLanes(group, shapes, values, whole));
     ExpectNear(bones[2]->GetLocalTransform().mTrans, Vector3(-4, 6, 2));
     ExpectNear(bones[2]->mAnimatedXform.mTrans, Vector3(3, 2, 1));
 }

@@ -2,6 +2,7 @@
 // fitted into the line, priorities, the "Default" base, missing phonemes), the cached chore shared by
 // another speaker, the table switch's cross-fade, the line's end, the switch and its preference, and
 // the voice-line hook.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "chore/ChoreResource.h"
 #include "chore/InstallChoreSeams.h"
 #include "lang/LinePlayback.h"
+#include "tests/support/ConsoleErrorCount.h"
 #include "tests/behave/BehaveTestSupport.h"
 
 namespace cvtest {
@@ -151,6 +153,40 @@ TEST_F(LipSync2Test, KeyIsFittedIntoTheLine) {
     ChoreInst* const instance = ChoreInst::Find(table);
     ASSERT_NE(instance, nullptr);
     EXPECT_NE(instance->FindAgentInstance(hero), nullptr);
+}
+
+// A key without fade or hold times still gets its four samples, all at its time: its phoneme shows for
+// no time at all, instead of a resource without keys, which a chore plays at full weight for the whole
+// line. The end of its hold, its time, is where the base resource ends.
+TEST_F(LipSync2Test, KeyWithoutTimesShowsItsPhonemeForNoTime) {
+    LipSync2* const lipSync = LipSync2::Find(*Speaker("hero"));
+    const Ptr<PlaybackController> voice = Voice(2.0f);
+    WriteFile(GameFolder::ePack, "blink.anm",
+              TrackBytes("blink", {{0.2f, "EE", 0.1f, 0.2f, 0.1f}, {1.5f, "AA", 0.0f, 0.0f, 0.0f}}));
+    lipSync->PlayLine(Handle<Animation>(String("blink.anm")), voice.get());
+    Chore* const chore = Generated("blink.anm", "hero.ptable");
+    ASSERT_TRUE(chore && chore->GetNumResources() == 3);
+    EXPECT_STREQ(chore->GetResource(1)->mResName.c_str(), "mouth_aa.anm");
+    EXPECT_EQ(ContributionTimes(*chore->GetResource(1)), std::vector<float>(4, 1.5f));
+    const std::vector<float> base = ContributionTimes(*chore->GetResource(2));
+    ASSERT_EQ(base.size(), 4u);
+    EXPECT_NEAR(base[2], 1.25f, 1e-5f);
+    EXPECT_NEAR(base[3], 1.5f, 1e-5f);
+}
+
+// A table naming a phoneme resource that does not load: the chore is still made, after one console
+// error naming the table.
+TEST_F(LipSync2Test, TableWithAMissingResourceIsReported) {
+    WriteTable("gaps.ptable", {{"AA", "mouth_aa.anm"}, {"EE", "missing.anm"}, {"Default", "rest.anm"}});
+    const Ptr<PlaybackController> voice = Voice(1.2f);
+    LipSync2* const lipSync = LipSync2::Find(*Speaker("hero", "gaps.ptable"));
+    const ConsoleErrorCount console;
+    lipSync->PlayLine(Handle<Animation>(String("line.anm")), voice.get());
+    EXPECT_NE(Generated("line.anm", "gaps.ptable"), nullptr);
+    EXPECT_EQ(console.Errors(), 1);
+    const std::vector<std::string> texts = console.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "\"gaps.ptable\": Failed to load all dependant resources."),
+              texts.end());
 }
 
 // Keys at 0.0, 0.5, 0.5, 0.3 and 0.8 get the priorities 1, 2, 2, 2, 3; "Default" keys add nothing.

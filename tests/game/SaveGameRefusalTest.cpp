@@ -73,7 +73,10 @@ struct GameState {
 
 class SaveGameRefusals : public SaveGameTest {
 protected:
-    SaveGameRefusals() { GetMetaClassDescription<LanguageRes>(); }
+    SaveGameRefusals() {
+        GetMetaClassDescription<LanguageRes>();
+        WriteFile(GameFolder::ePack, "after.lua", "");
+    }
     // A fresh start forgets the placements of the last load still waiting for their agents: the tests
     // after this one see none.
     ~SaveGameRefusals() override { LoadNow("after.lua"); }

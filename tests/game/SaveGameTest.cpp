@@ -351,6 +351,7 @@ TEST_F(SaveGameTest, SaveFileNameAndPlace) {
 // A request whose extension is exactly "lua" restarts the scripts from that script with "loaded" false
 // after the same teardown, reading no file; "intro.LUA" is a save name.
 TEST_F(SaveGameTest, ScriptRequestsStartTheScriptsAfresh) {
+    WriteFile(GameFolder::ePack, "intro.lua", "");
     Scene* const scene = MakeScene("hall.scene");
     scene->Open();
     GetOrCreatePropertySet(String("alone.prop")).GetObject()->SetKeyValue(Symbol("A"), 1);
@@ -400,6 +401,7 @@ protected:
 // for their agents: the new game's agents stand where their scenes put them.
 TEST_F(WaitingPlacementTest, AFreshStartForgetsThem) {
     Scene* const scene = SaveAndLoadAMovedSailor("quay.scene");
+    WriteFile(GameFolder::ePack, "intro.lua", "");
     ASSERT_TRUE(LoadNow("intro.lua"));
     EXPECT_EQ(SaveGame::GetLoadedSave().mAgentInfo.GetSize(), 0);
     EXPECT_TRUE(Near(SailorAfterOpening(*scene), Vector3(1, 0, 0)));
@@ -416,6 +418,37 @@ TEST_F(WaitingPlacementTest, ASaveKeepsThem) {
     // Once he has been given back, a save stores him as he stands.
     Agent::FindAgent(Symbol("sailor"))->GetNode()->SetLocalPosition(Vector3(1, 0, 0));
     EXPECT_TRUE(SaveGame::Collect().mAgentInfo.IsEmpty());
+}
+
+// A request for a script the game's folders do not hold is refused before anything is torn down: the
+// scene stays open, the script state runs on, the run-time sets and the placements still waiting keep
+// what they hold, no other script is queued, and one console error names the script. The request is gone.
+TEST_F(WaitingPlacementTest, AMissingScriptLeavesTheGameRunning) {
+    Scene* const scene = SaveAndLoadAMovedSailor("pier.scene");
+    Scene* const hall = MakeScene("hall.scene");
+    hall->Open();
+    StartScripts("watch = 'lit'");
+    lua_State* const state = ScriptManager::GetState();
+    const String boot = ScriptManager::GetBootScript();
+    GetOrCreatePropertySet(String("journal.prop")).GetObject()->SetKeyValue(Symbol("Chapter"), int32_t(3));
+    for (const char* name : {"nosuch.lua", "folder/nosuch.lua"}) {
+        TakeLines();
+        SaveGame::RequestLoad(String(name));
+        EXPECT_FALSE(SaveGame::Update()) << name;
+        const std::vector<std::string> reports = TakeReports("FileSystem");
+        ASSERT_EQ(reports.size(), 1u) << name;
+        EXPECT_NE(reports[0].find(name), std::string::npos) << reports[0];
+        EXPECT_EQ(OpenSceneNames(), (std::vector<std::string>{"hall.scene"})) << name;
+        EXPECT_EQ(ScriptManager::GetState(), state) << name;
+        EXPECT_EQ(Eval("return watch"), "lit") << name;
+        EXPECT_EQ(ScriptManager::GetBootScript(), boot) << name;
+        EXPECT_EQ(SaveGame::GetPendingLoad(), String()) << name;
+        int32_t chapter = 0;
+        GetOrCreatePropertySet(String("journal.prop")).GetObject()->GetKeyValue(Symbol("Chapter"), chapter);
+        EXPECT_EQ(chapter, 3) << name;
+        EXPECT_EQ(SaveGame::GetLoadedSave().mAgentInfo.GetSize(), 1) << name;
+    }
+    EXPECT_TRUE(Near(SailorAfterOpening(*scene), Vector3(7, 0, 7)));
 }
 
 // A later request replaces an earlier one; an empty one cancels it.

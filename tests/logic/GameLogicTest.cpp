@@ -7,6 +7,7 @@
 #include "game/logic/Note.h"
 #include "scene/Agent.h"
 #include "tests/logic/LogicTestSupport.h"
+#include "tests/support/ConsoleErrorCount.h"
 
 namespace {
 
@@ -92,6 +93,35 @@ TEST(GameLogic, SetParentKeepsOrClears) {
         if (c.parents == 1) {
             EXPECT_TRUE(LogicSet()->IsMyParent(parent, true)) << c.parent;
         }
+    }
+}
+
+// A set that inherits from the state, directly or through another set, could never be its parent: it is
+// refused whole with one console error naming it, and the state keeps its keys and its parent.
+TEST(GameLogic, SetParentRefusesASetThatInheritsFromTheState) {
+    for (const bool throughAnother : {false, true}) {
+        LogicWorld world;
+        const Handle<PropertySet> story = LogicWorld::AddSet("story_defaults.prop");
+        GameEngine::GetPreferences()->SetKeyValue(kPropKeyDefaultGameLogicProperties,
+                                                  String("story_defaults.prop"));
+        GameLogic::Load();
+        ASSERT_NE(LogicSet(), nullptr);
+        LogicSet()->SetKeyValue(Symbol("Chapter"), int32_t(2));
+        const Handle<PropertySet> guard = LogicWorld::AddSet("guard_state.prop");
+        const Handle<PropertySet> helmet = LogicWorld::AddSet("helmet_state.prop");
+        guard.GetObject()->AddParent(GameLogic::GetPropsHandle());
+        helmet.GetObject()->AddParent(guard);
+        const Handle<PropertySet>& given = throughAnother ? helmet : guard;
+
+        const cvtest::ConsoleErrorCount console;
+        GameLogic::SetParent(given);
+        EXPECT_EQ(GetInt(LogicSet(), "Chapter"), 2) << throughAnother;
+        ASSERT_EQ(LogicSet()->GetParentList().size(), 1u) << throughAnother;
+        EXPECT_TRUE(LogicSet()->IsMyParent(story, false)) << throughAnother;
+        EXPECT_FALSE(LogicSet()->IsMyParent(given, true)) << throughAnother;
+        ASSERT_EQ(console.Errors(), 1) << throughAnother;
+        EXPECT_NE(console.Texts().back().find(given.GetObjectName().StdString()), std::string::npos)
+            << console.Texts().back();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "object/MetaClassDescription.h"
 #include "tests/logic/LogicTestSupport.h"
 #include "tests/object/CacheTestSupport.h"
+#include "tests/support/ConsoleErrorCount.h"
 
 namespace {
 
@@ -220,6 +221,51 @@ TEST_F(RulesStreamTest, MixedGroupsRepaired) {
     ASSERT_EQ(back->mElse.mLogicGroups.GetSize(), 1);
     EXPECT_EQ(back->mElse.mLogicGroups[0].mLogicGroups.GetSize(), 1);
     EXPECT_EQ(back->mConditions.mItems.size(), 1u);
+}
+
+// A rule whose conditions or actions lose nested groups is named in one console error when it is written
+// and when it is read; once repaired, or with mixed groups in its else group only (never repaired), it
+// is not reported.
+TEST_F(RulesStreamTest, MixedGroupsAreReported) {
+    struct Case {
+        bool conditions; // mixed conditions, else mixed actions
+        bool elseToo;    // the else group mixed as well
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        Rules rules;
+        auto* const rule = new Rule;
+        rule->mName = String("Lantern");
+        for (LogicGroup* group : {c.conditions ? &rule->mConditions : &rule->mActions, &rule->mElse}) {
+            if (group == &rule->mElse && !c.elseToo)
+                continue;
+            group->mItems[String("Item")] = MakeItem("Game Logic", {{"Doors", 2}});
+            group->mLogicGroups.PushBack(
+                MakeGroup(LogicGroup::kOperatorAll, {MakeItem("Guard", {{"Alert", 1}})}));
+        }
+        rules.Add(rule->mName, rule);
+        const cvtest::ConsoleErrorCount writing;
+        const Bytes bytes = logictest::Write(rules, "lantern.rules");
+        ASSERT_EQ(writing.Errors(), 1) << c.conditions;
+        EXPECT_NE(writing.Texts().back().find("Lantern"), std::string::npos) << writing.Texts().back();
+        const cvtest::ConsoleErrorCount again;
+        logictest::Write(rules, "lantern.rules");
+        EXPECT_EQ(again.Errors(), 0) << "repaired already";
+        Rules read;
+        const cvtest::ConsoleErrorCount reading;
+        ASSERT_TRUE(logictest::Read(bytes, "lantern.rules", read));
+        ASSERT_EQ(reading.Errors(), 1) << c.conditions;
+        EXPECT_NE(reading.Texts().back().find("Lantern"), std::string::npos) << reading.Texts().back();
+    }
+    Rules elseOnly;
+    FillSample(elseOnly);
+    Rule* const alpha = elseOnly.Find(String("Alpha"));
+    alpha->mElse.mItems[String("Item")] = MakeItem("Game Logic", {{"Doors", 2}});
+    alpha->mElse.mLogicGroups.PushBack(
+        MakeGroup(LogicGroup::kOperatorAll, {MakeItem("Guard", {{"Alert", 1}})}));
+    const cvtest::ConsoleErrorCount console;
+    Rules back;
+    ASSERT_TRUE(logictest::Read(logictest::Write(elseOnly, "else.rules"), "else.rules", back));
+    EXPECT_EQ(console.Errors(), 0);
 }
 
 // Reading a file again into the same collection replaces each rule of a name it holds (the old one is

@@ -10,6 +10,7 @@
 #include "anim/values/SingleContributionValue.h"
 #include "anim/values/SingleValue.h"
 #include "chore/Chore.h"
+#include "object/HandleObjectInfo.h"
 #include "chore/ChoreAgent.h"
 #include "chore/ChoreAgentInst.h"
 #include "chore/ChoreInst.h"
@@ -140,6 +141,31 @@ TEST_F(NavCamModule, AChorePlaysTheRowOfTheCameraThenDefaultThenTheFirst) {
     EXPECT_FLOAT_EQ(Nav().GetController()->GetLength(), 3.0f);
     Nav().SetAnimation(AnimOrChore());
     EXPECT_EQ(Nav().GetAnimationInUse(), nullptr);
+}
+
+// A chore's track is held by the row that plays it: once the animation changes and the row has ended,
+// the track has the locks it had before, none fewer.
+TEST_F(NavCamModule, AChoresTrackKeepsItsLocksAcrossAChange) {
+    auto* const track = static_cast<Animation*>(GetMetaClassDescription<Animation>()->New());
+    track->mLength = 3.0f;
+    HandleObjectInfo* const trackRecord =
+        mCache.AddObject(String("track.anm"), track, GetMetaClassDescription<Animation>());
+    MakeRowChore(mCache, "a.chore", {"default"});
+    HandleObjectInfo* const choreRecord = Handle<Chore>(String("a.chore")).GetHandleObjectInfo();
+    ASSERT_TRUE(trackRecord && choreRecord);
+    const int32_t trackLocks = trackRecord->mLockCount;
+    const int32_t choreLocks = choreRecord->mLockCount;
+    AnimOrChore value;
+    value.SetChore(Handle<Chore>(String("a.chore")));
+    Nav().SetAnimation(value);
+    ASSERT_EQ(Nav().GetAnimationInUse(), track);
+    // The value's lock and the internal controller's, which the controller keeps for as long as it lives.
+    EXPECT_EQ(choreRecord->mLockCount, choreLocks + 2);
+    EXPECT_EQ(trackRecord->mLockCount, trackLocks + 1);
+    Nav().SetAnimation(AnimOrChore());
+    PlaybackController::UpdateAll(0.1f, 0.1f);
+    EXPECT_EQ(choreRecord->mLockCount, choreLocks + 1);
+    EXPECT_EQ(trackRecord->mLockCount, trackLocks);
 }
 
 // The chosen row plays whole on the camera agent, under the internal controller: its resources other

@@ -206,6 +206,25 @@ TEST_F(NavCamUpdate, TrackingPicksTheTimeThatFramesTheTarget) {
     EXPECT_NEAR(Nav().mAnimationTime, 0.5f, 1e-4f);
 }
 
+TEST_F(NavCamUpdate, TrackingALongTrackEnds) {
+    SetMode(NavCam::EnumMode::eAnimation_Track);
+    SetCamKey(NavCam::kKeyAnimationMaxTime, 1.0e9f);
+    // Past 2,048 s a float cannot move by the last pass's 0.0001 s: the search still ends, near the time
+    // that frames the target.
+    MakeTrack("long.anm", 4000.0f, Vector3(-2000.0f, 0.0f, 0.0f), Vector3(2000.0f, 0.0f, 0.0f));
+    MoveHero(Vector3(1000.0f, 0.0f, 5.0f));
+    PlayTrack("long.anm");
+    NavCam::UpdateAll();
+    EXPECT_NEAR(Nav().mAnimationTime, 3000.0f, 0.01f);
+    // A length no search could cover samples its first 10,000 seconds: the best of them is the last (the
+    // steps' rounding adds up to a second or two over 100,000 of them).
+    MakeTrack("endless.anm", 1.0e9f, Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0e9f, 0.0f, 0.0f));
+    MoveHero(Vector3(5.0e6f, 0.0f, 5.0f));
+    PlayTrack("endless.anm");
+    NavCam::UpdateAll();
+    EXPECT_NEAR(Nav().mAnimationTime, 10000.0f, 5.0f);
+}
+
 TEST_F(NavCamUpdate, SettleFalseOnlyStoresTheFlag) {
     NavCam::UpdateAll();
     MoveHero(Vector3(3.0f, 0.0f, 5.0f));

@@ -113,6 +113,20 @@ TEST(PathSearch, DisabledEnd) {
     EXPECT_TRUE(path.ReachesDestination());
 }
 
+// The same walk the other way: the fall-back point lies on the edge the reachable triangle shares with
+// the disabled one, which comes first in index order. The path still ends there, through the reachable
+// triangle.
+TEST(PathSearch, DisabledEndBeforeTheReachableTriangle) {
+    WalkBoxes w = MakeStrip(6);
+    w.mTris[0].mFlags.mFlags |= WalkBoxes::kTriDisabled;
+    PathList path;
+    ASSERT_TRUE(w.FindPath(Vector3(2.8f, 0, 0.8f), Vector3(0.2f, 0, 0.2f), 0.0f, &path, true));
+    ExpectAt(PathPoints(path).front(), Vector3(2.8f, 0, 0.8f), "start");
+    ExpectAt(PathPoints(path).back(), Vector3(0.5f, 0, 0.5f), "fall-back end");
+    EXPECT_EQ(Crossed(path), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(path.ReachesDestination());
+}
+
 // A start over a disabled triangle still leaves it, into enabled ones.
 TEST(PathSearch, DisabledStartIsLeft) {
     WalkBoxes w = MakeStrip(4);

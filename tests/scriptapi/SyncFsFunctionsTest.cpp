@@ -14,7 +14,10 @@
 #include "net/SyncFsManager.h"
 #include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
+#include "net/SteamServices.h"
+#include "platform/SteamClient.h"
 #include "tests/filesys/ZipWriting.h"
+#include "tests/net/FakeSteamClient.h"
 #include "tests/net/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -498,4 +501,63 @@ TEST_F(SyncFsFunctions, NameWithUrlMarksIsEncoded) {
     EXPECT_EQ(mServer.Requests().front().mTarget, "/1/a%3Fb%23c%25%20d.json");
     EXPECT_EQ(RequestsTo("/1/a"), 0u);
     EXPECT_EQ(Read("Data/a?b#c% d/h.txt"), kHarbour);
+}
+
+// A copy whose files lie in sub-folders is still ready when the file system is made again: each file is
+// hashed where it lies, so neither is it deleted nor does a same-named file at the top stand in for it.
+TEST_F(SyncFsFunctions, FilesInSubFoldersSurviveARestart) {
+    Serve("harbour", {{"maps/light.txt", kLighthouse, "/c/l"}, {"lamps/a.txt", kHarbour, "/c/a"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    SyncFs::Manager::Get().Reset();
+    mTemp.WriteFile("save/SyncFs/Data/harbour/lamps/a.txt", "damaged");
+    mTemp.WriteFile("save/SyncFs/Data/harbour/a.txt", kHarbour);
+    SyncFs::Manager::Get().CreateFolders();
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("harbour"), false));
+    EXPECT_EQ(Read("Data/harbour/maps/light.txt"), kLighthouse);
+    // The damaged file went; the top-level file of the right content took its place.
+    EXPECT_EQ(Read("Data/harbour/lamps/a.txt"), kHarbour);
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+}
+
+// With the online-service client running, the manifest request still names the user 0; the content
+// requests carry the client's user id.
+TEST_F(SyncFsFunctions, ManifestRequestNamesUserZeroWithTheClient) {
+    auto client = std::make_unique<cvtest::FakeSteamClient>();
+    client->mSteamId = 76561198000000042ull;
+    platform::InstallSteamClient(std::move(client));
+    SteamCreateRecord();
+    SteamRunFrame();
+    ASSERT_TRUE(SteamIsRunning());
+    Serve("harbour", {{"harbour.txt", kHarbour, "/c/h"}}, "v1");
+    const bool synced = SyncAndWait("SyncFsAsync('harbour', 'done')");
+    SteamShutdown();
+    platform::InstallSteamClient(nullptr);
+    ASSERT_TRUE(synced);
+    EXPECT_EQ(LastDone(), "done true");
+    for (const cvtest::RecordedRequest& r : mServer.Requests()) {
+        if (r.mTarget == "/1/harbour.json") {
+            EXPECT_EQ(r.Header("X-CVG-user"), "0");
+        }
+        if (r.mTarget == "/c/h") {
+            EXPECT_EQ(r.Header("X-CVG-user"), "76561198000000042");
+        }
+    }
+    EXPECT_EQ(RequestsTo("/1/harbour.json"), 1u);
+    EXPECT_EQ(RequestsTo("/c/h"), 1u);
+}
+
+// A Temp file left by another file system's broken-off run (a partial download of shared content) never
+// replaces an installed file of that content when a later manifest keeps it.
+TEST_F(SyncFsFunctions, PartialTempFileNeverReplacesAnInstalledOne) {
+    Serve("harbour", {{"lamps.txt", kLighthouse, "/c/l"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    mTemp.WriteFile("save/SyncFs/Temp/" + Md5Of(kLighthouse), kLighthouse.substr(0, 9));
+    Serve("harbour", {{"lamps.txt", kLighthouse, "/c/l"}, {"more.txt", kHarbour, "/c/m"}}, "v2");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(RequestsTo("/c/l"), 1u);
+    EXPECT_EQ(Read("Data/harbour/lamps.txt"), kLighthouse);
+    EXPECT_EQ(Read("Data/harbour/more.txt"), kHarbour);
 }
