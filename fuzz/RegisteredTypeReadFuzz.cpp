@@ -2,7 +2,7 @@
 // property file, a save or a resource holding a value of that type reads it: types a file names by their
 // hash, many of which no other target reads on their own (idle defaults, filters, reverb presets, movie
 // capture settings, procedural values, enumerations).
-#include "fuzz/support/FuzzTarget.h"
+#include "fuzz/support/DescribedObjectBytes.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -40,12 +40,6 @@ std::vector<uint8_t> WrittenTypedBytes(void* object, MetaClassDescription* type,
     return s.Close() && written ? bytes : std::vector<uint8_t>();
 }
 
-bool OpenTypedBytes(MetaStream& s, const uint8_t* data, size_t size) {
-    return s.OpenOwnedFile(
-        std::make_unique<MetaStreamMemoryFile>("typed.bin", std::vector<uint8_t>(data, data + size)),
-        MetaStream::eMetaStream_Read);
-}
-
 } // namespace
 
 // Whatever the bytes, a read into a new object ends cleanly, and the object it leaves (read whole, in
@@ -60,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t bodySize = size - kTypeChoiceBytes;
     if (void* const object = type->New()) {
         MetaStream s;
-        if (OpenTypedBytes(s, body, bodySize))
+        if (FuzzOpenRead(s, body, bodySize, "typed.bin"))
             PerformMetaSerialize(s, object, type);
         s.Close();
         WrittenTypedBytes(object, type, false);
@@ -69,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (void* const object = type->New()) {
         const std::vector<uint8_t> before = WrittenTypedBytes(object, type, false);
         MetaStream s;
-        const bool read = OpenTypedBytes(s, body, bodySize) && PerformMetaReadWhole(s, object, type);
+        const bool read =
+            FuzzOpenRead(s, body, bodySize, "typed.bin") && PerformMetaReadWhole(s, object, type);
         s.Close();
         if (!read && WrittenTypedBytes(object, type, false) != before)
             FuzzFail("a failed whole read changed the object");

@@ -5,6 +5,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/Color.h"
 #include "foundation/String.h"
+#include "fuzz/support/FuzzScratchFolder.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "game/SaveGame.h"
 #include "object/HandleObjectInfo.h"
@@ -16,7 +17,6 @@
 #include "render/RenderMetaTypes.h"
 #include "tools/ToolRenderDevice.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,20 +37,9 @@ constexpr uint64_t kMostTexelsPerByte = 2;
 // One device and one save folder for the whole run, kept to the end (reachable, not leaked).
 struct SaveImageWorld {
     ToolRenderDevice mDevice;
-    std::string mBase;
-    std::string mFolder;
-    SaveImageWorld() {
-        std::string pattern = (fs::temp_directory_path() / "cvfuzz-saveimage-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            FuzzFail("cannot make the save folder");
-        mBase = pattern;
-        mFolder = mBase + "/save/";
-        fs::create_directories(mFolder);
-    }
-    ~SaveImageWorld() {
-        std::error_code ec;
-        fs::remove_all(mBase, ec);
-    }
+    FuzzScratchFolder mScratch{"cvfuzz-saveimage"};
+    const std::string mFolder = mScratch.Path() + "/save/";
+    SaveImageWorld() { fs::create_directories(mFolder); }
 };
 
 SaveImageWorld& ImageWorld() {
