@@ -6,7 +6,6 @@
 #include "dialog/DlgChoicesInstance.h"
 #include "dialog/DlgInstance.h"
 #include "dialog/DlgNodeInstance.h"
-#include "foundation/Console.h"
 #include "object/PropertySet.h"
 
 bool DlgInstanceRunOrder::operator()(const Ptr<DlgInstance>& a, const Ptr<DlgInstance>& b) const {
@@ -223,9 +222,7 @@ void DlgExecutor::Update() {
         }
         if (steps >= kDlgMaxUpdatesPerFrame) {
             finished.PushBack(instance);
-            ConsoleLine(eConsoleError, kDlgChannel)
-                << "Warning, dialog instance " << instance->GetID()
-                << " appears to be in an infinite loop w/o a node that relinquishes control.  Terminating.";
+            ReportDlgInfiniteLoop(instance->GetID());
         }
     }
     // The instances themselves, not their ids: the nested runs of one container share an id.

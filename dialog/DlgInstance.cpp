@@ -2,9 +2,12 @@
 // nodes and into the node stack, and the jump and end-node commands.
 #include "dialog/DlgInstance.h"
 
+#include <unordered_set>
+
 #include "dialog/Dlg.h"
 #include "dialog/DlgCommandList.h"
 #include "dialog/DlgNodeInstance.h"
+#include "foundation/Console.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
 #include "object/PropertySet.h"
@@ -13,7 +16,28 @@ namespace {
 
 uint64_t sNextSerial = 0;
 
+// A container or subroutine jump steps the run it starts inside its own step, so runs nest on the stack; one
+// that comes to itself again (a case's chain that runs its conditional as a subroutine, say) would nest
+// until the stack is spent. Deeper than this, the innermost run ends.
+constexpr int kMaxNestedRuns = 64;
+int sRunsBeingStepped = 0; // main thread only
+
+// Counts a run's step for as long as it lasts.
+struct SteppedRun {
+    SteppedRun() { ++sRunsBeingStepped; }
+    ~SteppedRun() { --sRunsBeingStepped; }
+    SteppedRun(const SteppedRun&) = delete;
+    SteppedRun& operator=(const SteppedRun&) = delete;
+    bool TooDeep() const { return sRunsBeingStepped > kMaxNestedRuns; }
+};
+
 } // namespace
+
+void ReportDlgInfiniteLoop(int32_t id) {
+    ConsoleLine(eConsoleError, kDlgChannel)
+        << "Warning, dialog instance " << id
+        << " appears to be in an infinite loop w/o a node that relinquishes control.  Terminating.";
+}
 
 DlgInstance::DlgInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, const DlgObjID& startNode)
     : DlgContext(parent, dlg), mSerial(++sNextSerial) {
@@ -52,13 +76,27 @@ int32_t DlgInstance::TakeStopPath() {
 }
 
 int32_t DlgInstance::Update() {
+    const SteppedRun stepped;
+    if (stepped.TooDeep()) {
+        ConsoleLine(eConsoleError, kDlgChannel) << "Dlg instance " << GetID() << " runs nested more than "
+                                                << kMaxNestedRuns << " deep: the innermost run ends";
+        StopCurrentNode();
+    }
     if (!mbVisitorsNotified) {
         NotifyVisitors(Ptr<DlgContext>(this));
         mbVisitorsNotified = true;
     }
+    // The nodes that ended in this step. Reaching one of them again before any node waited means that the
+    // chain's links come round (damaged data): the step would never end, so the run ends there.
+    std::unordered_set<const DlgNode*> ended;
     while (mpCurrent) {
         // Held here: a stop during the node's update drops the instance's own reference.
         const Ptr<DlgNodeInstance> current = mpCurrent;
+        if (current->GetState() == eDlgNodeState_Created && ended.count(current->GetNode()) != 0) {
+            ReportDlgInfiniteLoop(GetID());
+            mpCurrent = nullptr;
+            break;
+        }
         if (current->GetState() == eDlgNodeState_Created && !current->IsVisible(current->GetNode(), this)) {
             if (mbStopAfterNode)
                 return TakeStopPath();
@@ -79,6 +117,8 @@ int32_t DlgInstance::Update() {
             return mState;
         }
         if (result == eDlgNodeState_Finished) {
+            if (const DlgNode* const node = current->GetNode())
+                ended.insert(node);
             current->End();
             if (mbStopAfterNode)
                 return TakeStopPath();

@@ -28,6 +28,9 @@ enum DlgCommandMask : int32_t {
     eDlgCmdMask_Return = 4,
 };
 
+// Reports, on the Dlg channel, a run that never gives up control and is ended for it.
+void ReportDlgInfiniteLoop(int32_t id);
+
 class DlgInstance : public DlgContext, public ObjOwner {
 public:
     // A derived context of the parent on the resource (empty: the parent's), holding the start node weakly.

@@ -87,7 +87,7 @@ ArchiveCacheEntry* TakeCacheEntry(CVArchive::Impl& s, int32_t index) {
         }
     }
     if (!entry) {
-        void* const memory = GlobalHeap::Alloc(s.ChunkBytes(), kCachePageAlignment);
+        void* const memory = GlobalHeap::Alloc(s.mRead.mChunkBytes, kCachePageAlignment);
         if (!memory)
             return nullptr;
         entry = new ArchiveCacheEntry;
@@ -110,7 +110,7 @@ void DropCacheEntry(CVArchive::Impl& s, ArchiveCacheEntry* entry) {
 }
 
 int32_t ReadChunked(CVArchive::Impl& s, uint8_t* dst, int32_t count) {
-    const int64_t chunkBytes = s.ChunkBytes();
+    const int64_t chunkBytes = s.mRead.mChunkBytes;
     const int64_t chunkCount = static_cast<int64_t>(s.mTable.mChunkSizes.size());
     uint8_t* const shared = SharedChunkBuffer();
     const int64_t relative = int64_t(s.mReadPosition) - s.mTable.mDataStart;
@@ -225,7 +225,7 @@ int32_t ReadChunked(CVArchive::Impl& s, uint8_t* dst, int32_t count) {
                 break;
             }
             place += stored;
-            if (s.mbEncrypted) {
+            if (s.mRead.mbEncrypted) {
                 // Deciphering does not change the keyed state: one key schedule serves the read.
                 if (!keyed)
                     s.mCipher.SetKey();
@@ -287,7 +287,7 @@ bool PrepareChunkReading(CVArchive::Impl& s) {
     ClearChunkCache(s);
     s.mChunkSlots.clear();
     s.mChunkStarts.clear();
-    if (!s.IsChunked())
+    if (!s.mRead.mbChunked)
         return true;
     const size_t count = s.mTable.mChunkSizes.size();
     s.mChunkSlots.assign(count, nullptr);
@@ -308,7 +308,7 @@ bool PrepareChunkReading(CVArchive::Impl& s) {
 int32_t CVArchive::Seek(int32_t position, int origin) {
     Impl& s = *mpImpl;
     CriticalSectionLock lock(&s.mLock);
-    if (s.IsChunked()) {
+    if (s.mRead.mbChunked) {
         if (origin == 0)
             s.mReadPosition = position;
         return s.mReadPosition;
@@ -321,9 +321,9 @@ bool CVArchive::Prefetch(int32_t position, int32_t length, int priority) {
     CriticalSectionLock lock(&s.mLock);
     if (!s.mpFile)
         return false;
-    if (s.IsChunked()) {
+    if (s.mRead.mbChunked) {
         const int64_t relative = int64_t(position) - s.mTable.mDataStart;
-        const int64_t index = relative / s.ChunkBytes();
+        const int64_t index = relative / s.mRead.mChunkBytes;
         if (relative < 0 || index >= int64_t(s.mTable.mChunkSizes.size()) || s.mChunkStarts.empty())
             return false;
         position = static_cast<int32_t>(s.mTable.mDataStart + s.mChunkStarts[static_cast<size_t>(index)]);
@@ -337,7 +337,7 @@ int32_t CVArchive::ReadCached(void* buffer, int32_t count) {
     if (!s.mpFile || !buffer || count <= 0)
         return 0;
     s.mpFile->SetRepositioned(false);
-    if (!s.IsChunked())
+    if (!s.mRead.mbChunked)
         return s.mpFile->Read(buffer, count);
     // The set comes from the manager installed now (installing another drops it, see SetJobManager).
     if (!s.mpJobSet)

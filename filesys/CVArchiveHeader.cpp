@@ -344,6 +344,7 @@ bool CVArchive::ReadHeader(FileInterface* file) {
     s.mTable.mChunkSizes = std::move(h.mChunkSizes);
     s.mTable.mDataSize = h.mDataSize;
     s.mTable.mDataStart = h.mDataStart;
+    s.mRead = s.ChosenLayout();
 
     try {
         const String base = LocationPath(2);

@@ -80,6 +80,15 @@ struct CVArchive::FileRec {
     FileSys_Directory* mpDirectory = nullptr; // resolved from the path before the archive is locked
 };
 
+// How the data area of the archive's present file is laid out. The header values of Impl are the
+// choices for the next write, which tools may change on an opened archive; its entries are still read
+// (and carried into the next file) in the layout they were read in, until a written file replaces it.
+struct ArchiveDataLayout {
+    bool mbChunked = false;
+    bool mbEncrypted = false;
+    uint32_t mChunkBytes = CVArchive::kDefaultChunkSizeKB * 1024;
+};
+
 struct CVArchive::Impl {
     explicit Impl(CVArchive* archive) : mpLink(new ArchiveLink), mLock(mpLink->mLock) {
         mpLink->mpArchive = archive;
@@ -119,6 +128,7 @@ struct CVArchive::Impl {
     bool mbFindEntered = false;
 
     // Chunk reading.
+    ArchiveDataLayout mRead; // of the file as read or last written
     int32_t mReadPosition = 0;
     JobSet* mpJobSet = nullptr;
     JobSet* mpOtherJobSet = nullptr;      // of the same manager: the second half of the shared buffer
@@ -144,6 +154,8 @@ struct CVArchive::Impl {
     // of a new archive, which can (asking this of the version as it will be written keeps every step
     // of a rewrite agreeing with the header it ends with).
     bool IsChunked() const { return mMode == kModeChunked && (mVersion >= 3 || mVersion < 1); }
+    // The layout that the header values now describe: the present file's once it is read or written.
+    ArchiveDataLayout ChosenLayout() const { return {IsChunked(), mbEncrypted, ChunkBytes()}; }
 };
 
 namespace archive_detail {

@@ -30,7 +30,7 @@ const ArchiveEntry* ChooseEntry(CVArchive::Impl& s, const String& lowerName) {
     if (it == entries.end())
         return nullptr;
     int64_t position = 0;
-    if (s.IsChunked())
+    if (s.mRead.mbChunked)
         position = s.mReadPosition;
     else if (s.mpFile)
         position = s.mpFile->GetPosition();

@@ -263,6 +263,7 @@ bool ComposeArchive(CVArchive& archive, CVArchive::Impl& s, FileInterface* data,
         return false;
     }
     s.mbDamaged = false;
+    s.mRead = s.ChosenLayout();
     PrepareChunkReading(s);
     return true;
 }

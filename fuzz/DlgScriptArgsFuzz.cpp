@@ -6,34 +6,16 @@
 // between the calls and after them.
 #include <string>
 
-#include "anim/PlaybackController.h"
-#include "app/seams/Seams.h"
-#include "chore/ChoreMeta.h"
-#include "dialog/DialogSystemChoice.h"
 #include "dialog/Dlg.h"
-#include "dialog/DlgClassInfo.h"
 #include "dialog/DlgCondition.h"
 #include "dialog/DlgContainerNodes.h"
 #include "dialog/DlgLinearNodes.h"
-#include "dialog/DlgManager.h"
 #include "dialog/DlgNodeChoices.h"
 #include "dialog/DlgNodeExchange.h"
-#include "dialog/DlgNodeKinds.h"
-#include "dialog/InstallDialogSeams.h"
-#include "foundation/ScratchBuffer.h"
 #include "foundation/String.h"
-#include "foundation/Thread.h"
-#include "fuzz/support/FuzzTarget.h"
+#include "fuzz/support/DlgFuzzGame.h"
 #include "fuzz/support/ScriptCallText.h"
-#include "game/logic/LogicMetaTypes.h"
-#include "lang/LangMetaTypes.h"
-#include "object/ObjCacheManager.h"
-#include "object/RegisterMetaClassDescriptions.h"
-#include "render/objects/TextSources.h"
-#include "scene/SceneHooks.h"
-#include "script/ScriptHostSeams.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObjectSeams.h"
 #include "script/lua/Lua.h"
 #include "tests/dialog/DlgGraphBuilding.h"
 
@@ -166,28 +148,11 @@ void BuildPlayedDlg(Dlg& dlg) {
 // after the calls. Each input runs in a game of its own: a cache with talk.dlog, the dialog seams, a new
 // Dlg manager and a new script state with the callbacks above.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    RecordMainThread();
-    FastTempBuffer::GetPos();
-    RegisterMetaClassDescriptions();
-    RegisterLangMetaClassDescriptions();
-    RegisterLogicMetaClassDescriptions();
-    RegisterChoreDescriptions();
-    RegisterDlgDescriptions();
-    RegisterDlgNodeKindDescriptions();
-    ObjCacheManager cache;
-    InstallDialogSeams();
-    InstallDlgNodeKinds();
-    ScriptManager::Initialize();
-    ResetDialogSystemVersion();
-    SetDlg20SystemEnabled(true);
-    CreateDlgManager();
-    DlgManager* const manager = DlgManager::GetInstance();
-    if (!manager)
-        FuzzFail("no Dlg manager");
+    DlgFuzzGame game;
     auto* const dlg = new Dlg;
     dlg->mName = "talk.dlog";
     BuildPlayedDlg(*dlg);
-    cache.AddObject(String("talk.dlog"), dlg, GetMetaClassDescription<Dlg>());
+    game.mCache.AddObject(String("talk.dlog"), dlg, GetMetaClassDescription<Dlg>());
     lua_State* const L = ScriptManager::GetState();
     if (luaL_dostring(L, kDlgCallbacks) != 0)
         FuzzFail(lua_tostring(L, -1));
@@ -199,28 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < kDlgFrames; ++i) {
         if (i == kDlgFrames / 2 && luaL_dostring(L, "open = true") != 0)
             FuzzFail(lua_tostring(L, -1));
-        manager->Update();
-        PlaybackController::UpdateAll(kDlgFrameSeconds, kDlgFrameSeconds);
-        ScriptManager::Update();
+        game.Frame(kDlgFrameSeconds);
     }
-    DestroyDlgManager();
-    ClearDlgCallbacks();
-    ClearExchangeChoreAgentRemap();
-    DlgNodeScript::SetBlockingDefault(false);
-    for (int32_t id = 1; id <= kDlgLastNodeTypeID; ++id)
-        SetDlgNodeKind(id, nullptr, nullptr);
-    for (int32_t id = kDlgFirstChildTypeID; id <= kDlgLastChildTypeID; ++id)
-        SetDlgChildKind(id, nullptr);
-    ResetDialogSystemVersion();
-    PlaybackController::KillAll();
-    ScriptManager::Shutdown();
-    PlaybackController::FlushPending();
-    gSceneHooks = SceneHooks{};
-    gScriptObjectSeams = ScriptObjectSeams{};
-    gTextSourceHooks = TextSourceHooks{};
-    cache.Shutdown();
-    ResetAllSeams();
-    gScriptHostSeams = ScriptHostSeams{};
     return 0;
 }
 

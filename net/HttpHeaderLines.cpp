@@ -39,6 +39,10 @@ std::string_view HostOf(std::string_view rest) {
     return rest.substr(0, rest.find(':'));
 }
 
+String AuthorizationLine(const String& value) {
+    return "Authorization: " + value;
+}
+
 } // namespace
 
 void HttpBuildHeaderLines(const HttpHeaderIdentity& identity, List<String>& lines) {
@@ -55,11 +59,11 @@ void HttpBuildHeaderLines(const HttpHeaderIdentity& identity, List<String>& line
     lines.push_back("X-CVG-build: " + identity.mVersion);
     lines.push_back("X-CVG-raw-platform: " + identity.mDeviceType + ";" + identity.mOsDescription);
     if (!identity.mStoredAuthorization.empty()) {
-        lines.push_back("Authorization: " + identity.mStoredAuthorization);
+        lines.push_back(AuthorizationLine(identity.mStoredAuthorization));
     } else {
-        lines.push_back("Authorization: CVG " + String(uint32_t(identity.mLogin.size())) + ":" +
-                        String(uint32_t(identity.mPassword.size())) + " " + identity.mLogin +
-                        identity.mPassword);
+        lines.push_back(AuthorizationLine("CVG " + String(uint32_t(identity.mLogin.size())) + ":" +
+                                          String(uint32_t(identity.mPassword.size())) + " " +
+                                          identity.mLogin + identity.mPassword));
     }
 }
 
@@ -86,6 +90,15 @@ bool HttpUrlIsServiceHost(const String& url, const String& serviceHosts) {
 
 bool HttpIsCredentialLine(const String& line) {
     return StartsWithNoCase(std::string_view(line), kAuthorizationName);
+}
+
+void HttpUseStoredAuthorization(List<String>& lines) {
+    const String stored = HttpStoredAuthorization();
+    if (stored.empty())
+        return;
+    for (String& line : lines)
+        if (HttpIsCredentialLine(line))
+            line = AuthorizationLine(stored);
 }
 
 List<String>& HttpRequest::BuildHeaders() {

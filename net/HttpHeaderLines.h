@@ -39,3 +39,8 @@ bool HttpUrlIsServiceHost(const String& url, const String& serviceHosts);
 
 // Whether a header line carries credentials (an Authorization line, whatever its case).
 bool HttpIsCredentialLine(const String& line);
+
+// Lines built before a service handed out an authorization (a request queued while the login was still
+// on its way) carry it from now on: their Authorization line becomes the stored one, when one is kept.
+// Any thread.
+void HttpUseStoredAuthorization(List<String>& lines);

@@ -231,8 +231,9 @@ bool FileSystem::Apply(const Manifest& manifest) {
     }
     if (&manifest != &mLocalManifest)
         mLocalManifest = manifest;
+    // The sub-folders the entries made are taken in; the ones already there are not taken twice.
     if (ok)
-        mpDataFolder->ScanSubdirectories();
+        UnmountArchives();
     SetState(ok ? eState_Ready : eState_NotReady);
     return ok;
 }

@@ -77,6 +77,9 @@ void Manager::CreateFolders() {
     if (!user)
         return;
     DirectoryWin32* const root = OpenFolder(user, kRootFolderName);
+    // Open while its folders are made: a new child takes its parent's disabled flag.
+    if (root)
+        root->SetDisabled(false, false, String());
     mpDataFolder = OpenFolder(root, kDataFolderName);
     mpTempFolder = OpenFolder(root, kTempFolderName);
     mpMetaFolder = OpenFolder(root, kMetaFolderName);
@@ -85,6 +88,10 @@ void Manager::CreateFolders() {
         mpDataFolder = mpTempFolder = mpMetaFolder = nullptr;
         return;
     }
+    // The user's folder is in the search list and its lookups go down into its sub-folders: they stop
+    // here, so that a synced copy is seen only once it is loaded, and the manifests and Temp's unchecked
+    // downloads never. The manager reaches its folders directly.
+    root->SetDisabled(true, false, String());
     fs->SetLocation(FileSysBase::eLocation_RemoteSync, mpDataFolder);
 }
 

@@ -12,6 +12,7 @@ void HttpPrepareScriptRequest(HttpScriptRequest& request) {
 }
 
 void HttpPerformScriptRequest(HttpScriptRequest& request) {
+    HttpUseStoredAuthorization(request.mHeaderLines);
     HttpRequest http;
     request.mResponse =
         HttpFetchString(http, request.mUrl, request.mMethod, &request.mBody, &request.mHeaderLines);

@@ -13,7 +13,8 @@ struct HttpScriptRequest {
     // Only the asynchronous form: the global function called with the response (empty: none).
     String mFunctionName;
     // The engine's header lines, built on the main thread when the script asked (they read the platform
-    // and the preferences, which belong to the main thread).
+    // and the preferences, which belong to the main thread); an authorization handed out meanwhile
+    // replaces their login when the request runs.
     List<String> mHeaderLines;
 };
 

@@ -2,6 +2,9 @@
 // waits on them, and the conditional node that enters its first visible case.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "dialog/DlgConditionInstances.h"
 #include "dialog/DlgConditionalInstance.h"
 #include "dialog/DlgContainerNodes.h"
@@ -11,6 +14,7 @@
 #include "scene/Scene.h"
 #include "tests/dialog/DlgSystemTestSupport.h"
 #include "tests/logic/LogicTestSupport.h"
+#include "tests/support/ConsoleErrorCount.h"
 
 namespace {
 
@@ -322,3 +326,32 @@ TEST_F(DlgConditionalRun, VisitorSlotAndNodeGone) {
 }
 
 } // namespace
+
+// A run that comes to itself again through subroutine jumps (a case's chain that runs its conditional as a
+// subroutine; a jump that runs itself by name) nests runs within the frame until the innermost is ended
+// with one report, instead of spending the stack; every nested conditional then goes on to its successor.
+TEST_F(DlgConditionalRun, SelfRunningSubroutinesEndTheInnermostRun) {
+    DlgNodeConditional* const cond = Add<DlgNodeConditional>("cond");
+    Add<DlgNodeNotes>("after", cond);
+    DlgNodeJump* const toParent = Add<DlgNodeJump>("j");
+    toParent->mJumpTargetClass = DlgNodeJump::eToParent;
+    toParent->mJumpBehavior = DlgNodeJump::eJumpExecuteAndReturn;
+    toParent->mPrev.SetTarget(AddCase(*cond, "k1", "j")->mDlgObjID);
+    toParent->mFlags.mFlags |= kDlgNodeFlag_ChainStart;
+    DlgNodeJump* const toItself = Add<DlgNodeJump>("self");
+    toItself->mJumpToName = Symbol("self");
+    toItself->mJumpBehavior = DlgNodeJump::eJumpExecuteAndReturn;
+    mDlg->RebuildOwnerIndex();
+    for (const char* start : {"cond", "self"}) {
+        cvtest::ConsoleErrorCount console;
+        const int32_t id = Play(start);
+        EXPECT_EQ(mpManager->FindInstance(id), nullptr) << start;
+        EXPECT_EQ(console.Texts(), std::vector<std::string>{"Dlg instance " + std::to_string(id) +
+                                                            " runs nested more than 64 deep: the innermost "
+                                                            "run ends"})
+            << start;
+    }
+    EXPECT_GT(Count("cond"), 1);
+    EXPECT_EQ(Count("after"), Count("cond"));
+    EXPECT_GT(Count("self"), 1);
+}

@@ -74,6 +74,12 @@ struct EndLog {
     std::vector<int32_t> mIDs;
 };
 
+// The warning that ends a run which never gives up control.
+std::string LoopWarning(int32_t id) {
+    return "Warning, dialog instance " + std::to_string(id) +
+           " appears to be in an infinite loop w/o a node that relinquishes control.  Terminating.";
+}
+
 void WatchEnd(DlgInstance& instance, EndLog& log) {
     instance.GetEndCallbacks().Add(new MethodOptimizedImpl<EndLog, void(int32_t)>(&log, &EndLog::Ended));
 }
@@ -125,11 +131,7 @@ TEST_F(DlgRuntime, MutualJumpsStopAfterTwentyFiveUpdates) {
     EXPECT_EQ(mManager.FindInstance(stuck), nullptr);
     EXPECT_NE(mManager.FindInstance(calm), nullptr);
     EXPECT_EQ(other->mUpdates, 1);
-    const std::vector<std::string> texts = console.Texts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0],
-              "Warning, dialog instance " + std::to_string(stuck) +
-                  " appears to be in an infinite loop w/o a node that relinquishes control.  Terminating.");
+    EXPECT_EQ(console.Texts(), std::vector<std::string>{LoopWarning(stuck)});
 }
 
 // The command mask from the flags: the manager takes jumps and end-node commands, the jump node's executor
@@ -289,6 +291,32 @@ TEST_F(DlgRuntime, HiddenCircleEndsTheWalk) {
     mManager.Update();
     EXPECT_EQ(mManager.FindInstance(id), nullptr);
     EXPECT_EQ(a->mUpdates, 1);
+}
+
+// A circle of nodes that finish at once (damaged links: c leads back to b) ends the run where it comes
+// round, with the infinite-loop warning, instead of holding the frame for ever; a look-ahead through it
+// ends there too.
+TEST_F(DlgRuntime, VisibleCircleEndsTheRun) {
+    StubNode* const a = dlgstub::Add(*mDlg, "a");
+    StubNode* const b = dlgstub::Add(*mDlg, "b", Act::eFinish, a);
+    StubNode* const c = dlgstub::Add(*mDlg, "c", Act::eFinish, b);
+    c->mNext.SetTarget(b->mDlgObjID);
+    const int32_t id = mManager.RunDlg(NewRun(), DlgObjID("a"), false);
+    cvtest::ConsoleErrorCount console;
+    mManager.Update();
+    EXPECT_EQ(mManager.FindInstance(id), nullptr);
+    EXPECT_EQ(a->mUpdates, 1);
+    EXPECT_EQ(b->mUpdates, 1);
+    EXPECT_EQ(c->mUpdates, 1);
+    EXPECT_EQ(console.Texts(), std::vector<std::string>{LoopWarning(id)});
+
+    // A look-ahead finishes every node at once: it comes round as well, and ends there.
+    DlgEvaluationResult found;
+    mManager.EvaluateToNode(found, NewRun(eDlgMode_Evaluate), Handle<Dlg>(), DlgNodeCriteria(), DlgObjID("a"),
+                            DlgObjID::Null(), false);
+    EXPECT_EQ(found.mpNode.get(), nullptr);
+    EXPECT_EQ(c->mUpdates, 2);
+    EXPECT_EQ(mManager.GetNumRunning(), 0);
 }
 
 // The script visibility condition: a text without "return " is made one, trimmed first; "false", "nil" in

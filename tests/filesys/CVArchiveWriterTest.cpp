@@ -683,3 +683,79 @@ TEST(CVArchiveWriter, SourcesOpenedBeforeTheLock) {
     EXPECT_EQ(ReadEntry(archive, "src.txt"), "source");
     delete probe;
 }
+
+// The header choices of an opened archive apply to what is written next: the entries already there
+// are still read, and carried into the new file, in the layout they were read in.
+TEST(CVArchiveWriter, NewChoicesKeepTheOldEntries) {
+    ArchiveJobs jobs;
+    struct Case {
+        const char* mpWhat;
+        ArchiveOptions mOptions; // of the archive as built
+        void (*mChange)(CVArchive&);
+    };
+    // Version 9, chunked or not, enciphered or not, chunk size in KiB.
+    const auto built = [](bool chunked, bool encrypted, uint32_t chunkKB) {
+        return ArchiveOptions{9, chunked, encrypted, false, chunkKB};
+    };
+    const Case cases[] = {
+        {"larger chunks", built(true, false, 1), [](CVArchive& a) { a.SetChunkSizeKB(4); }},
+        {"smaller chunks", built(true, true, 4), [](CVArchive& a) { a.SetChunkSizeKB(1); }},
+        {"enciphered", built(true, false, 1), [](CVArchive& a) { a.SetEncrypted(true); }},
+        {"no longer enciphered", built(true, true, 1), [](CVArchive& a) { a.SetEncrypted(false); }},
+        {"plain", built(true, true, 1), [](CVArchive& a) { a.SetMode(CVArchive::kModePlain); }},
+        {"chunked", built(false, false, 1), [](CVArchive& a) { a.SetMode(CVArchive::kModeChunked); }},
+    };
+    for (const Case& c : cases) {
+        ArchiveWorld world;
+        const std::string a = TextLike(5000, 1), b = Noise(3000, 2);
+        ASSERT_TRUE(world.Build("n.cvarch", {{"a.txt", a}, {"b.bin", b}}, c.mOptions)) << c.mpWhat;
+        CVArchive archive;
+        archive.Open(world.ArchivePath("n.cvarch"));
+        // A read leaves chunks of the old size in the cache.
+        FileInterface* file = archive.OpenFile("a.txt", eFileRead);
+        ASSERT_NE(file, nullptr);
+        char some[100];
+        file->Seek(1500, eSeekBegin);
+        EXPECT_EQ(file->Read(some, 100), 100);
+        archive.CloseFile(file);
+
+        c.mChange(archive);
+        EXPECT_EQ(ReadEntry(archive, "a.txt"), a) << c.mpWhat;
+        EXPECT_EQ(ReadEntry(archive, "b.bin"), b) << c.mpWhat;
+
+        const std::string added = TextLike(2000, 3);
+        world.WriteDisk("global/c.txt", added);
+        FileNameMap files;
+        files[String(world.GlobalPath() + "c.txt")] = "c.txt";
+        EXPECT_TRUE(archive.AddFiles(files)) << c.mpWhat;
+        const Contents expected = {{"a.txt", a}, {"b.bin", b}, {"c.txt", added}};
+        EXPECT_EQ(ReadAllEntries(archive), expected) << c.mpWhat;
+        EXPECT_EQ(FromDisk(world, "n.cvarch"), expected) << c.mpWhat;
+        // The new file is written with the new choices.
+        CVArchive reread;
+        reread.Open(world.ArchivePath("n.cvarch"));
+        EXPECT_EQ(reread.GetMode(), archive.GetMode()) << c.mpWhat;
+        EXPECT_EQ(reread.IsEncrypted(), archive.IsEncrypted()) << c.mpWhat;
+        EXPECT_EQ(reread.GetChunkSizeKB(), archive.GetChunkSizeKB()) << c.mpWhat;
+    }
+}
+
+// A rewrite shuts an archive's lookups for its length only: one that was disabled before (a folder
+// disabled with its children) is still disabled afterwards.
+TEST(CVArchiveWriter, RewritesKeepTheDisabledState) {
+    ArchiveWorld world;
+    ASSERT_TRUE(world.Build("s.cvarch", {{"a.txt", "aaa"}, {"b.txt", "bbbb"}}, {}));
+    world.WriteDisk("global/c.txt", "cc");
+    CVArchive archive;
+    archive.Open(world.ArchivePath("s.cvarch"));
+    archive.SetDisabled(true, false, String());
+    FileNameMap files;
+    files[String(world.GlobalPath() + "c.txt")] = "c.txt";
+    EXPECT_TRUE(archive.AddFiles(files));
+    EXPECT_TRUE(archive.IsDisabled());
+    EXPECT_TRUE(archive.DeleteFile("a.txt"));
+    EXPECT_TRUE(archive.IsDisabled());
+    EXPECT_EQ(archive.OpenFile("b.txt", eFileRead), nullptr);
+    archive.SetDisabled(false, false, String());
+    EXPECT_EQ(ReadAllEntries(archive), (Contents{{"b.txt", "bbbb"}, {"c.txt", "cc"}}));
+}

@@ -561,3 +561,44 @@ TEST_F(SyncFsFunctions, PartialTempFileNeverReplacesAnInstalledOne) {
     EXPECT_EQ(Read("Data/harbour/lamps.txt"), kLighthouse);
     EXPECT_EQ(Read("Data/harbour/more.txt"), kHarbour);
 }
+
+// The user's folder is in the search list and its lookups go into its sub-folders, but not into the
+// service's: a synced copy is seen once it is loaded, a partial download in Temp and the manifests never.
+TEST_F(SyncFsFunctions, UserFolderLookupsStayOutOfTheServiceFolders) {
+    mFs.AddDirectory(mpSave, false);
+    mTemp.WriteFile("save/own.txt", "the player's own file");
+    mTemp.WriteFile("save/SyncFs/Temp/0123456789abcdef0123456789abcdef", "partial");
+    Serve("harbour", {{"harbour.txt", kHarbour, "/c/h"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_TRUE(mFs.ExistFile("own.txt"));
+    EXPECT_FALSE(mFs.ExistFile("harbour.txt"));
+    EXPECT_FALSE(mFs.ExistFile("harbour.json"));
+    EXPECT_FALSE(mFs.ExistFile("0123456789abcdef0123456789abcdef"));
+    Eval("SyncFsLoad('harbour')");
+    EXPECT_TRUE(mFs.ExistFile("harbour.txt"));
+    EXPECT_FALSE(mFs.ExistFile("harbour.json"));
+
+    // Made again over the same folders (a restart), the service still works and stays out of sight.
+    SyncFs::Manager::Get().CreateFolders();
+    Serve("harbour", {{"harbour.txt", kHarbour, "/c/h"}, {"more.txt", kLighthouse, "/c/m"}}, "v2");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(Read("Data/harbour/more.txt"), kLighthouse);
+    EXPECT_FALSE(mFs.ExistFile("harbour.json"));
+}
+
+// Installing again over a copy with a sub-folder leaves the data folder with that sub-folder once, so
+// that lookups and archive mounting see each of its files once.
+TEST_F(SyncFsFunctions, ReinstallKeepsOneFolderObjectPerSubFolder) {
+    Serve("harbour", {{"maps/light.txt", kLighthouse, "/c/l"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    Serve("harbour", {{"maps/light.txt", kLighthouse, "/c/l"}, {"maps/more.txt", kHarbour, "/c/m"}}, "v2");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    SyncFs::FileSystem* const system = SyncFs::Manager::Get().GetOrCreate(String("harbour"));
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->GetDataFolder()->GetChildCount(), 1);
+    EXPECT_EQ(Read("Data/harbour/maps/more.txt"), kHarbour);
+}

@@ -6,7 +6,9 @@
 #include "foundation/ThreadPool.h"
 #include "net/HttpLayer.h"
 #include "script/ScriptObjectRegistry.h"
+#include "app/platform/Platform.h"
 #include "tests/net/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
@@ -132,4 +134,34 @@ TEST_F(WebRequestFunctions, KilledWaiterFreesHandlerAfterJob) {
     ASSERT_TRUE(RunFramesUntil([before] { return AbandonedHandlers() == before; }));
     RunFrames(2);
     EXPECT_TRUE(Log().empty());
+}
+
+// A request queued while the login that hands out an authorization is still on its way sends that
+// authorization once it runs, as every later request does.
+TEST_F(WebRequestFunctions, QueuedRequestTakesTheAuthorizationHandedOutBeforeIt) {
+    const cvtest::TestTlsIdentity identity = cvtest::TestTlsIdentity::Make();
+    cvtest::TempDir dir;
+    cvtest::LoopbackHttpServer tls(&identity);
+    const Platform::HttpSettings saved = Platform::GetHttpSettings();
+    Platform::HttpSettings settings = saved;
+    settings.mServiceHosts = String("127.0.0.1");
+    settings.mExtraCaFile = String(dir.WriteFile("ca.pem", identity.mCertificatePem));
+    Platform::SetHttpSettings(settings);
+    HttpSetStoredAuthorization(String());
+    tls.Respond("/login", cvtest::ScriptedResponse{200, {"CVG_Authorization: token-42"}, "welcome"});
+    tls.Respond("/next", cvtest::ScriptedResponse{200, {}, "next"});
+    Global("login", tls.Url("/login"));
+    Global("next", tls.Url("/next"));
+    Eval("function OnNext(text) Log('next ' .. text) end");
+    Eval("HttpPostAsync(login) HttpGetAsync(next, 'OnNext')");
+    const bool answered = RunFramesUntil([] { return !Log().empty(); });
+    HttpSetStoredAuthorization(String());
+    Platform::SetHttpSettings(saved);
+    ASSERT_TRUE(answered);
+    const std::vector<cvtest::RecordedRequest> requests = tls.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].mTarget, "/login");
+    EXPECT_THAT(requests[0].Header("Authorization"), ::testing::StartsWith("CVG "));
+    EXPECT_EQ(requests[1].mTarget, "/next");
+    EXPECT_EQ(requests[1].Header("Authorization"), "token-42");
 }
