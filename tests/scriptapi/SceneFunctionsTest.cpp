@@ -262,6 +262,21 @@ TEST_F(SceneFunctionsTest, DeleteAgentFromItsOwnDestroyCallback) {
     Scene::UpdateAll();
 }
 
+// While the scene closes, a destroy callback that deletes another agent's record changes nothing: the
+// closing goes through every record as it was.
+TEST_F(SceneFunctionsTest, DeleteAgentWhileTheSceneCloses) {
+    AddStreetAgent("hero");
+    AddStreetAgent("lamp");
+    AddStreetAgent("door");
+    Run("gone = '' for _, name in ipairs({'hero', 'lamp', 'door'}) do AgentAddOnDestroyCallback(name, "
+        "function() gone = gone .. name .. ',' SceneDeleteAgent('street', 'lamp') "
+        "SceneDeleteAgent('street', 'door') end) end");
+    Run("SceneRemoveAll()");
+    EXPECT_EQ(Run("return gone"), "hero,lamp,door,");
+    EXPECT_EQ(Agent::FindAgent(Symbol("lamp")), nullptr);
+    EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
+}
+
 TEST_F(SceneFunctionsTest, CaptureAndRestoreAgents) {
     Agent* const hero = AddStreetAgent("hero");
     struct CaptureCase {
