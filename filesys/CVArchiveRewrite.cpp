@@ -93,6 +93,8 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
     if (!CheckSharedBytes(s, edits, archiveName))
         return false;
     const ArchiveTable saved = s.mTable;
+    // Lookups fail while the table changes; an archive disabled by its owner stays so afterwards.
+    const bool wasDisabled = archive.IsDisabled();
     archive.SetDisabled(true, false, String());
     std::vector<const char*> temps;
     FileInterface* source = s.mpFile;
@@ -208,7 +210,7 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
         s.mTable = saved;
         PrepareChunkReading(s);
     }
-    archive.SetDisabled(false, false, String());
+    archive.SetDisabled(wasDisabled, false, String());
     return ok;
 }
 

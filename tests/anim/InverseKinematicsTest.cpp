@@ -29,6 +29,7 @@
 #include "scene/NodeLookup.h"
 #include "tests/anim/AgentBindingSupport.h"
 #include "tests/anim/MixerTestSupport.h"
+#include "tests/anim/SkeletonCacheSupport.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/object/StreamTestSupport.h"
 
@@ -192,6 +193,37 @@ TEST_F(IKObjectTest, TheTargetAnimationsPoseIsTheGoal) {
         mpController->Finish();
         mpController = nullptr;
     }
+}
+
+// Bones two units apart: the target animation's translations are in each bone's animation space, its
+// local one halved, so the goal and the solved pose are those of a chain twice as long: bone3 four up
+// from bone1, which sits two along x.
+TEST_F(IKObjectTest, TheGoalAndTheSolutionLeaveEachBonesAnimationSpace) {
+    const Handle<Animation> target = TargetAnimation(2.5f);
+    Skeleton chain = cvtest::MakeChainSkeleton(4);
+    for (int32_t i = 1; i < chain.GetEntryCount(); ++i)
+        chain.GetEntry(i).mLocalPos = Vector3(2, 0, 0);
+    const Handle<Skeleton> longer = cvtest::AddPreparedSkeleton(mCache, "long.skl", chain);
+    Agent* const giant = Agent::Create(String("giant"), nullptr);
+    mpInstance = SkeletonInstance::Create(giant, giant->GetNode(), longer);
+    ASSERT_NE(mpInstance, nullptr);
+    mBinding.mpAgent = giant;
+    {
+        InverseKinematics ik;
+        ik.mhTargetAnimation.SetObjectInfo(target.GetHandleObjectInfo());
+        mKeys.SetKeyValue(Symbol("Target Node"), Symbol("bone3"));
+        mKeys.SetKeyValue(Symbol("Chain Length"), 3);
+        Play(ik);
+        ik.PrepareSolve();
+        ExpectNearPoint(Chain(ik)->mGoal.mTrans, Vector3(2, 4, 0), 1e-5f, "the goal");
+        for (int frame = 0; frame < 30; ++frame)
+            Pose();
+        EXPECT_LT((Bone("bone3")->GetGlobalTransform().mTrans - Vector3(2, 4, 0)).Length(), 0.1f);
+        mpInstance->RemoveController(mpController.get());
+        mpController->Finish();
+        mpController = nullptr;
+    }
+    delete giant;
 }
 
 // "default" and "default": the agent's own node, the identity when the root node sits on it; another

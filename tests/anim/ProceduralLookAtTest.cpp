@@ -24,6 +24,7 @@
 #include "tests/anim/AnimationBytes.h"
 #include "tests/anim/AgentBindingSupport.h"
 #include "tests/anim/MixerTestSupport.h"
+#include "tests/anim/SkeletonCacheSupport.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/object/StreamTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
@@ -306,6 +307,27 @@ TEST_F(LookAtTest, DirectModeWritesTheHostBoneIntoThePose) {
     ExpectNear(Forward(world.mRot), Direction(30, 35), "the head's facing");
     ExpectNear(world.mTrans, head, "the head's position");
     ExpectNear(Forward(Bone("neck")->GetGlobalTransform().mRot), Vector3(0, 0, 1), "the neck's facing");
+}
+
+// Bones two units apart: a pose value's translation is in the bone's animation space, its local one
+// halved, so the head written into the pose keeps its place only when its rest position is mapped there.
+TEST_F(LookAtTest, DirectModeKeepsALongHostBoneAtItsPlace) {
+    const Handle<Skeleton> tall = cvtest::AddPreparedSkeleton(
+        mCache, "tall.skl", cvtest::MakeUprightSkeleton({"root", "neck", "head"}, 2.0f));
+    Agent* const giant = Agent::Create(String("giant"), nullptr);
+    mpInstance = SkeletonInstance::Create(giant, giant->GetNode(), tall);
+    ASSERT_NE(mpInstance, nullptr);
+    mBinding.mpAgent = giant;
+    Keys("head", false, Constraints({kStandard}));
+    Play(mLookAt);
+    const Vector3 head(0, 4, 0);
+    PlaceTarget(head, 45, 50);
+    Pose();
+    const Transform& world = Bone("head")->GetGlobalTransform();
+    ExpectNear(world.mTrans, head, "the head's position");
+    ExpectNear(Forward(world.mRot), Direction(30, 35), "the head's facing");
+    mpController = nullptr;
+    delete giant;
 }
 
 // The target point is the offset in the target's frame; without a target agent, or a live host, the

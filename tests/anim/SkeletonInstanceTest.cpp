@@ -26,6 +26,7 @@
 #include "tests/anim/MixerTestSupport.h"
 #include "tests/anim/PoseTestSupport.h"
 #include "tests/anim/SkeletonBytes.h"
+#include "tests/anim/SkeletonCacheSupport.h"
 
 namespace {
 
@@ -97,12 +98,7 @@ protected:
     }
 
     Handle<Skeleton> AddSkeleton(const char* name, const Skeleton& skeleton) {
-        MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
-        auto* const copy = static_cast<Skeleton*>(type->New());
-        *copy = skeleton;
-        Handle<Skeleton> handle(mCache.AddObject(String(name), copy, type));
-        handle.GetObject()->PrepareRuntimeData();
-        return handle;
+        return cvtest::AddPreparedSkeleton(mCache, name, skeleton);
     }
     SkeletonInstance* MakeInstance(Agent* agent) {
         return SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
@@ -933,7 +929,8 @@ TEST_F(SkeletonInstanceTest, FourBonesPosedAtOnceAreEachBonesOwnApplication) {
                 before.push_back(TransformBits(bone->GetLocalTransform()));
             }
             SklNodeData* const group[4] = {lanes[0].get(), lanes[1].get(), lanes[2].get(), lanes[3].get()};
-            EXPECT_EQ(SklNodeData::ApplyWholeAnimatedTransformLanes(group, shapes, values, c.weights), c.together)
+            EXPECT_EQ(SklNodeData::ApplyWholeAnimatedTransformLanes(group, shapes, values, c.weights),
+                      c.together)
                 << c.what;
             for (int k = 0; k < 4; ++k) {
                 const std::string what = std::string(c.what) + ", bone " + std::to_string(k);

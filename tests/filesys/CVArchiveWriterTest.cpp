@@ -739,3 +739,23 @@ TEST(CVArchiveWriter, NewChoicesKeepTheOldEntries) {
         EXPECT_EQ(reread.GetChunkSizeKB(), archive.GetChunkSizeKB()) << c.mpWhat;
     }
 }
+
+// A rewrite shuts an archive's lookups for its length only: one that was disabled before (a folder
+// disabled with its children) is still disabled afterwards.
+TEST(CVArchiveWriter, RewritesKeepTheDisabledState) {
+    ArchiveWorld world;
+    ASSERT_TRUE(world.Build("s.cvarch", {{"a.txt", "aaa"}, {"b.txt", "bbbb"}}, {}));
+    world.WriteDisk("global/c.txt", "cc");
+    CVArchive archive;
+    archive.Open(world.ArchivePath("s.cvarch"));
+    archive.SetDisabled(true, false, String());
+    FileNameMap files;
+    files[String(world.GlobalPath() + "c.txt")] = "c.txt";
+    EXPECT_TRUE(archive.AddFiles(files));
+    EXPECT_TRUE(archive.IsDisabled());
+    EXPECT_TRUE(archive.DeleteFile("a.txt"));
+    EXPECT_TRUE(archive.IsDisabled());
+    EXPECT_EQ(archive.OpenFile("b.txt", eFileRead), nullptr);
+    archive.SetDisabled(false, false, String());
+    EXPECT_EQ(ReadAllEntries(archive), (Contents{{"b.txt", "bbbb"}, {"c.txt", "cc"}}));
+}

@@ -14,6 +14,7 @@
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/Node.h"
 #include "scene/NodeLookup.h"
+#include "tests/anim/SkeletonCacheSupport.h"
 #include "tests/renderobj/MeshRenderObjectTestSupport.h"
 
 namespace cvtest {
@@ -118,6 +119,8 @@ TEST_F(MeshInstanceTest, SameMeshKeepsTheBaseInstance) {
     EXPECT_FALSE(mesh->mbPreparedToDraw);
 }
 
+const Quaternion kQuarterZ(0.0f, 0.0f, 0.70710678f, 0.70710678f); // x axis -> y axis
+
 class MeshSkeletonTest : public MeshRenderObjectTest {
 protected:
     MeshSkeletonTest() {
@@ -130,6 +133,13 @@ protected:
         skeleton->mEntries.PushBack(root);
         mSkeleton = Handle<Skeleton>(mCache.AddObject(String("hero.skl"), skeleton, type));
         mSkeleton.GetObject()->PrepareRuntimeData();
+    }
+    // The renderable "hero" at (5, 0, 0), turned by kQuarterZ.
+    Agent* TurnedHero() {
+        Agent* const hero = MakeRenderableAgent("hero");
+        hero->GetNode()->SetLocalRotation(kQuarterZ);
+        hero->GetNode()->SetLocalPosition(Vector3(5.0f, 0.0f, 0.0f));
+        return hero;
     }
     Handle<Skeleton> mSkeleton;
 };
@@ -166,12 +176,10 @@ void ExpectNear(const Vector3& a, const Vector3& b) {
 // Without a skeleton, or with the root bone at rest, the result is the agent's own transform; a root
 // bone moved 1 along the skeleton agent's x axis moves it 1 along the agent's own rotated x axis.
 TEST_F(MeshSkeletonTest, RootBoneMovesTheAgentTransform) {
-    Agent* const hero = MakeRenderableAgent("hero");
+    Agent* const hero = TurnedHero();
     RenderObject_Mesh* const mesh = MeshOf(hero);
     ASSERT_NE(mesh, nullptr);
-    const Quaternion quarterZ(0.0f, 0.0f, 0.70710678f, 0.70710678f); // x axis -> y axis
-    hero->GetNode()->SetLocalRotation(quarterZ);
-    hero->GetNode()->SetLocalPosition(Vector3(5.0f, 0.0f, 0.0f));
+    const Quaternion& quarterZ = kQuarterZ;
     ExpectNear(mesh->GetRootBoneAdjustedTransform(nullptr).mTrans, Vector3(5.0f, 0.0f, 0.0f));
 
     SkeletonInstance* const skeleton = SkeletonInstance::Create(hero, hero->GetNode(), mSkeleton);
@@ -185,6 +193,35 @@ TEST_F(MeshSkeletonTest, RootBoneMovesTheAgentTransform) {
     const Transform moved = mesh->GetRootBoneAdjustedTransform(skeleton);
     ExpectNear(moved.mTrans, Vector3(5.0f, 1.0f, 0.0f));
     EXPECT_NEAR(std::fabs(moved.mRot.z), 0.70710678f, 1e-5f);
+}
+
+// A root bone that rests away from the skeleton agent's origin, turned, has its rest taken off: at rest
+// the result is still the agent's own transform, and a move of 1 along the skeleton agent's x axis moves
+// it 1 along the agent's own rotated x axis.
+TEST_F(MeshSkeletonTest, RootBoneRestingAwayFromTheOriginCountsOnlyItsMove) {
+    Skeleton raised;
+    Skeleton::Entry& root = raised.mEntries.PushBackDefault();
+    root.mJointName = Symbol("root");
+    root.mParentIndex = -1;
+    root.mLocalPos = Vector3(0.0f, 2.0f, 0.0f);
+    root.mLocalQuat = Quaternion(0.70710678f, 0.0f, 0.0f, 0.70710678f); // a quarter about x
+    const Handle<Skeleton> handle = AddPreparedSkeleton(mCache, "raised.skl", raised);
+    Agent* const hero = TurnedHero();
+    RenderObject_Mesh* const mesh = MeshOf(hero);
+    ASSERT_NE(mesh, nullptr);
+    const Quaternion& quarterZ = kQuarterZ;
+    SkeletonInstance* const skeleton = SkeletonInstance::Create(hero, hero->GetNode(), handle);
+    ASSERT_NE(skeleton, nullptr);
+    skeleton->UpdatePose();
+    const Transform atRest = mesh->GetRootBoneAdjustedTransform(skeleton);
+    ExpectNear(atRest.mTrans, Vector3(5.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(std::fabs(atRest.mRot.Dot(quarterZ)), 1.0f, 1e-5f);
+    SklNodeData* const bone = skeleton->FindNode(Symbol("root"));
+    ASSERT_NE(bone, nullptr);
+    bone->SetWorldPosition(bone->GetGlobalTransform().mTrans + quarterZ.Rotate(Vector3(1.0f, 0.0f, 0.0f)));
+    const Transform moved = mesh->GetRootBoneAdjustedTransform(skeleton);
+    ExpectNear(moved.mTrans, Vector3(5.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(std::fabs(moved.mRot.Dot(quarterZ)), 1.0f, 1e-5f);
 }
 
 } // namespace
