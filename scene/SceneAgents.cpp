@@ -231,13 +231,6 @@ void Scene::ForgetPendingDestroy(const Agent& agent) {
 }
 
 void Scene::DeleteAgent(const Symbol& name) {
-    // The closing walks the records as they are: a destroy callback that deletes one of them then would
-    // free the record the walk goes on to.
-    if (mbClosing) {
-        ConsoleLine(eConsoleError, kSceneConsoleChannel)
-            << "no agent record is deleted: " << mName.c_str() << " is closing";
-        return;
-    }
     AgentInfo* const info = FindAgentInfo(name);
     // A record whose agent is going already (a destroy callback of it asking again) goes once, when its
     // first deletion ends.

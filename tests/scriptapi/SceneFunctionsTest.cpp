@@ -262,8 +262,8 @@ TEST_F(SceneFunctionsTest, DeleteAgentFromItsOwnDestroyCallback) {
     Scene::UpdateAll();
 }
 
-// While the scene closes, a destroy callback that deletes another agent's record changes nothing: the
-// closing goes through every record as it was.
+// While the scene closes, a destroy callback that deletes the records of agents after its own: each agent
+// goes once, and the closing goes on with the records that are left.
 TEST_F(SceneFunctionsTest, DeleteAgentWhileTheSceneCloses) {
     AddStreetAgent("hero");
     AddStreetAgent("lamp");
