@@ -121,9 +121,10 @@ bool DialogItemInstance::AwaitsEndedTimedText() const {
 
 void DialogItemInstance::TakeOutOfPlay() {
     mbOutOfPlay = true;
-    // A timed text that outlived its item would end the exchange of the run's next item.
-    if (mbExchangeBegun && !mpExchangePBC)
-        DialogUI::DropDialogTimedTexts(mDialogInstanceID);
+    // A timed text that outlived its item would end the exchange of the run's next item. Only its own
+    // goes: another dialog of the run may show one too.
+    if (mbExchangeBegun && !mpExchangePBC && mpTimedText)
+        DialogUI::DropTimedText(mpTimedText);
 }
 
 bool DialogItemInstance::LeftPlay() {

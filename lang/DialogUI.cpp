@@ -113,10 +113,6 @@ void DialogUI::FinishDialogTimedTexts(int32_t instanceID) {
         gTimedTextHooks.ExchangeDone(id);
 }
 
-void DialogUI::DropDialogTimedTexts(int32_t instanceID) {
-    Get().FinishTimedTextsOf(instanceID);
-}
-
 TimedText* DialogUI::FindTimedText(int32_t instanceID) {
     for (const std::unique_ptr<TimedText>& text : Get().mTimedTexts)
         if (text->GetDialogInstanceID() == instanceID)
@@ -129,6 +125,14 @@ bool DialogUI::IsTimedTextPlaying(const TimedText* text) {
         if (held.get() == text)
             return !held->IsDone();
     return false;
+}
+
+void DialogUI::DropTimedText(const TimedText* text) {
+    DialogUI& ui = Get();
+    for (const std::unique_ptr<TimedText>& held : ui.mTimedTexts)
+        if (held.get() == text && !held->IsDone())
+            held->Finish();
+    ui.RemoveFinished();
 }
 
 void DialogUI::Reset() {

@@ -74,12 +74,11 @@ public:
     static TimedText* AddTimedText(int32_t instanceID, const DCArray<int32_t>& lineIds);
     // Ends every timed text of the run: each tells the run once, then goes.
     static void FinishDialogTimedTexts(int32_t instanceID);
-    // Ends every timed text of the run without telling it (what showed them has gone): the texts go at the
-    // next update.
-    static void DropDialogTimedTexts(int32_t instanceID);
     static TimedText* FindTimedText(int32_t instanceID);
     // Whether the timed text still plays: held and not finished.
     static bool IsTimedTextPlaying(const TimedText* text);
+    // Ends that one timed text, when it still plays, without telling its run: it goes at the next update.
+    static void DropTimedText(const TimedText* text);
     int32_t GetTimedTextCount() const { return static_cast<int32_t>(mTimedTexts.size()); }
     // Deletes every timed text without telling anyone.
     static void Reset();

@@ -147,6 +147,34 @@ TEST_F(DialogRuns, ATimedTextEndsTheExchangeOfItsOwnDialog) {
     EXPECT_EQ(run->GetChoiceName(0), "talk");
 }
 
+// A choice replaced while its timed text shows takes only that text with it: the text of the dialog left
+// by a continue still ends its own exchange, and that dialog goes on when continued back to.
+TEST_F(DialogRuns, AReplacedChoiceTakesOnlyItsOwnTimedText) {
+    const Ptr<DialogDialog> left = AddDialog("C");
+    AddExchange(*AddItem(*left->GetBranch(0), DialogBranch::eChoiceItems, "talk"), {1});
+    const Ptr<DialogDialog> joined = AddDialog("D");
+    AddExchange(*AddItem(*joined->GetBranch(0), DialogBranch::eChoiceItems, "first"), {1, 2, 1});
+    AddExchange(*AddItem(*joined->GetBranch(0), DialogBranch::eChoiceItems, "second"), {1, 2, 1});
+    const int32_t id = Run("C");
+    Frame();
+    DialogInstance* const run = Instance(id);
+    run->SelectChoice(0);
+    Frame(2);
+    Continue(id, "D");
+    run->SelectChoice(0);
+    Frame(2);
+    run->SelectChoice(1);
+    Frame(12);
+    DialogBranchInstance* const branchLeft =
+        run->FindDialogInstanceByDialogName(String("C"))->GetCurrentBranchInstance();
+    ASSERT_NE(branchLeft->GetCurrentItemInstance(), nullptr);
+    EXPECT_TRUE(branchLeft->GetCurrentItemInstance()->IsExchangeDone());
+    Continue(id, "C");
+    Frame();
+    EXPECT_EQ(run->GetCurrentItemInstance(), nullptr);
+    EXPECT_EQ(run->GetChoiceName(0), "talk");
+}
+
 // A branch set on a dialog that is not the active one changes that dialog alone; a later continue to it
 // goes on from there.
 TEST_F(DialogRuns, ABranchSetOnAnotherDialog) {
