@@ -190,8 +190,8 @@ CVArchive::~CVArchive() {
         // archive. Their bytes stay in location slot 4.
         for (FileInterface* f : s.mWritingFiles) {
             ConsoleLine(eConsoleError, kChannel)
-                << "Archive " << ConsoleFileName(mPath) << " was destroyed while " << ConsoleFileName(f->GetName())
-                << " was being written into it: not committed";
+                << "Archive " << ConsoleFileName(mPath) << " was destroyed while "
+                << ConsoleFileName(f->GetName()) << " was being written into it: not committed";
             f->Close();
             f->SetOwner(nullptr);
         }
