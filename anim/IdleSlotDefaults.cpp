@@ -49,6 +49,10 @@ int SettingsCheckState(void* object, Desc*, Member*, void* ud) {
 
 } // namespace
 
+IdleSlotDefaults::~IdleSlotDefaults() {
+    ScriptDeleteObjectOfValue(this, mScriptLocks);
+}
+
 void IdleSlotDefaults::SetUnset() {
     for (IdleTransitionSettings* t : {&mTransitionInDefault, &mTransitionDefault, &mTransitionOutDefault}) {
         t->mTransitionTime = IdleTransitionSettings::kUnsetTime;
@@ -84,11 +88,23 @@ template <> struct MetaTypeTable<IdleTransitionSettings> {
     };
 };
 
+// A script object binds the record: counted, so the record's end can end the object too.
+int SlotScriptLock(void* obj, Desc*, Member*, void*) {
+    if (obj)
+        ++static_cast<IdleSlotDefaults*>(obj)->mScriptLocks.mCount;
+    return eMetaOp_Succeed;
+}
+int SlotScriptUnlock(void* obj, Desc*, Member*, void*) {
+    if (obj)
+        --static_cast<IdleSlotDefaults*>(obj)->mScriptLocks.mCount;
+    return eMetaOp_Succeed;
+}
+
 template <> struct MetaTypeTable<IdleSlotDefaults> {
     static constexpr const char* kName = "struct IdleSlotDefaults";
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_ScriptLock, MetaOperationAnswerDone},
-        {eMetaOp_ScriptUnlock, MetaOperationAnswerDone},
+        {eMetaOp_ScriptLock, SlotScriptLock},
+        {eMetaOp_ScriptUnlock, SlotScriptUnlock},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&IdleSlotDefaults::mTransitionInDefault>("mTransitionInDefault"),

@@ -5,6 +5,7 @@
 
 #include "foundation/Symbol.h"
 #include "object/MetaClassGetter.h"
+#include "script/ScriptLockCount.h"
 
 struct IdleTransitionSettings {
     // What a new record holds, and what a setting given nowhere falls back to.
@@ -21,6 +22,13 @@ struct IdleTransitionSettings {
 };
 
 struct IdleSlotDefaults {
+    IdleSlotDefaults() = default;
+    IdleSlotDefaults(const IdleSlotDefaults&) = default;
+    IdleSlotDefaults& operator=(const IdleSlotDefaults&) = default;
+    // A script object that stands for the record (the preference value a script was handed) goes with it:
+    // a script that kept the object past its key finds it empty instead of writing freed memory.
+    ~IdleSlotDefaults();
+
     // Marks a record as carrying no setting: each transition time -1, each style 1, the base priority
     // kNoBasePriority; the friendly name stays.
     void SetUnset();
@@ -34,6 +42,9 @@ struct IdleSlotDefaults {
     IdleTransitionSettings mTransitionOutDefault;
     int32_t mBasePriority = kDefaultBasePriority;
     Symbol mSlotFriendlyName;
+
+    // How many script objects stand for this record.
+    ScriptLockCount mScriptLocks;
 };
 
 // The slots with defaults, and the preference keys that hold them.
@@ -50,5 +61,5 @@ IdleSlotDefaults* GetIdleSlotDefaults(int32_t slot);
 // a float.
 template <> MetaClassDescription* GetMetaClassDescription<IdleTransitionSettings>();
 // "struct IdleSlotDefaults": the three transitions, "mBasePriority", "mSlotFriendlyName"; operations 18
-// and 19 do nothing.
+// and 19 count the script objects that stand for a record.
 template <> MetaClassDescription* GetMetaClassDescription<IdleSlotDefaults>();

@@ -100,11 +100,14 @@ int ResourceSetObjectName(void* obj, Desc*, Member*, void* ud) {
 // The operation the resource answers with success and nothing done.
 constexpr int32_t kMetaOpResourceMarker = 16;
 
-// Made, constructed and ended by reflection; a copy does nothing.
-void CopyNothing(void*, const void*) {}
+// Made, constructed and ended by reflection. A copy takes nothing of its source (the resource owns its
+// elements and is not copied), but is an empty resource all the same: whoever copies one ends it later.
 using ResourceFunctions = MetaClassObjectFunctions<DialogResource>;
+void CopyAsEmpty(void* storage, const void*) {
+    ResourceFunctions::Construct(storage);
+}
 constexpr MetaObjectFunctionTable kResourceFunctions{ResourceFunctions::New,       ResourceFunctions::Delete,
-                                                     ResourceFunctions::Construct, CopyNothing,
+                                                     ResourceFunctions::Construct, CopyAsEmpty,
                                                      ResourceFunctions::Destroy,   nullptr};
 
 } // namespace

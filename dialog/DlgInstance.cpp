@@ -18,14 +18,19 @@ uint64_t sNextSerial = 0;
 
 // A container or subroutine jump steps the run it starts inside its own step, so runs nest on the stack; one
 // that comes to itself again (a case's chain that runs its conditional as a subroutine, say) would nest
-// until the stack is spent. Deeper than this, the innermost run ends.
+// until the stack is spent, and each level it unwinds could nest as deep again. Deeper than this, every run
+// being stepped ends, the outermost too.
 constexpr int kMaxNestedRuns = 64;
-int sRunsBeingStepped = 0; // main thread only
+int sRunsBeingStepped = 0;    // main thread only
+bool sNestingTooDeep = false; // until the outermost step ends
 
 // Counts a run's step for as long as it lasts.
 struct SteppedRun {
     SteppedRun() { ++sRunsBeingStepped; }
-    ~SteppedRun() { --sRunsBeingStepped; }
+    ~SteppedRun() {
+        if (--sRunsBeingStepped == 0)
+            sNestingTooDeep = false;
+    }
     SteppedRun(const SteppedRun&) = delete;
     SteppedRun& operator=(const SteppedRun&) = delete;
     bool TooDeep() const { return sRunsBeingStepped > kMaxNestedRuns; }
@@ -77,10 +82,10 @@ int32_t DlgInstance::TakeStopPath() {
 
 int32_t DlgInstance::Update() {
     const SteppedRun stepped;
-    if (stepped.TooDeep()) {
-        ConsoleLine(eConsoleError, kDlgChannel) << "Dlg instance " << GetID() << " runs nested more than "
-                                                << kMaxNestedRuns << " deep: the innermost run ends";
-        StopCurrentNode();
+    if (stepped.TooDeep() && !sNestingTooDeep) {
+        ConsoleLine(eConsoleError, kDlgChannel)
+            << "Dlg instance " << GetID() << " runs nested more than " << kMaxNestedRuns << " deep: the run ends";
+        sNestingTooDeep = true;
     }
     if (!mbVisitorsNotified) {
         NotifyVisitors(Ptr<DlgContext>(this));
@@ -90,6 +95,10 @@ int32_t DlgInstance::Update() {
     // chain's links come round (damaged data): the step would never end, so the run ends there.
     std::unordered_set<const DlgNode*> ended;
     while (mpCurrent) {
+        if (sNestingTooDeep) {
+            StopCurrentNode();
+            break;
+        }
         // Held here: a stop during the node's update drops the instance's own reference.
         const Ptr<DlgNodeInstance> current = mpCurrent;
         if (current->GetState() == eDlgNodeState_Created && ended.count(current->GetNode()) != 0) {

@@ -6,9 +6,9 @@
 #include "foundation/Map.h"
 #include "foundation/Set.h"
 #include "foundation/String.h"
+#include "fuzz/support/FuzzScratchFolder.h"
 #include "fuzz/support/FuzzTarget.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,15 +22,12 @@ namespace {
 // A scratch tree: the mounted folder "game/root", case twins of it and of its parent, and a sentinel
 // beside them. Everything outside the mounted folder must stay exactly as it was.
 struct Tree {
-    std::string mBase;
+    FuzzScratchFolder mScratch{"cvfuzz"};
+    const std::string mBase = mScratch.Path();
     std::string mRoot;
     std::map<std::string, std::string> mOutside; // relative path -> kind, permissions and content
 
     Tree() {
-        std::string pattern = (fs::temp_directory_path() / "cvfuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            FuzzFail("cannot make the scratch tree");
-        mBase = pattern;
         mRoot = mBase + "/game/root/";
         Write("game/ROOT/data.txt", "twin");
         Write("game/ROOT/only-twin.txt", "twin");
@@ -38,10 +35,6 @@ struct Tree {
         Write("secret.txt", "sentinel");
         ResetRoot();
         mOutside = Outside();
-    }
-    ~Tree() {
-        std::error_code ec;
-        fs::remove_all(mBase, ec);
     }
 
     void Write(const std::string& relative, const std::string& text) const {

@@ -8,6 +8,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzScratchFolder.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -15,7 +16,6 @@
 #include "render/objects/MoviePlayer.h"
 #include "render/objects/RenderObject_Viewport.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,20 +26,11 @@ namespace {
 
 // The mounted folder with one movie in it, made once for every input.
 struct MovieFolder {
-    std::string mBase;
-    std::string mRoot;
+    FuzzScratchFolder mScratch{"cvfuzz-movie"};
+    const std::string mRoot = mScratch.Path() + "/root/";
     MovieFolder() {
-        std::string pattern = (fs::temp_directory_path() / "cvfuzz-movie-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            FuzzFail("cannot make the movie folder");
-        mBase = pattern;
-        mRoot = mBase + "/root/";
         fs::create_directories(mRoot);
         std::ofstream(mRoot + "intro.bik", std::ios::binary) << "movie";
-    }
-    ~MovieFolder() {
-        std::error_code ec;
-        fs::remove_all(mBase, ec);
     }
 };
 

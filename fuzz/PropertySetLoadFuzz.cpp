@@ -1,4 +1,5 @@
-// Fuzz target: a ".prop" file loaded into a property set, in any of the stream forms.
+// Fuzz target: a ".prop" file loaded into a property set, in any of the stream forms, with every type the
+// engine's start-up registers known, as a key's value may be of any of them.
 #include "foundation/Color.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
@@ -6,10 +7,12 @@
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "tests/typereg/ReadableEngineTypes.h"
 
 // Whatever the bytes, the load ends cleanly; the set it leaves holds no more keys than the file had bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    RegisterMetaClassDescriptions();
+    static const bool sRegistered = (cvtest::RegisterEveryEngineType(), true);
+    static_cast<void>(sRegistered);
     PropertySet set;
     FuzzReadObject(data, size, "fuzz.prop", set);
     if (uint64_t(set.GetNumKeys(false)) > size)

@@ -3,7 +3,7 @@
 // answer, elements, failure and place in the stream.
 #include "foundation/DCArray.h"
 #include "foundation/String.h"
-#include "fuzz/support/FuzzTarget.h"
+#include "fuzz/support/DescribedObjectBytes.h"
 #include "object/MetaContainers.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -29,12 +29,6 @@ bool ReadTextsOneByOne(MetaStream& s, TextArray& a) {
     return ok && !s.HasError();
 }
 
-bool OpenTexts(MetaStream& s, const uint8_t* data, size_t size) {
-    return s.OpenOwnedFile(
-        std::make_unique<MetaStreamMemoryFile>("fuzz.bin", std::vector<uint8_t>(data, data + size)),
-        MetaStream::eMetaStream_Read);
-}
-
 } // namespace
 
 // The whole input is the stream; up to four arrays are read from it in turn, each into an array that
@@ -42,8 +36,8 @@ bool OpenTexts(MetaStream& s, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterMetaClassDescriptions();
     MetaStream runs, single;
-    const bool opened = OpenTexts(runs, data, size);
-    if (opened != OpenTexts(single, data, size))
+    const bool opened = FuzzOpenRead(runs, data, size, "fuzz.bin");
+    if (opened != FuzzOpenRead(single, data, size, "fuzz.bin"))
         FuzzFail("the same bytes opened once and failed once");
     if (!opened)
         return 0;

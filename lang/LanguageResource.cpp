@@ -1,18 +1,8 @@
 // LanguageResource: the setters that mark a line changed, and the end of the script object of a line.
 #include "lang/LanguageResource.h"
 
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
-
 LanguageResource::~LanguageResource() {
-    if (mScriptLocks.mCount <= 0)
-        return;
-    Ptr<ScriptObject> found = ScriptManager::FindScriptObject(this);
-    ScriptObject* const object = found.get();
-    // Our own count goes before the object does.
-    found = nullptr;
-    if (object)
-        ScriptManager::DeleteScriptObject(object);
+    ScriptDeleteObjectOfValue(this, mScriptLocks);
 }
 
 void LanguageResource::SetText(const String& text) {

@@ -8,6 +8,7 @@
 #include "anim/Animation.h"
 #include "object/Handle.h"
 #include "object/MetaCoreTypes.h"
+#include "script/ScriptLockCount.h"
 
 class LanguageResource {
 public:
@@ -56,14 +57,7 @@ public:
     void* mpLipsyncAnimation = nullptr;
     Flags mFlags;
 
-    // How many script objects stand for this line (run time only). A copy is a line no script holds, and
-    // an assignment keeps the target's own count.
-    struct ScriptLockCount {
-        int32_t mCount = 0;
-        ScriptLockCount() = default;
-        ScriptLockCount(const ScriptLockCount&) {}
-        ScriptLockCount& operator=(const ScriptLockCount&) { return *this; }
-    };
+    // How many script objects stand for this line.
     ScriptLockCount mScriptLocks;
 
 private:

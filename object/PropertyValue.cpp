@@ -53,7 +53,10 @@ bool PropertyValue::Set(const void* source, MetaClassDescription* type) {
     if (!type)
         return true;
     const MetaObjectFunctionTable* const functions = type->mpVTable;
-    const bool makeable = functions && functions->Destroy &&
+    // A type reflection cannot make (no New: lights, viewports, a scene's data, which only their owners
+    // make) is no value either, whatever its other entries say: a file naming one as a key's type would
+    // otherwise have its destructor run on memory nothing was made in.
+    const bool makeable = functions && functions->New && functions->Destroy &&
                           (source ? functions->CopyConstruct != nullptr : functions->Construct != nullptr);
     if (!makeable) {
         ConsoleLine(eConsoleError, "PropertySet")

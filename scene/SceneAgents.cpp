@@ -231,7 +231,10 @@ void Scene::ForgetPendingDestroy(const Agent& agent) {
 }
 
 void Scene::DeleteAgent(const Symbol& name) {
-    if (AgentInfo* const info = FindAgentInfo(name))
+    AgentInfo* const info = FindAgentInfo(name);
+    // A record whose agent is going already (a destroy callback of it asking again) goes once, when its
+    // first deletion ends.
+    if (info && !(info->mpAgent && info->mpAgent->IsBeingTornDown()))
         DeleteAgentInfo(info);
 }
 

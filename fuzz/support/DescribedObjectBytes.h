@@ -15,14 +15,20 @@
 // The stream forms a seed is written in: bit 0 compressed, bit 1 enciphered.
 inline constexpr int kFuzzStreamForms = 4;
 
-// Reads the object from the bytes as the file `fileName` (its name is what some readers look at); true
-// when the stream opened and read without error.
+// Opens the stream for reading over a copy of the bytes, as the file `fileName` (its name is what some
+// readers look at); false when the bytes do not open as a stream.
+inline bool FuzzOpenRead(MetaStream& s, const uint8_t* data, size_t size, const char* fileName) {
+    return s.OpenOwnedFile(
+        std::make_unique<MetaStreamMemoryFile>(fileName, std::vector<uint8_t>(data, data + size)),
+        MetaStream::eMetaStream_Read);
+}
+
+// Reads the object from the bytes as the file `fileName`; true when the stream opened and read without
+// error.
 template <class T> bool FuzzReadObject(const uint8_t* data, size_t size, const char* fileName, T& object) {
     MetaStream s;
     bool read = false;
-    if (s.OpenOwnedFile(
-            std::make_unique<MetaStreamMemoryFile>(fileName, std::vector<uint8_t>(data, data + size)),
-            MetaStream::eMetaStream_Read))
+    if (FuzzOpenRead(s, data, size, fileName))
         read = PerformMetaSerialize(s, &object, GetMetaClassDescription<T>());
     s.Close();
     return read;

@@ -5,6 +5,8 @@
 #include "chore/StyleGuide.h"
 #include "dialog/DialogIdLists.h"
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include "foundation/Console.h"
 #include "object/MetaClassDescription.h"
@@ -761,6 +763,23 @@ TEST(DialogResource, LanguageIdsOfATree) {
     EXPECT_EQ(textIDs.GetSize(), 0);
     text.CollectLangResIDs(textIDs, false, true);
     EXPECT_EQ(textIDs.GetSize(), 1);
+}
+
+// Reflection's copy of a resource takes nothing of it but is an empty resource that can be ended, as a
+// property value's copy or a read aside ends it, whatever the memory held before.
+TEST(DialogResource, ReflectionCopyIsAnEmptyResource) {
+    DialogWorld world;
+    SmallResource s;
+    MetaClassDescription* const type = GetMetaClassDescription<DialogResource>();
+    alignas(DialogResource) unsigned char storage[sizeof(DialogResource)];
+    std::memset(storage, 0xA5, sizeof storage);
+    type->CopyConstruct(storage, &s.resource);
+    const DialogResource& copy = *std::launder(reinterpret_cast<DialogResource*>(storage));
+    EXPECT_EQ(copy.mName, String());
+    EXPECT_EQ(copy.GetDialogAt(0).get(), nullptr);
+    EXPECT_EQ(copy.GetSoloItemAt(0).get(), nullptr);
+    type->Destroy(storage);
+    EXPECT_EQ(s.resource.FindDialog(String("Intro")).get(), s.intro.get()) << "the source keeps its elements";
 }
 
 } // namespace

@@ -328,8 +328,8 @@ TEST_F(DlgConditionalRun, VisitorSlotAndNodeGone) {
 } // namespace
 
 // A run that comes to itself again through subroutine jumps (a case's chain that runs its conditional as a
-// subroutine; a jump that runs itself by name) nests runs within the frame until the innermost is ended
-// with one report, instead of spending the stack; every nested conditional then goes on to its successor.
+// subroutine; a jump that runs itself by name) nests runs within the frame until it is ended as a whole
+// with one report, instead of spending the stack: no nested conditional goes on to its successor.
 TEST_F(DlgConditionalRun, SelfRunningSubroutinesEndTheInnermostRun) {
     DlgNodeConditional* const cond = Add<DlgNodeConditional>("cond");
     Add<DlgNodeNotes>("after", cond);
@@ -347,11 +347,10 @@ TEST_F(DlgConditionalRun, SelfRunningSubroutinesEndTheInnermostRun) {
         const int32_t id = Play(start);
         EXPECT_EQ(mpManager->FindInstance(id), nullptr) << start;
         EXPECT_EQ(console.Texts(), std::vector<std::string>{"Dlg instance " + std::to_string(id) +
-                                                            " runs nested more than 64 deep: the innermost "
-                                                            "run ends"})
+                                                            " runs nested more than 64 deep: the run ends"})
             << start;
     }
     EXPECT_GT(Count("cond"), 1);
-    EXPECT_EQ(Count("after"), Count("cond"));
+    EXPECT_EQ(Count("after"), 0);
     EXPECT_GT(Count("self"), 1);
 }

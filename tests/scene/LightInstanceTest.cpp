@@ -3,23 +3,29 @@
 // effective colour, the renderer's view of the light and the light's end with its agent.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "foundation/Console.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
 #include "object/MetaContainers.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
+#include "object/PropertyValue.h"
 #include "render/RenderDeviceState.h"
 #include "render/effects/RenderInputs.h"
 #include "scene/AgentModules.h"
 #include "scene/LightInstance.h"
+#include "scene/LightInstanceMeta.h"
 #include "scene/LightType.h"
 #include "scene/Node.h"
 #include "scene/SceneLightGroup.h"
+#include "tests/object/CacheTestSupport.h"
+#include "tests/object/StreamTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace cvtest {
@@ -340,6 +346,45 @@ TEST(LightTypeText, FromString) {
         EXPECT_EQ(LightType::FromString(value, String(c.text)), c.accepted) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
     }
+}
+
+// Only the light module makes lights: a property file that names the light type as a key's type is
+// refused like any other value reflection cannot make, with one console error and no key, instead of
+// running a light's destructor on memory no light was made in.
+TEST(LightInstanceValue, PropertyFileNamingTheLightTypeIsRefused) {
+    CacheWorld world;
+    RegisterLightMetaClassDescriptions();
+    MetaClassDescription* const lightType = GetMetaClassDescription<LightInstance>();
+    PropertyValue value;
+    EXPECT_FALSE(value.Set(nullptr, lightType));
+    EXPECT_EQ(value.Get(), nullptr);
+
+    PropertySet written;
+    written.SetKeyValue(Symbol("Lamp"), int32_t(5));
+    std::vector<uint8_t> bytes;
+    {
+        MetaStream s;
+        ASSERT_TRUE(OpenWrite(s, bytes, Format::Plain));
+        ASSERT_TRUE(PerformMetaSerialize(s, &written, GetMetaClassDescription<PropertySet>()));
+        ASSERT_TRUE(s.Close());
+    }
+    // The value's type is stored as its 64-bit symbol: the number's becomes the light's.
+    const uint64_t numberType = GetMetaClassDescription<int32_t>()->GetTypeSymbol().GetCRC();
+    const uint64_t light = lightType->GetTypeSymbol().GetCRC();
+    int replaced = 0;
+    for (size_t i = 0; i + sizeof numberType <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], &numberType, sizeof numberType) == 0) {
+            std::memcpy(&bytes[i], &light, sizeof light);
+            ++replaced;
+        }
+    ASSERT_EQ(replaced, 1);
+    PropertySet read;
+    MetaStream s;
+    ASSERT_TRUE(OpenRead(s, bytes));
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    EXPECT_FALSE(PerformMetaSerialize(s, &read, GetMetaClassDescription<PropertySet>()));
+    EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u);
+    EXPECT_EQ(read.GetNumKeys(false), 0);
 }
 
 } // namespace

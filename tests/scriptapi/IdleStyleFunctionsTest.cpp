@@ -88,6 +88,26 @@ TEST_F(IdleStyleFunctions, SlotDefaultsChangeInPlace) {
               "done");
 }
 
+// A slot object outlives its value when the preference key goes: it then changes nothing, neither freed
+// memory nor a slot stored since.
+TEST_F(IdleStyleFunctions, SlotDefaultsOfARemovedKeyChangeNothing) {
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    prefs->SetKeyValue(Symbol("Idle Defaults: Idle Slot 3"), IdleSlotDefaults());
+    Eval("slot = IdleGetSlotDefaults('Idle Defaults: Idle Slot 3')");
+    Eval("PropertyRemove(GetPreferences(), 'Idle Defaults: Idle Slot 3')");
+    ASSERT_EQ(Stored("Idle Defaults: Idle Slot 3"), nullptr);
+    prefs->SetKeyValue(Symbol("Idle Defaults: Idle Slot 4"), IdleSlotDefaults());
+    EXPECT_EQ(Eval("IdleSetSlotDefaultsBasePriority(slot, 7)\n"
+                   "IdleSetSlotDefaultsTransitionTime(slot, 'in', 2)\n"
+                   "slot = nil return 'done'"),
+              "done");
+    const IdleSlotDefaults* const other = Stored("Idle Defaults: Idle Slot 4");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->mBasePriority, 100);
+    EXPECT_FLOAT_EQ(other->mTransitionInDefault.mTransitionTime, 0.25f);
+    prefs->RemoveKey(Symbol("Idle Defaults: Idle Slot 4"));
+}
+
 // Persistent switches: slot 6 changes nothing, 0 sets all five; manual control makes all persistent,
 // after which slot 2 can be switched off alone.
 TEST_F(IdleStyleFunctions, PersistentAndManualSwitches) {

@@ -247,6 +247,21 @@ TEST_F(SceneFunctionsTest, DeleteAgentGoesWhetherTransientOrNot) {
     Scene::UpdateAll(); // the queued destruction finds nothing left
 }
 
+// A destroy callback that deletes its own agent's record again (or destroys the agent) while the record
+// goes: the record goes once, and the other agents stay.
+TEST_F(SceneFunctionsTest, DeleteAgentFromItsOwnDestroyCallback) {
+    AddStreetAgent("hero");
+    AddStreetAgent("lamp");
+    Run("calls = 0 AgentAddOnDestroyCallback('hero', function() calls = calls + 1 "
+        "SceneDeleteAgent('street', 'hero') AgentDestroy('hero') end)");
+    Run("SceneDeleteAgent('street', 'hero')");
+    EXPECT_EQ(Run("return calls"), "1");
+    EXPECT_EQ(Agent::FindAgent(Symbol("hero")), nullptr);
+    EXPECT_EQ(mpStreet->FindAgentInfo(Symbol("hero")), nullptr);
+    EXPECT_EQ(Run("return table.concat(SceneGetAgentNames('street'), ',')"), "lamp");
+    Scene::UpdateAll();
+}
+
 TEST_F(SceneFunctionsTest, CaptureAndRestoreAgents) {
     Agent* const hero = AddStreetAgent("hero");
     struct CaptureCase {
