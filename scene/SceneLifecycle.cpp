@@ -64,16 +64,18 @@ void Scene::Remove() {
     ProcessPendingAgentDestroys();
 
     for (AgentInfo* info = mAgentList.GetHead(); info;) {
-        AgentInfo* const next = AgentList::GetNext(info);
+        bool drop = false;
         if (info->mpAgent) {
             info->mpAgent->DetachNodeHierarchy();
             Agent::Teardown(info->mpAgent);
             ReleaseRuntimeProps(*info);
             // Records made at run time do not outlive the opening; the others come back with the next.
-            if (info->IsTransient()) {
-                DropAgentInfo(info);
-            }
+            drop = info->IsTransient();
         }
+        // Taken once the agent is gone: its destroy callbacks may have deleted the records after it.
+        AgentInfo* const next = AgentList::GetNext(info);
+        if (drop)
+            DropAgentInfo(info);
         info = next;
     }
 

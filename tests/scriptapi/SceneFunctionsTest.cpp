@@ -262,6 +262,21 @@ TEST_F(SceneFunctionsTest, DeleteAgentFromItsOwnDestroyCallback) {
     Scene::UpdateAll();
 }
 
+// While the scene closes, a destroy callback that deletes the records of agents after its own: each agent
+// goes once, and the closing goes on with the records that are left.
+TEST_F(SceneFunctionsTest, DeleteAgentWhileTheSceneCloses) {
+    AddStreetAgent("hero");
+    AddStreetAgent("lamp");
+    AddStreetAgent("door");
+    Run("gone = '' for _, name in ipairs({'hero', 'lamp', 'door'}) do AgentAddOnDestroyCallback(name, "
+        "function() gone = gone .. name .. ',' SceneDeleteAgent('street', 'lamp') "
+        "SceneDeleteAgent('street', 'door') end) end");
+    Run("SceneRemoveAll()");
+    EXPECT_EQ(Run("return gone"), "hero,lamp,door,");
+    EXPECT_EQ(Agent::FindAgent(Symbol("lamp")), nullptr);
+    EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
+}
+
 TEST_F(SceneFunctionsTest, CaptureAndRestoreAgents) {
     Agent* const hero = AddStreetAgent("hero");
     struct CaptureCase {
