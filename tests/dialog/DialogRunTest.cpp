@@ -54,6 +54,20 @@ protected:
         Frame();
     }
 
+    // The dialog "C" of the run, left by a continue while its choice "talk" showed its one line: that
+    // exchange has ended, and back in "C" the item ends at the next update and the choices come again.
+    void ExpectTalkEndedAndResumes(int32_t id) {
+        DialogInstance* const run = Instance(id);
+        DialogBranchInstance* const left =
+            run->FindDialogInstanceByDialogName(String("C"))->GetCurrentBranchInstance();
+        ASSERT_NE(left->GetCurrentItemInstance(), nullptr);
+        EXPECT_TRUE(left->GetCurrentItemInstance()->IsExchangeDone());
+        Continue(id, "C");
+        Frame();
+        EXPECT_EQ(run->GetCurrentItemInstance(), nullptr);
+        EXPECT_EQ(run->GetChoiceName(0), "talk");
+    }
+
     Ptr<DialogDialog> mpA;
     Ptr<DialogDialog> mpB;
 };
@@ -136,15 +150,7 @@ TEST_F(DialogRuns, ATimedTextEndsTheExchangeOfItsOwnDialog) {
     EXPECT_EQ(hello->GetItem()->mName, "hello");
     EXPECT_FALSE(hello->IsExchangeDone());
     EXPECT_EQ(run->GetNumChoices(), 0);
-    DialogBranchInstance* const branchLeft =
-        run->FindDialogInstanceByDialogName(String("C"))->GetCurrentBranchInstance();
-    ASSERT_NE(branchLeft->GetCurrentItemInstance(), nullptr);
-    EXPECT_TRUE(branchLeft->GetCurrentItemInstance()->IsExchangeDone());
-    // Back in "C", the item that had played out ends at the next update and its choices come again.
-    Continue(id, "C");
-    Frame();
-    EXPECT_EQ(run->GetCurrentItemInstance(), nullptr);
-    EXPECT_EQ(run->GetChoiceName(0), "talk");
+    ExpectTalkEndedAndResumes(id);
 }
 
 // A choice replaced while its timed text shows takes only that text with it: the text of the dialog left
@@ -165,14 +171,7 @@ TEST_F(DialogRuns, AReplacedChoiceTakesOnlyItsOwnTimedText) {
     Frame(2);
     run->SelectChoice(1);
     Frame(12);
-    DialogBranchInstance* const branchLeft =
-        run->FindDialogInstanceByDialogName(String("C"))->GetCurrentBranchInstance();
-    ASSERT_NE(branchLeft->GetCurrentItemInstance(), nullptr);
-    EXPECT_TRUE(branchLeft->GetCurrentItemInstance()->IsExchangeDone());
-    Continue(id, "C");
-    Frame();
-    EXPECT_EQ(run->GetCurrentItemInstance(), nullptr);
-    EXPECT_EQ(run->GetChoiceName(0), "talk");
+    ExpectTalkEndedAndResumes(id);
 }
 
 // A branch set on a dialog that is not the active one changes that dialog alone; a later continue to it
