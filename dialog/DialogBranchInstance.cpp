@@ -74,6 +74,11 @@ void DialogBranchInstance::NotifyRunOfChoices() {
 }
 
 void DialogBranchInstance::Continue() {
+    // A dialog continued back to while an item of this branch still plays resumes where it stood: the item
+    // plays on, and its end goes on with the branch, rather than the item starting again or the choices
+    // being offered over it.
+    if (mpItemInstance)
+        return;
     const CallScope call(*this);
     mTransition = eTransitionNone;
     StartBackgroundChore();

@@ -227,9 +227,25 @@ void DialogInstance::NotifyNewChoices() {
 
 void DialogInstance::ExchangeDone() {
     const DialogCallScope call(mCallDepth);
-    if (mpSoloItemInstance)
+    if (mpSoloItemInstance) {
         mpSoloItemInstance->SetExchangeDone(true);
-    else if (DialogDialogInstance* const active = GetActiveDialogInstance())
+        return;
+    }
+    // The text that ended belongs to the item that waits for it: a dialog left by a continue still shows
+    // its exchange, whose end must not cut the new dialog's exchange short. The active dialog is asked
+    // first; without a waiting item the active dialog's exchange ends, as before.
+    DialogDialogInstance* const active = GetActiveDialogInstance();
+    const auto awaits = [](const DialogDialogInstance* dialog) -> DialogItemInstance* {
+        const DialogBranchInstance* const branch = dialog ? dialog->GetCurrentBranchInstance() : nullptr;
+        DialogItemInstance* const item = branch ? branch->GetCurrentItemInstance() : nullptr;
+        return item && item->AwaitsEndedTimedText() ? item : nullptr;
+    };
+    DialogItemInstance* waiting = awaits(active);
+    for (auto it = mDialogInstances.begin(); !waiting && it != mDialogInstances.end(); ++it)
+        waiting = awaits(it->second.get());
+    if (waiting)
+        waiting->SetExchangeDone(true);
+    else if (active)
         active->ExchangeDone();
 }
 

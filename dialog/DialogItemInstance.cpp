@@ -111,8 +111,12 @@ void DialogItemInstance::Execute() {
     for (int i = 0, n = exchange->GetNumLines(); i < n; ++i)
         if (const Ptr<DialogLine> line = exchange->GetLine(i))
             lineIDs.PushBack(line->mLangResProxy.mLangID);
-    DialogUI::AddTimedText(mDialogInstanceID, lineIDs);
+    mpTimedText = DialogUI::AddTimedText(mDialogInstanceID, lineIDs);
     ReleaseExchangeController(false);
+}
+
+bool DialogItemInstance::AwaitsEndedTimedText() const {
+    return mpTimedText && !mbExchangeDone && !DialogUI::IsTimedTextPlaying(mpTimedText);
 }
 
 void DialogItemInstance::TakeOutOfPlay() {

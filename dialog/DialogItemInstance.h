@@ -13,6 +13,7 @@
 class C3Texture;
 class DialogExchange;
 class PlaybackController;
+class TimedText;
 
 // Made by the branch instance that plays the item, by a run for a solo item, and for a moment to read an
 // item's choice texts, to reset its state or to test whether it is available (run id -1, priority 0).
@@ -92,6 +93,8 @@ public:
     Ptr<PlaybackController> GetPlaybackController() const;
     int32_t GetExitTrigger() const { return mExitTrigger; }
     bool IsExchangeDone() const { return mbExchangeDone; }
+    // Whether the exchange plays as a timed text that has ended while the exchange is not done yet.
+    bool AwaitsEndedTimedText() const;
     MetaClassDescription* GetMetaClassDescription() override;
 
 private:
@@ -111,6 +114,8 @@ private:
     bool mbExchangeBegun = false;
     String mNextBranch;
     Ptr<PlaybackController> mpExchangePBC;
+    // The timed text the exchange plays as, when it has no chore; only compared, never followed.
+    const TimedText* mpTimedText = nullptr;
     int32_t mExitTrigger = 0;
     bool mbOutOfPlay = false;
 };

@@ -185,6 +185,17 @@ CVArchive::~CVArchive() {
                 << "Archive " << ConsoleFileName(mPath) << " was destroyed with " << open
                 << " entry files still open: they read nothing more";
         }
+        // Files being written into the archive can no longer be committed: their handles close now, so
+        // that further writes and the close through the file system fail instead of reaching this
+        // archive. Their bytes stay in location slot 4.
+        for (FileInterface* f : s.mWritingFiles) {
+            ConsoleLine(eConsoleError, kChannel)
+                << "Archive " << ConsoleFileName(mPath) << " was destroyed while "
+                << ConsoleFileName(f->GetName()) << " was being written into it: not committed";
+            f->Close();
+            f->SetOwner(nullptr);
+        }
+        s.mWritingFiles.clear();
         // The cache belongs to the reading state; the buffer is shared by every archive, so only
         // the last one gives it back.
         while (ArchiveCacheEntry* entry = s.mCache.PopHead()) {

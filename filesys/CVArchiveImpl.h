@@ -139,6 +139,7 @@ struct CVArchive::Impl {
 
     // Writer.
     FileNameMap mWrittenFiles; // temporary file name in slot 4 -> entry name
+    std::set<FileInterface*> mWritingFiles; // those files, open until committed
     int32_t mWriteCount = 0;
     Set<Symbol> mQueuedNames;
     std::vector<String> mQueuedFolders;

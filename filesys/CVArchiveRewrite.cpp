@@ -292,6 +292,7 @@ FileInterface* CVArchive::OpenEntryForWriting(const String& entryName) {
     }
     CriticalSectionLock lock(&mpImpl->mLock);
     mpImpl->mWrittenFiles[name] = entry;
+    mpImpl->mWritingFiles.insert(file);
     // Closing it through the file system comes back here, which commits it.
     file->SetOwner(this);
     return file;
@@ -306,6 +307,7 @@ bool CVArchive::CloseFile(FileInterface* file) {
     String entry;
     {
         CriticalSectionLock lock(&mpImpl->mLock);
+        mpImpl->mWritingFiles.erase(file);
         const auto it = mpImpl->mWrittenFiles.find(name);
         if (it != mpImpl->mWrittenFiles.end()) {
             entry = it->second;

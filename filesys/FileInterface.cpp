@@ -7,24 +7,52 @@
 #include "foundation/GlobalHeap.h"
 #include "foundation/ScratchBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 struct FileInterface::LockImpl {
     CriticalSection mSection;
 };
 
+namespace {
+// Guards every file's owner and every directory's list of owned files.
+CriticalSection& OwnerLock() {
+    static CriticalSection lock;
+    return lock;
+}
+} // namespace
+
 FileInterface::FileInterface() : mpLock(new LockImpl) {}
 
 FileInterface::~FileInterface() {
-    mpOwner = nullptr;
+    SetOwner(nullptr);
     delete mpLock;
 }
 
 void FileInterface::SetOwner(FileSys_Directory* owner) {
+    CriticalSectionLock lock(&OwnerLock());
+    FileSys_Directory* const old = mpOwner.get();
+    if (old == owner)
+        return;
+    if (old) {
+        std::vector<FileInterface*>& files = old->mOwnedFiles;
+        files.erase(std::remove(files.begin(), files.end(), this), files.end());
+    }
     mpOwner = owner;
+    if (owner)
+        owner->mOwnedFiles.push_back(this);
 }
+
 FileSys_Directory* FileInterface::GetOwner() const {
+    CriticalSectionLock lock(&OwnerLock());
     return mpOwner.get();
+}
+
+void FileInterface::ReleaseOwnedFiles(FileSys_Directory& dir) {
+    CriticalSectionLock lock(&OwnerLock());
+    for (FileInterface* file : dir.mOwnedFiles)
+        file->mpOwner = nullptr;
+    dir.mOwnedFiles.clear();
 }
 
 bool FileInterface::Prefetch(int32_t, int32_t, int) {

@@ -71,6 +71,9 @@ public:
     // The directory that opened the file (null for files made directly); it closes and deletes it.
     void SetOwner(FileSys_Directory* owner);
     FileSys_Directory* GetOwner() const;
+    // By a directory as it goes: the files it owns are left without an owner (closing one through the
+    // file system then closes and deletes it directly).
+    static void ReleaseOwnedFiles(FileSys_Directory& dir);
     uint32_t GetFlags() const { return mFlags; }
 
 protected:

@@ -46,6 +46,7 @@ void FileSys_Directory::SetMountKinds(const MountKind* kinds, int count) {
 
 FileSys_Directory::~FileSys_Directory() {
     const MountChangeScope change;
+    FileInterface::ReleaseOwnedFiles(*this);
     if (FileSysBase* fs = FileSysBase::Get())
         fs->ForgetDirectory(this);
     if (mpParent) {

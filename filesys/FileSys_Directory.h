@@ -160,5 +160,9 @@ protected:
     String mPath;
 
 private:
+    friend class FileInterface;
     FileSys_Directory* mpParent = nullptr; // a deleted child leaves its parent's list
+    // The files whose owner this directory is, kept by FileInterface::SetOwner: a file left open when
+    // its directory goes loses its owner instead of keeping a pointer to the dead directory.
+    std::vector<FileInterface*> mOwnedFiles;
 };

@@ -124,6 +124,13 @@ TimedText* DialogUI::FindTimedText(int32_t instanceID) {
     return nullptr;
 }
 
+bool DialogUI::IsTimedTextPlaying(const TimedText* text) {
+    for (const std::unique_ptr<TimedText>& held : Get().mTimedTexts)
+        if (held.get() == text)
+            return !held->IsDone();
+    return false;
+}
+
 void DialogUI::Reset() {
     DialogUI& ui = Get();
     if (ui.mbUpdating) {

@@ -78,6 +78,8 @@ public:
     // next update.
     static void DropDialogTimedTexts(int32_t instanceID);
     static TimedText* FindTimedText(int32_t instanceID);
+    // Whether the timed text still plays: held and not finished.
+    static bool IsTimedTextPlaying(const TimedText* text);
     int32_t GetTimedTextCount() const { return static_cast<int32_t>(mTimedTexts.size()); }
     // Deletes every timed text without telling anyone.
     static void Reset();

@@ -369,5 +369,32 @@ TEST_F(DialogBranchPlay, AReplacedItemsTimedTextEndsWithIt) {
     EXPECT_GE(frames, 10);
 }
 
+// A dialog continued back to while its enter item still plays lets that item play on: it does not start
+// again, and the choices come only after it has ended.
+TEST_F(DialogBranchPlay, ADialogResumedMidItemLetsTheItemPlayOn) {
+    AddExchange(*Item(*mpStart, DialogBranch::eEnterItems, "hi"), {1});
+    Item(*mpStart, DialogBranch::eChoiceItems, "C");
+    Item(*AddDialog("elsewhere")->GetBranch(0), DialogBranch::eChoiceItems, "wait");
+    DialogInstance* const run = Run();
+    EXPECT_EQ(Order(), "hi;");
+    EXPECT_TRUE(mManager.ContinueDialog(mID, String("elsewhere"), String()));
+    Frame();
+    EXPECT_EQ(run->GetChoiceName(0), "wait");
+    EXPECT_TRUE(mManager.ContinueDialog(mID, String("talk"), String()));
+    Frame();
+    EXPECT_EQ(Order(), "hi;");
+    EXPECT_EQ(run->GetNumChoices(), 0);
+    ASSERT_NE(run->GetCurrentItemInstance(), nullptr);
+    EXPECT_EQ(run->GetCurrentItemInstance()->GetItem()->mName, "hi");
+    int frames = 0;
+    while (frames < 40 && run->GetNumChoices() == 0) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_GE(frames, 5);
+    EXPECT_EQ(Order(), "hi;");
+    EXPECT_EQ(run->GetChoiceName(0), "C");
+}
+
 } // namespace
 } // namespace dialogtest

@@ -111,6 +111,42 @@ TEST_F(DialogRuns, DialogsResumeWhereTheyStood) {
     EXPECT_EQ(BranchOf(run->FindDialogInstanceByDialogName(String("b"))), "start");
 }
 
+// A dialog left by a continue while its exchange shows as timed text keeps that text to itself: its end
+// finishes the left dialog's exchange, not the exchange the new dialog has begun meanwhile.
+TEST_F(DialogRuns, ATimedTextEndsTheExchangeOfItsOwnDialog) {
+    const Ptr<DialogDialog> left = AddDialog("C");
+    const Ptr<DialogItem> talk = AddItem(*left->GetBranch(0), DialogBranch::eChoiceItems, "talk");
+    AddExchange(*talk, {1});
+    const Ptr<DialogDialog> joined = AddDialog("D");
+    // Three lines: three times as long as the one line of "talk".
+    AddExchange(*AddItem(*joined->GetBranch(0), DialogBranch::eEnterItems, "hello"), {1, 2, 1});
+    AddItem(*joined->GetBranch(0), DialogBranch::eChoiceItems, "bye");
+    const int32_t id = Run("C");
+    Frame();
+    DialogInstance* const run = Instance(id);
+    run->SelectChoice(0);
+    Frame(3);
+    Continue(id, "D");
+    ASSERT_NE(run->GetCurrentItemInstance(), nullptr);
+    EXPECT_EQ(run->GetCurrentItemInstance()->GetItem()->mName, "hello");
+    // A second later the one line of "talk" has ended, the three of "hello" have not.
+    Frame(10);
+    DialogItemInstance* const hello = run->GetCurrentItemInstance();
+    ASSERT_NE(hello, nullptr);
+    EXPECT_EQ(hello->GetItem()->mName, "hello");
+    EXPECT_FALSE(hello->IsExchangeDone());
+    EXPECT_EQ(run->GetNumChoices(), 0);
+    DialogBranchInstance* const branchLeft =
+        run->FindDialogInstanceByDialogName(String("C"))->GetCurrentBranchInstance();
+    ASSERT_NE(branchLeft->GetCurrentItemInstance(), nullptr);
+    EXPECT_TRUE(branchLeft->GetCurrentItemInstance()->IsExchangeDone());
+    // Back in "C", the item that had played out ends at the next update and its choices come again.
+    Continue(id, "C");
+    Frame();
+    EXPECT_EQ(run->GetCurrentItemInstance(), nullptr);
+    EXPECT_EQ(run->GetChoiceName(0), "talk");
+}
+
 // A branch set on a dialog that is not the active one changes that dialog alone; a later continue to it
 // goes on from there.
 TEST_F(DialogRuns, ABranchSetOnAnotherDialog) {

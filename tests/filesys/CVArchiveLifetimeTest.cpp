@@ -50,6 +50,25 @@ TEST(CVArchiveLifetime, EntryFileOutlivesItsArchive) {
     }
 }
 
+// A file being written into an archive that goes before the file is closed (a folder unmounted while
+// a save is written) commits nothing: further writes and closing it through the file system fail
+// without reaching the dead archive.
+TEST(CVArchiveLifetime, FileWrittenIntoAGoneArchive) {
+    ArchiveWorld world;
+    ASSERT_TRUE(world.Build("save.cvarch", {{"old.txt", "old"}}, {}));
+    CVArchive* archive = new CVArchive;
+    archive->Open(world.ArchivePath("save.cvarch"));
+    FileInterface* file = archive->OpenEntryForWriting("slot.save");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Write("saved", 5), 5);
+    delete archive;
+    EXPECT_EQ(file->Write("more", 4), 0);
+    EXPECT_FALSE(world.Fs().CloseFile(file));
+    CVArchive reread;
+    reread.Open(world.ArchivePath("save.cvarch"));
+    EXPECT_EQ(reread.GetEntryCount(), 1);
+}
+
 // A rewrite that moves the data leaves entry files opened before it reading nothing rather than the
 // bytes that now lie where their entry was; files opened afterwards read the new layout.
 TEST(CVArchiveLifetime, EntryFileOpenAcrossARewrite) {

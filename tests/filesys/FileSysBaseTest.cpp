@@ -590,3 +590,26 @@ TEST(FileSysBase, MediaErrors) {
                   std::find(std::begin(codes), std::end(codes), code) != std::end(codes))
             << code;
 }
+
+// A file left open when the folder that opened it goes (a folder unmounted while a stream reads from it)
+// loses its owner: it still reads, and closing it through the file system closes and deletes it without
+// reaching the dead folder.
+TEST(FileSysBase, FileOutlivesItsFolder) {
+    cvtest::TempDir temp;
+    temp.WriteFile("tmp/b.txt", "bytes");
+    FileSysBase fs(FileSysBase::WorkerMode::Manual);
+    DirectoryWin32* doomed = new DirectoryWin32(String(temp.Path()) + "/tmp", false);
+    fs.AddDirectory(doomed, true);
+    FileInterface* first = fs.OpenFile("b.txt", eFileRead, 1);
+    FileInterface* second = fs.OpenFile("b.txt", eFileRead, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetOwner(), doomed);
+    EXPECT_TRUE(fs.CloseFile(second));
+    delete doomed;
+    EXPECT_EQ(first->GetOwner(), nullptr);
+    char text[5] = {};
+    EXPECT_EQ(first->Read(text, 5), 5);
+    EXPECT_EQ(std::string(text, 5), "bytes");
+    EXPECT_TRUE(fs.CloseFile(first));
+}
