@@ -448,6 +448,8 @@ private:
     bool mbHidden = false;
     bool mbRenderObjectsPrepared = false;
     bool mbClosing = false;
+    // A removal runs: one that a script callback asks for meanwhile is left to it.
+    bool mbRemoving = false;
     bool mbPreloadable = true;
     String mName;
     AgentList mAgentList;

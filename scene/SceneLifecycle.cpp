@@ -52,6 +52,9 @@ void Scene::Open() {
 }
 
 void Scene::Remove() {
+    if (mbRemoving)
+        return;
+    mbRemoving = true;
     mbClosing = true;
     mCameraChangeCallbacks.Clear();
     // Pending controller changes and their callbacks run while the scene's agents still exist.
@@ -96,12 +99,21 @@ void Scene::Remove() {
     }
     mbRenderObjectsPrepared = false;
     mbActive = false;
+    mbRemoving = false;
     if (ownsItself)
         type->Delete(this); // closed by now, its destructor's own removal does nothing more
 }
 
 void Scene::RemoveAll() {
     gSceneHooks.mReset.Call();
-    while (Scene* const scene = GetOpenScenes().GetHead())
+    // A scene whose removal runs already (a destroy callback of its agents asked for this one) ends it
+    // itself; removing it again from here would tear down what that removal still walks.
+    for (;;) {
+        Scene* scene = GetOpenScenes().GetHead();
+        while (scene && scene->mbRemoving)
+            scene = OpenSceneList::GetNext(scene);
+        if (!scene)
+            return;
         scene->Remove();
+    }
 }

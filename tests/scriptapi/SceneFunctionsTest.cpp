@@ -277,6 +277,17 @@ TEST_F(SceneFunctionsTest, DeleteAgentWhileTheSceneCloses) {
     EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
 }
 
+// A destroy callback that closes every scene while its own scene closes: the closing under way ends the
+// scene once, every agent going.
+TEST_F(SceneFunctionsTest, RemoveAllFromADestroyCallbackWhileClosing) {
+    AddStreetAgent("hero");
+    AddStreetAgent("lamp");
+    Run("n = 0 AgentAddOnDestroyCallback('hero', function() n = n + 1 SceneRemoveAll() end)");
+    Run("SceneRemoveAll()");
+    EXPECT_EQ(Run("return n"), "1");
+    EXPECT_EQ(Agent::FindAgent(Symbol("lamp")), nullptr);
+}
+
 TEST_F(SceneFunctionsTest, CaptureAndRestoreAgents) {
     Agent* const hero = AddStreetAgent("hero");
     struct CaptureCase {
