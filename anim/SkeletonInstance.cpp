@@ -367,8 +367,8 @@ bool SkeletonInstance::AddAnimatedValue(PlaybackController* controller, Animatio
         const int32_t index = skeleton->FindEntryIndex(value->mName);
         if (index >= 0 && index < mNodes.GetSize()) {
             SklBoneShape shape = GetBoneShape(index);
-            if (!mNodes[index]->SetHomogeneousMode(homogeneous, skeleton->GetEntry(index).mAnimTranslationScale,
-                                                   shape))
+            if (!mNodes[index]->SetHomogeneousMode(homogeneous,
+                                                   skeleton->GetEntry(index).mAnimTranslationScale, shape))
                 return false;
             SetBoneShape(index, shape);
             return EnsurePoseMixer() && mpPoseMixer->AddPoseValue(controller, value, weight);
@@ -473,9 +473,8 @@ void SkeletonInstance::EvaluatePass(int pass, SkeletonPosePrefetch* ahead) {
                 if (pass == 0 && !additive && n == kLanes) {
                     SklNodeData* const group[kLanes] = {mNodes[first].get(), mNodes[first + 1].get(),
                                                         mNodes[first + 2].get(), mNodes[first + 3].get()};
-                    if (SklNodeData::ApplyWholeAnimatedTransformLanes(group, shapes + first,
-                                                                      pose.mpValue[first / kLanes],
-                                                                      pose.mpContribution + first))
+                    if (SklNodeData::ApplyWholeAnimatedTransformLanes(
+                            group, shapes + first, pose.mpValue[first / kLanes], pose.mpContribution + first))
                         continue;
                 }
                 for (int32_t i = first; i < first + n; ++i) {

@@ -26,8 +26,8 @@ Vector3Lanes GatherVectorLanes(const Vector3* const (&in)[kLanes]) {
 } // namespace
 
 bool SklNodeData::ApplyWholeAnimatedTransformLanes(SklNodeData* const (&bones)[kLanes],
-                                                   const SklBoneShape* shapes, const SkeletonPoseLanes& values,
-                                                   const float* weights) {
+                                                   const SklBoneShape* shapes,
+                                                   const SkeletonPoseLanes& values, const float* weights) {
     for (int32_t k = 0; k < kLanes; ++k) {
         const SklNodeData& bone = *bones[k];
         if (bone.IsGlobalTransformValid() || (bone.mBoneFlags & eDrivenByIK) || !(weights[k] > kWholeWeight))

@@ -83,8 +83,8 @@ int32_t DlgInstance::TakeStopPath() {
 int32_t DlgInstance::Update() {
     const SteppedRun stepped;
     if (stepped.TooDeep() && !sNestingTooDeep) {
-        ConsoleLine(eConsoleError, kDlgChannel)
-            << "Dlg instance " << GetID() << " runs nested more than " << kMaxNestedRuns << " deep: the run ends";
+        ConsoleLine(eConsoleError, kDlgChannel) << "Dlg instance " << GetID() << " runs nested more than "
+                                                << kMaxNestedRuns << " deep: the run ends";
         sNestingTooDeep = true;
     }
     if (!mbVisitorsNotified) {

@@ -138,7 +138,7 @@ struct CVArchive::Impl {
     std::vector<int64_t> mChunkStarts; // stored offset of each chunk from the data start, and the end
 
     // Writer.
-    FileNameMap mWrittenFiles; // temporary file name in slot 4 -> entry name
+    FileNameMap mWrittenFiles;              // temporary file name in slot 4 -> entry name
     std::set<FileInterface*> mWritingFiles; // those files, open until committed
     int32_t mWriteCount = 0;
     Set<Symbol> mQueuedNames;

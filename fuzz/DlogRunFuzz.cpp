@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         game.mpManager->RunDlg(Ptr<DlgContext>(new DlgContext(handle, eDlgMode_Run, game.mpManager)), start,
                                true);
         DlgEvaluationResult found;
-        game.mpManager->EvaluateToNode(found,
-                                       Ptr<DlgContext>(new DlgContext(handle, eDlgMode_Evaluate, game.mpManager)),
-                                       Handle<Dlg>(), anyKind, start, DlgObjID::Null(), false);
+        game.mpManager->EvaluateToNode(
+            found, Ptr<DlgContext>(new DlgContext(handle, eDlgMode_Evaluate, game.mpManager)), Handle<Dlg>(),
+            anyKind, start, DlgObjID::Null(), false);
     }
     for (int i = 0; i < kDlogRunFrames; ++i)
         game.Frame(kDlogRunFrameSeconds);
@@ -62,7 +62,8 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
             dlg.FindNode(DlgObjID("notes"))->mNext.SetTarget(DlgObjID("cancel"));
         } else if (variant == 2) {
             auto* const jump = dynamic_cast<DlgNodeJump*>(dlg.FindNode(DlgObjID("jump")));
-            auto* const conditional = dynamic_cast<DlgNodeConditional*>(dlg.FindNode(DlgObjID("conditional")));
+            auto* const conditional =
+                dynamic_cast<DlgNodeConditional*>(dlg.FindNode(DlgObjID("conditional")));
             DlgChild* const kase = conditional->mCases.GetChild(0);
             kase->mDlgObjID = DlgObjID("case");
             kase->mLink.SetTarget(jump->mDlgObjID);

@@ -85,9 +85,8 @@ bool SaveGame::Update() {
         // A script the game's folders do not hold would start nothing: torn down, the game would idle,
         // empty. The running game stays instead.
         if (!ScriptManager::ScriptFileExists(name)) {
-            ConsoleLine(eConsoleError, kSaveGameChannel)
-                << "The game cannot start afresh from " << name
-                << ": the script is not in the game's folders";
+            ConsoleLine(eConsoleError, kSaveGameChannel) << "The game cannot start afresh from " << name
+                                                         << ": the script is not in the game's folders";
             return false;
         }
         TearDownWorld();

@@ -58,7 +58,7 @@ int PhonemeTableSetObjectName(void* obj, Desc*, Member*, void* userData) {
 // Fails when an entry names a resource that cannot be loaded.
 int PhonemeTableLoadDependents(void* obj, Desc*, Member*, void*) {
     return obj && !static_cast<const PhonemeTable*>(obj)->LoadEntryAnimations() ? eMetaOp_Fail
-                                                                               : eMetaOp_Succeed;
+                                                                                : eMetaOp_Succeed;
 }
 
 int PhonemeTableLoadEntryAnimations(void* obj, Desc*, Member*, void*) {

@@ -32,8 +32,8 @@ bool Rule::SerializeUnbound(MetaStream& stream) {
     const bool conditionsDropped = mConditions.DropSubGroupsBesideItems();
     const bool actionsDropped = mActions.DropSubGroupsBesideItems();
     if (conditionsDropped || actionsDropped)
-        ConsoleLine(eConsoleError, "") << "The rule " << mName
-                                       << " held nested groups beside items, never used: they are dropped";
+        ConsoleLine(eConsoleError, "")
+            << "The rule " << mName << " held nested groups beside items, never used: they are dropped";
     SetTargetProps(GameLogic::GetPropsHandle());
     return ok;
 }

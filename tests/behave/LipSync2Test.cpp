@@ -185,8 +185,9 @@ TEST_F(LipSync2Test, TableWithAMissingResourceIsReported) {
     EXPECT_NE(Generated("line.anm", "gaps.ptable"), nullptr);
     EXPECT_EQ(console.Errors(), 1);
     const std::vector<std::string> texts = console.Texts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "\"gaps.ptable\": Failed to load all dependant resources."),
-              texts.end());
+    EXPECT_NE(
+        std::find(texts.begin(), texts.end(), "\"gaps.ptable\": Failed to load all dependant resources."),
+        texts.end());
 }
 
 // Keys at 0.0, 0.5, 0.5, 0.3 and 0.8 get the priorities 1, 2, 2, 2, 3; "Default" keys add nothing.

@@ -190,7 +190,8 @@ TEST_F(PhonemeTableTest, DependentLoadAndValidPhonemes) {
     const struct {
         int op;
         int result;
-    } operations[] = {{eMetaOp_LoadDependentResources, eMetaOp_Fail}, {eMetaOp_VisitHandles, eMetaOp_Succeed}};
+    } operations[] = {{eMetaOp_LoadDependentResources, eMetaOp_Fail},
+                      {eMetaOp_VisitHandles, eMetaOp_Succeed}};
     for (const auto& o : operations)
         EXPECT_EQ(RunMetaOperation(&table, GetMetaClassDescription<PhonemeTable>(), nullptr, o.op, nullptr),
                   o.result)
