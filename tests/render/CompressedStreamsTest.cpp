@@ -159,6 +159,30 @@ TEST(CompressedStreams, IndexGroups) {
         EXPECT_EQ(out[i], expected[i]) << i;
 }
 
+// Each index is stored as 16 bits: a step past either end wraps around, so a jump wider than a 15-bit
+// magnitude is coded as the shorter step the other way (30000 three times from 5 ends at 24469, and 9
+// below 5 is 65532). Whether the indices name vertices the mesh holds is the mesh's check.
+TEST(CompressedStreams, IndicesWrapAtSixteenBits) {
+    Bits bits;
+    bits.Put(15, 4).Put(3, 7).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15);
+    bits.Put(4, 4).Put(2, 7).Put(1, 1).Put(9, 4).Put(0, 1).Put(12, 4);
+    CompressedIndexStream s;
+    s.mFirst = 5;
+    s.mBits = bits.Bytes();
+    uint16_t out[6];
+    ASSERT_TRUE(DecodeCompressedIndices(s, 6, out));
+    const uint16_t expected[6] = {5, 30005, 60005, 24469, 24460, 24472};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(out[i], expected[i]) << i;
+    CompressedIndexStream low;
+    low.mFirst = 5;
+    low.mBits = Bits().Put(4, 4).Put(2, 7).Put(1, 1).Put(9, 4).Put(0, 1).Put(4, 4).Bytes();
+    uint16_t wrapped[3];
+    ASSERT_TRUE(DecodeCompressedIndices(low, 3, wrapped));
+    EXPECT_EQ(wrapped[1], 65532);
+    EXPECT_EQ(wrapped[2], 0);
+}
+
 // Encoded streams decode to their sources: indices exactly, values within the run's quantisation.
 TEST(CompressedStreams, EncoderRoundTrips) {
     const int32_t n = 600; // several runs
@@ -283,7 +307,7 @@ TEST(CompressedStreams, StoredFormsRefuseDamage) {
 }
 
 // Damaged streams end with a failure: bits that end after an empty run, impossible widths, too few
-// bits, empty index groups and indices leaving 16 bits.
+// bits, empty index groups and index groups cut short.
 TEST(CompressedStreams, DamagedStreamsFail) {
     struct Case {
         const char* what;
@@ -314,9 +338,7 @@ TEST(CompressedStreams, DamagedStreamsFail) {
     emptyGroup.Put(3, 4).Put(0, 7);
     Bits below;
     below.Put(4, 4).Put(1, 7).Put(1, 1).Put(9, 4);
-    Bits above;
-    above.Put(15, 4).Put(3, 7).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15);
-    const Bits* const indexCases[] = {&emptyGroup, &below, &above, nullptr};
+    const Bits* const indexCases[] = {&emptyGroup, &below, nullptr};
     for (const Bits* bits : indexCases) {
         CompressedIndexStream s;
         s.mFirst = 5;
