@@ -7,6 +7,7 @@
 #include "object/ObjCacheManager.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
+#include "scene/LightInstance.h"
 #include "scene/Scene.h"
 #include "scene/SceneConsole.h"
 
@@ -19,6 +20,8 @@ void Scene::RenameAgent(Agent* agent, const String& newName) {
         return;
     const String oldRuntimeName = GetAgentRuntimePropsName(agent->GetName());
     agent->SetName(newName);
+    if (LightInstance* const light = LightInstance::FindForAgent(*agent))
+        light->TakeAgentName();
     // The agent's own record: a namesake's record of the new name is not this agent's.
     AgentInfo* const info = FindAgentInfoOf(*agent, Symbol(newName));
     if (!info)
