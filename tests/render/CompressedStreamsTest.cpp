@@ -144,43 +144,36 @@ TEST(CompressedStreams, RepeatedWeights) {
     }
 }
 
+// The indices a stream of first index `first` and these bits decodes to; empty when it fails.
+std::vector<uint16_t> DecodedIndices(uint16_t first, const Bits& bits, int32_t count) {
+    CompressedIndexStream s;
+    s.mFirst = first;
+    s.mBits = bits.Bytes();
+    std::vector<uint16_t> out(static_cast<size_t>(count));
+    if (!DecodeCompressedIndices(s, count, out.data()))
+        out.clear();
+    return out;
+}
+
 // A group of width 0 repeats the previous index k times; signs subtract.
 TEST(CompressedStreams, IndexGroups) {
     Bits bits;
     bits.Put(0, 4).Put(3, 7).Put(0, 1).Put(0, 1).Put(0, 1);
     bits.Put(3, 4).Put(2, 7).Put(1, 1).Put(5, 3).Put(0, 1).Put(7, 3);
-    CompressedIndexStream s;
-    s.mFirst = 40;
-    s.mBits = bits.Bytes();
-    uint16_t out[6];
-    ASSERT_TRUE(DecodeCompressedIndices(s, 6, out));
-    const uint16_t expected[6] = {40, 40, 40, 40, 35, 42};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(out[i], expected[i]) << i;
+    EXPECT_EQ(DecodedIndices(40, bits, 6), (std::vector<uint16_t>{40, 40, 40, 40, 35, 42}));
 }
 
 // Each index is stored as 16 bits: a step past either end wraps around, so a jump wider than a 15-bit
 // magnitude is coded as the shorter step the other way (30000 three times from 5 ends at 24469, and 9
 // below 5 is 65532). Whether the indices name vertices the mesh holds is the mesh's check.
 TEST(CompressedStreams, IndicesWrapAtSixteenBits) {
-    Bits bits;
-    bits.Put(15, 4).Put(3, 7).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15);
-    bits.Put(4, 4).Put(2, 7).Put(1, 1).Put(9, 4).Put(0, 1).Put(12, 4);
-    CompressedIndexStream s;
-    s.mFirst = 5;
-    s.mBits = bits.Bytes();
-    uint16_t out[6];
-    ASSERT_TRUE(DecodeCompressedIndices(s, 6, out));
-    const uint16_t expected[6] = {5, 30005, 60005, 24469, 24460, 24472};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(out[i], expected[i]) << i;
-    CompressedIndexStream low;
-    low.mFirst = 5;
-    low.mBits = Bits().Put(4, 4).Put(2, 7).Put(1, 1).Put(9, 4).Put(0, 1).Put(4, 4).Bytes();
-    uint16_t wrapped[3];
-    ASSERT_TRUE(DecodeCompressedIndices(low, 3, wrapped));
-    EXPECT_EQ(wrapped[1], 65532);
-    EXPECT_EQ(wrapped[2], 0);
+    Bits high;
+    high.Put(15, 4).Put(3, 7).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15);
+    high.Put(4, 4).Put(2, 7).Put(1, 1).Put(9, 4).Put(0, 1).Put(12, 4);
+    EXPECT_EQ(DecodedIndices(5, high, 6), (std::vector<uint16_t>{5, 30005, 60005, 24469, 24460, 24472}));
+    Bits low;
+    low.Put(4, 4).Put(2, 7).Put(1, 1).Put(9, 4).Put(0, 1).Put(4, 4);
+    EXPECT_EQ(DecodedIndices(5, low, 3), (std::vector<uint16_t>{5, 65532, 0}));
 }
 
 // Encoded streams decode to their sources: indices exactly, values within the run's quantisation.
