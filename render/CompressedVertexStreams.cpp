@@ -143,7 +143,7 @@ bool DecodeCompressedRuns(const CompressedRunStream& s, CompressedRunKind kind, 
     if (!outPairs || (kind == eCompressedRun_Directions && !predictions))
         return false;
     if (s.mRangeBits > kMaxFieldBits || s.mXBits > kMaxFieldBits || s.mYBits > kMaxFieldBits ||
-        s.mRunBits == 0 || s.mRunBits > kMaxFieldBits) {
+        s.mRunBits > kMaxFieldBits) {
         ConsoleLine(eConsoleError, kRenderChannel) << "compressed vertex stream with impossible field widths";
         return false;
     }
@@ -162,8 +162,10 @@ bool DecodeCompressedRuns(const CompressedRunStream& s, CompressedRunKind kind, 
         const uint32_t xw = ReadField(bits, s.mXBits);
         const uint32_t yw = ReadField(bits, s.mYBits);
         const uint32_t n = ReadField(bits, s.mRunBits);
-        // A run of no vertices would let a damaged stream spin; a width beyond 32 cannot be read.
-        if (bits.HasOverrun() || n == 0 || xw > kMaxFieldBits || yw > kMaxFieldBits) {
+        // A run of no vertices covers none and the next run carries on; it cannot spin, as every run
+        // header takes at least its flag bit and the stream's bits run out. A width beyond 32 cannot
+        // be read.
+        if (bits.HasOverrun() || xw > kMaxFieldBits || yw > kMaxFieldBits) {
             ConsoleLine(eConsoleError, kRenderChannel)
                 << "compressed vertex stream damaged at vertex " << done;
             return false;

@@ -63,10 +63,7 @@ LightInstance* LightInstance::FindForAgent(const Agent& agent) {
 }
 
 LightInstance::LightInstance(Agent* agent) : mpAgent(agent) {
-    if (mpAgent) {
-        mRenderLight.mpAgentName = mpAgent->GetName().c_str();
-        mRenderLight.mAgentNameCrc = mpAgent->GetNameSymbol().GetCRC();
-    }
+    TakeAgentName();
     if (PropertySet* const props = GetAgentPropertySet())
         BindKeys(*props);
     UpdateRenderLight();
@@ -144,6 +141,13 @@ bool LightInstance::IsShadowType() const {
     const int32_t type = mLightType.mLightType;
     return type == eLightType_DirectionalShadows || type == eLightType_PointShadows ||
            type == eLightType_DirectionalSceneShadows;
+}
+
+void LightInstance::TakeAgentName() {
+    if (!mpAgent)
+        return;
+    mRenderLight.mpAgentName = mpAgent->GetName().c_str();
+    mRenderLight.mAgentNameCrc = mpAgent->GetNameSymbol().GetCRC();
 }
 
 Symbol LightInstance::GetAgentName() const {

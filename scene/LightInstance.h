@@ -71,6 +71,9 @@ public:
     bool CastsShadows() const { return IsShadowType() && mbTurnedOn; }
     Symbol GetAgentName() const;
     Agent* GetAgent() const { return mpAgent; }
+    // The renderer's copy of the agent's name (its text and its Symbol's CRC), taken again after the
+    // agent is renamed: the text it held went with the old name.
+    void TakeAgentName();
     const RenderLight& GetRenderLight() const { return mRenderLight; }
     void ResetSceneShadowLayers();
     // Tells every existing group of mGroups the change (a code of Change).

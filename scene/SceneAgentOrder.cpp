@@ -7,6 +7,7 @@
 #include "object/ObjCacheManager.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
+#include "scene/LightInstance.h"
 #include "scene/Scene.h"
 #include "scene/SceneConsole.h"
 
@@ -19,6 +20,8 @@ void Scene::RenameAgent(Agent* agent, const String& newName) {
         return;
     const String oldRuntimeName = GetAgentRuntimePropsName(agent->GetName());
     agent->SetName(newName);
+    if (LightInstance* const light = LightInstance::FindForAgent(*agent))
+        light->TakeAgentName();
     // The agent's own record: a namesake's record of the new name is not this agent's.
     AgentInfo* const info = FindAgentInfoOf(*agent, Symbol(newName));
     if (!info)
@@ -29,7 +32,14 @@ void Scene::RenameAgent(Agent* agent, const String& newName) {
         const String currentName =
             info->mhRuntimeProps.IsEmpty() ? oldRuntimeName : info->mhRuntimeProps.GetObjectName();
         cache->RenameObject(currentName, GetAgentRuntimePropsName(newName));
+        // The agent set too: a later agent of the old name must make a set of its own instead of
+        // emptying this one and sharing it.
+        const Handle<PropertySet> agentProps = agent->GetAgentProps();
+        if (!agentProps.IsEmpty())
+            cache->RenameObject(agentProps.GetObjectName(), GetAgentPropsName(newName));
     }
+    if (HandleObjectInfo* const transientRecord = agent->GetTransientProps().GetHandleObjectInfo())
+        transientRecord->SetName(GetAgentTransientPropsName(newName));
     // The agents hanging from this one name it, and its node, as where they are attached.
     Node* const node = agent->GetNode();
     if (!node)

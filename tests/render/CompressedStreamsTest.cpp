@@ -103,6 +103,33 @@ TEST(CompressedStreams, DirectionsFromPredictionOrPrevious) {
     EXPECT_EQ(out[5], 2.0f);
 }
 
+// A run of no vertices is allowed and covers none: the next run carries on from the same vertex. A
+// one-vertex stream needs no run at all, whatever its run-length width.
+TEST(CompressedStreams, EmptyRunCoversNone) {
+    Bits bits;
+    bits.Put(0, 1).PutFloat(1.0f).Put(0, 5).Put(0, 5).Put(0, 8); // a run of 0 vertices
+    bits.Put(0, 1).PutFloat(1.0f).Put(1, 5).Put(1, 5).Put(2, 8); // two vertices of one-bit deltas
+    bits.Put(1, 1).Put(1, 1).Put(0, 1).Put(0, 1);
+    float out[6];
+    for (const CompressedRunKind kind : {eCompressedRun_BlendWeights, eCompressedRun_TexCoords}) {
+        Bits withFlags;
+        withFlags.Put(0, 1).PutFloat(1.0f).Put(0, 5).Put(0, 5).Put(0, 8);
+        withFlags.Put(0, 1).PutFloat(1.0f).Put(1, 5).Put(1, 5).Put(2, 8);
+        withFlags.Put(0, 1).Put(1, 1).Put(1, 1).Put(0, 1).Put(0, 1).Put(0, 1);
+        const Bits& used = kind == eCompressedRun_TexCoords ? bits : withFlags;
+        ASSERT_TRUE(DecodeCompressedRuns(Stream(0, 5, 5, 8, 0.5f, 0.25f, used), kind, 3, nullptr, out))
+            << kind;
+        const float expected[6] = {0.5f, 0.25f, 1.5f, 1.25f, 0.5f, 0.25f};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(out[i], expected[i]) << kind << " " << i;
+    }
+    float one[2];
+    ASSERT_TRUE(DecodeCompressedRuns(Stream(0, 5, 5, 0, 0.75f, 0.5f, Bits()), eCompressedRun_TexCoords, 1,
+                                     nullptr, one));
+    EXPECT_EQ(one[0], 0.75f);
+    EXPECT_EQ(one[1], 0.5f);
+}
+
 // A weight run of n flag-1 entries takes n bits after its header and repeats one triple n times.
 TEST(CompressedStreams, RepeatedWeights) {
     Bits bits;
@@ -255,8 +282,8 @@ TEST(CompressedStreams, StoredFormsRefuseDamage) {
     }
 }
 
-// Damaged streams end with a failure: runs of no vertex, impossible widths, too few bits, empty index
-// groups and indices leaving 16 bits.
+// Damaged streams end with a failure: bits that end after an empty run, impossible widths, too few
+// bits, empty index groups and indices leaving 16 bits.
 TEST(CompressedStreams, DamagedStreamsFail) {
     struct Case {
         const char* what;
@@ -269,7 +296,7 @@ TEST(CompressedStreams, DamagedStreamsFail) {
     Bits shortRun;
     shortRun.Put(0, 1).PutFloat(1.0f).Put(8, 5).Put(8, 5).Put(200, 8).Put(0x1234, 16);
     const Case cases[] = {
-        {"run of no vertex", Stream(0, 5, 5, 8, 0, 0, zeroRun)},
+        {"run of no vertex, then no bits", Stream(0, 5, 5, 8, 0, 0, zeroRun)},
         {"width above 32", Stream(0, 6, 6, 8, 0, 0, wideRun)},
         {"field widths above 32", Stream(33, 5, 5, 8, 0, 0, shortRun)},
         {"run bits 0", Stream(0, 5, 5, 0, 0, 0, shortRun)},

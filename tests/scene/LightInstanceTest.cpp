@@ -257,6 +257,17 @@ TEST_F(LightInstanceTest, PlacementByKind) {
     EXPECT_FALSE(light->CastsShadows());
 }
 
+// A renamed light agent is the renderer's light of the new name: the shadow passes name their events
+// after it and the light choice orders equal lights by its name.
+TEST_F(LightInstanceTest, RenamedAgentRenamesTheRenderersLight) {
+    Agent* const lamp = MakeLightAgent("lamp");
+    const RenderLight& view = LightOf(lamp)->GetRenderLight();
+    mpScene->RenameAgent(lamp, String("the lamp over the harbour master's desk"));
+    ASSERT_NE(view.mpAgentName, nullptr);
+    EXPECT_STREQ(view.mpAgentName, "the lamp over the harbour master's desk");
+    EXPECT_EQ(view.mAgentNameCrc, Symbol("the lamp over the harbour master's desk").GetCRC());
+}
+
 // Colour times dimmer and intensity, alpha the colour correction (no sRGB device here).
 TEST_F(LightInstanceTest, EffectiveColor) {
     Agent* const lamp = MakeLightAgent("lamp");

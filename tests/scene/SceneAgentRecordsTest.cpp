@@ -68,6 +68,27 @@ TEST_F(SceneAgentRecordsTest, RenameKeepsRecordSetsAndAttachments) {
     EXPECT_EQ(scene->GetAgentList().GetTail()->mpAgent, hat);
 }
 
+// A new agent of a renamed agent's old name gets an agent set of its own: the renamed agent keeps its
+// set, which still reads its own values and writes them into its own runtime set.
+TEST_F(SceneAgentRecordsTest, NewAgentOfARenamedAgentsOldNameHasItsOwnSet) {
+    Scene* const scene = MakeScene("street.scene");
+    scene->Open();
+    Agent* const guard = Create(*scene, "guard");
+    ASSERT_NE(guard, nullptr);
+    guard->GetAgentProps().GetObject()->SetKeyValue(Symbol("Mood"), int32_t(3));
+    scene->RenameAgent(guard, String("captain"));
+    Agent* const newGuard = Create(*scene, "guard");
+    ASSERT_NE(newGuard, nullptr);
+    newGuard->GetAgentProps().GetObject()->SetKeyValue(Symbol("Mood"), int32_t(7));
+
+    EXPECT_NE(guard->GetAgentProps().GetObject(), newGuard->GetAgentProps().GetObject());
+    int32_t mood = 0;
+    EXPECT_TRUE(guard->GetAgentProps().GetObject()->GetKeyValue(Symbol("Mood"), mood));
+    EXPECT_EQ(mood, 3);
+    EXPECT_TRUE(newGuard->GetAgentProps().GetObject()->GetKeyValue(Symbol("Mood"), mood));
+    EXPECT_EQ(mood, 7);
+}
+
 // Insert and the four moves change only the list order; a missing name or an end changes nothing.
 TEST_F(SceneAgentRecordsTest, ListOrder) {
     Scene* const scene = MakeScene("street.scene");
