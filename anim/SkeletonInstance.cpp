@@ -46,6 +46,17 @@ void TakeHomogeneousData(SklNodeData& bone, SklBoneShape& shape, const Skeleton:
     bone.mAnimatedXform = Transform(entry.mLocalQuat, shape.ToAnimationSpace(entry.mLocalPos));
 }
 
+// What fixing a bone to a data kind changes on the bone itself, kept to undo it when the value is refused.
+struct FixedMode {
+    explicit FixedMode(const SklNodeData& node) : mFlags(node.mBoneFlags), mAnimated(node.mAnimatedXform) {}
+    void Restore(SklNodeData& node) const {
+        node.mBoneFlags = mFlags;
+        node.mAnimatedXform = mAnimated;
+    }
+    uint32_t mFlags;
+    Transform mAnimated;
+};
+
 AnimationMixerBase* CreateMixerFor(MetaClassDescription* valueType) {
     MetaCreateAnimMixer request;
     if (!valueType ||
@@ -365,13 +376,20 @@ bool SkeletonInstance::AddAnimatedValue(PlaybackController* controller, Animatio
     if (kind == eValueKind_SkeletonNode) {
         const bool homogeneous = value->HasFlags(eValueNameNotCollected);
         const int32_t index = skeleton->FindEntryIndex(value->mName);
+        // A value the pose refuses (it takes homogeneous bone values only) is refused as a whole: the bone
+        // is not left fixed to the value's data kind, so it can still take the other.
         if (index >= 0 && index < mNodes.GetSize()) {
+            SklNodeData& bone = *mNodes[index];
+            const FixedMode before(bone);
             SklBoneShape shape = GetBoneShape(index);
-            if (!mNodes[index]->SetHomogeneousMode(homogeneous,
-                                                   skeleton->GetEntry(index).mAnimTranslationScale, shape))
+            if (!bone.SetHomogeneousMode(homogeneous, skeleton->GetEntry(index).mAnimTranslationScale, shape))
                 return false;
+            if (!EnsurePoseMixer() || !mpPoseMixer->AddPoseValue(controller, value, weight)) {
+                before.Restore(bone);
+                return false;
+            }
             SetBoneShape(index, shape);
-            return EnsurePoseMixer() && mpPoseMixer->AddPoseValue(controller, value, weight);
+            return true;
         }
         SkeletonExtraNode* const extra = GetExtraNode(value->mName, false);
         if (!extra || !extra->SetHomogeneousMode(homogeneous, Vector3(1.0f, 1.0f, 1.0f)))

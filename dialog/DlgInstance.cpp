@@ -19,21 +19,40 @@ uint64_t sNextSerial = 0;
 // A container or subroutine jump steps the run it starts inside its own step, so runs nest on the stack; one
 // that comes to itself again (a case's chain that runs its conditional as a subroutine, say) would nest
 // until the stack is spent, and each level it unwinds could nest as deep again. Deeper than this, every run
-// being stepped ends, the outermost too.
+// being stepped ends, the outermost too. Starts nest the same way without a step between them: a node's
+// downstream look-ahead starts a run on the chain ahead, whose first node, made at the start, may look
+// ahead again (an element that links back to its own sequence); the same limit refuses them.
 constexpr int kMaxNestedRuns = 64;
-int sRunsBeingStepped = 0;    // main thread only
-bool sNestingTooDeep = false; // until the outermost step ends
 
-// Counts a run's step for as long as it lasts.
-struct SteppedRun {
-    SteppedRun() { ++sRunsBeingStepped; }
-    ~SteppedRun() {
-        if (--sRunsBeingStepped == 0)
-            sNestingTooDeep = false;
+// How deep runs nest on the stack now, and whether they went too deep (until the outermost one ends).
+struct Nesting {
+    int mDepth = 0;
+    bool mbTooDeep = false;
+};
+Nesting sStepping; // main thread only
+Nesting sStarting; // main thread only
+
+// Counts one level for as long as it lasts.
+class NestedRun {
+public:
+    explicit NestedRun(Nesting& nesting) : mNesting(nesting) { ++mNesting.mDepth; }
+    ~NestedRun() {
+        if (--mNesting.mDepth == 0)
+            mNesting.mbTooDeep = false;
     }
-    SteppedRun(const SteppedRun&) = delete;
-    SteppedRun& operator=(const SteppedRun&) = delete;
-    bool TooDeep() const { return sRunsBeingStepped > kMaxNestedRuns; }
+    NestedRun(const NestedRun&) = delete;
+    NestedRun& operator=(const NestedRun&) = delete;
+    // True at the one level where the limit is first passed: the caller reports it.
+    bool PassesLimit() {
+        if (mNesting.mDepth <= kMaxNestedRuns || mNesting.mbTooDeep)
+            return false;
+        mNesting.mbTooDeep = true;
+        return true;
+    }
+    bool TooDeep() const { return mNesting.mbTooDeep; }
+
+private:
+    Nesting& mNesting;
 };
 
 } // namespace
@@ -64,6 +83,12 @@ void DlgInstance::MakeCurrent(DlgNode& node, const Handle<Dlg>& dlg) {
 }
 
 void DlgInstance::Start() {
+    NestedRun started(sStarting);
+    if (started.PassesLimit())
+        ConsoleLine(eConsoleError, kDlgChannel) << "Dlg instance " << GetID() << " starts nested more than "
+                                                << kMaxNestedRuns << " deep: the start is refused";
+    if (started.TooDeep())
+        mpStartNode.Clear();
     if (DlgNode* const start = mpStartNode.get())
         MakeCurrent(*start, Handle<Dlg>());
     mpStartNode.Clear();
@@ -81,12 +106,10 @@ int32_t DlgInstance::TakeStopPath() {
 }
 
 int32_t DlgInstance::Update() {
-    const SteppedRun stepped;
-    if (stepped.TooDeep() && !sNestingTooDeep) {
+    NestedRun stepped(sStepping);
+    if (stepped.PassesLimit())
         ConsoleLine(eConsoleError, kDlgChannel) << "Dlg instance " << GetID() << " runs nested more than "
                                                 << kMaxNestedRuns << " deep: the run ends";
-        sNestingTooDeep = true;
-    }
     if (!mbVisitorsNotified) {
         NotifyVisitors(Ptr<DlgContext>(this));
         mbVisitorsNotified = true;
@@ -95,7 +118,7 @@ int32_t DlgInstance::Update() {
     // chain's links come round (damaged data): the step would never end, so the run ends there.
     std::unordered_set<const DlgNode*> ended;
     while (mpCurrent) {
-        if (sNestingTooDeep) {
+        if (stepped.TooDeep()) {
             StopCurrentNode();
             break;
         }

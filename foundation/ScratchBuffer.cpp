@@ -92,7 +92,8 @@ void* FastTempBuffer::AllocSmall(int bytes) {
     if (!IsMainThread() || bytes < 0)
         return nullptr;
     FastTempBuffer& r = Current();
-    if (!r.EnsureSmall() || r.mSmallUsed + bytes > kSmallBytes)
+    // Compared with the room left: the sum of a huge request and the top would overflow.
+    if (!r.EnsureSmall() || bytes > kSmallBytes - r.mSmallUsed)
         return nullptr;
     void* const p = r.mpSmall + r.mSmallUsed;
     r.mSmallUsed += bytes;

@@ -18,6 +18,9 @@ namespace {
 
 std::atomic<ThreadPool*> sDefaultPool{nullptr};
 
+// How long the destructor waits for the workers before it tries again to add a wake to a full semaphore.
+constexpr uint32_t kFullSemaphoreRetryMilliseconds = 1;
+
 // Work-list nodes come from the size-class pool of their size (the global heap when there is none).
 SizeClassPool* WorkNodePool(int nodeSize) {
     static SizeClassPool* const pool = SizeClassPool::FindForSize(nodeSize);
@@ -61,8 +64,14 @@ ThreadPool_Default::~ThreadPool_Default() {
         workers = mWorkerCount;
     }
     // One extra count per worker: after the queued items, each worker finds the list empty and ends.
-    if (workers > 0)
-        mWorkSemaphore.Release(static_cast<uint32_t>(workers));
+    // A semaphore whose every count stands for a queued item has no room yet: the counts go in as the
+    // workers take items, or no worker would ever wake to find the list empty. Workers that have all
+    // ended (or a semaphore that never worked) need no more counts.
+    for (int32_t i = 0; i < workers; ++i)
+        while (!mWorkSemaphore.Release(1))
+            if (Thread::WaitAll(mpWorkers, static_cast<uint32_t>(workers), kFullSemaphoreRetryMilliseconds) !=
+                0)
+                break;
     Thread::WaitAll(mpWorkers, static_cast<uint32_t>(workers), kThreadWaitInfinite);
     for (int32_t i = 0; i < mWorkerCount; ++i)
         Thread::Destroy(mpWorkers[i]);

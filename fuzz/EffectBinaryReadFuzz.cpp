@@ -5,8 +5,8 @@
 #include "render/effects/EffectParameterGroups.h"
 #include "tests/render/EffectBinaryBytes.h"
 
-// Whatever the bytes, the read ends cleanly; a failed read keeps no payload, and every payload kept names
-// only parameters, registers and samplers that exist.
+// Whatever the bytes, the read ends cleanly; a failed read keeps no payload, and every payload kept for
+// this platform (the only ones made into effects) names only parameters, registers and samplers that exist.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     C3EffectBinary binary;
     const bool read = cvtest::ReadEffectBinary(std::vector<uint8_t>(data, data + size), binary);
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (C3EffectBinaryData* p = binary.GetPayloads().GetHead(); p;
          p = LinkedList<C3EffectBinaryData>::GetNext(p)) {
         const auto* const cg = dynamic_cast<const C3EffectBinaryDataCg*>(p);
-        if (cg && FindEffectPayloadFault(*cg, p->mPlatform))
+        if (cg && p->mPlatform == C3EffectBinary::kPlatform && FindEffectPayloadFault(*cg, p->mPlatform))
             FuzzFail("a payload naming what does not exist was kept");
         programBytes += p->GetProgramByteTotal();
     }

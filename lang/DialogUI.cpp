@@ -35,16 +35,28 @@ void DialogUI::Update() {
             done.push_back(text.GetDialogInstanceID());
     }
     mbUpdating = false;
+    // The runs are told while the ended texts still live: a run asks whether the text it holds still
+    // plays, and a text freed first could have its address taken by the next exchange's new text.
+    std::vector<std::unique_ptr<TimedText>> ended = std::move(mDropped);
     mDropped.clear();
-    RemoveFinished();
+    TakeFinished(ended);
     for (const int32_t id : done)
         gTimedTextHooks.ExchangeDone(id);
 }
 
-void DialogUI::RemoveFinished() {
+void DialogUI::TakeFinished(std::vector<std::unique_ptr<TimedText>>& out) {
+    // The update walks the list by index: it takes them out itself once it is through.
     if (mbUpdating)
         return;
-    std::erase_if(mTimedTexts, [](const std::unique_ptr<TimedText>& text) { return text->IsDone(); });
+    for (std::unique_ptr<TimedText>& text : mTimedTexts)
+        if (text->IsDone())
+            out.push_back(std::move(text));
+    std::erase(mTimedTexts, nullptr);
+}
+
+void DialogUI::RemoveFinished() {
+    std::vector<std::unique_ptr<TimedText>> ended;
+    TakeFinished(ended);
 }
 
 void DialogUI::NotifyNewChoices(int32_t instanceID) {
@@ -97,19 +109,22 @@ TimedText* DialogUI::AddTimedText(int32_t instanceID, const DCArray<int32_t>& li
     return ui.mTimedTexts.back().get();
 }
 
-std::vector<int32_t> DialogUI::FinishTimedTextsOf(int32_t instanceID) {
+std::vector<int32_t> DialogUI::FinishTimedTextsOf(int32_t instanceID,
+                                                  std::vector<std::unique_ptr<TimedText>>& ended) {
     std::vector<int32_t> finished;
     for (const std::unique_ptr<TimedText>& text : mTimedTexts)
         if (text->GetDialogInstanceID() == instanceID && !text->IsDone()) {
             text->Finish();
             finished.push_back(instanceID);
         }
-    RemoveFinished();
+    TakeFinished(ended);
     return finished;
 }
 
 void DialogUI::FinishDialogTimedTexts(int32_t instanceID) {
-    for (const int32_t id : Get().FinishTimedTextsOf(instanceID))
+    // Freed only once the run has heard, as in the update.
+    std::vector<std::unique_ptr<TimedText>> ended;
+    for (const int32_t id : Get().FinishTimedTextsOf(instanceID, ended))
         gTimedTextHooks.ExchangeDone(id);
 }
 

@@ -85,8 +85,11 @@ public:
 
 private:
     void RemoveFinished();
-    // Finishes the run's texts that are not done; the ids of those finished, one per text.
-    std::vector<int32_t> FinishTimedTextsOf(int32_t instanceID);
+    // Moves the finished texts out into the list, which then owns them.
+    void TakeFinished(std::vector<std::unique_ptr<TimedText>>& out);
+    // Finishes the run's texts that are not done, moving the finished ones into `ended`; the ids of
+    // those finished, one per text.
+    std::vector<int32_t> FinishTimedTextsOf(int32_t instanceID, std::vector<std::unique_ptr<TimedText>>& ended);
 
     bool mbUpdating = false;
     std::vector<std::unique_ptr<TimedText>> mDropped; // reset during an update: deleted after it

@@ -20,7 +20,6 @@ constexpr uint32_t kIndexWidthBits = 4;
 constexpr uint32_t kIndexCountBits = 7;
 constexpr uint32_t kMaxIndexGroup = (1u << kIndexCountBits) - 1;
 constexpr uint32_t kMaxIndexMagnitudeBits = (1u << kIndexWidthBits) - 1;
-constexpr int32_t kMaxIndexValue = 0xFFFF;
 // What our encoder writes: delta widths of 0 or 16 bits, each stored in 5 bits; runs of up to 255
 // vertices; ranges as explicit floats.
 constexpr uint8_t kEncodedWidthFieldBits = 5;
@@ -204,7 +203,7 @@ bool DecodeCompressedIndices(const CompressedIndexStream& s, int32_t count, uint
         return false;
     BitBuffer bits;
     bits.Attach(s.mBits.data(), uint32_t(s.mBits.size()));
-    int32_t index = s.mFirst;
+    uint16_t index = s.mFirst;
     out[0] = s.mFirst;
     int32_t done = 1;
     while (done < count) {
@@ -216,9 +215,11 @@ bool DecodeCompressedIndices(const CompressedIndexStream& s, int32_t count, uint
         }
         for (uint32_t i = 0; i < k && done < count; ++i, ++done) {
             const bool negative = bits.ReadBits(1) != 0;
-            const int32_t m = int32_t(ReadField(bits, w));
-            index += negative ? -m : m;
-            if (bits.HasOverrun() || index < 0 || index > kMaxIndexValue) {
+            const uint16_t m = uint16_t(ReadField(bits, w));
+            // Each index is stored as 16 bits: a step past either end wraps around, which is how a jump
+            // wider than the largest magnitude is coded. The mesh checks that its indices name vertices.
+            index = uint16_t(negative ? index - m : index + m);
+            if (bits.HasOverrun()) {
                 ConsoleLine(eConsoleError, kRenderChannel)
                     << "compressed index stream damaged at index " << done;
                 return false;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -31,9 +32,14 @@ uint32_t ArgToSeed(lua_State* L, int index) {
     const double value = static_cast<double>(ArgToFloat(L, index));
     if (!std::isfinite(value))
         return 0;
-    constexpr double kInt64Limit = 9223372036854775807.0;
-    const double whole = std::trunc(std::clamp(value, -kInt64Limit, kInt64Limit));
-    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(whole)));
+    // 2^63 itself is past the 64-bit range: converting it, or anything above, is undefined.
+    constexpr double kTwoToThe63 = 9223372036854775808.0;
+    int64_t whole = std::numeric_limits<int64_t>::max();
+    if (value < -kTwoToThe63)
+        whole = std::numeric_limits<int64_t>::min();
+    else if (value < kTwoToThe63)
+        whole = static_cast<int64_t>(std::trunc(value));
+    return static_cast<uint32_t>(static_cast<uint64_t>(whole));
 }
 
 // A whole single-precision value as an integer, clamped to the 32-bit range.

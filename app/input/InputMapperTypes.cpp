@@ -47,11 +47,12 @@ template <> struct MetaTypeTable<InputMapper*> {
     static constexpr const char* kName = "class InputMapper *";
 };
 
+// The code and the event type are enumerations without value names, as in the mappings.
 template <> struct MetaTypeTable<InputMapper::RawEvent> {
     static constexpr const char* kName = "struct InputMapper::RawEvent";
     static constexpr MetaMemberEntry kMembers[] = {
-        MetaMember<&InputMapper::RawEvent::mKey>("mKey"),
-        MetaMember<&InputMapper::RawEvent::mType>("mType"),
+        MetaMember<&InputMapper::RawEvent::mKey>("mKey").Enum(),
+        MetaMember<&InputMapper::RawEvent::mType>("mType").Enum(),
         MetaMember<&InputMapper::RawEvent::mX>("mX"),
         MetaMember<&InputMapper::RawEvent::mY>("mY"),
         MetaMember<&InputMapper::RawEvent::mController>("mController"),

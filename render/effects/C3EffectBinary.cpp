@@ -156,7 +156,10 @@ bool C3EffectBinary::ReadPayload(MetaStream& s) {
         s.SetError();
         return false;
     }
-    const C3EffectBinaryDataCg* const cg = dynamic_cast<const C3EffectBinaryDataCg*>(payload);
+    // Only this platform's payloads are ever made into effects: the registers and samplers of another
+    // platform's payload follow that platform's limits, and it is kept as stored.
+    const C3EffectBinaryDataCg* const cg =
+        payload->mPlatform == kPlatform ? dynamic_cast<const C3EffectBinaryDataCg*>(payload) : nullptr;
     if (const char* fault = cg ? FindEffectPayloadFault(*cg, payload->mPlatform) : nullptr) {
         ConsoleLine(eConsoleError, "Render")
             << "Effect binary " << s.GetFileName() << ": the payload of variant " << payload->mVariance

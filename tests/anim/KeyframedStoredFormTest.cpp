@@ -3,8 +3,10 @@
 // types, and every family found by its name after start-up registration.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/KeyframedValueImpl.h"
 #include "anim/values/SingleValue.h"
@@ -129,6 +131,48 @@ TEST_F(KeyframedStoredForm, PhonemeAndEnumerationKeysReadBack) {
     ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(mood), moodRead));
     ASSERT_EQ(moodRead.mSamples.GetSize(), 1);
     EXPECT_EQ(moodRead.mSamples[0].mValue.mCurValue, "eAngry");
+}
+
+
+// The reader keeps every stored tangent mode: a bool pair of knots switches halfway through its segment
+// (it is not turned into a step), and an unresolved key samples as one (its straight run on), not as the
+// step its flag would resolve it to.
+TEST_F(KeyframedStoredForm, StoredTangentModesReadBackAsWritten) {
+    KeyframedValue<bool> lamp;
+    for (const bool on : {false, true}) {
+        KeyframedSample<bool>& sample = lamp.mSamples.PushBackDefault();
+        sample.mTime = on ? 1.0f : 0.0f;
+        sample.mValue = on;
+        sample.mTangentMode = eTangentKnot;
+    }
+    KeyframedValue<bool> lampRead;
+    ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(lamp), lampRead));
+    ASSERT_EQ(lampRead.mSamples.GetSize(), 2);
+    EXPECT_EQ(lampRead.mSamples[0].mTangentMode, eTangentKnot);
+    EXPECT_EQ(lampRead.mSamples[1].mTangentMode, eTangentKnot);
+    const float whole = 1.0f;
+    for (const auto& [time, expected] : {std::pair{0.25f, false}, std::pair{0.5f, true}, std::pair{0.75f, true}}) {
+        ComputedValue<bool> record;
+        lampRead.ComputeValue(&record, nullptr, time, &whole);
+        EXPECT_EQ(record.mValue, expected) << time;
+    }
+
+    KeyframedValue<float> ramp;
+    for (const float t : {0.0f, 2.0f}) {
+        KeyframedSample<float>& sample = ramp.mSamples.PushBackDefault();
+        sample.mTime = t;
+        sample.mValue = t * 5.0f;
+        sample.mbInterpolateToNextKey = false;
+        sample.mTangentMode = t == 0.0f ? eTangentUnknown : eTangentKnot;
+    }
+    KeyframedValue<float> rampRead;
+    ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(ramp), rampRead));
+    ASSERT_EQ(rampRead.mSamples.GetSize(), 2);
+    EXPECT_EQ(rampRead.mSamples[0].mTangentMode, eTangentUnknown);
+    EXPECT_EQ(rampRead.mSamples[0].mRecipTimeToNextSample, 0.5f);
+    ComputedValue<float> record;
+    rampRead.ComputeValue(&record, nullptr, 1.0f, &whole);
+    EXPECT_FLOAT_EQ(record.mValue, 5.0f);
 }
 
 } // namespace

@@ -470,6 +470,27 @@ TEST_F(SkeletonInstanceTest, ABoneFixedToOneDataKindRefusesTheOtherAndKeepsPlayi
               0);
 }
 
+// The pose takes only homogeneous bone values: a non-homogeneous one is refused as a whole, so the bone it
+// named is not fixed by it and still takes the homogeneous values of a later animation.
+TEST_F(SkeletonInstanceTest, ARefusedBoneValueLeavesItsBoneUnfixed) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    const Ptr<PlaybackController> first = Playing(1);
+    const Ptr<PlaybackController> second = Playing(2);
+    SklNodeData& bone = *instance->GetBone(2);
+    const Transform animatedBefore = bone.mAnimatedXform;
+    KeyframedValue<Transform>* const raw = Curve("bone2", Transform(Quaternion(), Vector3(9, 9, 9)), false);
+    KeyframedValue<Transform>* const homogeneous =
+        Curve("bone2", Transform(Quaternion(), Vector3(2, 5, 0)), true);
+    EXPECT_FALSE(instance->AddAnimatedValue(first.get(), raw, nullptr));
+    EXPECT_EQ(bone.mBoneFlags, uint32_t(SklNodeData::eBlendFromAnimated));
+    ExpectNear(bone.mAnimatedXform.mTrans, animatedBefore.mTrans);
+    EXPECT_TRUE(instance->AddAnimatedValue(second.get(), homogeneous, nullptr));
+    EXPECT_EQ(bone.mBoneFlags, uint32_t(SklNodeData::eBlendFromAnimated | SklNodeData::eFixedHomogeneous));
+    NextFrame();
+    instance->UpdatePose();
+    ExpectNear(bone.GetLocalTransform().mTrans, Vector3(2, 5, 0));
+}
+
 TEST_F(SkeletonInstanceTest, APartialRotationBlendsFromTheLastAnimatedRotationOnlyOnBones) {
     SkeletonInstance* const instance = MakeInstance(mpAgent);
     SklNodeData& bone = *instance->GetBone(1);

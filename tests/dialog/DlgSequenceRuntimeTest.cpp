@@ -16,6 +16,7 @@
 #include "foundation/EngineRandom.h"
 #include "object/MetaContainers.h"
 #include "tests/dialog/DlgSystemTestSupport.h"
+#include "tests/support/ConsoleErrorCount.h"
 
 namespace {
 
@@ -355,6 +356,28 @@ TEST_F(DlgSequenceRun, StopAfterNodeInsideAnElementEndsTheRun) {
     EXPECT_EQ(mpManager->FindInstance(id), nullptr);
     EXPECT_EQ(Count("after"), 0);
     EXPECT_EQ(Visit(), "B") << "the next visit goes on with the next element";
+}
+
+// An element that links back to its own sequence, with a downstream condition on it, looks ahead into the
+// sequence, whose start asks the same element again: the starts nest until the limit, where the look-ahead
+// is refused (reported) and the element counts as hidden; the other element plays.
+TEST_F(DlgSequenceRun, ElementLinkingToItsOwnSequenceIsRefusedAtTheNestingLimit) {
+    InstallDlgDownstreamLookAhead();
+    MakeSequence(DlgNodeSequence::eSequential, DlgNodeSequence::eLooping);
+    SeqElement* const self = AddElement("self");
+    self->mLink.SetTarget(DlgObjID("seq"));
+    self->mVisCond.mDownstreamVisCond.SetNodeType(4, true);
+    AddElement("A");
+    Add<DlgNodeMarker>("after", mSeq);
+    const cvtest::ConsoleErrorCount console;
+    const int32_t id = Play("seq", 2);
+    EXPECT_EQ(mpManager->FindInstance(id), nullptr);
+    EXPECT_EQ(Count("seq.A"), 1);
+    EXPECT_EQ(Count("after"), 1);
+    const std::vector<std::string> texts = console.Texts();
+    ASSERT_EQ(texts.size(), 2u); // the look-ahead as the run starts, and again as the sequence steps
+    for (const std::string& text : texts)
+        EXPECT_NE(text.find(" starts nested more than 64 deep: the start is refused"), std::string::npos) << text;
 }
 
 // ---- parallel ----

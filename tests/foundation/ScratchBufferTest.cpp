@@ -96,6 +96,21 @@ TEST_F(ScratchBufferTest, SmallBufferFillsExactlyAndIsUnaligned) {
     EXPECT_EQ(FastTempBuffer::AllocSmall(1), nullptr);
 }
 
+TEST_F(ScratchBufferTest, HugeRequestsAreRefusedAndMoveNoTop) {
+    // Requests far past the buffers, on top of some use: refused, and the tops stay where they were.
+    ASSERT_NE(FastTempBuffer::AllocSmall(100), nullptr);
+    ASSERT_NE(FastTempBuffer::Alloc(100, 4), nullptr);
+    for (const int bytes : {INT32_MAX, INT32_MAX - 50, INT32_MAX - 16000}) {
+        EXPECT_EQ(FastTempBuffer::AllocSmall(bytes), nullptr) << bytes;
+        EXPECT_EQ(FastTempBuffer::GetSmallMark(), 100) << bytes;
+        EXPECT_EQ(FastTempBuffer::Alloc(bytes, 16), nullptr) << bytes;
+        EXPECT_EQ(FastTempBuffer::GetMark(), 100) << bytes;
+    }
+    // The small buffer still serves what fits.
+    EXPECT_NE(FastTempBuffer::AllocSmall(FastTempBuffer::kSmallBytes - 100), nullptr);
+    EXPECT_EQ(FastTempBuffer::AllocSmall(1), nullptr);
+}
+
 TEST_F(ScratchBufferTest, ScopedBufferUsesTheMainBufferThenTheHeap) {
     {
         ScopedTempBuffer scoped(64, 16);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "foundation/Event.h"
@@ -114,6 +115,40 @@ TEST(ThreadPool, ItemsQueuedByItemsRunBeforeDestructionEnds) {
         &chain));
     delete pool;
     EXPECT_EQ(chain.ran.load(), 50);
+}
+
+// So many items queued behind a held one that every count of the work semaphore stands for an item: the
+// destructor's wake for the worker finds no room at first, and still the worker runs them all and ends.
+TEST(ThreadPool, DestructionWithTheSemaphoreFullEnds) {
+    constexpr int kItems = int(Win32Semaphore::kMaximumCount) + 10;
+    PoolRecorder recorder;
+    PoolItem held{&recorder, 0, true};
+    std::atomic<int> ran{0};
+    ThreadPool_Default* const pool = new ThreadPool_Default;
+    ASSERT_TRUE(pool->QueueWorkItem(&RecordItem, &held));
+    recorder.started.Wait();
+    for (int i = 0; i < kItems; ++i)
+        ASSERT_TRUE(
+            pool->QueueWorkItem([](void* p) { static_cast<std::atomic<int>*>(p)->fetch_add(1); }, &ran));
+    // The gate opens a little later, when the destructor has tried to wake the worker (opened earlier,
+    // it would only let the worker make room first).
+    std::thread opener([&recorder] {
+        SleepMilliseconds(200);
+        recorder.gate.Set();
+    });
+    Win32Event destroyed;
+    std::thread destroyer([pool, &destroyed] {
+        delete pool;
+        destroyed.Set();
+    });
+    opener.join();
+    const bool ended = destroyed.Wait(60000);
+    EXPECT_TRUE(ended) << "the destructor still waits for its worker";
+    if (!ended)
+        std::_Exit(1); // the stuck destructor would keep the test program from ending
+    destroyer.join();
+    EXPECT_EQ(ran.load(), kItems);
+    EXPECT_EQ(recorder.order, std::vector<int>{0});
 }
 
 // When no worker can exist (maximum 0, or every start refused) the item runs on the caller instead of

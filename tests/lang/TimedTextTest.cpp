@@ -203,6 +203,50 @@ TEST_F(TimedTextTest, EndedWhileItsLineStarts) {
     }
 }
 
+// Runs hear of ended texts while those still live: the first run heard goes on to its next exchange (a new
+// text), and the second, asking about the text it held, must find it ended, not the new text at its address.
+// The same holds when a run's texts are finished early and each report starts another exchange.
+const TimedText* gHeldOf22 = nullptr;
+std::vector<bool> gHeldPlayingWhenTold;
+std::vector<const TimedText*> gNewTexts;
+
+void OnDoneStartNextExchange(int32_t id) {
+    gDone.push_back(id);
+    if (id == 22)
+        gHeldPlayingWhenTold.push_back(DialogUI::IsTimedTextPlaying(gHeldOf22));
+    gNewTexts.push_back(DialogUI::AddTimedText(id == 21 ? 21 : 23, DCArray<int32_t>()));
+}
+
+TEST_F(TimedTextTest, RunsAreToldBeforeEndedTextsAreFreed) {
+    gNewTexts.clear();
+    gHeldPlayingWhenTold.clear();
+    gTimedTextHooks.ExchangeDone = &OnDoneStartNextExchange;
+    const TimedText* const of21 = DialogUI::AddTimedText(21, DCArray<int32_t>());
+    gHeldOf22 = DialogUI::AddTimedText(22, DCArray<int32_t>());
+    Periodic::UpdateAll();
+    EXPECT_EQ(gDone, (std::vector<int32_t>{21, 22}));
+    EXPECT_EQ(gHeldPlayingWhenTold, std::vector<bool>{false});
+    ASSERT_EQ(gNewTexts.size(), 2u);
+    EXPECT_NE(gNewTexts[0], of21);
+    EXPECT_NE(gNewTexts[0], gHeldOf22);
+    EXPECT_TRUE(DialogUI::IsTimedTextPlaying(gNewTexts[0]));
+    EXPECT_EQ(DialogUI::Get().GetTimedTextCount(), 2);
+
+    // Finished early: two texts of run 22; the second is asked about at both reports.
+    gDone.clear();
+    gHeldPlayingWhenTold.clear();
+    gNewTexts.clear();
+    DialogUI::Reset();
+    DialogUI::AddTimedText(22, Lines({"One"}));
+    gHeldOf22 = DialogUI::AddTimedText(22, Lines({"Two"}));
+    Periodic::UpdateAll();
+    DialogUI::FinishDialogTimedTexts(22);
+    EXPECT_EQ(gDone, (std::vector<int32_t>{22, 22}));
+    EXPECT_EQ(gHeldPlayingWhenTold, (std::vector<bool>{false, false}));
+    EXPECT_EQ(DialogUI::FindTimedText(22), nullptr);
+    EXPECT_EQ(DialogUI::Get().GetTimedTextCount(), 2); // the two of run 23
+}
+
 // An exchange without lines is done at the first update.
 TEST_F(TimedTextTest, NoLinesIsDoneAtOnce) {
     DialogUI::AddTimedText(9, DCArray<int32_t>());

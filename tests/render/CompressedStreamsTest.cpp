@@ -144,19 +144,36 @@ TEST(CompressedStreams, RepeatedWeights) {
     }
 }
 
+// The indices a stream of first index `first` and these bits decodes to; empty when it fails.
+std::vector<uint16_t> DecodedIndices(uint16_t first, const Bits& bits, int32_t count) {
+    CompressedIndexStream s;
+    s.mFirst = first;
+    s.mBits = bits.Bytes();
+    std::vector<uint16_t> out(static_cast<size_t>(count));
+    if (!DecodeCompressedIndices(s, count, out.data()))
+        out.clear();
+    return out;
+}
+
 // A group of width 0 repeats the previous index k times; signs subtract.
 TEST(CompressedStreams, IndexGroups) {
     Bits bits;
     bits.Put(0, 4).Put(3, 7).Put(0, 1).Put(0, 1).Put(0, 1);
     bits.Put(3, 4).Put(2, 7).Put(1, 1).Put(5, 3).Put(0, 1).Put(7, 3);
-    CompressedIndexStream s;
-    s.mFirst = 40;
-    s.mBits = bits.Bytes();
-    uint16_t out[6];
-    ASSERT_TRUE(DecodeCompressedIndices(s, 6, out));
-    const uint16_t expected[6] = {40, 40, 40, 40, 35, 42};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(out[i], expected[i]) << i;
+    EXPECT_EQ(DecodedIndices(40, bits, 6), (std::vector<uint16_t>{40, 40, 40, 40, 35, 42}));
+}
+
+// Each index is stored as 16 bits: a step past either end wraps around, so a jump wider than a 15-bit
+// magnitude is coded as the shorter step the other way (30000 three times from 5 ends at 24469, and 9
+// below 5 is 65532). Whether the indices name vertices the mesh holds is the mesh's check.
+TEST(CompressedStreams, IndicesWrapAtSixteenBits) {
+    Bits high;
+    high.Put(15, 4).Put(3, 7).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15);
+    high.Put(4, 4).Put(2, 7).Put(1, 1).Put(9, 4).Put(0, 1).Put(12, 4);
+    EXPECT_EQ(DecodedIndices(5, high, 6), (std::vector<uint16_t>{5, 30005, 60005, 24469, 24460, 24472}));
+    Bits low;
+    low.Put(4, 4).Put(2, 7).Put(1, 1).Put(9, 4).Put(0, 1).Put(4, 4);
+    EXPECT_EQ(DecodedIndices(5, low, 3), (std::vector<uint16_t>{5, 65532, 0}));
 }
 
 // Encoded streams decode to their sources: indices exactly, values within the run's quantisation.
@@ -283,7 +300,7 @@ TEST(CompressedStreams, StoredFormsRefuseDamage) {
 }
 
 // Damaged streams end with a failure: bits that end after an empty run, impossible widths, too few
-// bits, empty index groups and indices leaving 16 bits.
+// bits, empty index groups and index groups cut short.
 TEST(CompressedStreams, DamagedStreamsFail) {
     struct Case {
         const char* what;
@@ -314,9 +331,7 @@ TEST(CompressedStreams, DamagedStreamsFail) {
     emptyGroup.Put(3, 4).Put(0, 7);
     Bits below;
     below.Put(4, 4).Put(1, 7).Put(1, 1).Put(9, 4);
-    Bits above;
-    above.Put(15, 4).Put(3, 7).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15).Put(0, 1).Put(30000, 15);
-    const Bits* const indexCases[] = {&emptyGroup, &below, &above, nullptr};
+    const Bits* const indexCases[] = {&emptyGroup, &below, nullptr};
     for (const Bits* bits : indexCases) {
         CompressedIndexStream s;
         s.mFirst = 5;

@@ -351,5 +351,26 @@ TEST_F(EffectBinaryOnDevice, OtherPlatformsMakeNoEffect) {
     EXPECT_EQ(read.GetEffect(0), nullptr);
 }
 
+// A payload of another platform is kept as stored, whatever registers and samplers it names: this device
+// never makes its effect, so its limits are not this device's, and the file's own payloads still draw.
+TEST_F(EffectBinaryOnDevice, OtherPlatformsKeepTheirOwnLimits) {
+    Create(CapsProfileKind::eShaderModel3);
+    C3EffectBinary stored;
+    FillSampleBinary(stored);
+    auto& other = *dynamic_cast<C3EffectBinaryDataCg*>(stored.GetPayloads().GetHead());
+    other.mPlatform = 7;
+    other.mPasses[0].mVertexParameters[0].mLocation = 600;  // past the 512 registers here
+    other.mPasses[1].mFragmentParameters[0].mLocation = 20; // past the 16 samplers here
+    const std::vector<uint8_t> bytes = WriteEffectBinary(stored);
+    C3EffectBinary read;
+    const ConsoleErrorCount lines;
+    ASSERT_TRUE(ReadEffectBinary(bytes, read));
+    EXPECT_EQ(lines.Errors(), 0);
+    EXPECT_EQ(read.GetPayloads().GetCount(), 2);
+    EXPECT_EQ(PayloadAt(read, 0).mPasses[0].mVertexParameters[0].mLocation, 600);
+    EXPECT_EQ(read.GetEffect(0), nullptr);
+    EXPECT_NE(read.GetEffect(0x10), nullptr);
+}
+
 } // namespace
 } // namespace cvtest

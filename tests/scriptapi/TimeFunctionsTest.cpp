@@ -94,6 +94,27 @@ TEST_F(TimeFunctions, SeedRepeatsASequenceSharedWithMathRandom) {
     EXPECT_EQ(Eval("RandomSeed(0) return type(RandomInt(1, 10))"), "number");
 }
 
+// A seed keeps the low 32 bits of its whole part; one past 64 bits takes the largest 64-bit value's
+// (all 32 low bits set, as -1's), so a huge seed repeats a sequence like any other instead of falling to
+// the clock.
+TEST_F(TimeFunctions, SeedsPastThirtyTwoBitsKeepTheirLowBits) {
+    const std::string sequence = " local t = {} for i = 1, 5 do t[i] = RandomInt(1, 1000) end "
+                                 "return table.concat(t, ',')";
+    struct Case {
+        const char* seed;
+        const char* same;
+    };
+    const Case cases[] = {
+        {"4294967808", "512"},
+        {"1e30", "-1"},
+        {"9223372036854775808", "-1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(std::string("RandomSeed(") + c.seed + ")" + sequence),
+                  Eval(std::string("RandomSeed(") + c.same + ")" + sequence))
+            << c.seed;
+}
+
 // Whole bounds toward zero in either order, both included; below zero every value is drawn too (the
 // draw rounds down, so the lowest bound is not left to a single value of the generator).
 TEST_F(TimeFunctions, RandomIntBounds) {
