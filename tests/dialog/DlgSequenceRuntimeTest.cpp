@@ -392,17 +392,20 @@ protected:
         element->mVisCond.mScriptVisCond = visibility;
         par.mPElements.AddChild(element);
     }
+    // A parallel node "par" with the elements "one", "hidden" (invisible) and "two", each a marker chain.
+    DlgNodeParallel* AddOneHiddenTwo() {
+        DlgNodeParallel* const par = Add<DlgNodeParallel>("par");
+        for (const char* chain : {"one", "hidden", "two"}) {
+            Add<DlgNodeMarker>(chain);
+            AddElement(*par, chain, std::string(chain) == "hidden" ? "false" : "");
+        }
+        return par;
+    }
 };
 
 // Two visible elements start in the first update and finish in the next; an invisible one never starts.
 TEST_F(DlgParallelRun, VisibleElementsStartAndFinishTogether) {
-    DlgNodeParallel* const par = Add<DlgNodeParallel>("par");
-    Add<DlgNodeMarker>("one");
-    Add<DlgNodeMarker>("two");
-    Add<DlgNodeMarker>("hidden");
-    AddElement(*par, "one");
-    AddElement(*par, "hidden", "false");
-    AddElement(*par, "two");
+    DlgNodeParallel* const par = AddOneHiddenTwo();
     Ptr<DlgNodeInstance> instance;
     par->CreateInstance(instance, NewRun(), Handle<Dlg>());
     ASSERT_NE(instance, nullptr);
@@ -428,13 +431,7 @@ struct ElementsSeen : DlgContextVisitor {
 };
 
 TEST_F(DlgParallelRun, VisitorsAreToldOfTheElementsBegun) {
-    DlgNodeParallel* const par = Add<DlgNodeParallel>("par");
-    Add<DlgNodeMarker>("one");
-    Add<DlgNodeMarker>("two");
-    Add<DlgNodeMarker>("hidden");
-    AddElement(*par, "one");
-    AddElement(*par, "hidden", "false");
-    AddElement(*par, "two");
+    DlgNodeParallel* const par = AddOneHiddenTwo();
     const Ptr<DlgContext> run = NewRun();
     const Ptr<ElementsSeen> seen(new ElementsSeen);
     run->AddVisitor(seen);
