@@ -148,6 +148,18 @@ ComputedValueBase* NewComputedValue(MetaClassDescription* type, const void* init
     return record;
 }
 
+// The type a key's mixer result is written as: the mixer's own, or the key's named script enumeration
+// when the mixer mixes script enumerations (one text either way, so the record fits both), so that the key
+// keeps its type. Null when the key holds a value of another type (or none).
+MetaClassDescription* KeyUpdateType(MetaClassDescription* keyType, MetaClassDescription* mixerType) {
+    if (keyType == mixerType)
+        return keyType;
+    const auto isScriptEnum = [](const MetaClassDescription* type) {
+        return type && (type->mFlags & eMetaFlag_ScriptEnum) != 0;
+    };
+    return isScriptEnum(keyType) && isScriptEnum(mixerType) ? keyType : nullptr;
+}
+
 } // namespace
 
 void AnimationManager::UpdateProperties() {
@@ -155,8 +167,9 @@ void AnimationManager::UpdateProperties() {
     if (!props)
         return;
     for (auto& [key, mixer] : mPropertyMixers) {
-        MetaClassDescription* const type = mixer->GetValueDescription();
-        if (props->GetKeyType(key) != type)
+        MetaClassDescription* const type =
+            KeyUpdateType(props->GetKeyType(key), mixer->GetValueDescription());
+        if (!type)
             continue;
         const void* const current = props->GetKeyValuePtr(key, true);
         // The mixer computes into a fresh record; the key's value is only the starting point of a blend.

@@ -11,6 +11,7 @@
 #include "script/lua/Lua.h"
 #include "scriptapi/ScriptApiSupport.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -36,9 +37,11 @@ PixelSize ViewportSize() {
     return size;
 }
 
-// Whole pixels of the fraction of a size, truncated toward zero in single precision.
-int32_t PixelOf(float fraction, int32_t size) {
-    return static_cast<int32_t>(static_cast<float>(size) * fraction);
+// Whole pixels of the fraction of a size, truncated toward zero in single precision. They stay a float: a
+// position far outside the area (a script's fraction is not bounded) keeps its side instead of passing
+// the 32-bit range, where converting it is undefined.
+float PixelOf(float fraction, int32_t size) {
+    return std::trunc(static_cast<float>(size) * fraction);
 }
 
 // Into the viewport from an area whose pixels share the device's origin (the window or the device).
@@ -53,8 +56,8 @@ int ToViewport(lua_State* L, PixelSize (*sourceSize)(const GameWindow&)) {
         return ScriptReturnNil(L);
     const IntPoint offset = GetRenderViewportOffset();
     return ScriptReturnVector3(
-        L, Vector3(static_cast<float>(PixelOf(pos.x, source.w) - offset.x) / static_cast<float>(viewport.w),
-                   static_cast<float>(PixelOf(pos.y, source.h) - offset.y) / static_cast<float>(viewport.h),
+        L, Vector3((PixelOf(pos.x, source.w) - static_cast<float>(offset.x)) / static_cast<float>(viewport.w),
+                   (PixelOf(pos.y, source.h) - static_cast<float>(offset.y)) / static_cast<float>(viewport.h),
                    0.0f));
 }
 
@@ -77,8 +80,8 @@ int luaViewportToDevice(lua_State* L) {
         return ScriptReturnNil(L);
     const IntPoint offset = GetRenderViewportOffset();
     return ScriptReturnVector3(
-        L, Vector3(static_cast<float>(PixelOf(pos.x, viewport.w) + offset.x) / static_cast<float>(device.w),
-                   static_cast<float>(PixelOf(pos.y, viewport.h) + offset.y) / static_cast<float>(device.h),
+        L, Vector3((PixelOf(pos.x, viewport.w) + static_cast<float>(offset.x)) / static_cast<float>(device.w),
+                   (PixelOf(pos.y, viewport.h) + static_cast<float>(offset.y)) / static_cast<float>(device.h),
                    0.0f));
 }
 

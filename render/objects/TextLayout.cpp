@@ -463,9 +463,11 @@ int32_t TextLayout::SplitLines(std::vector<std::string>* out) const {
             continue;
         }
         if (IsWrap()) {
-            const float m = rightOnly ? 0.0f : GetMaxLineWidth();
+            // A word is tested against no width when right justified; the pen inside a word always
+            // against the wrapping width.
+            const float m = GetMaxLineWidth();
             if (pos < mText.size() && IsWhitespace(PeekChar(pos))) {
-                if (GetNextWordWidth(pos) + (centred ? 2.0f * x : x) > m) {
+                if (GetNextWordWidth(pos) + (centred ? 2.0f * x : x) > (rightOnly ? 0.0f : m)) {
                     // Only spaces are skipped; the next other character begins the next line.
                     while (pos < mText.size() && PeekChar(pos) == kSpace) {
                         line.push_back(mText[pos]);

@@ -13,6 +13,8 @@
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/mixers/HandleMixer.h"
+#include "anim/values/DiscreteValueTypes.h"
+#include "object/MetaOperationData.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "app/seams/SubsystemSeams.h"
 #include "foundation/Callbacks.h"
@@ -509,4 +511,45 @@ TEST_F(AnimationPlay, HandleTrackSwitchesTheKeysHandle) {
     EXPECT_EQ(KeyTexture(), "dawn.d3dtx");
     // The key lets go of its record while the cache that made it is there.
     mAgentSet->SetKeyValue(key, Handle<C3Texture>());
+}
+
+// A key that holds a named script enumeration (its own description, like those "ScriptEnumSetValues"
+// makes) follows an animated enumeration text, and keeps its named type.
+namespace {
+MetaClassDescription gPlayMoodEnum;
+} // namespace
+
+TEST_F(AnimationPlay, NamedEnumerationKeyFollowsItsTrack) {
+    MetaClassDescription* const generic = GetMetaClassDescription<ScriptEnum>();
+    MetaClassDescription* const named = &gPlayMoodEnum;
+    if (!named->IsInitialized()) {
+        named->Initialize("ScriptEnum:PlayMood");
+        named->mClassSize = generic->mClassSize;
+        named->mpVTable = generic->mpVTable;
+        named->mFlags |= eMetaFlag_ScriptEnum;
+        ScriptEnum::RegisterOperations(named);
+    }
+    // The key lives in the runtime set, which the agent set reads through (as in a scene).
+    mAgentSet->AddParent(mRuntime->GetHandle());
+    const Symbol key("Mood");
+    PropertySet* owner = nullptr;
+    PropertySet::KeyInfo* const info = mAgentSet->GetKeyInfo(key, &owner, PropertySet::eLookup_Create);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(owner, mRuntime.get());
+    const ScriptEnum calm{String("calm")};
+    ASSERT_TRUE(info->SetValue(owner, &calm, named));
+
+    SingleValue<ScriptEnum> angry;
+    angry.mName = key;
+    angry.mValue = ScriptEnum{String("angry")};
+    Ptr<PlaybackController> controller = Playing(5);
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, controller.get(), &angry, eAnimTarget_PropertyKeys, nullptr));
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, false);
+    ASSERT_NE(manager, nullptr);
+    manager->UpdateProperties();
+    EXPECT_EQ(mAgentSet->GetKeyType(key), named);
+    const auto* const mood = static_cast<const ScriptEnum*>(mAgentSet->GetKeyValuePtr(key, true));
+    ASSERT_NE(mood, nullptr);
+    EXPECT_EQ(mood->mCurValue, "angry");
+    manager->RemoveController(controller.get());
 }

@@ -284,6 +284,21 @@ TEST(TextLayout, SplitLinesTable) {
     }
 }
 
+// Right justified, the line split tests a word against no width (its first line starts at 0, so the
+// first word ends it), but a pen inside a word against the wrapping width: "abc def" splits after the
+// first word only, and a word of 13 characters (130 units) at a width of 100 breaks where the pen passes
+// 100, after its twelfth character.
+TEST(TextLayout, SplitLinesRightJustified) {
+    const TestFont font;
+    const TextLayoutSettings settings = Settings(TextFlags::kRight, 100.0f, 0);
+    std::vector<std::string> lines;
+    EXPECT_EQ(TextLayout(font, settings, "abc def").SplitLines(&lines), 2);
+    EXPECT_EQ(lines, (std::vector<std::string>{"abc ", "def"}));
+    lines.clear();
+    EXPECT_EQ(TextLayout(font, settings, "abcdefghijklm").SplitLines(&lines), 2);
+    EXPECT_EQ(lines, (std::vector<std::string>{"abcdefghijkl", "m"}));
+}
+
 // A line limit of the most negative int (any int can come from data) is no limit: the height counts
 // every break and the wrapped text stays one page.
 TEST(TextLayout, MostNegativeLineLimitIsNoLimit) {

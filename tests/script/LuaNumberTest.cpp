@@ -192,3 +192,34 @@ TEST(LuaNumbers, KeysAndArgumentsOutOfRange) {
         EXPECT_EQ(run.text, c.text) << c.expression;
     }
 }
+
+// unpack of a range of more than INT_MAX elements fails with the library's own message: the count
+// overflowed int, and the sign test meant to catch that was compiled away, so the whole range was
+// pushed until the process crashed. Ranges that fit still give their elements.
+TEST(LuaNumbers, UnpackOfARangeWiderThanInt) {
+    struct Case {
+        const char* expression;
+        bool ok;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"unpack({}, -2^31, 2^31 - 128)", false, "test:1: too many results to unpack"},
+        {"unpack({}, -2^31, 0)", false, "test:1: too many results to unpack"},
+        {"unpack({}, -2^31, -2)", false, "test:1: too many results to unpack"},
+        {"unpack({}, 1, 2^31 - 128)", false, "test:1: too many results to unpack"},
+        {"select('#', unpack({7, 8, 9}, 3, 2))", true, "0"},
+        {"select('#', unpack({7, 8, 9}, 2, 3))", true, "2"},
+        {"(function() local a, b, c = unpack({7, 8, 9}, -1, 1) return tostring(a) .. tostring(b) .. c end)()",
+         true, "nilnil7"},
+        {"select('#', unpack({}, 2147483392, 2147483520))", true, "129"},
+        {"(function() local t = {[2147483520] = 'y'} return select(129, unpack(t, 2147483392, 2147483520)) "
+         "end)()",
+         true, "y"},
+    };
+    LuaTestState lua;
+    for (const Case& c : cases) {
+        const cvtest::LuaRun run = lua.Run(std::string("return ") + c.expression);
+        EXPECT_EQ(run.ok, c.ok) << c.expression << ": " << run.text;
+        EXPECT_EQ(run.text, c.text) << c.expression;
+    }
+}

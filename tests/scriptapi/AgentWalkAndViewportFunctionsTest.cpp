@@ -56,6 +56,15 @@ TEST_F(ViewportWalkFunctionsTest, ConversionsBothWays) {
     EXPECT_EQ(ScriptErrors(), 1u);
 }
 
+// A position far outside the area keeps its side: its pixels pass the 32-bit range, which a whole-pixel
+// int could not hold (the conversion is undefined, and on this processor gave -2^31, the far left).
+TEST_F(ViewportWalkFunctionsTest, FarPositionsKeepTheirSide) {
+    Letterbox();
+    EXPECT_EQ(V("ViewportToDevice({x = 2e6, y = -4e6})"), "2e+06 -3e+06 0");
+    EXPECT_EQ(V("ScreenToViewport({x = 2e6, y = 0})"), "2e+06 -0.1667 0");
+    EXPECT_EQ(V("DeviceToViewport({x = -2e6, y = 4e6})"), "-2e+06 5.33333e+06 0");
+}
+
 TEST_F(ViewportWalkFunctionsTest, TheWindowsOwnSize) {
     // A window of half the device's size: its fractions give other device pixels than the device's.
     mWindow.SetClient(Rect{0, 0, 640, 360});
