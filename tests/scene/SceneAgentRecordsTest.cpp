@@ -106,8 +106,8 @@ TEST_F(SceneAgentRecordsTest, RenameOntoTheNameOfAGoneAgent) {
 
     EXPECT_NE(first->GetAgentProps().GetObject(), second->GetAgentProps().GetObject());
     EXPECT_NE(first->GetRuntimeProps().GetObject(), second->GetRuntimeProps().GetObject());
-    EXPECT_TRUE(first->GetRuntimeProps().GetObjectName().EqualsIgnoreCase(
-        "\"b:street.scene\" Runtime Properties"));
+    EXPECT_TRUE(
+        first->GetRuntimeProps().GetObjectName().EqualsIgnoreCase("\"b:street.scene\" Runtime Properties"));
     int32_t mood = 0;
     EXPECT_TRUE(first->GetAgentProps().GetObject()->GetKeyValue(Symbol("Mood"), mood));
     EXPECT_EQ(mood, 3);
