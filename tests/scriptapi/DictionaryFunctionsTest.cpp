@@ -137,6 +137,27 @@ TEST_F(DictionaryFunctions, MatchAndSubString) {
         EXPECT_EQ(Run(std::string("return ") + c.call), c.result) << c.call;
 }
 
+// A zero byte is one more character of the word or text: it neither ends a lookup early nor hides what
+// follows it.
+TEST_F(DictionaryFunctions, ZeroBytesAreCharactersOfTheText) {
+    Temp().WriteFile("game/Pack/default/zero.dic", MakeWordFile({"cat", std::string("ab\0", 3), "dog"}));
+    Run("DictionaryLoad('" + Pack() + "zero.dic')");
+    struct Case {
+        const char* call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"tostring(DictionaryMatch('CAT\\0'))", "false"},
+        {"tostring(DictionaryMatch('CAT\\0X'))", "false"},
+        {"tostring(DictionaryMatch('AB\\0'))", "true"},
+        {"tostring(DictionaryMatch('AB'))", "false"},
+        {"DictionaryMatchSubString('x\\0hotdog', 3)", "DOG"},
+        {"tostring(DictionaryMatchSubString('xab\\0y', 3) == 'AB\\0')", "true"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(std::string("return ") + c.call), c.result) << c.call;
+}
+
 // Relative names start in the script folder; a second load replaces the words.
 TEST_F(DictionaryFunctions, RelativeNamesAndReplacement) {
     Run("FileSetCWD('" + Pack() + "')");
