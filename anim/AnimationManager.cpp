@@ -167,7 +167,8 @@ void AnimationManager::UpdateProperties() {
     if (!props)
         return;
     for (auto& [key, mixer] : mPropertyMixers) {
-        MetaClassDescription* const type = KeyUpdateType(props->GetKeyType(key), mixer->GetValueDescription());
+        MetaClassDescription* const type =
+            KeyUpdateType(props->GetKeyType(key), mixer->GetValueDescription());
         if (!type)
             continue;
         const void* const current = props->GetKeyValuePtr(key, true);

@@ -89,7 +89,8 @@ private:
     void TakeFinished(std::vector<std::unique_ptr<TimedText>>& out);
     // Finishes the run's texts that are not done, moving the finished ones into `ended`; the ids of
     // those finished, one per text.
-    std::vector<int32_t> FinishTimedTextsOf(int32_t instanceID, std::vector<std::unique_ptr<TimedText>>& ended);
+    std::vector<int32_t> FinishTimedTextsOf(int32_t instanceID,
+                                            std::vector<std::unique_ptr<TimedText>>& ended);
 
     bool mbUpdating = false;
     std::vector<std::unique_ptr<TimedText>> mDropped; // reset during an update: deleted after it

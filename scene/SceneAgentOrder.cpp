@@ -11,6 +11,24 @@
 #include "scene/Scene.h"
 #include "scene/SceneConsole.h"
 
+namespace {
+
+// A set of the name that an agent of that name left behind (no live agent holds it) gives the name up to
+// the renamed agent's set: kept, it would stop the rename, and the next agent of the old name would
+// empty the renamed agent's set and share it.
+void FreeLeftSetName(ObjCacheManager& cache, const String& name, const HandleObjectInfo* own) {
+    HandleObjectInfo* const holder = cache.FindObject(name);
+    if (holder == cache.GetNullObject() || holder == own || holder->mLockCount > 0)
+        return;
+    holder->SetNonPurgeable(false);
+    if (holder->mpObject)
+        holder->Unload();
+    if (cache.IsRemovable(holder))
+        cache.RemoveObject(holder);
+}
+
+} // namespace
+
 Scene::AgentInfo* Scene::FindAgentInfoOfAgent(Agent* agent) {
     return agent ? FindAgentInfoOf(*agent, agent->GetNameSymbol()) : nullptr;
 }
@@ -28,15 +46,28 @@ void Scene::RenameAgent(Agent* agent, const String& newName) {
         return;
     if (HandleObjectInfo* const sceneRecord = info->mAgentSceneProps.GetHandle().GetHandleObjectInfo())
         sceneRecord->SetName(GetAgentScenePropsName(newName));
+    // Another record of the new name keeps its sets; sets without a record are what a gone agent left.
+    const Symbol newKey(newName);
+    bool namesake = false;
+    for (AgentInfo* other = FindAgentInfo(newKey); other && other->mAgentNameSymbol == newKey;
+         other = mAgentMap.Next(*other))
+        namesake = namesake || other != info;
     if (ObjCacheManager* const cache = ObjCacheManager::Get()) {
         const String currentName =
             info->mhRuntimeProps.IsEmpty() ? oldRuntimeName : info->mhRuntimeProps.GetObjectName();
-        cache->RenameObject(currentName, GetAgentRuntimePropsName(newName));
+        const String runtimeName = GetAgentRuntimePropsName(newName);
+        if (!namesake)
+            FreeLeftSetName(*cache, runtimeName, cache->FindObject(currentName));
+        cache->RenameObject(currentName, runtimeName);
         // The agent set too: a later agent of the old name must make a set of its own instead of
         // emptying this one and sharing it.
         const Handle<PropertySet> agentProps = agent->GetAgentProps();
-        if (!agentProps.IsEmpty())
-            cache->RenameObject(agentProps.GetObjectName(), GetAgentPropsName(newName));
+        if (!agentProps.IsEmpty()) {
+            const String agentSetName = GetAgentPropsName(newName);
+            if (!namesake)
+                FreeLeftSetName(*cache, agentSetName, agentProps.GetHandleObjectInfo());
+            cache->RenameObject(agentProps.GetObjectName(), agentSetName);
+        }
     }
     if (HandleObjectInfo* const transientRecord = agent->GetTransientProps().GetHandleObjectInfo())
         transientRecord->SetName(GetAgentTransientPropsName(newName));

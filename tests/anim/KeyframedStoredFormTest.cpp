@@ -133,7 +133,6 @@ TEST_F(KeyframedStoredForm, PhonemeAndEnumerationKeysReadBack) {
     EXPECT_EQ(moodRead.mSamples[0].mValue.mCurValue, "eAngry");
 }
 
-
 // The reader keeps every stored tangent mode: a bool pair of knots switches halfway through its segment
 // (it is not turned into a step), and an unresolved key samples as one (its straight run on), not as the
 // step its flag would resolve it to.
@@ -151,7 +150,8 @@ TEST_F(KeyframedStoredForm, StoredTangentModesReadBackAsWritten) {
     EXPECT_EQ(lampRead.mSamples[0].mTangentMode, eTangentKnot);
     EXPECT_EQ(lampRead.mSamples[1].mTangentMode, eTangentKnot);
     const float whole = 1.0f;
-    for (const auto& [time, expected] : {std::pair{0.25f, false}, std::pair{0.5f, true}, std::pair{0.75f, true}}) {
+    for (const auto& [time, expected] :
+         {std::pair{0.25f, false}, std::pair{0.5f, true}, std::pair{0.75f, true}}) {
         ComputedValue<bool> record;
         lampRead.ComputeValue(&record, nullptr, time, &whole);
         EXPECT_EQ(record.mValue, expected) << time;

@@ -377,7 +377,8 @@ TEST_F(DlgSequenceRun, ElementLinkingToItsOwnSequenceIsRefusedAtTheNestingLimit)
     const std::vector<std::string> texts = console.Texts();
     ASSERT_EQ(texts.size(), 2u); // the look-ahead as the run starts, and again as the sequence steps
     for (const std::string& text : texts)
-        EXPECT_NE(text.find(" starts nested more than 64 deep: the start is refused"), std::string::npos) << text;
+        EXPECT_NE(text.find(" starts nested more than 64 deep: the start is refused"), std::string::npos)
+            << text;
 }
 
 // ---- parallel ----

@@ -89,6 +89,32 @@ TEST_F(SceneAgentRecordsTest, NewAgentOfARenamedAgentsOldNameHasItsOwnSet) {
     EXPECT_EQ(mood, 7);
 }
 
+// Renamed to the name of an agent that is gone, whose sets the cache still holds, the agent takes that
+// name for its own sets; a new agent of its old name then gets sets of its own. Swapping agents this way
+// (delete b, rename a to b, make a new a) keeps every agent's values.
+TEST_F(SceneAgentRecordsTest, RenameOntoTheNameOfAGoneAgent) {
+    Scene* const scene = MakeScene("street.scene");
+    scene->Open();
+    Agent* const first = Create(*scene, "a");
+    ASSERT_NE(Create(*scene, "b"), nullptr);
+    first->GetAgentProps().GetObject()->SetKeyValue(Symbol("Mood"), int32_t(3));
+    scene->DeleteAgent(Symbol("b"));
+    scene->RenameAgent(first, String("b"));
+    Agent* const second = Create(*scene, "a");
+    ASSERT_NE(second, nullptr);
+    second->GetAgentProps().GetObject()->SetKeyValue(Symbol("Mood"), int32_t(7));
+
+    EXPECT_NE(first->GetAgentProps().GetObject(), second->GetAgentProps().GetObject());
+    EXPECT_NE(first->GetRuntimeProps().GetObject(), second->GetRuntimeProps().GetObject());
+    EXPECT_TRUE(
+        first->GetRuntimeProps().GetObjectName().EqualsIgnoreCase("\"b:street.scene\" Runtime Properties"));
+    int32_t mood = 0;
+    EXPECT_TRUE(first->GetAgentProps().GetObject()->GetKeyValue(Symbol("Mood"), mood));
+    EXPECT_EQ(mood, 3);
+    EXPECT_TRUE(second->GetAgentProps().GetObject()->GetKeyValue(Symbol("Mood"), mood));
+    EXPECT_EQ(mood, 7);
+}
+
 // Insert and the four moves change only the list order; a missing name or an end changes nothing.
 TEST_F(SceneAgentRecordsTest, ListOrder) {
     Scene* const scene = MakeScene("street.scene");

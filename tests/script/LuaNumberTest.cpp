@@ -212,7 +212,8 @@ TEST(LuaNumbers, UnpackOfARangeWiderThanInt) {
         {"(function() local a, b, c = unpack({7, 8, 9}, -1, 1) return tostring(a) .. tostring(b) .. c end)()",
          true, "nilnil7"},
         {"select('#', unpack({}, 2147483392, 2147483520))", true, "129"},
-        {"(function() local t = {[2147483520] = 'y'} return select(129, unpack(t, 2147483392, 2147483520)) end)()",
+        {"(function() local t = {[2147483520] = 'y'} return select(129, unpack(t, 2147483392, 2147483520)) "
+         "end)()",
          true, "y"},
     };
     LuaTestState lua;
