@@ -34,6 +34,11 @@ void ChangeAndNotify(T& field, T value, const BoundEntries& entries,
 } // namespace
 
 void PlaybackController::CallList(CallbackList& list) {
+    // A callback may let go of this controller's last holder and then flush the pending deletions (a
+    // script that removes a scene, say): the controller is held while its list runs, so that neither the
+    // rest of the list nor the operation that ran it work on a deleted controller. The next frame step
+    // deletes it.
+    const Ptr<PlaybackController> self(this);
     list.Call(this, ::GetMetaClassDescription<PlaybackController>());
 }
 

@@ -79,8 +79,11 @@ int32_t DlgNodeInstanceParallel::Update() {
             DlgCountFirstExecution(*this);
         for (int i = 0; i < mElemInstances.GetSize(); ++i) {
             const Ptr<ElemInstance> elem = mElemInstances[i];
-            if (PElement* const element = elem->GetElement())
+            if (PElement* const element = elem->GetElement()) {
+                // The run's visitors see each element the node begins, as they see a sequence's.
+                elem->NotifyVisitors();
                 mExecutors[i]->RunDlg(Ptr<DlgContext>(elem.get()), element->mLink.GetTarget(), true);
+            }
         }
         SetState(eDlgNodeState_Waiting);
         return GetState();

@@ -67,6 +67,18 @@ int GroupSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription*
     return result;
 }
 
+// After reading: the map's next id goes past the highest id a group was stored with, and the groups
+// stored without one (-1) get the next ids in order, so no two groups share an id and a group added
+// later takes none of theirs (the generator itself is not stored).
+void GiveOutMissingIDs(DlgObjectPropsMap& map) {
+    for (const Ptr<Group>& group : map.mGroupDefs)
+        if (group->miUniqueID >= map.miNextUniqueID && group->miUniqueID < UID::Generator::kWrapID)
+            map.miNextUniqueID = group->miUniqueID + 1;
+    for (const Ptr<Group>& group : map.mGroupDefs)
+        if (group->miUniqueID == UID::Owner::kNoID)
+            group->miUniqueID = map.GetNextUniqueID(true);
+}
+
 int MapSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     if (!obj || !ud)
         return eMetaOp_Fail;
@@ -100,9 +112,9 @@ int MapSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void*
             map.Clear();
             return eMetaOp_Fail;
         }
-        if (s.IsRead() && group->miUniqueID == UID::Owner::kNoID)
-            group->miUniqueID = map.GetNextUniqueID(true);
     }
+    if (s.IsRead())
+        GiveOutMissingIDs(map);
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/CRC32.h"
 #include "foundation/ScalarMath.h"
 #include "foundation/String.h"
+#include "foundation/TextNumbers.h"
 #include "object/MetaDebugString.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaClassTable.h"
@@ -59,34 +60,6 @@ int EquivalentString(void* obj, Desc*, Member*, void* ud) {
 
 const char* Text(void* ud) {
     return static_cast<const String*>(ud)->c_str();
-}
-
-// The C library's conversions with the platform's 32-bit int and long: a number out of range saturates
-// (atoi at the int limits, strtoul at 0xFFFFFFFF) instead of wrapping through a wider type.
-int32_t TextToInt32(const char* text) {
-    const long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return int32_t(v);
-}
-
-uint32_t TextToUnsigned32(const char* text) {
-    const char* p = text;
-    while (std::isspace(static_cast<unsigned char>(*p)))
-        ++p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    if (!std::isdigit(static_cast<unsigned char>(*p)))
-        return 0;
-    errno = 0;
-    const unsigned long long magnitude = std::strtoull(p, nullptr, 10);
-    if (errno == ERANGE || magnitude > UINT32_MAX)
-        return UINT32_MAX;
-    // A leading minus negates in the unsigned width, as strtoul does.
-    return negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
 }
 
 int BoolFromString(void* obj, Desc*, Member*, void* ud) {

@@ -38,14 +38,15 @@ int luaDictionaryLoad(lua_State* L) {
 
 int luaDictionaryMatch(lua_State* L) {
     const String word = ScriptArgToText(L, 1);
-    return ScriptReturnBool(L, DictionaryWordSets::Get().Contains(word.c_str()));
+    return ScriptReturnBool(L, DictionaryWordSets::Get().Contains(word.View()));
 }
 
 int luaDictionaryMatchSubString(lua_State* L) {
     const String text = ScriptArgToText(L, 1);
     const int minimum = ScriptArgToWholeNumber(L, 2);
-    const std::string word = DictionaryWordSets::Get().FindLongestWord(text.c_str(), minimum);
-    return word.empty() ? ScriptReturnNil(L) : ScriptReturnString(L, String(word.c_str()));
+    // Whole texts, zero bytes included: a word or text is never cut short at one.
+    const std::string word = DictionaryWordSets::Get().FindLongestWord(text.View(), minimum);
+    return word.empty() ? ScriptReturnNil(L) : ScriptReturnString(L, String(std::string_view(word)));
 }
 
 } // namespace

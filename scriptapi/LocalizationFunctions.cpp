@@ -1,14 +1,13 @@
 // The script functions of the newer language system and the open localisations: lines read by their
 // text ids in the current language, the current language read and chosen, the line a dialog speaks
 // advanced, and localisation folders switched on and off by name.
-#include <cstdlib>
-
 #include "app/EngineKeys.h"
 #include "app/GameEngine.h"
 #include "app/Localizations.h"
 #include "foundation/BracketedText.h"
 #include "foundation/Set.h"
 #include "foundation/String.h"
+#include "foundation/TextNumbers.h"
 #include "lang/DirectorsComments.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageSelection.h"
@@ -21,14 +20,12 @@
 
 namespace {
 
-constexpr int kDecimal = 10;
 constexpr int32_t kCurrentLine = -1;
 
-// A line id as scripts pass it: text (a number as its text form) read as an unsigned decimal number; text
-// without leading digits reads as 0.
+// A line id as scripts pass it: text (a number as its text form) read as an unsigned decimal number of
+// 32 bits; text without leading digits reads as 0.
 uint32_t LineIdArg(lua_State* L, int index) {
-    const String text = ScriptArgToText(L, index);
-    return uint32_t(std::strtoul(text.c_str(), nullptr, kDecimal));
+    return TextToUnsigned32(ScriptArgToText(L, index).c_str());
 }
 
 // The text or the prefix of the line of that id in the current language; "" when no database holds it.

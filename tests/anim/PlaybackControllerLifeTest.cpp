@@ -334,6 +334,46 @@ TEST_F(ControllerTest, CallbacksReleasingControllersDuringTheFrameStep) {
 }
 
 namespace {
+// Finish callbacks of a controller that only its owner holds: the owner lets go of it when it finishes
+// (as the animation player does), a later one flushes the pending deletions (as removing a scene does),
+// and a last one only notes that it ran.
+struct LastHolder {
+    Ptr<PlaybackController> mHeld;
+    int mLaterCalls = 0;
+    void LetGo(PlaybackController*) { mHeld = nullptr; }
+    void Flush(PlaybackController*) { PlaybackController::FlushPending(); }
+    void Later(PlaybackController*) { ++mLaterCalls; }
+};
+} // namespace
+
+// A flush inside a controller's own callbacks never deletes the controller they run on, even when its
+// last holder let go of it there: every callback of the list still runs, the controller ends finished,
+// and the next frame step deletes it.
+TEST_F(ControllerTest, FlushInsideItsOwnCallbacksKeepsTheController) {
+    PlaybackController::FlushPending();
+    const int before = PlaybackController::GetCount();
+    for (const bool byFadeOut : {false, true}) {
+        LastHolder owner;
+        owner.mHeld = Make(1.0f);
+        PlaybackController* const controller = owner.mHeld.get();
+        Start(*controller);
+        controller->GetFinishCallbacks().Add(NewCallback(&owner, &LastHolder::LetGo));
+        controller->GetFinishCallbacks().Add(NewCallback(&owner, &LastHolder::Flush));
+        controller->GetFinishCallbacks().Add(NewCallback(&owner, &LastHolder::Later));
+        if (byFadeOut)
+            controller->FadeOut(0.0f, PlaybackController::eFadeCurve_Linear);
+        else
+            controller->Kill();
+        EXPECT_EQ(owner.mLaterCalls, 1) << byFadeOut;
+        EXPECT_EQ(PlaybackController::GetCount(), before + 1) << byFadeOut;
+        EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished)) << byFadeOut;
+        EXPECT_FALSE(controller->IsActive()) << byFadeOut;
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        EXPECT_EQ(PlaybackController::GetCount(), before) << byFadeOut;
+    }
+}
+
+namespace {
 struct TestMixer : AnimationMixerBase {
     MetaClassDescription* GetValueDescription() const override { return nullptr; }
     void ComputeValue(void*, PlaybackController*, float, const float*) override {}

@@ -140,6 +140,30 @@ TEST(DlgObjectPropsGroups, OldCategoriesAndMissingIDs) {
     EXPECT_EQ(read.AddGroup()->miUniqueID, 1);
 }
 
+// Groups read with their ids keep them, and the map gives out ids after the highest one read: a group
+// added after loading, or one stored without an id, never takes the id of a loaded group.
+TEST(DlgObjectPropsGroups, IdsStayUniqueAfterReading) {
+    DlgPropsWorld world;
+    DlgObjectPropsMap map;
+    for (int32_t category : {1000, 7, 100})
+        map.AddGroup()->mGroupCat = category;
+    map.mGroupDefs[1]->miUniqueID = 9;
+    map.mGroupDefs[0]->miUniqueID = -1;
+    DlgObjectPropsMap read;
+    ASSERT_TRUE(cvtest::ReadDescribed(cvtest::WriteDescribedChecked(map), read));
+    ASSERT_EQ(read.mGroupDefs.GetSize(), 3);
+    EXPECT_EQ(read.mGroupDefs[1]->miUniqueID, 9);
+    EXPECT_EQ(read.mGroupDefs[2]->miUniqueID, 3);
+    EXPECT_EQ(read.mGroupDefs[0]->miUniqueID, 10);
+    Group* const added = read.AddGroup();
+    EXPECT_EQ(added->miUniqueID, 11);
+    added->mGroupCat = 5;
+    read.RemoveGroup(3);
+    ASSERT_EQ(read.mGroupDefs.GetSize(), 3);
+    EXPECT_EQ(read.mGroupDefs[2]->mGroupCat, 5);
+    EXPECT_EQ(read.FindGroup(9)->mGroupCat, 7);
+}
+
 // A group count past the end and a truncated group each fail with one console error, leaving no groups.
 TEST(DlgObjectPropsGroups, DamagedMapsFail) {
     DlgPropsWorld world;

@@ -392,17 +392,20 @@ protected:
         element->mVisCond.mScriptVisCond = visibility;
         par.mPElements.AddChild(element);
     }
+    // A parallel node "par" with the elements "one", "hidden" (invisible) and "two", each a marker chain.
+    DlgNodeParallel* AddOneHiddenTwo() {
+        DlgNodeParallel* const par = Add<DlgNodeParallel>("par");
+        for (const char* chain : {"one", "hidden", "two"}) {
+            Add<DlgNodeMarker>(chain);
+            AddElement(*par, chain, std::string(chain) == "hidden" ? "false" : "");
+        }
+        return par;
+    }
 };
 
 // Two visible elements start in the first update and finish in the next; an invisible one never starts.
 TEST_F(DlgParallelRun, VisibleElementsStartAndFinishTogether) {
-    DlgNodeParallel* const par = Add<DlgNodeParallel>("par");
-    Add<DlgNodeMarker>("one");
-    Add<DlgNodeMarker>("two");
-    Add<DlgNodeMarker>("hidden");
-    AddElement(*par, "one");
-    AddElement(*par, "hidden", "false");
-    AddElement(*par, "two");
+    DlgNodeParallel* const par = AddOneHiddenTwo();
     Ptr<DlgNodeInstance> instance;
     par->CreateInstance(instance, NewRun(), Handle<Dlg>());
     ASSERT_NE(instance, nullptr);
@@ -416,6 +419,30 @@ TEST_F(DlgParallelRun, VisibleElementsStartAndFinishTogether) {
     EXPECT_EQ(Count("par"), 1);
     EXPECT_EQ(instance->Update(), 3);
     EXPECT_EQ(Count("one"), 1);
+}
+
+// The visitors of the run are told of each visible element as the node begins it, as of a sequence's
+// element, so a look-ahead that collects properties sees the elements' own; a hidden element is not told.
+struct ElementsSeen : DlgContextVisitor {
+    void VisitChildInstance(const Ptr<DlgChildInstance>& child) override {
+        mSeen.push_back(child->GetChildID());
+    }
+    std::vector<DlgObjID> mSeen;
+};
+
+TEST_F(DlgParallelRun, VisitorsAreToldOfTheElementsBegun) {
+    DlgNodeParallel* const par = AddOneHiddenTwo();
+    const Ptr<DlgContext> run = NewRun();
+    const Ptr<ElementsSeen> seen(new ElementsSeen);
+    run->AddVisitor(seen);
+    Ptr<DlgNodeInstance> instance;
+    par->CreateInstance(instance, run, Handle<Dlg>());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(seen->mSeen.empty());
+    EXPECT_EQ(instance->Update(), 2);
+    EXPECT_EQ(seen->mSeen, (std::vector<DlgObjID>{DlgObjID("pel.one"), DlgObjID("pel.two")}));
+    EXPECT_EQ(instance->Update(), 3);
+    EXPECT_EQ(seen->mSeen.size(), 2u);
 }
 
 // A chain that waits holds the node until it ends; stopping the node stops every chain.

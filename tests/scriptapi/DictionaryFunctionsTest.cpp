@@ -28,6 +28,12 @@ DictionaryWordSets LoadedStore(const std::string& bytes) {
     return store;
 }
 
+// A script call and its value.
+struct DictionaryCall {
+    const char* call;
+    const char* result;
+};
+
 class DictionaryFunctions : public StartedEngineTest {
 protected:
     void PrepareGame() override {
@@ -40,6 +46,11 @@ protected:
         StartedEngineTest::TearDown();
     }
     std::string Pack() const { return Temp().Path() + "/game/Pack/default/"; }
+    // Each call's value as the script's "return" gives it.
+    template <size_t N> void ExpectCalls(const DictionaryCall (&cases)[N]) {
+        for (const DictionaryCall& c : cases)
+            EXPECT_EQ(Run(std::string("return ") + c.call), c.result) << c.call;
+    }
 };
 
 } // namespace
@@ -115,11 +126,7 @@ TEST(DictionaryWordStore, LongestHiddenWord) {
 // The script face: case counts in a match and the argument is not changed.
 TEST_F(DictionaryFunctions, MatchAndSubString) {
     Run("DictionaryLoad('" + Pack() + "words.dic')");
-    struct Case {
-        const char* call;
-        const char* result;
-    };
-    const Case cases[] = {
+    const DictionaryCall cases[] = {
         {"tostring(DictionaryMatch('CAT'))", "true"},
         {"tostring(DictionaryMatch('cat'))", "false"},
         {"tostring(DictionaryMatch('HOUSE'))", "true"},
@@ -133,8 +140,23 @@ TEST_F(DictionaryFunctions, MatchAndSubString) {
         {"DictionaryMatchSubString('myhouse')", "HOUSE"},
         {"DictionaryMatchSubString('cat', -2)", "CAT"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Run(std::string("return ") + c.call), c.result) << c.call;
+    ExpectCalls(cases);
+}
+
+// A zero byte is one more character of the word or text: it neither ends a lookup early nor hides what
+// follows it.
+TEST_F(DictionaryFunctions, ZeroBytesAreCharactersOfTheText) {
+    Temp().WriteFile("game/Pack/default/zero.dic", MakeWordFile({"cat", std::string("ab\0", 3), "dog"}));
+    Run("DictionaryLoad('" + Pack() + "zero.dic')");
+    const DictionaryCall cases[] = {
+        {"tostring(DictionaryMatch('CAT\\0'))", "false"},
+        {"tostring(DictionaryMatch('CAT\\0X'))", "false"},
+        {"tostring(DictionaryMatch('AB\\0'))", "true"},
+        {"tostring(DictionaryMatch('AB'))", "false"},
+        {"DictionaryMatchSubString('x\\0hotdog', 3)", "DOG"},
+        {"tostring(DictionaryMatchSubString('xab\\0y', 3) == 'AB\\0')", "true"},
+    };
+    ExpectCalls(cases);
 }
 
 // Relative names start in the script folder; a second load replaces the words.

@@ -247,7 +247,8 @@ TEST_F(LanguageFunctions, PhonemeTableEntries) {
 }
 
 // The newer system's lines by their text ids: leading zeros and spaces read as the number, text without
-// digits as id 0 (no line); comments stripped as the argument or the preference says.
+// digits as id 0 (no line), a number past 32 bits as the largest id; comments stripped as the argument or
+// the preference says.
 TEST_F(LanguageFunctions, NewerLinesByTextId) {
     LanguageDB database;
     LanguageRes& line = database.mLanguageResources[7];
@@ -255,6 +256,9 @@ TEST_F(LanguageFunctions, NewerLinesByTextId) {
     LanguageResLocal& local = line.mLocalData.PushBackDefault();
     local.mText = "Tide's in [sighs]";
     local.mPrefix = "Keeper";
+    LanguageRes& last = database.mLanguageResources[4294967295u];
+    last.mID = 4294967295u;
+    last.mLocalData.PushBackDefault().mText = "Last light";
     struct Case {
         const char* mCall;
         const char* mResult;
@@ -267,6 +271,10 @@ TEST_F(LanguageFunctions, NewerLinesByTextId) {
         {"LangGetTextFromID('7', true)", "Tide's in"},
         {"LangGetTextFromID('x7')", ""},
         {"LangGetTextFromID('8')", ""},
+        // Past 32 bits an id reads as the largest one, as the unsigned long of the platform's 32-bit
+        // conversion gives it, never as its low bits (which would be 7 here).
+        {"LangGetTextFromID('4294967303')", "Last light"},
+        {"LangGetTextFromID('-1')", "Last light"},
         {"LangGetPrefixFromID('7')", "Keeper"},
         {"LangGetPrefixFromID('70')", ""},
         {"LangGetCurLanguage()", "english"},
