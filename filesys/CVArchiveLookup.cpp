@@ -161,6 +161,9 @@ String CVArchive::FindFirst(const String& pattern) {
 }
 
 String CVArchive::FindNext(const String& pattern) {
+    // A disabled archive lists nothing, also half-way through a walk; the walk resumes once enabled.
+    if (IsDisabled())
+        return String();
     Impl& s = *mpImpl;
     CriticalSectionLock lock(&s.mLock);
     while (CVArchive* const walked = s.mpFindArchive) {

@@ -334,7 +334,16 @@ bool CopyFile(const std::string& from, const std::string& to) {
     if (!src.Open(from, FileOpenMode::Read))
         return false;
     struct stat st;
-    const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0666;
+    const bool known = ::stat(from.c_str(), &st) == 0;
+    const mode_t mode = known ? (st.st_mode & 0777) : 0666;
+    // A target that is the source itself (the same name, another spelling of it, a link to it) would be
+    // emptied by opening it for writing before a byte is read.
+    struct stat target;
+    if (known && ::stat(to.c_str(), &target) == 0 && target.st_dev == st.st_dev &&
+        target.st_ino == st.st_ino) {
+        tLastError = EINVAL;
+        return false;
+    }
     const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
     if (fd < 0)
         return Fail();

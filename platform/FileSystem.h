@@ -91,7 +91,7 @@ bool CanRead(const std::string& path);
 // Writable adds the owner's read and write bits; read-only removes every write bit.
 bool SetWritable(const std::string& path, bool writable);
 
-bool CopyFile(const std::string& from, const std::string& to); // replaces an existing target
+bool CopyFile(const std::string& from, const std::string& to); // replaces an existing target, not the source
 bool MoveFile(const std::string& from, const std::string& to); // fails when the target exists
 bool DeleteFile(const std::string& path);                      // refuses folders and read-only files
 // Puts the file's written bytes on the disk (they survive a crash of the process or the machine).

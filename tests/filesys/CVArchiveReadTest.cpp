@@ -184,6 +184,25 @@ TEST(CVArchiveRead, Names) {
     EXPECT_EQ(resolved, "memory.cvarch\\foo.txt");
 }
 
+// A disabled archive enumerates nothing, also in the middle of an enumeration begun before: FindNext
+// gives nothing until it is enabled, and the walk then goes on where it was.
+TEST(CVArchiveRead, DisabledArchiveStopsItsEnumeration) {
+    MemoryArchive m(RawPlainArchive(9, {}, {{"a.txt", 0, 1}, {"b.txt", 1, 1}, {"c.txt", 2, 1}}, "abc"));
+    ASSERT_TRUE(m.mbRead);
+    EXPECT_EQ(m.mArchive.FindFirst("*.txt"), "a.txt");
+    m.mArchive.SetDisabled(true, false, String());
+    EXPECT_EQ(m.mArchive.FindNext("*.txt"), "");
+    EXPECT_EQ(m.mArchive.FindFirst("*.txt"), "");
+    m.mArchive.SetDisabled(false, false, String());
+    EXPECT_EQ(m.mArchive.FindFirst("*.txt"), "a.txt");
+    m.mArchive.SetDisabled(true, false, String());
+    EXPECT_EQ(m.mArchive.FindNext("*.txt"), "");
+    m.mArchive.SetDisabled(false, false, String());
+    EXPECT_EQ(m.mArchive.FindNext("*.txt"), "b.txt");
+    EXPECT_EQ(m.mArchive.FindNext("*.txt"), "c.txt");
+    EXPECT_EQ(m.mArchive.FindNext("*.txt"), "");
+}
+
 // Copies of one name resolve by the archive's read position: the copy nearest it wins, the first on
 // a tie.
 TEST(CVArchiveRead, DuplicatesByReadPosition) {

@@ -138,6 +138,30 @@ TEST(DirectoryWin32, CopyMoveDelete) {
     EXPECT_FALSE(dir.CopyFile("gone.txt", "x.txt", nullptr));
 }
 
+// A copy onto the file itself, by its own name or another spelling of it, is refused and keeps the
+// bytes: the copy would otherwise empty its target, which is its source, and call that success.
+TEST(DirectoryWin32, CopyOntoItselfKeepsTheFile) {
+    cvtest::TempDir temp;
+    temp.WriteFile("save.dat", "precious");
+    temp.WriteFile("other/keep.txt", "keep");
+    DirectoryWin32 dir(String(temp.Path()), true);
+    FileSys_Directory* other = dir.GetDirectoryByName("other");
+    ASSERT_NE(other, nullptr);
+    for (const char* name : {"save.dat", "SAVE.DAT"}) {
+        ConsoleBase::Get().Clear();
+        EXPECT_FALSE(dir.CopyFile("save.dat", name, nullptr)) << name;
+        EXPECT_EQ(temp.ReadFile("save.dat"), "precious") << name;
+        EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem") << name;
+    }
+    EXPECT_FALSE(other->CopyFile("keep.txt", "keep.txt", nullptr));
+    EXPECT_EQ(temp.ReadFile("other/keep.txt"), "keep");
+    // Into another folder, or under another name, it still copies.
+    EXPECT_TRUE(dir.CopyFile("save.dat", "keep.txt", other));
+    EXPECT_EQ(temp.ReadFile("other/keep.txt"), "precious");
+    EXPECT_TRUE(dir.CopyFile("save.dat", "save2.dat", nullptr));
+    EXPECT_EQ(temp.ReadFile("save2.dat"), "precious");
+}
+
 // Read-only and writable round-trip, and file times come from the disk.
 TEST(DirectoryWin32, PermissionsAndTimes) {
     cvtest::TempDir temp;
