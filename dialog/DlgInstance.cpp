@@ -273,4 +273,8 @@ void DlgInstance::JumpToNode(const Handle<Dlg>& dlg, const DlgObjID& node,
     if (pending)
         for (const DlgObjIDAndDlg& chain : *pending)
             mNodeStack.push_back(chain);
+    // A target that is gone starts nothing: the run goes on with the chains stacked after it, as a run
+    // whose start node is gone does, instead of finishing with them unplayed.
+    if (!mpCurrent)
+        PopNodeStack();
 }

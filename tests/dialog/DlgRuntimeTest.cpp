@@ -511,6 +511,22 @@ TEST_F(DlgRuntime, JumpRunsTargetThenPendingChains) {
     EXPECT_EQ(skipped->mUpdates, 0);
 }
 
+// A jump whose target the resource no longer holds goes on with its pending chains, as a run whose start
+// node is gone does: a taken choice whose pre-choice chain is missing still plays the choice's own chain.
+TEST_F(DlgRuntime, JumpToAMissingTargetRunsThePendingChains) {
+    StubNode* const jump = dlgstub::Add(*mDlg, "jump", Act::eJump);
+    StubNode* const p1 = dlgstub::Add(*mDlg, "p1");
+    StubNode* const p2 = dlgstub::Add(*mDlg, "p2");
+    jump->mJumpTarget = DlgObjID("gone");
+    jump->mPending.PushBack(DlgObjIDAndDlg(DlgObjID("p1"), mhDlg));
+    jump->mPending.PushBack(DlgObjIDAndDlg(DlgObjID("p2"), mhDlg));
+    const int32_t id = mManager.RunDlg(NewRun(), DlgObjID("jump"), false);
+    mManager.Update();
+    EXPECT_EQ(mManager.FindInstance(id), nullptr);
+    EXPECT_EQ(p1->mUpdates, 1);
+    EXPECT_EQ(p2->mUpdates, 1);
+}
+
 // A look-ahead made on a played run while a jump waits in its command list leaves the jump whole: the run
 // still goes to the jump's target afterwards.
 TEST_F(DlgRuntime, EvaluationKeepsAPendingJumpsTarget) {
