@@ -322,6 +322,28 @@ TEST_F(SyncFsFunctions, EraseDuringTransferWaits) {
     EXPECT_FALSE(Exists("Meta/harbour.json"));
 }
 
+// Erasing a file system whose sync is running stops only that sync: a request queued behind it still
+// downloads its content afterwards.
+TEST_F(SyncFsFunctions, EraseDuringTransferLeavesQueuedRequestsUncancelled) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    Serve("quay", {{"q.txt", kLighthouse, "/c/q"}}, "v1");
+    mServer.Respond("/c/a", [](const cvtest::RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return cvtest::ScriptedResponse{200, {}, kHarbour};
+    });
+    Eval("SyncFsAsync('harbour', 'doneA')");
+    SyncFs::Manager::Get().Update();
+    ASSERT_TRUE(SyncFramesUntil([&] { return RequestsTo("/1/harbour.json") == 1; }));
+    Eval("SyncFsAsync('quay', 'doneB')");
+    Eval("SyncFsErase('harbour')");
+    ASSERT_TRUE(SyncFramesUntil([] { return Log().size() == 2; }));
+    std::vector<std::string> order;
+    for (const std::string& line : Log())
+        order.push_back(line.substr(0, line.find('@')));
+    EXPECT_THAT(order, ElementsAre("A false", "B true"));
+    EXPECT_EQ(Read("Data/quay/q.txt"), kLighthouse);
+}
+
 // Damaged manifests install nothing, ask for no content and write nothing outside Data/<name>/.
 TEST_F(SyncFsFunctions, DamagedManifestsInstallNothing) {
     const std::string md5 = Md5Of(kHarbour);
