@@ -2,6 +2,7 @@
 // installs, and the content it lacks into Temp/<md5> with progress reports and one retry on a wrong hash.
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
+#include "net/HttpHeaderLines.h"
 #include "net/HttpHeaderParser.h"
 #include "net/HttpRequest.h"
 #include "net/SyncFsFileSystem.h"
@@ -90,19 +91,23 @@ bool FileSystem::DownloadFiles(const Manifest& effective, const SyncRun& run) {
     progress.mFunction = run.mProgressFunction;
     progress.mpCancel = run.mpCancel;
     DirectoryWin32& temp = *mpManager->GetTempFolder();
+    // The lines were built when the run started; an authorization a service handed out since goes
+    // instead of the login they carry.
+    List<String> headers = run.mContentHeaders;
+    HttpUseStoredAuthorization(headers);
     HttpRequest request;
     for (int i = 0; i < effective.GetEntryCount(); ++i) {
         const FileInfo& entry = effective.GetEntry(i);
         if (known.count(entry.mMd5))
             continue;
         request.SetExpectedSize(entry.mContentLength);
-        if (!HttpDownloadToFile(request, entry.mUrl, &temp, entry.mMd5, &run.mContentHeaders, &OnSyncProgress,
+        if (!HttpDownloadToFile(request, entry.mUrl, &temp, entry.mMd5, &headers, &OnSyncProgress,
                                 &progress))
             return false;
         if (request.GetResultHash() != entry.mMd5) {
             // Whatever is in Temp is not the content: fetched again whole, quietly, once.
             if (CancelValue(progress) ||
-                !HttpDownloadToFile(request, entry.mUrl, &temp, entry.mMd5, &run.mContentHeaders) ||
+                !HttpDownloadToFile(request, entry.mUrl, &temp, entry.mMd5, &headers) ||
                 request.GetResultHash() != entry.mMd5) {
                 // Content under a hash it does not have must never be installed by a later run.
                 const FileSysBase::MainLockScope lock(FileSysBase::Get());

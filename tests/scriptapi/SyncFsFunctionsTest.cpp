@@ -86,6 +86,10 @@ protected:
 
     // The manifest of the name, with its entries' content served under their paths.
     void Serve(const std::string& name, const std::vector<SyncEntry>& entries, const std::string& etag) {
+        ServeManifestText(name, ServeEntries(entries), etag);
+    }
+    // The entries' content served under their paths; answers the manifest text that lists them.
+    std::string ServeEntries(const std::vector<SyncEntry>& entries) {
         std::string json = "{\"fsk\": \"k1\", /* comments are allowed */ \"objects\": [";
         for (size_t i = 0; i < entries.size(); ++i) {
             const SyncEntry& e = entries[i];
@@ -95,7 +99,7 @@ protected:
             mServer.Respond(e.mPath, cvtest::ScriptedResponse{200, {}, e.mContent, true});
         }
         json += "]}";
-        ServeManifestText(name, json, etag);
+        return json;
     }
     void ServeManifestText(const std::string& name, const std::string& json, const std::string& etag) {
         mServer.Respond("/1/" + name + ".json",
@@ -566,6 +570,33 @@ TEST_F(SyncFsFunctions, ManifestRequestNamesUserZeroWithTheClient) {
     }
     EXPECT_EQ(RequestsTo("/1/harbour.json"), 1u);
     EXPECT_EQ(RequestsTo("/c/h"), 1u);
+}
+
+// Content downloads of a sync that began before a service handed out an authorization carry it, not the
+// launcher's login their lines were built with.
+TEST_F(SyncFsFunctions, ContentRequestsCarryAnAuthorizationHandedOutMeanwhile) {
+    Platform::HttpSettings settings = Platform::GetHttpSettings();
+    settings.mServiceHosts = String("127.0.0.1");
+    Platform::SetHttpSettings(settings);
+    const std::string json = ServeEntries({{"harbour.txt", kHarbour, "/c/h"}});
+    // A login of the scripts ends while the manifest is on its way.
+    mServer.Respond("/1/harbour.json", [json](const cvtest::RecordedRequest&) {
+        HttpSetStoredAuthorization(String("token-9"));
+        return cvtest::ScriptedResponse{200, {}, json};
+    });
+    const bool synced = SyncAndWait("SyncFsAsync('harbour', 'done')");
+    HttpSetStoredAuthorization(String());
+    ASSERT_TRUE(synced);
+    EXPECT_EQ(LastDone(), "done true");
+    ASSERT_EQ(RequestsTo("/c/h"), 1u);
+    for (const cvtest::RecordedRequest& r : mServer.Requests()) {
+        if (r.mTarget == "/1/harbour.json") {
+            EXPECT_FALSE(r.HasHeader("Authorization"));
+        }
+        if (r.mTarget == "/c/h") {
+            EXPECT_EQ(r.Header("Authorization"), "token-9");
+        }
+    }
 }
 
 // A Temp file left by another file system's broken-off run (a partial download of shared content) never
