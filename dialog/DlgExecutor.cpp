@@ -174,8 +174,9 @@ void DlgExecutor::RemoveInstance(int32_t id) {
 
 void DlgExecutor::Remove(const Ptr<DlgInstance>& instance) {
     const auto found = mRunning.find(instance);
-    if (found == mRunning.end())
+    if (found == mRunning.end() || instance->IsRetiring())
         return;
+    instance->SetRetiring();
     OnInstanceRetired(instance);
     // The retire step may have removed it already.
     mRunning.erase(instance);

@@ -67,6 +67,10 @@ public:
     const Deque<DlgObjIDAndDlg>& GetNodeStack() const { return mNodeStack; }
     // Counts the instances made in this process: orders instances that share an id by their start.
     uint64_t GetSerial() const { return mSerial; }
+    // Set while its executor retires it: a removal asked for meanwhile (a dialog-end callback or post-exit
+    // script that stops this dialog) is the one under way.
+    bool IsRetiring() const { return mbRetiring; }
+    void SetRetiring() { mbRetiring = true; }
 
 private:
     // After the current node instance ended or was hidden: its dies-off mark, then the first visible node
@@ -81,6 +85,7 @@ private:
     WeakPtr<DlgNode> mpStartNode;
     Deque<DlgObjIDAndDlg> mNodeStack;
     bool mbStopAfterNode = false;
+    bool mbRetiring = false;
     int32_t mState = eDlgInstance_Created;
     CallbackList mEndCallbacks;
     uint64_t mSerial;

@@ -264,9 +264,14 @@ const char* CheckDataArea(FileInterface* file, ParsedHeader& h) {
     if (h.mChunkSizeKB < 1 || h.mChunkSizeKB > CVArchive::kMaxChunkSizeKB)
         return "its chunk size is out of range";
     int64_t stored = 0;
+    const uint64_t chunkBytes = uint64_t(h.mChunkSizeKB) * 1024;
     for (const uint32_t size : h.mChunkSizes) {
         if (size == 0 || size > uint32_t(CVArchive::kSharedChunkBufferBytes))
             return "a chunk is empty or larger than the chunk buffer";
+        // A compressed chunk inflates to a whole chunk: fewer bytes than can give that are damage, and
+        // would let a small file declare entries of any size (readers size buffers by the entry).
+        if (size < chunkBytes && chunkBytes > uint64_t(size) * kRawInflateMaxRatio + kRawInflateMaxRatio)
+            return "a chunk is too small to inflate to the chunk size";
         stored += size;
     }
     if (stored > available)

@@ -69,7 +69,7 @@ bool DirectoryZip::Open(const String& zipName) {
             status = ReadCurrentZipEntry(reader, entry);
         if (status != UNZ_OK)
             break;
-        if (const char* reason = ZipEntryRefusal(entry)) {
+        if (const char* reason = ZipEntryRefusal(entry, record.mPosition.pos_in_zip_directory)) {
             if (dropped++ == 0) {
                 firstDropped = entry.mName;
                 firstReason = reason;

@@ -25,8 +25,9 @@ namespace {
 // indexed position must still be this entry, or another entry's bytes would be read under its name.
 bool StillHolds(unzFile reader, const String& key, const DirectoryZip::zipFileInfo& record) {
     ZipEntryRecord entry;
-    return ReadCurrentZipEntry(reader, entry) == UNZ_OK && !ZipEntryRefusal(entry) &&
-           ZipEntryKey(entry) == key && entry.mInfo.uncompressed_size == record.mUncompressedSize;
+    return ReadCurrentZipEntry(reader, entry) == UNZ_OK &&
+           !ZipEntryRefusal(entry, record.mPosition.pos_in_zip_directory) && ZipEntryKey(entry) == key &&
+           entry.mInfo.uncompressed_size == record.mUncompressedSize;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "filesys/ZipReader.h"
 
 #include "filesys/PathName.h"
+#include "filesys/ZlibRaw.h"
 
 #include <climits>
 #include <cstring>
@@ -24,7 +25,7 @@ int ReadCurrentZipEntry(unzFile reader, ZipEntryRecord& out) {
     return status;
 }
 
-const char* ZipEntryRefusal(const ZipEntryRecord& entry) {
+const char* ZipEntryRefusal(const ZipEntryRecord& entry, uint64_t recordPosition) {
     const unz_file_info& info = entry.mInfo;
     if (info.size_filename >= kZipEntryNameSize)
         return "name too long";
@@ -40,6 +41,13 @@ const char* ZipEntryRefusal(const ZipEntryRecord& entry) {
         return "compressed with a method that cannot be read";
     if (info.uncompressed_size > static_cast<uLong>(INT32_MAX))
         return "too large";
+    if (info.compressed_size > recordPosition)
+        return "its data runs past the start of the zip's directory";
+    const uint64_t packed = info.compressed_size;
+    if (info.compression_method == kStoredMethod
+            ? info.uncompressed_size != packed
+            : info.uncompressed_size > packed * kRawInflateMaxRatio + kRawInflateMaxRatio)
+        return "its size is more than its data can hold";
     return nullptr;
 }
 

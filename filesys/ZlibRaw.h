@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+// The most bytes raw inflate can give per packed byte (deflate's longest matches, about 1032 to 1): a size
+// declared beyond what its packed bytes could give is damage.
+constexpr uint64_t kRawInflateMaxRatio = 1032;
+
 // Appends the compressed bytes to `out`; false when zlib fails.
 bool DeflateRaw(const uint8_t* src, uint64_t length, std::vector<uint8_t>& out);
 // The most bytes DeflateRawInto can produce for `length` input bytes (0 when the input is too large).

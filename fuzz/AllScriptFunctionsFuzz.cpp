@@ -6,6 +6,7 @@
 #include "anim/InstallAnimSeams.h"
 #include "anim/PlaybackController.h"
 #include "app/seams/Seams.h"
+#include "app/window/RenderSurfaceMetrics.h"
 #include "chore/Chore.h"
 #include "chore/InstallChoreSeams.h"
 #include "dialog/DialogDefaults.h"
@@ -215,6 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordMainThread();
     FastTempBuffer::GetPos();
     RegisterMetaClassDescriptions();
+    // The render surface is engine-wide: what an earlier input set (a letterbox, a device reset) would
+    // make this one's outcome depend on it.
+    ResetRenderSurfaceMetrics();
     ObjCacheManager cache;
     InstallSceneSeams();
     InstallAnimSeams();

@@ -15,10 +15,14 @@ namespace {
 
 // A set of the name that an agent of that name left behind (no live agent holds it) gives the name up to
 // the renamed agent's set: kept, it would stop the rename, and the next agent of the old name would
-// empty the renamed agent's set and share it.
+// empty the renamed agent's set and share it. A set that anything besides the cache still holds (a
+// script that kept its handle, say) stays as it is: unloaded, it would lose its keys under its holder,
+// and its record would keep the name all the same.
 void FreeLeftSetName(ObjCacheManager& cache, const String& name, const HandleObjectInfo* own) {
+    constexpr int32_t kCacheOwnHold = 1;
     HandleObjectInfo* const holder = cache.FindObject(name);
-    if (holder == cache.GetNullObject() || holder == own || holder->mLockCount > 0)
+    if (holder == cache.GetNullObject() || holder == own || holder->mLockCount > 0 ||
+        holder->mHandleCount > kCacheOwnHold)
         return;
     holder->SetNonPurgeable(false);
     if (holder->mpObject)

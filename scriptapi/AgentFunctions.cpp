@@ -9,6 +9,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "object/PropertySet.h"
+#include "render/objects/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
 #include "scene/Camera.h"
@@ -211,11 +212,14 @@ int luaAgentIsHidden(lua_State* L) {
     return agent ? ScriptReturnBool(L, agent->IsHidden()) : ScriptReturnNil(L);
 }
 
-// Agents have no mesh render objects yet: there is nothing to prepare ahead of drawing.
+// The agent's mesh gets its instances and textures ready now, so that its first frame draws it whole.
 int luaAgentPreLoad(lua_State* L) {
     lua_checkstack(L, kScriptResultSlots);
-    ScriptArgToAgent(L, 1);
-    return ScriptReturnNothing(L);
+    Agent* const agent = ScriptArgToAgent(L, 1);
+    lua_settop(L, 0);
+    if (RenderObject_Mesh* const mesh = agent ? RenderObject_Mesh::FindForAgent(*agent) : nullptr)
+        mesh->PrepareToDraw();
+    return 0;
 }
 
 int luaAgentAddOnDestroyCallback(lua_State* L) {

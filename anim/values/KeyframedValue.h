@@ -24,7 +24,7 @@ enum TangentMode : int32_t {
 template <class T> struct KeyframedSample {
     float mTime = 0.0f;
     // 1 / (next time - mTime) when that gap exceeds kMinKeyGap, else 0; 1.0 on the last sample. Derived by
-    // UpdateSampleData (and the stored form's reader); never stored.
+    // UpdateSampleData and UpdateSampleReciprocals (which the stored form's reader runs); never stored.
     float mRecipTimeToNextSample = 1.0f;
     // Read only when eTangentUnknown is resolved: true gives eTangentKnot, false eTangentStepped.
     bool mbInterpolateToNextKey = true;
@@ -54,6 +54,8 @@ public:
     // Recomputes every reciprocal and resolves eTangentUnknown (a String key steps; any other key is a
     // knot when it interpolates to the next, else it steps); a bool key always steps.
     virtual void UpdateSampleData();
+    // Recomputes every reciprocal only: what the stored form's reader derives, the stored modes kept.
+    void UpdateSampleReciprocals();
 
     // AnimationValueInterfaceBase
     float GetFirstKeyTime() const override; // 1,000,000.0 without samples

@@ -30,7 +30,7 @@ template <class T> void KeyframedValue<T>::AddSample(float time, const T& value,
     UpdateSampleData();
 }
 
-template <class T> void KeyframedValue<T>::UpdateSampleData() {
+template <class T> void KeyframedValue<T>::UpdateSampleReciprocals() {
     const int32_t count = mSamples.GetSize();
     if (count == 0)
         return;
@@ -38,6 +38,10 @@ template <class T> void KeyframedValue<T>::UpdateSampleData() {
         mSamples[i].mRecipTimeToNextSample = SegmentFactor(mSamples[i].mTime, mSamples[i + 1].mTime);
     }
     mSamples[count - 1].mRecipTimeToNextSample = 1.0f;
+}
+
+template <class T> void KeyframedValue<T>::UpdateSampleData() {
+    UpdateSampleReciprocals();
     for (Sample& sample : mSamples) {
         if constexpr (std::is_same_v<T, bool>)
             sample.mTangentMode = eTangentStepped;

@@ -149,9 +149,10 @@ template <class T> bool ReadKeyframedDirect(KeyframedValue<T>& value, MetaStream
 }
 
 // Operation 20 of every keyframed value. Writing, and reading a stream that recorded another layout (or
-// none), go member by member; a stream with the running layout is read directly. The reciprocals and
-// resolved tangent modes are never stored, so a read value derives them again: without that every
-// segment would sample as if its keys were one second apart.
+// none), go member by member; a stream with the running layout is read directly. The reciprocals are
+// never stored, so a read value derives them again: without that every segment would sample as if its
+// keys were one second apart. The stored tangent modes are kept as they are: sampling takes an
+// unresolved key as it is, and a bool pair of knots switches halfway, as the file means.
 template <class T>
 int SerializeKeyframed(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                        void* ud) {
@@ -168,7 +169,7 @@ int SerializeKeyframed(void* object, MetaClassDescription* description, MetaMemb
     else if (!ReadKeyframedDirect(value, *stream))
         result = eMetaOp_Fail;
     if (result != eMetaOp_Fail)
-        value.UpdateSampleData();
+        value.UpdateSampleReciprocals();
     return result;
 }
 

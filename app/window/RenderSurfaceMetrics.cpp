@@ -9,6 +9,7 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -29,7 +30,10 @@ void UpdateViewportSize() {
     const float height = static_cast<float>(m.mDeviceHeight);
     const float ratio = width / height;
     const float target = m.mTargetAspect;
-    if (std::abs(ratio - target) < RenderSurfaceMetrics::kAspectMatchTolerance)
+    // Scripts set the target: one that is not a positive finite number names no shape, and would give a
+    // negative, empty or undefined side; the whole device is drawn into instead.
+    if (!(target > 0.0f) || !std::isfinite(target) ||
+        std::abs(ratio - target) < RenderSurfaceMetrics::kAspectMatchTolerance)
         return;
     if (ratio > target)
         m.mViewportWidth = TruncateToInt32(height * target);

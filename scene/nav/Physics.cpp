@@ -84,9 +84,31 @@ const MovingEntry* FindEntry(const Agent& agent) {
     return nullptr;
 }
 
-void CallDone(const std::vector<String>& names) {
-    for (const String& name : names)
-        GetDoneCallbacks().Call(&name, GetMetaClassDescription<String>());
+// A motion that has ended, as its done callbacks hear of it.
+struct EndedMotion {
+    String mName;
+    const Agent* mpAgent;
+    Vector3 mPosition;
+};
+
+EndedMotion Ended(const MovingEntry& entry) {
+    return EndedMotion{entry.mpAgent->GetName(), entry.mpAgent, entry.mpState->GetPosition()};
+}
+
+// The motions whose done callbacks are running, innermost last. A motion is deleted before its
+// callbacks run, yet they may still ask where it ended (a motion that leaves its node alone has no other
+// record of it).
+std::vector<const EndedMotion*>& Ending() {
+    static std::vector<const EndedMotion*> ending;
+    return ending;
+}
+
+void CallDone(const std::vector<EndedMotion>& ended) {
+    for (const EndedMotion& motion : ended) {
+        Ending().push_back(&motion);
+        GetDoneCallbacks().Call(&motion.mName, GetMetaClassDescription<String>());
+        Ending().pop_back();
+    }
 }
 
 } // namespace
@@ -248,12 +270,12 @@ void State::Update() {
 }
 
 void Manager::Update() {
-    std::vector<String> ended;
+    std::vector<EndedMotion> ended;
     std::vector<MovingEntry>& list = MovingList();
     for (size_t i = list.size(); i-- > 0;) {
         if (i >= list.size() || !list[i].mpState->IsDone())
             continue;
-        ended.push_back(list[i].mpAgent->GetName());
+        ended.push_back(Ended(list[i]));
         DeleteMotion(list[i]);
     }
     std::reverse(ended.begin(), ended.end());
@@ -291,21 +313,21 @@ void StopMovingAgent(Agent& agent, bool callDone) {
     const MovingEntry* const entry = FindEntry(agent);
     if (!entry || !FindState(agent))
         return;
-    const String name = agent.GetName();
+    const std::vector<EndedMotion> ended{Ended(*entry)};
     DeleteMotion(*entry);
     if (callDone)
-        CallDone({name});
+        CallDone(ended);
 }
 
 void StopAllMovingAgents(bool callDone) {
-    std::vector<String> names;
+    std::vector<EndedMotion> ended;
     std::vector<MovingEntry>& list = MovingList();
     for (const MovingEntry& entry : list)
-        names.push_back(entry.mpAgent->GetName());
+        ended.push_back(Ended(entry));
     while (!list.empty())
         DeleteMotion(list.back());
     if (callDone)
-        CallDone(names);
+        CallDone(ended);
 }
 
 State* FindState(const Agent& agent) {
@@ -315,8 +337,14 @@ State* FindState(const Agent& agent) {
 
 const Vector3& GetMovingAgentPos(const Agent& agent) {
     static const Vector3 kNone;
-    const State* const state = FindState(agent);
-    return state ? state->GetPosition() : kNone;
+    if (const State* const state = FindState(agent))
+        return state->GetPosition();
+    // Asked from the done callbacks of the agent's motion: where it ended.
+    const std::vector<const EndedMotion*>& ending = Ending();
+    for (auto it = ending.rbegin(); it != ending.rend(); ++it)
+        if ((*it)->mpAgent == &agent)
+            return (*it)->mPosition;
+    return kNone;
 }
 
 std::vector<Agent*> GetMovingAgents() {

@@ -107,7 +107,8 @@ void StopMovingAgent(Agent& agent, bool callDone);
 // Every motion is deleted, then the callbacks (when asked) hear each agent's name in list order.
 void StopAllMovingAgents(bool callDone);
 
-// The position of the agent's motion; the zero vector without one.
+// The position of the agent's motion (while its done callbacks run, where it ended); the zero vector
+// without one.
 const Vector3& GetMovingAgentPos(const Agent& agent);
 // The agent's motion; null without one.
 State* FindState(const Agent& agent);

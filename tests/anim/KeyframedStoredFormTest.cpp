@@ -133,9 +133,10 @@ TEST_F(KeyframedStoredForm, PhonemeAndEnumerationKeysReadBack) {
     EXPECT_EQ(moodRead.mSamples[0].mValue.mCurValue, "eAngry");
 }
 
-// A read value is prepared as edited ones are: a bool track steps from key to key whatever its stored
-// modes, and an unresolved key takes the mode its flag gives it (here a step).
-TEST_F(KeyframedStoredForm, ReadValuesArePrepared) {
+// The reader keeps every stored tangent mode: a bool pair of knots switches halfway through its segment
+// (it is not turned into a step), and an unresolved key samples as one (its straight run on), not as the
+// step its flag would resolve it to.
+TEST_F(KeyframedStoredForm, StoredTangentModesReadBackAsWritten) {
     KeyframedValue<bool> lamp;
     for (const bool on : {false, true}) {
         KeyframedSample<bool>& sample = lamp.mSamples.PushBackDefault();
@@ -146,10 +147,11 @@ TEST_F(KeyframedStoredForm, ReadValuesArePrepared) {
     KeyframedValue<bool> lampRead;
     ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(lamp), lampRead));
     ASSERT_EQ(lampRead.mSamples.GetSize(), 2);
-    EXPECT_EQ(lampRead.mSamples[0].mTangentMode, eTangentStepped);
+    EXPECT_EQ(lampRead.mSamples[0].mTangentMode, eTangentKnot);
+    EXPECT_EQ(lampRead.mSamples[1].mTangentMode, eTangentKnot);
     const float whole = 1.0f;
     for (const auto& [time, expected] :
-         {std::pair{0.25f, false}, std::pair{0.75f, false}, std::pair{1.0f, true}}) {
+         {std::pair{0.25f, false}, std::pair{0.5f, true}, std::pair{0.75f, true}}) {
         ComputedValue<bool> record;
         lampRead.ComputeValue(&record, nullptr, time, &whole);
         EXPECT_EQ(record.mValue, expected) << time;
@@ -166,11 +168,11 @@ TEST_F(KeyframedStoredForm, ReadValuesArePrepared) {
     KeyframedValue<float> rampRead;
     ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(ramp), rampRead));
     ASSERT_EQ(rampRead.mSamples.GetSize(), 2);
-    EXPECT_EQ(rampRead.mSamples[0].mTangentMode, eTangentStepped);
+    EXPECT_EQ(rampRead.mSamples[0].mTangentMode, eTangentUnknown);
     EXPECT_EQ(rampRead.mSamples[0].mRecipTimeToNextSample, 0.5f);
     ComputedValue<float> record;
     rampRead.ComputeValue(&record, nullptr, 1.0f, &whole);
-    EXPECT_EQ(record.mValue, 0.0f);
+    EXPECT_FLOAT_EQ(record.mValue, 5.0f);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace cvtest {
 namespace {
 
@@ -38,6 +40,13 @@ TEST_F(RenderSurfaceMetricsTest, LetterboxTable) {
         {true, 1.7777778f, 1001, 450, 800, 450, {100, 0}},
         {true, 1.3333334f, 1920, 1080, 1440, 1080, {240, 0}},
         {true, 2.3333333f, 1920, 1080, 1920, 822, {0, 129}},
+        // A target that names no shape letterboxes nothing.
+        {true, 0.0f, 1024, 768, 1024, 768, {0, 0}},
+        {true, -1.5f, 1024, 768, 1024, 768, {0, 0}},
+        {true, -3.0e9f, 1024, 768, 1024, 768, {0, 0}},
+        {true, std::numeric_limits<float>::quiet_NaN(), 1024, 768, 1024, 768, {0, 0}},
+        {true, -std::numeric_limits<float>::infinity(), 1024, 768, 1024, 768, {0, 0}},
+        {true, std::numeric_limits<float>::infinity(), 1024, 768, 1024, 768, {0, 0}},
     };
     for (const Case& c : cases) {
         ResetRenderSurfaceMetrics();

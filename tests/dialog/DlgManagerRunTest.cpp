@@ -154,6 +154,33 @@ TEST_F(DlgManagerRun, RetireRunsEndCallbacksThenPostExitCalls) {
     EXPECT_EQ(Eval("return order"), "ab");
 }
 
+// A dialog-end callback that stops the dialog it is told of (outside the manager's update, where stops are
+// carried out at once) finds it already leaving: the dialog retires once, with one call of each callback,
+// instead of retiring again inside its own retirement until the stack is spent.
+TEST_F(DlgManagerRun, EndCallbackThatStopsItsDialogRetiresItOnce) {
+    lua_register(ScriptManager::GetState(), "ManagerRunYield", &luaManagerRunYield);
+    DlgNodeScript* const hold = Add<DlgNodeScript>("hold");
+    hold->mScriptText = "while true do ManagerRunYield() end";
+    hold->mbBlocking = true;
+    struct Stopper {
+        void Called(int32_t id) {
+            ++mCalls;
+            // Bounded, so that the test ends even when each stop retires the dialog again.
+            if (mCalls < 5)
+                DlgManager::GetInstance()->StopInstance(id, true, true);
+        }
+        int mCalls = 0;
+    } stopper;
+    GetDlgDialogEndCallbacks().Add(
+        new MethodOptimizedImpl<Stopper, void(int32_t)>(&stopper, &Stopper::Called));
+    const int32_t id = Play("hold");
+    ASSERT_NE(mpManager->FindInstance(id), nullptr);
+    mpManager->StopInstance(id, true, false);
+    EXPECT_EQ(mpManager->FindInstance(id), nullptr);
+    EXPECT_EQ(stopper.mCalls, 1);
+    EXPECT_EQ(mpManager->GetNumRunning(), 0);
+}
+
 // At shutdown the callback lists are cleared before the dialogs are removed: no dialog-end callback runs,
 // but the post-exit script calls of the played dialogs do.
 TEST_F(DlgManagerRun, ShutdownRunsPostExitCallsButNoEndCallbacks) {

@@ -223,3 +223,51 @@ TEST(CVArchiveDamage, OversizedChunksRefused) {
     uint64_t refusals = 0;
     EXPECT_TRUE(MountAndRead(bad, refusals).mbDamaged);
 }
+
+// Every compressed chunk inflates to a whole chunk, so a chunk table of a few stored bytes per chunk
+// would let a file of a few KiB declare entries of many MiB, which readers size their buffers by. A chunk
+// too small to inflate to the chunk size (about 1032 bytes out per stored byte at most) refuses the
+// archive; one just large enough, or stored raw, does not.
+TEST(CVArchiveDamage, ChunksTooSmallForTheChunkSize) {
+    constexpr uint32_t kChunks = 1000;
+    constexpr uint32_t kChunkBytes = 65536; // version 5 records no chunk size
+    struct Case {
+        uint32_t stored;
+        bool refused;
+    };
+    const Case cases[] = {{1, true}, {62, true}, {63, false}, {1000, false}, {kChunkBytes, false}};
+    for (const Case& c : cases) {
+        std::string bytes;
+        const auto put = [&bytes](uint32_t value) {
+            uint8_t word[4];
+            StoreLE32(word, value);
+            bytes.append(reinterpret_cast<const char*>(word), 4);
+        };
+        const uint32_t entrySize = kChunks * kChunkBytes;
+        for (const uint32_t field : {5u, 0u, 2u, uint32_t(CVArchive::kModeChunked), kChunks})
+            put(field);
+        for (uint32_t i = 0; i < kChunks; ++i)
+            put(c.stored);
+        for (const uint32_t field : {entrySize, 0u, 0u, 0u, 0u})
+            put(field);
+        const std::string name = "big.bin";
+        std::string table;
+        bytes.swap(table);
+        for (const uint32_t field : {0u, 1u, uint32_t(name.size())})
+            put(field);
+        bytes += name;
+        for (const uint32_t field : {0u, 0u, entrySize})
+            put(field);
+        std::swap(bytes, table);
+        put(static_cast<uint32_t>(table.size()));
+        bytes += table;
+        bytes.append(size_t(kChunks) * c.stored, '\0');
+
+        FileInterface_MemBuffer* const file = new FileInterface_MemBuffer;
+        file->SetBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), 0, false);
+        CVArchive archive;
+        EXPECT_EQ(archive.ReadHeader(file), !c.refused) << c.stored;
+        EXPECT_EQ(archive.IsDamaged(), c.refused) << c.stored;
+        EXPECT_EQ(archive.GetEntryCount(), c.refused ? 0 : 1) << c.stored;
+    }
+}

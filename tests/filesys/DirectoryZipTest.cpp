@@ -362,8 +362,9 @@ TEST(DirectoryZip, MountsFromBytes) {
 
 // Damaged zips never crash and always say so in one console error: a zip whose directory cannot
 // be walked mounts empty; entries with names that would leave the zip, are cut at a 0 byte, are
-// enciphered, too large or compressed in a way the reader cannot decode (it would hand out the
-// compressed bytes as the entry) are left out while the rest still read; damaged entry data, or
+// enciphered, too large, sized beyond what their data can hold or compressed in a way the reader
+// cannot decode (it would hand out the compressed bytes as the entry) are left out while the rest
+// still read; damaged entry data, or
 // data that ends before the entry's size, fails the read and the close.
 TEST(DirectoryZip, DamagedZips) {
     cvtest::TempDir temp;
@@ -440,6 +441,26 @@ TEST(DirectoryZip, DamagedZips) {
                           claimed);
         cvtest::PatchLE32(b, cvtest::FindLocalHeader(b, kDeflated) + cvtest::kLocalUncompressedSize, claimed);
         cases.push_back({"data shorter than its size", b, true, 3, 3, 1});
+    }
+    {
+        // Sizes its data cannot have: a reader that sizes its buffer by the entry would take what the
+        // zip claims, not what it holds. A deflated entry claiming nearly 2 GB from a few hundred
+        // bytes, a stored entry longer than its data, packed data longer than the zip before its
+        // directory.
+        std::string b = sound;
+        const uint32_t claimed = 0x7FFF0000u;
+        cvtest::PatchLE32(b, cvtest::FindCentralRecord(b, kDeflated) + cvtest::kCentralUncompressedSize,
+                          claimed);
+        cvtest::PatchLE32(b, cvtest::FindLocalHeader(b, kDeflated) + cvtest::kLocalUncompressedSize, claimed);
+        cases.push_back({"inflates past its data", b, true, 2, 2, 0});
+        b = sound;
+        cvtest::PatchLE32(b, cvtest::FindCentralRecord(b, 1) + cvtest::kCentralUncompressedSize, 100000);
+        cvtest::PatchLE32(b, cvtest::FindLocalHeader(b, 1) + cvtest::kLocalUncompressedSize, 100000);
+        cases.push_back({"stored longer than its data", b, true, 2, 2, 0});
+        b = sound;
+        cvtest::PatchLE32(b, cvtest::FindCentralRecord(b, kDeflated) + cvtest::kCentralCompressedSize,
+                          0x7FFFFFF0u);
+        cases.push_back({"packed past the directory", b, true, 2, 2, 0});
     }
     {
         // The deflated entry comes last: its data lies just before the central directory.

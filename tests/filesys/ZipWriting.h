@@ -19,8 +19,8 @@ bool WriteZipFile(const std::string& path, const std::vector<ZipEntryToWrite>& e
 
 // Field offsets inside the records of a zip, for patches.
 constexpr size_t kEndEntriesOnDisk = 8, kEndEntriesTotal = 10;
-constexpr size_t kCentralFlags = 8, kCentralMethod = 10, kCentralUncompressedSize = 24,
-                 kCentralLocalOffset = 42;
+constexpr size_t kCentralFlags = 8, kCentralMethod = 10, kCentralCompressedSize = 20,
+                 kCentralUncompressedSize = 24, kCentralLocalOffset = 42;
 constexpr size_t kLocalMethod = 8, kLocalUncompressedSize = 22, kLocalNameLength = 26, kLocalExtraLength = 28,
                  kLocalHeaderSize = 30;
 

@@ -300,6 +300,39 @@ TEST_F(SaveGameTest, WhichSetsAreSaved) {
     EXPECT_TRUE(open);
 }
 
+// The further sets a record names (a save of this engine names none) are merged into the sets of those
+// names: their other keys stay, the stored ones are taken; the keys of a named set that is nowhere to be
+// had are dropped without a word, and the load goes on.
+TEST_F(SaveGameTest, FurtherSetsMergeIntoTheirSets) {
+    const Handle<PropertySet> story = MakeSet("story.prop");
+    story.GetObject()->SetKeyValue(Symbol("Kept"), int32_t(1));
+    story.GetObject()->SetKeyValue(Symbol("Taken"), int32_t(2));
+    PropertySet stored;
+    stored.SetKeyValue(Symbol("Taken"), int32_t(5));
+    stored.SetKeyValue(Symbol("Added"), int32_t(6));
+    PropertySet lost;
+    lost.SetKeyValue(Symbol("Gone"), int32_t(7));
+    SaveGame record;
+    record.mLuaDoFile = String(kGameScript);
+    record.mAdditionalPropNames.insert(String("story.prop"));
+    record.mAdditionalPropNames.insert(String("unmade.prop"));
+    mTemp.WriteFile("save/further.save", SaveStream(record, {&stored, &lost}));
+    TakeLines();
+    ASSERT_TRUE(LoadNow("further"));
+    EXPECT_TRUE(TakeReports("FileSystem").empty());
+    struct Case {
+        const char* key;
+        int32_t value;
+    };
+    for (const Case& c : {Case{"Kept", 1}, Case{"Taken", 5}, Case{"Added", 6}}) {
+        int32_t value = 0;
+        EXPECT_TRUE(story.GetObject()->GetKeyValue(Symbol(c.key), value, false)) << c.key;
+        EXPECT_EQ(value, c.value) << c.key;
+    }
+    const Handle<PropertySet> unmade(String("unmade.prop"));
+    EXPECT_EQ(unmade.GetObject(), nullptr);
+}
+
 // The clean-up of a load: a run-time set that nothing else holds leaves the cache, one held elsewhere only
 // loses its keys; sets loaded from files stay as they were.
 TEST_F(SaveGameTest, ClearRuntimePropertiesDropsOrEmpties) {

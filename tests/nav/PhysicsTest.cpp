@@ -364,5 +364,39 @@ TEST_F(PhysicsTest, UnusableDurationsAndTornDownAgents) {
     EXPECT_TRUE(gPhysicsDone.empty());
 }
 
+// The done callbacks of a motion can still read where it ended, whether it reached its end time (with its
+// node left alone), was stopped, or was stopped with all others; once they return it reads as none.
+TEST_F(PhysicsTest, DoneCallbacksReadTheMotionsLastPosition) {
+    static Agent* sWatched[2] = {nullptr, nullptr};
+    static std::vector<Vector3> sSeen;
+    sSeen.clear();
+    Agent* const a = MakeBall("a", Vector3(1.0f, 0.0f, 0.0f));
+    Agent* const b = MakeBall("b", Vector3());
+    sWatched[0] = a;
+    sWatched[1] = b;
+    Physics::GetDoneCallbacks().Add(NewCallback(+[](const String& name) {
+        sSeen.push_back(Physics::GetMovingAgentPos(*sWatched[name == "a" ? 0 : 1]));
+    }));
+    Physics::MoveAgentToByTime(*a, Vector3(1.0f, 0.0f, 4.0f), 1.0f, false, false);
+    Frames(10);
+    ASSERT_EQ(sSeen.size(), 1u);
+    ExpectNear(sSeen[0], Vector3(1.0f, 0.0f, 4.0f));
+    ExpectNear(Physics::GetMovingAgentPos(*a), Vector3());
+
+    sSeen.clear();
+    Physics::MoveAgent(*a, Vector3(2.0f, 0.0f, 0.0f), Vector3(), false, Physics::eEndAtTime, 10.0f, false,
+                       0.0f);
+    Physics::MoveAgent(*b, Vector3(0.0f, 0.0f, 4.0f), Vector3(), false, Physics::eEndAtTime, 10.0f, false,
+                       0.0f);
+    Frames(2); // 0.25 s
+    Physics::StopMovingAgent(*a, true);
+    Frames(2); // 0.5 s
+    Physics::StopAllMovingAgents(true);
+    ASSERT_EQ(sSeen.size(), 2u);
+    ExpectNear(sSeen[0], Vector3(1.5f, 0.0f, 0.0f));
+    ExpectNear(sSeen[1], Vector3(0.0f, 0.0f, 2.0f));
+    ExpectNear(Physics::GetMovingAgentPos(*b), Vector3());
+}
+
 } // namespace
 } // namespace cvtest

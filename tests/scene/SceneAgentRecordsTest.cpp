@@ -115,6 +115,30 @@ TEST_F(SceneAgentRecordsTest, RenameOntoTheNameOfAGoneAgent) {
     EXPECT_EQ(mood, 7);
 }
 
+// A set the gone agent left that something still holds (a script kept its handle) is not taken from its
+// holder by the rename: the holder still reads its values, and the renamed agent keeps sets of its own.
+TEST_F(SceneAgentRecordsTest, RenameOntoAGoneAgentsNameLeavesAHeldSetAlone) {
+    Scene* const scene = MakeScene("street.scene");
+    scene->Open();
+    Agent* const first = Create(*scene, "a");
+    Agent* const gone = Create(*scene, "b");
+    ASSERT_TRUE(first && gone);
+    first->GetAgentProps().GetObject()->SetKeyValue(Symbol("Mood"), int32_t(3));
+    gone->GetAgentProps().GetObject()->SetKeyValue(Symbol("Mood"), int32_t(5));
+    const Handle<PropertySet> kept = gone->GetRuntimeProps();
+    scene->DeleteAgent(Symbol("b"));
+    scene->RenameAgent(first, String("b"));
+
+    PropertySet* const held = kept.GetObject();
+    ASSERT_NE(held, nullptr);
+    int32_t mood = 0;
+    EXPECT_TRUE(held->GetKeyValue(Symbol("Mood"), mood, false));
+    EXPECT_EQ(mood, 5);
+    EXPECT_NE(first->GetRuntimeProps().GetObject(), held);
+    EXPECT_TRUE(first->GetAgentProps().GetObject()->GetKeyValue(Symbol("Mood"), mood));
+    EXPECT_EQ(mood, 3);
+}
+
 // Insert and the four moves change only the list order; a missing name or an end changes nothing.
 TEST_F(SceneAgentRecordsTest, ListOrder) {
     Scene* const scene = MakeScene("street.scene");

@@ -2,7 +2,7 @@
 // (which inherits "walker.prop") and placed by a scene set with two class sets, keys read with and
 // without their parents, groups of keys removed and imported (with the reports of a set that is not a
 // parent and of the agent's own set), the controllers of the hero, lighting groups, and the alpha of a
-// renderable agent's mesh.
+// renderable agent's mesh, which AgentPreLoad readies ahead of drawing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -230,6 +230,31 @@ TEST_F(AgentPropertyFunctionsTest, AlphaBlendedTexture) {
     // cannot be had changes nothing.
     Run("AgentResetSkeletonHomogenousInfo('glass', 'missing.skl')");
     EXPECT_EQ(Run("return AgentHasAlphaBlendedTexture('glass')"), "true");
+}
+
+// AgentPreLoad readies a renderable agent's mesh before its first frame; an agent without a mesh, or no
+// agent, is passed over and nothing is answered.
+TEST_F(AgentPropertyFunctionsTest, PreLoadPreparesTheMesh) {
+    PropertySet* const module = MakeSet("module_renderable.prop").GetObject();
+    module->SetKeyValue(Symbol("D3D Mesh"), Handle<D3DMesh>());
+    AgentModules::LoadPropertySets();
+    InstallRenderObjectSeams();
+    D3DMesh* const mesh = new D3DMesh();
+    mesh->mName = String("lamp.d3dmesh");
+    mesh->mTriangleSets.PushBackDefault();
+    mCache.AddObject(String("lamp.d3dmesh"), mesh, GetMetaClassDescription<D3DMesh>());
+    const Handle<PropertySet> set = MakeSet("lamp_class.prop", {"module_renderable.prop"});
+    set.GetObject()->SetKeyValue(Symbol("D3D Mesh"), Handle<D3DMesh>(String("lamp.d3dmesh")));
+    Agent* const lamp = mpStreet->CreateAgent(String("lamp"), set, Vector3(), Quaternion(), false);
+    PropertySet::ProcessModifiedSets();
+    const RenderObject_Mesh* const object = RenderObject_Mesh::FindForAgent(*lamp);
+    ASSERT_NE(object, nullptr);
+    ASSERT_FALSE(object->IsPreparedToDraw());
+    EXPECT_EQ(Run("return select('#', AgentPreLoad('lamp'))"), "0");
+    EXPECT_TRUE(object->IsPreparedToDraw());
+    for (const char* other : {"'door'", "'nobody'", "nil"})
+        EXPECT_EQ(Run(std::string("return select('#', AgentPreLoad(") + other + "))"), "0") << other;
+    EXPECT_EQ(ScriptErrors(), 0u);
 }
 
 // Damaged arguments: nothing is thrown, the failure results come back.
