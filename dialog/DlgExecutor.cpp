@@ -99,7 +99,8 @@ Ptr<DlgInstance> DlgExecutor::StartFromChild(const Ptr<DlgContext>& context, con
         !AllowStart(*childInstance, found, childInstance))
         return nullptr;
     childInstance->NotifyVisitors();
-    if (context->IsRunMode())
+    // A chain that leads to no node starts nothing below: a dies-off child is not used up unplayed.
+    if (context->IsRunMode() && dlg->FindNode(found->mLink.GetTarget()))
         childInstance->MarkVisited(found, childInstance.get());
     return Start(context, found->mLink.GetTarget(), stepNow);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filesys/ArchiveBlockCipher.h"
+#include "filesys/ZlibRaw.h"
 #include "foundation/ByteOrder.h"
 
 class ArchiveHuffmanCoder;
@@ -24,8 +25,8 @@ public:
     };
     static constexpr uint32_t kMaxClasses = 1000;
     static constexpr uint32_t kBlockBufferSize = 512;
-    // The most bytes raw deflate can give per packed byte (its longest matches, about 1032 to 1).
-    static constexpr uint64_t kMaxInflateRatio = 1032;
+    // The most bytes raw inflate can give per packed byte: the file system's bound, under the stream's name.
+    static constexpr uint64_t kMaxInflateRatio = kRawInflateMaxRatio;
     // The largest body a compressed stream inflates to unless its reader sets another limit: a 32-bit
     // game (2 GB of address space) could not hold a larger resource beside the rest of the game.
     static constexpr uint64_t kDefaultMaxBodyBytes = 512ull << 20;

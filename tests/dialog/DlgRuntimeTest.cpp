@@ -764,6 +764,25 @@ TEST_F(DlgRuntime, RunFromChildRunsItsChain) {
     EXPECT_EQ(mManager.GetNumRunning(), running);
 }
 
+// A child whose chain leads to no node starts nothing, and a dies-off child is not marked visited by the
+// refused start: it is still there to be played once its chain is.
+TEST_F(DlgRuntime, RefusedRunFromChildLeavesNoMark) {
+    dlgstub::StubContainer* const owner = dlgstub::AddNode<dlgstub::StubContainer>(*mDlg, DlgObjID("owner"));
+    auto* const child = dlgtest::AddChild<dlgstub::StubCase>(owner->mCases, "case");
+    child->mLink.SetTarget(DlgObjID("gone"));
+    child->mVisCond.mbDiesOff = true;
+    owner->SetChildSetParents();
+    mDlg->RebuildOwnerIndex();
+    EXPECT_EQ(mManager.RunDlgFromChild(NewRun(), DlgObjID("case"), DlgObjID("owner"), false), -1);
+    EXPECT_EQ(mManager.GetNumRunning(), 0);
+    EXPECT_FALSE(StateHas(child->mDlgObjID, "vis died off"));
+    StubNode* const n = dlgstub::Add(*mDlg, "gone", Act::eWait);
+    EXPECT_NE(mManager.RunDlgFromChild(NewRun(), DlgObjID("case"), DlgObjID("owner"), false), -1);
+    EXPECT_TRUE(StateHas(child->mDlgObjID, "vis died off"));
+    mManager.Update();
+    EXPECT_EQ(n->mUpdates, 1);
+}
+
 // A retire request: the next update answers 4 without the kind's work, the stop runs once; a second
 // Retire changes nothing. The dialog instance drops the node and finishes.
 TEST_F(DlgRuntime, RetireRequestStopsOnce) {
