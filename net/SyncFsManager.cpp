@@ -275,7 +275,10 @@ void Manager::Erase(const String& name) {
         const CriticalSectionLock lock(&mLock);
         const auto found = mFileSystems.find(name);
         if (mbRunning && found != mFileSystems.end() && mRunning.mpFileSystem == found->second) {
+            // The cancel stops this file system's sync only: requests queued behind it still run.
+            const int32_t cancel = mCancel.load();
             WaitForJob();
+            mCancel.store(cancel);
             // Its file system goes: the request ends here, as a failure.
             mRunning.mpFileSystem = nullptr;
             mRunning.mDownloaded.Clear();

@@ -38,6 +38,9 @@ std::string Md5Of(const std::string& bytes) {
     return std::string(Md5HexDigest(bytes.data(), bytes.size()).View());
 }
 
+const std::string kHarbour = "harbour lamps: 2\n";
+const std::string kLighthouse = "the lighthouse keeps its light\n";
+
 struct SyncEntry {
     std::string mName;
     std::string mContent;
@@ -127,6 +130,25 @@ protected:
                 return Log()[i].substr(0, Log()[i].find('@'));
         return std::string();
     }
+    // Every logged line without its frame.
+    static std::vector<std::string> LogWithoutFrames() {
+        std::vector<std::string> lines;
+        for (const std::string& line : Log())
+            lines.push_back(line.substr(0, line.find('@')));
+        return lines;
+    }
+    // "harbour" syncs with the given completion function, its one content answered slowly; true once
+    // its manifest was asked for, so the content transfer is the one running.
+    bool StartSlowSync(const std::string& doneFunction) {
+        Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+        mServer.Respond("/c/a", [](const cvtest::RecordedRequest&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return cvtest::ScriptedResponse{200, {}, kHarbour};
+        });
+        Eval("SyncFsAsync('harbour', '" + doneFunction + "')");
+        SyncFs::Manager::Get().Update();
+        return SyncFramesUntil([&] { return RequestsTo("/1/harbour.json") == 1; });
+    }
     size_t RequestsTo(const std::string& path) const {
         size_t n = 0;
         for (const cvtest::RecordedRequest& r : mServer.Requests())
@@ -148,9 +170,6 @@ protected:
     cvtest::LoopbackHttpServer mServer;
     Platform::HttpSettings mSavedSettings;
 };
-
-const std::string kHarbour = "harbour lamps: 2\n";
-const std::string kLighthouse = "the lighthouse keeps its light\n";
 
 } // namespace
 
@@ -185,10 +204,7 @@ TEST_F(SyncFsFunctions, NewestFirst) {
         Serve(name, {{std::string(name) + ".txt", kHarbour + name, std::string("/c/") + name}}, "e");
     Eval("SyncFsAsync('a', 'doneA') SyncFsAsync('b', 'doneB') SyncFsAsync('c', 'doneC')");
     ASSERT_TRUE(SyncFramesUntil([] { return Log().size() == 3; }));
-    std::vector<std::string> order;
-    for (const std::string& line : Log())
-        order.push_back(line.substr(0, line.find('@')));
-    EXPECT_THAT(order, ElementsAre("C true", "B true", "A true"));
+    EXPECT_THAT(LogWithoutFrames(), ElementsAre("C true", "B true", "A true"));
     std::vector<std::string> manifests;
     for (const cvtest::RecordedRequest& r : mServer.Requests())
         if (r.mTarget.rfind("/1/", 0) == 0)
@@ -305,14 +321,7 @@ TEST_F(SyncFsFunctions, EraseRemovesCopyAndManifests) {
 
 // Erasing during a transfer waits for the job before its file system goes; the request ends as false.
 TEST_F(SyncFsFunctions, EraseDuringTransferWaits) {
-    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
-    mServer.Respond("/c/a", [](const cvtest::RecordedRequest&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        return cvtest::ScriptedResponse{200, {}, kHarbour};
-    });
-    Eval("SyncFsAsync('harbour', 'done')");
-    SyncFs::Manager::Get().Update();
-    ASSERT_TRUE(SyncFramesUntil([&] { return RequestsTo("/1/harbour.json") == 1; }));
+    ASSERT_TRUE(StartSlowSync("done"));
     Eval("SyncFsErase('harbour')");
     EXPECT_FALSE(SyncFs::Manager::Get().IsRunning());
     EXPECT_FALSE(SyncFs::Manager::Get().HasFileSystem(String("harbour")));
@@ -320,6 +329,18 @@ TEST_F(SyncFsFunctions, EraseDuringTransferWaits) {
     EXPECT_EQ(LastDone(), "done false");
     EXPECT_FALSE(Exists("Data/harbour/a.txt"));
     EXPECT_FALSE(Exists("Meta/harbour.json"));
+}
+
+// Erasing a file system whose sync is running stops only that sync: a request queued behind it still
+// downloads its content afterwards.
+TEST_F(SyncFsFunctions, EraseDuringTransferLeavesQueuedRequestsUncancelled) {
+    Serve("quay", {{"q.txt", kLighthouse, "/c/q"}}, "v1");
+    ASSERT_TRUE(StartSlowSync("doneA"));
+    Eval("SyncFsAsync('quay', 'doneB')");
+    Eval("SyncFsErase('harbour')");
+    ASSERT_TRUE(SyncFramesUntil([] { return Log().size() == 2; }));
+    EXPECT_THAT(LogWithoutFrames(), ElementsAre("A false", "B true"));
+    EXPECT_EQ(Read("Data/quay/q.txt"), kLighthouse);
 }
 
 // Damaged manifests install nothing, ask for no content and write nothing outside Data/<name>/.
