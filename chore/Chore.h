@@ -94,7 +94,9 @@ public:
     // with one agent instance per row (remapped by `remap` when it is given and not empty, else by the
     // global remap), and the controller takes the chore's name, the priority, the length and the end
     // pause; the resources take their time and contribution at once. Null (nothing changed) without a
-    // controller.
+    // controller. Null too when what a row starts ends the chore (a script hearing of a line finishes its
+    // controller): the later rows and resources do not start, and the instance goes once the start is
+    // through.
     ChoreInst* CreateInstance(int32_t priority, const Map<String, String>* remap,
                               PlaybackController* controller);
     // One more row playing on the agent within the chore instance of the controller; null when the

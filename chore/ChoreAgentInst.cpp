@@ -97,7 +97,8 @@ void ChoreAgentInst::Start() {
         return;
     StartCameraLayer();
     StartAttachment();
-    for (int32_t i = 0; i < row->GetNumResources(); ++i)
+    // A resource's start may end the chore (a line's callback): the rest do not start then.
+    for (int32_t i = 0; i < row->GetNumResources() && !mOwner.IsEndRequested(); ++i)
         PlayResource(row->GetResource(i));
 }
 

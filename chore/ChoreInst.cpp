@@ -104,10 +104,25 @@ void ChoreInst::SetController(PlaybackController* controller) {
 ChoreAgentInst* ChoreInst::CreateAgentInstance(ChoreAgent* row, Agent* agent, const String& agentName) {
     if (!row)
         return nullptr;
+    const bool wasStarting = BeginStart();
     mAgentInsts.push_back(std::make_unique<ChoreAgentInst>(*this, row, agent, agentName));
     ChoreAgentInst* const created = mAgentInsts.back().get();
     created->Start();
-    return created;
+    return EndStart(wasStarting) ? nullptr : created;
+}
+
+bool ChoreInst::BeginStart() {
+    const bool wasStarting = mbStarting;
+    mbStarting = true;
+    return wasStarting;
+}
+
+bool ChoreInst::EndStart(bool wasStarting) {
+    mbStarting = wasStarting;
+    if (wasStarting || !mbEndRequested || !mpController)
+        return false;
+    mpController->DeleteObjData<ChoreInst>(Symbol());
+    return true;
 }
 
 ChoreAgentInst* ChoreInst::FindAgentInstance(const Agent* agent) const {
@@ -177,6 +192,12 @@ ChoreInst* ChoreInst::Find(PlaybackController* controller) {
 void ChoreInst::OnControllerFinished(PlaybackController* controller) {
     if (controller != mpController)
         return;
+    // A callback of what a row starts (a line's subtitle heard by a script) ended the chore: the rows
+    // being started go when the start is through.
+    if (mbStarting) {
+        mbEndRequested = true;
+        return;
+    }
     // Deleting the object data deletes this instance, whose destructor takes this callback off the list
     // (the list's walk skips it).
     controller->DeleteObjData<ChoreInst>(Symbol());
@@ -202,7 +223,10 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
     else
         controller->ClearFlags(PlaybackController::eCtrl_PauseAtEnd);
     const Map<String, String>& names = remap && !remap->empty() ? *remap : GetAgentRemap();
+    const bool wasStarting = inst->BeginStart();
     for (const Ptr<ChoreAgent>& row : mAgents) {
+        if (inst->IsEndRequested())
+            break;
         if (!row)
             continue;
         String name = row->mAgentName;
@@ -219,7 +243,10 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
     }
     // Each resource takes its time and contribution at once: until the first frame's update it would
     // otherwise contribute fully at time 0 (a sound outside its blocks heard, a pose shown).
-    inst->Update();
+    if (!inst->IsEndRequested())
+        inst->Update();
+    if (inst->EndStart(wasStarting))
+        return nullptr;
     if ((mFlags & eResetNavCameras) && gChorePlaybackHooks.ResetNavCameras)
         gChorePlaybackHooks.ResetNavCameras();
     // The render delay counts whole frames; a chore's fraction of one still asks for a frame. A delay no

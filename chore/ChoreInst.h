@@ -39,8 +39,12 @@ public:
     void SetController(PlaybackController* controller);
     PlaybackController* GetController() const { return mpController; }
 
-    // A row playing on the agent (which may be null: the row then binds nothing), started at once.
+    // A row playing on the agent (which may be null: the row then binds nothing), started at once. Null
+    // when the start ended the chore (a line's callback finished its controller): the instance is gone.
     ChoreAgentInst* CreateAgentInstance(ChoreAgent* row, Agent* agent, const String& agentName);
+    // While rows start, a finish of the controller (asked by a callback of what a row starts) is kept
+    // for the end of the start: the rows being made are not freed under it.
+    bool IsEndRequested() const { return mbEndRequested; }
     ChoreAgentInst* FindAgentInstance(const Agent* agent) const;
     // By the name the row plays on (after the remap), case ignored.
     ChoreAgentInst* FindAgentInstanceByName(const String& agentName) const;
@@ -59,13 +63,22 @@ public:
 private:
     // Held at its end, and every agent it was given is gone.
     bool HoldsNothing() const;
-    // The controller finished: values leave the agents and the instance is deleted.
+    // The controller finished: values leave the agents and the instance is deleted (once the start is
+    // through, when rows are starting).
     void OnControllerFinished(PlaybackController* controller);
+    // Rows start: returns whether a start was already under way (the outermost one ends the instance).
+    bool BeginStart();
+    // A start is through: true when the instance was deleted, its controller having finished meanwhile.
+    bool EndStart(bool wasStarting);
+    // Chore::CreateInstance starts its rows as one start.
+    friend class Chore;
 
     Chore* mpChore = nullptr;
     Handle<Chore> mhChore;
     PlaybackController* mpController = nullptr; // the owner: not counted
     std::vector<std::unique_ptr<ChoreAgentInst>> mAgentInsts;
+    bool mbStarting = false;
+    bool mbEndRequested = false;
 };
 
 // "class ChoreInst": no members; made and deleted as object data.

@@ -2,7 +2,6 @@
 #include "dialog/DialogExchange.h"
 
 #include "dialog/DialogDefaults.h"
-#include "dialog/DialogIdLists.h"
 #include "dialog/DialogLine.h"
 #include "dialog/DialogResource.h"
 #include "game/logic/Rule.h"
@@ -52,11 +51,14 @@ Handle<PropertySet> DialogExchange::GetDefaultProps() {
 }
 
 void DialogExchange::RemoveChildren() {
+    // Last first, each line out of the list before the resource removes it. What lies behind a line is
+    // notes only by then, which name no line: cutting the list there keeps the removal linear.
     for (int i = mElems.GetSize() - 1; i >= 0; --i) {
         if (mElems[i].mType != ExchangeElem::kTypeLine)
             continue;
         const int lineID = mElems[i].mID;
-        dialog_ids::RemoveAt(mElems, i);
+        while (mElems.GetSize() > i)
+            mElems.PopBack();
         if (mpResource)
             mpResource->RemoveResLine(lineID);
     }

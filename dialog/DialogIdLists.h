@@ -37,10 +37,17 @@ template <class T> void RemoveAt(DArray<T>& list, int index) {
     list = kept;
 }
 
-// Removes every occurrence of the value, keeping the order of the others.
+// Removes every occurrence of the value, keeping the order of the others, in one pass: a damaged file
+// can list one id many times.
 template <class T> void RemoveAll(DArray<T>& list, const T& value) {
-    for (int i = IndexOf(list, value); i >= 0; i = IndexOf(list, value))
-        RemoveAt(list, i);
+    if (!Contains(list, value))
+        return;
+    DArray<T> kept;
+    kept.Reserve(list.GetSize());
+    for (const T& v : list)
+        if (!(v == value))
+            kept.PushBack(v);
+    list = kept;
 }
 
 // Takes the last element off; false when empty.
@@ -48,7 +55,7 @@ template <class T> bool PopBack(DArray<T>& list, T& out) {
     if (list.GetSize() == 0)
         return false;
     out = list[list.GetSize() - 1];
-    RemoveAt(list, list.GetSize() - 1);
+    list.PopBack();
     return true;
 }
 

@@ -1,5 +1,7 @@
 // What keeps a dialog resource's element graph whole: the single-element removals that cascade down the
 // tree, the pass that removes every element nothing references, and the links made after a read.
+#include <unordered_set>
+
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogDialog.h"
 #include "dialog/DialogExchange.h"
@@ -50,11 +52,23 @@ void ReportSeveralPlaces(const char* operation, const String& resource, const ch
         << " in multiple places";
 }
 
-// The ids of the map that the test rejects, in ascending key order.
-template <class T, class Test> DArray<int> Unreferenced(const Map<int, Ptr<T>>& map, Test referenced) {
+using IdSet = std::unordered_set<int>;
+
+void AddListed(IdSet& ids, const DArray<int>& list) {
+    ids.insert(list.begin(), list.end());
+}
+
+IdSet Listed(const DArray<int>& list) {
+    IdSet ids;
+    AddListed(ids, list);
+    return ids;
+}
+
+// The ids of the map that no holder lists, in ascending key order.
+template <class T> DArray<int> Unreferenced(const Map<int, Ptr<T>>& map, const IdSet& listed) {
     DArray<int> ids;
     for (const auto& [id, element] : map)
-        if (!referenced(id))
+        if (listed.find(id) == listed.end())
             ids.PushBack(id);
     return ids;
 }
@@ -126,47 +140,52 @@ void DialogResource::RemoveUnreferenced() {
         ConsoleLine(eConsoleError, kChannel)
             << "The dialog resource " << mName << " drops the unreferenced " << kind << " " << name;
     };
-    for (const int id :
-         Unreferenced(mResDialogs, [this](int id) { return dialog_ids::Contains(mDialogs, id); })) {
+    // Each step gathers the ids its holders list once, after the steps before it, so that the pass stays
+    // linear in what a (possibly damaged) file lists.
+    const IdSet listedDialogs = Listed(mDialogs);
+    for (const int id : Unreferenced(mResDialogs, listedDialogs)) {
         report("dialog", GetDialog(id) ? GetDialog(id)->mName : String());
         RemoveResDialog(id);
     }
-    const auto branchListed = [this](int id) {
-        return CountPlaces(mResDialogs,
-                           [id](const DialogDialog& d) { return Occurrences(d.mBranches, id); }) > 0;
-    };
-    for (const int id : Unreferenced(mResBranches, branchListed)) {
+    IdSet listedBranches;
+    for (const auto& [id, dialog] : mResDialogs)
+        if (dialog)
+            AddListed(listedBranches, dialog->mBranches);
+    for (const int id : Unreferenced(mResBranches, listedBranches)) {
         report("branch", GetBranch(id) ? GetBranch(id)->mName : String());
         RemoveResBranch(id);
     }
-    const auto itemListed = [this](int id) {
-        return dialog_ids::Contains(mSoloItems, id) || CountPlaces(mResBranches, [id](const DialogBranch& b) {
-                                                           return b.ContainsItem(id) ? 1 : 0;
-                                                       }) > 0;
-    };
-    for (const int id : Unreferenced(mResItems, itemListed)) {
+    // Solo items stay.
+    IdSet listedItems = Listed(mSoloItems);
+    for (const auto& [id, branch] : mResBranches)
+        if (branch)
+            for (const DArray<int>* list : {&branch->mItems, &branch->mEnterItems, &branch->mExitItems})
+                AddListed(listedItems, *list);
+    for (const int id : Unreferenced(mResItems, listedItems)) {
         report("item", GetItem(id) ? GetItem(id)->mName : String());
         RemoveResItem(id);
     }
-    const auto exchangeListed = [this](int id) {
-        return CountPlaces(mResItems, [id](const DialogItem& i) { return Occurrences(i.mExchanges, id); }) >
-               0;
-    };
-    for (const int id : Unreferenced(mResExchanges, exchangeListed)) {
+    IdSet listedExchanges;
+    for (const auto& [id, item] : mResItems)
+        if (item)
+            AddListed(listedExchanges, item->mExchanges);
+    for (const int id : Unreferenced(mResExchanges, listedExchanges)) {
         report("exchange", String());
         RemoveResExchange(id);
     }
-    const auto lineListed = [this](int id) {
-        return CountPlaces(mResExchanges, [id](const DialogExchange& e) { return e.HasLine(id) ? 1 : 0; }) >
-               0;
-    };
-    for (const int id : Unreferenced(mResLines, lineListed)) {
+    IdSet listedLines;
+    for (const auto& [id, exchange] : mResExchanges)
+        if (exchange)
+            for (const DialogExchange::ExchangeElem& elem : exchange->mElems)
+                if (elem.mType == DialogExchange::ExchangeElem::kTypeLine)
+                    listedLines.insert(elem.mID);
+    for (const int id : Unreferenced(mResLines, listedLines)) {
         Ptr<DialogLine> line = GetLine(id);
         report("line", line ? line->GetText(true, false) : String());
         RemoveResLine(id);
     }
-    for (const int id :
-         Unreferenced(mResTexts, [this](int id) { return dialog_ids::Contains(mTexts, id); })) {
+    const IdSet listedTexts = Listed(mTexts);
+    for (const int id : Unreferenced(mResTexts, listedTexts)) {
         report("text", GetText(id) ? GetText(id)->mName : String());
         RemoveResText(id);
     }

@@ -76,6 +76,11 @@ public:
     }
     bool Reserve(int capacity) { return capacity <= mCapacity || SetCapacity(capacity); }
     void Clear() { mSize = 0; }
+    // Drops the last element (nothing when empty); the storage stays.
+    void PopBack() {
+        if (mSize > 0)
+            --mSize;
+    }
 
 private:
     // Type descriptions list mSize and mCapacity as members at their places.

@@ -254,6 +254,36 @@ TEST(DialogResource, RemovalsReportIdsNamedInSeveralPlaces) {
     EXPECT_FALSE(dialog_ids::Contains(twice.resource.mDialogs, intro));
 }
 
+// Long lists, as a damaged file can make them, come out of the pass whole: a branch nothing lists goes
+// with every id it names, and an item that a removed dialog's branch lists leaves every place of the solo
+// list that named it, the other solo items keeping their order.
+TEST(DialogResource, LongListsComeOutOfThePassWhole) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    Ptr<DialogBranch> loose;
+    const int looseID = r.CreateBranch(&loose, String("loose"));
+    for (int i = 0; i < 5000; ++i)
+        loose->mItems.PushBack(9000 + i);
+    Ptr<DialogItem> shared;
+    const int sharedID = r.CreateItem(&shared, String("shared"));
+    s.outro->GetBranch(0)->mItems.PushBack(sharedID);
+    const int bark = s.solo->GetResourceID();
+    r.mSoloItems = DArray<int>();
+    for (int i = 0; i < 3000; ++i)
+        r.mSoloItems.PushBack(i % 3 == 1 ? bark : sharedID);
+    r.mDialogs = DArray<int>();
+    r.mDialogs.PushBack(s.intro->GetResourceID());
+    r.RemoveUnreferenced();
+    EXPECT_EQ(r.GetBranch(looseID).get(), nullptr);
+    EXPECT_EQ(r.GetItem(sharedID).get(), nullptr);
+    EXPECT_EQ(r.mResDialogs.size(), 1u);
+    EXPECT_EQ(r.mResBranches.size(), 2u);
+    ASSERT_EQ(r.mSoloItems.GetSize(), 1000);
+    EXPECT_EQ(std::count(r.mSoloItems.begin(), r.mSoloItems.end(), bark), 1000);
+    EXPECT_EQ(r.mResItems.size(), 3u);
+}
+
 // Ids: a new resource answers 1 twice until an element is stored; the counter wraps from 2147483647 to 1;
 // chore numbers advance first.
 TEST(DialogResource, IdAllocation) {

@@ -394,6 +394,23 @@ TEST(DArray, GrowthAndAssignment) {
     EXPECT_EQ(small[8], 8);
 }
 
+// Dropping the last element keeps the others and the storage; an empty array stays empty.
+TEST(DArray, PopBackKeepsTheStorage) {
+    DArray<int> a;
+    for (int i = 0; i < 9; ++i)
+        a.PushBack(10 + i);
+    a.PopBack();
+    a.PopBack();
+    EXPECT_EQ(a.GetSize(), 7);
+    EXPECT_EQ(a.GetCapacity(), 16);
+    EXPECT_EQ(a[6], 16);
+    DArray<int> empty;
+    empty.PopBack();
+    EXPECT_EQ(empty.GetSize(), 0);
+    empty.PushBack(5);
+    EXPECT_EQ(empty[0], 5);
+}
+
 // Appending one of the array's own elements to a full array copies it before the storage moves.
 TEST(DArray, PushBackOfItsOwnElementWhileGrowing) {
     DArray<int> a;

@@ -7,6 +7,8 @@
 #include "anim/AnimationPlay.h"
 #include "anim/PlaybackController.h"
 #include "audio/Sound.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "chore/ChoreResource.h"
 #include "foundation/Callbacks.h"
 #include "lang/LangMetaTypes.h"
@@ -298,6 +300,46 @@ TEST_F(LinePlaybackTest, NoControllerFails) {
     MetaClassDescription* const type = GetMetaClassDescription<LanguageResource>();
     EXPECT_EQ(type->GetOperation(eMetaOp_PlayOnController)(&line, type, nullptr, &record), eMetaOp_Fail);
     EXPECT_EQ(Subtitle::GetCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A script hearing of a chore's first line ends the chore that plays it.
+void FinishTheLinesChore(int id) {
+    Subtitle* const subtitle = Subtitle::FindByID(id);
+    const Ptr<PlaybackController> line = subtitle ? subtitle->GetController() : nullptr;
+    if (PlaybackController* const chore = line ? line->GetParent() : nullptr)
+        chore->Finish();
+}
+
+// A chore ended by a script that hears of its first line's subtitle stops there: its later lines do not
+// start, and the chore's instance is gone from its controller.
+TEST_F(LinePlaybackTest, ChoreEndedByItsLinesCallbackStopsThere) {
+    LanguageResource first;
+    first.mText = "First";
+    WriteObject("first.langres", first);
+    LanguageResource second;
+    second.mText = "Second";
+    WriteObject("second.langres", second);
+    Chore chore;
+    chore.mName = "talk.chore";
+    chore.mLength = 2.0f;
+    const int32_t row = chore.AddAgent(String("hero"));
+    for (const char* name : {"first.langres", "second.langres"}) {
+        const int32_t index = chore.AddResource(String(name));
+        chore.GetResource(index)->mResLength = 1.0f;
+        chore.GetAgent(row)->AddResource(index);
+    }
+    Subtitle::GetCreateCallback().Add(NewCallback(&FinishTheLinesChore));
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    chore.CreateInstance(0, nullptr, controller.get());
+    Subtitle::ClearScriptCallbacks();
+    EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished));
+    EXPECT_EQ(ChoreInst::Find(controller.get()), nullptr);
+    for (int32_t i = 0; i < Subtitle::GetCount(); ++i)
+        EXPECT_NE(Subtitle::GetAt(i)->GetText(), "Second");
 }
 
 } // namespace
