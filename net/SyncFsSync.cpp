@@ -101,8 +101,7 @@ bool FileSystem::DownloadFiles(const Manifest& effective, const SyncRun& run) {
         if (known.count(entry.mMd5))
             continue;
         request.SetExpectedSize(entry.mContentLength);
-        if (!HttpDownloadToFile(request, entry.mUrl, &temp, entry.mMd5, &headers, &OnSyncProgress,
-                                &progress))
+        if (!HttpDownloadToFile(request, entry.mUrl, &temp, entry.mMd5, &headers, &OnSyncProgress, &progress))
             return false;
         if (request.GetResultHash() != entry.mMd5) {
             // Whatever is in Temp is not the content: fetched again whole, quietly, once.
