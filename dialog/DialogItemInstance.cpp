@@ -125,6 +125,8 @@ void DialogItemInstance::TakeOutOfPlay() {
     // goes: another dialog of the run may show one too.
     if (mbExchangeBegun && !mpExchangePBC && mpTimedText)
         DialogUI::DropTimedText(mpTimedText);
+    // The dropped text is freed: a later text may take its address.
+    mpTimedText = nullptr;
 }
 
 bool DialogItemInstance::LeftPlay() {
@@ -166,6 +168,8 @@ void DialogItemInstance::SetExchangeDone(bool done) {
     if (!done)
         return;
     ReleaseExchangeController(false);
+    // Its timed text, if any, is over and goes at the next update: a later text may take its address.
+    mpTimedText = nullptr;
     // Owed once: a timed text that is finished after it ended must not end the exchange twice.
     if (mbExchangeBegun) {
         mbExchangeBegun = false;

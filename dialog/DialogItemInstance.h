@@ -114,7 +114,8 @@ private:
     bool mbExchangeBegun = false;
     String mNextBranch;
     Ptr<PlaybackController> mpExchangePBC;
-    // The timed text the exchange plays as, when it has no chore; only compared, never followed.
+    // The timed text the exchange plays as, when it has no chore; only compared, never followed, and
+    // cleared once the exchange is done or the text dropped.
     const TimedText* mpTimedText = nullptr;
     int32_t mExitTrigger = 0;
     bool mbOutOfPlay = false;

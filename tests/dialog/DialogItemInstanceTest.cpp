@@ -350,5 +350,23 @@ TEST_F(DialogItemPlay, AnUnavailableItemEndsQuietly) {
     EXPECT_EQ(PlayOnce(), 'A');
 }
 
+// An item lets go of its timed text once the text is dropped: a second letting-go (its branch retired
+// after another item took its place) must not end the next exchange's text, which may sit at the freed
+// text's address.
+TEST_F(DialogItemPlay, ADroppedTimedTextIsNotTakenForTheNextOne) {
+    MakeItem(Mode::eSequentialLooping, 1);
+    DialogItemInstance instance(mpItem, String(), 7, 0);
+    instance.Execute();
+    const TimedText* const own = DialogUI::FindTimedText(7);
+    ASSERT_NE(own, nullptr);
+    instance.TakeOutOfPlay();
+    EXPECT_EQ(DialogUI::FindTimedText(7), nullptr);
+    const TimedText* const next = DialogUI::AddTimedText(8, DCArray<int32_t>{});
+    ASSERT_NE(next, nullptr);
+    instance.TakeOutOfPlay();
+    EXPECT_TRUE(DialogUI::IsTimedTextPlaying(next));
+    EXPECT_FALSE(instance.AwaitsEndedTimedText());
+}
+
 } // namespace
 } // namespace dialogtest
