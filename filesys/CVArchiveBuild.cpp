@@ -212,11 +212,12 @@ int32_t CVArchive::Build(ProgressCallback progress, void* userValue) {
         ReleaseFile(data);
         return eBuildFailed; // stopped as a dead process would stop
     }
-    if (result == eBuildDone && !ComposeArchive(*this, s, data, places, progress, userValue))
+    bool replaced = false;
+    if (result == eBuildDone && !ComposeArchive(*this, s, data, places, progress, userValue, &replaced))
         result = eBuildFailed;
     ReleaseFile(data);
     DeleteTemp(places, kBuildTemp);
-    if (result != eBuildDone) {
+    if (result != eBuildDone && !replaced) {
         s.mTable = saved;
         PrepareChunkReading(s);
     }
@@ -253,12 +254,14 @@ int32_t CVArchive::Recompress(ProgressCallback progress, void* userValue) {
         ReleaseFile(data);
         return eBuildFailed;
     }
-    if (result == eBuildDone && !(data && ComposeArchive(*this, s, data, places, progress, userValue)))
+    bool replaced = false;
+    if (result == eBuildDone &&
+        !(data && ComposeArchive(*this, s, data, places, progress, userValue, &replaced)))
         result = eBuildFailed;
     ReleaseFile(data);
     DeleteTemp(places, kRecompressPlain);
     DeleteTemp(places, kRecompressPacked);
-    if (result != eBuildDone) {
+    if (result != eBuildDone && !replaced) {
         s.mTable = saved;
         s.mMode = savedMode;
         s.mVersion = savedVersion;

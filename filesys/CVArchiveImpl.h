@@ -227,10 +227,13 @@ void DeleteTemp(const WriterPlaces& places, const char* name);
 // them. Under the archive's lock.
 bool WriteHeaderTo(CVArchive::Impl& s, FileInterface* out, const String& archiveName);
 // Writes header, table and the data file's bytes into a new file beside the archive, flushes it,
-// replaces the archive file with it and reopens it. Under the archive's lock; on failure the data
-// size and start are as before and the old file stays the archive's.
+// replaces the archive file with it and reopens it. Under the archive's lock; on failure before the
+// replacement the data size and start are as before and the old file stays the archive's. When the
+// new file replaced the old one but cannot be reopened, replaced (if given) is set and the archive is
+// left damaged with no file and no entries, since the old table does not describe the new file:
+// callers must not put the old table back then.
 bool ComposeArchive(CVArchive& archive, CVArchive::Impl& s, FileInterface* data, const WriterPlaces& places,
-                    CVArchive::ProgressCallback progress, void* userValue);
+                    CVArchive::ProgressCallback progress, void* userValue, bool* replaced = nullptr);
 // The uncompressed data area copied into a temporary file, reopened for reading (null on failure).
 FileInterface* ExtractDataArea(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& places,
                                const char* name);

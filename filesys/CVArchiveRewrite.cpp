@@ -202,11 +202,12 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
         ReleaseFile(data);
         return false; // stopped as a dead process would stop
     }
-    ok = ok && ComposeArchive(archive, s, data, places, nullptr, nullptr);
+    bool replaced = false;
+    ok = ok && ComposeArchive(archive, s, data, places, nullptr, nullptr, &replaced);
     ReleaseFile(data);
     for (const char* temp : temps)
         DeleteTemp(places, temp);
-    if (!ok) {
+    if (!ok && !replaced) {
         s.mTable = saved;
         PrepareChunkReading(s);
     }

@@ -184,7 +184,7 @@ bool WriteHeaderTo(CVArchive::Impl& s, FileInterface* out, const String& archive
 }
 
 bool ComposeArchive(CVArchive& archive, CVArchive::Impl& s, FileInterface* data, const WriterPlaces& places,
-                    CVArchive::ProgressCallback progress, void* userValue) {
+                    CVArchive::ProgressCallback progress, void* userValue, bool* replaced) {
     const String archiveName = archive.GetName();
     if (!data || !CheckWriterPlaces(places, archiveName))
         return false;
@@ -260,6 +260,14 @@ bool ComposeArchive(CVArchive& archive, CVArchive::Impl& s, FileInterface* data,
     if (!s.mpFile) {
         ConsoleLine(eConsoleError, kChannel)
             << "Archive " << ConsoleFileName(archiveName) << " was rewritten but cannot be reopened";
+        // Neither the old table nor any other may read places of a file the archive cannot see; as
+        // with a file that cannot be opened, it answers for nothing and refuses rewrites until opened.
+        const FileSys_Directory::MountChangeScope change;
+        s.mTable = ArchiveTable();
+        s.mbDamaged = true;
+        PrepareChunkReading(s);
+        if (replaced)
+            *replaced = true;
         return false;
     }
     s.mbDamaged = false;

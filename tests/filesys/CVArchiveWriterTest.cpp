@@ -353,6 +353,75 @@ TEST(CVArchiveWriter, StoppedRewritesLeaveOldOrNew) {
     }
 }
 
+namespace {
+std::string gHideFrom, gHideTo;
+// Moves the new archive file out of the way right after it replaced the old one, so it cannot be
+// reopened.
+bool HideReplacedFile(CVArchive::WriterStep step) {
+    if (step == CVArchive::eWriterArchiveReplaced)
+        std::filesystem::rename(gHideFrom, gHideTo);
+    return true;
+}
+} // namespace
+
+// A rewrite whose new file replaced the old one but cannot be reopened fails, and the archive keeps
+// no entry of its old table: those places are not where the new file has its bytes. It answers for
+// nothing and refuses further rewrites until opened again; the file on disk holds the new contents.
+TEST(CVArchiveWriter, ReplacedFileThatCannotBeReopened) {
+    const Contents old = {{"a.txt", TextLike(5000, 1)}, {"b.txt", "bb"}};
+    Contents added = old;
+    added["c.txt"] = "ccc";
+    Contents deleted = old;
+    deleted.erase("b.txt");
+    struct Case {
+        const char* name;
+        bool chunked;
+        Contents after;
+    };
+    const Case cases[] = {
+        {"add", false, added}, {"delete", true, deleted}, {"build", false, added}, {"recompress", false, old}};
+    for (const Case& c : cases) {
+        ArchiveWorld world;
+        ArchiveOptions options;
+        options.mbChunked = c.chunked;
+        ASSERT_TRUE(world.Build("k.cvarch", {{"a.txt", old.at("a.txt")}, {"b.txt", "bb"}}, options));
+        world.WriteDisk("global/c.txt", "ccc");
+        gHideFrom = world.GamePath() + "k.cvarch";
+        gHideTo = world.GamePath() + "k.hidden";
+        CVArchive archive;
+        archive.Open(world.ArchivePath("k.cvarch"));
+        CVArchive::SetWriterStepHook(&HideReplacedFile);
+        FileNameMap files;
+        files[String(world.GlobalPath() + "c.txt")] = "c.txt";
+        const std::string op = c.name;
+        bool result = true;
+        if (op == "add")
+            result = archive.AddFiles(files);
+        else if (op == "delete")
+            result = archive.DeleteFile("b.txt");
+        else if (op == "build") {
+            for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+                if (std::string(name) != "c.txt")
+                    world.WriteDisk(std::string("global/") + name, old.at(name));
+                archive.QueueFile(String(world.GlobalPath() + name), String(world.GamePath() + "sub"), false);
+            }
+            result = archive.Build(nullptr, nullptr) == CVArchive::eBuildDone;
+        } else
+            result = archive.Recompress(nullptr, nullptr) == CVArchive::eBuildDone;
+        CVArchive::SetWriterStepHook(nullptr);
+        EXPECT_FALSE(result) << op;
+        EXPECT_EQ(ReadAllEntries(archive), Contents()) << op;
+        EXPECT_TRUE(archive.IsDamaged()) << op;
+        std::filesystem::rename(gHideTo, gHideFrom);
+        const std::string onDisk = world.ReadDisk("game/k.cvarch");
+        EXPECT_FALSE(archive.AddFiles(files)) << op;
+        EXPECT_EQ(world.ReadDisk("game/k.cvarch"), onDisk) << op;
+        EXPECT_EQ(FromDisk(world, "k.cvarch"), c.after) << op;
+        archive.Open(world.ArchivePath("k.cvarch"));
+        EXPECT_EQ(ReadAllEntries(archive), c.after) << op;
+    }
+}
+
 // Replacing an empty entry that shares its offset with the next entry (as an empty file queued before
 // another gets) moves that next entry past the new bytes instead of pointing it at them.
 TEST(CVArchiveWriter, ReplaceAnEmptyEntry) {
