@@ -378,8 +378,10 @@ TEST(CVArchiveWriter, ReplacedFileThatCannotBeReopened) {
         bool chunked;
         Contents after;
     };
-    const Case cases[] = {
-        {"add", false, added}, {"delete", true, deleted}, {"build", false, added}, {"recompress", false, old}};
+    const Case cases[] = {{"add", false, added},
+                          {"delete", true, deleted},
+                          {"build", false, added},
+                          {"recompress", false, old}};
     for (const Case& c : cases) {
         ArchiveWorld world;
         ArchiveOptions options;
