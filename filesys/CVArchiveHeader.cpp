@@ -270,7 +270,7 @@ const char* CheckDataArea(FileInterface* file, ParsedHeader& h) {
             return "a chunk is empty or larger than the chunk buffer";
         // A compressed chunk inflates to a whole chunk: fewer bytes than can give that are damage, and
         // would let a small file declare entries of any size (readers size buffers by the entry).
-        if (size < chunkBytes && chunkBytes > uint64_t(size) * kRawInflateMaxRatio + kRawInflateMaxRatio)
+        if (chunkBytes > MostRawInflatedBytes(size))
             return "a chunk is too small to inflate to the chunk size";
         stored += size;
     }

@@ -44,9 +44,8 @@ const char* ZipEntryRefusal(const ZipEntryRecord& entry, uint64_t recordPosition
     if (info.compressed_size > recordPosition)
         return "its data runs past the start of the zip's directory";
     const uint64_t packed = info.compressed_size;
-    if (info.compression_method == kStoredMethod
-            ? info.uncompressed_size != packed
-            : info.uncompressed_size > packed * kRawInflateMaxRatio + kRawInflateMaxRatio)
+    if (info.compression_method == kStoredMethod ? info.uncompressed_size != packed
+                                                 : info.uncompressed_size > MostRawInflatedBytes(packed))
         return "its size is more than its data can hold";
     return nullptr;
 }

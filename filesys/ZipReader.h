@@ -35,8 +35,8 @@ int ReadCurrentZipEntry(unzFile reader, ZipEntryRecord& out);
 // Why the entry cannot be indexed, or null when it can. Names come from the file and could
 // otherwise reach outside the zip or be cut short at a 0 byte; entries the reader cannot decode
 // would be handed out as their raw bytes. The sizes must be ones its data could have: the data lies
-// before the entry's central record at `recordPosition`, and inflates to at most kRawInflateMaxRatio
-// times its packed size (a stored entry is as long as its data): readers size their buffers by the
+// before the entry's central record at `recordPosition`, and inflates to at most MostRawInflatedBytes
+// of its packed size (a stored entry is as long as its data): readers size their buffers by the
 // entry's size before a byte is read.
 const char* ZipEntryRefusal(const ZipEntryRecord& entry, uint64_t recordPosition);
 // The key the index files the entry under: the lower-cased file part of its name (empty for a

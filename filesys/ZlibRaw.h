@@ -7,6 +7,10 @@
 // The most bytes raw inflate can give per packed byte (deflate's longest matches, about 1032 to 1): a size
 // declared beyond what its packed bytes could give is damage.
 constexpr uint64_t kRawInflateMaxRatio = 1032;
+// The most bytes raw inflate can give from `packed` bytes.
+constexpr uint64_t MostRawInflatedBytes(uint64_t packed) {
+    return packed * kRawInflateMaxRatio + kRawInflateMaxRatio;
+}
 
 // Appends the compressed bytes to `out`; false when zlib fails.
 bool DeflateRaw(const uint8_t* src, uint64_t length, std::vector<uint8_t>& out);

@@ -366,7 +366,7 @@ bool MetaStream::DecompressBody() {
     const uint64_t bodyLength = uint64_t(mUncompressedSize);
     // Deflate cannot expand its input more than about 1032 times: a declared length beyond what the
     // packed bytes could give is damage, and is never allocated.
-    if (bodyLength > packedLength * kMaxInflateRatio + kMaxInflateRatio)
+    if (bodyLength > MostRawInflatedBytes(packedLength))
         return false;
     // Header and body in one buffer at their final size; inflate writes the body straight into place.
     const uint64_t total = headerLength + bodyLength;
