@@ -24,7 +24,8 @@ size_t HttpHeaderParser::OnHeaderLine(const char* bytes, size_t count) {
     // After the empty line that ends a block, a status line starts the next answer: the block just
     // ended was an informational one ("100 Continue", "103 Early Hints"), and the map keeps the headers
     // of the answer the body belongs to only.
-    const bool nextAnswer = mbBlockEnded && line.substr(0, kHttpStatusLineStart.size()) == kHttpStatusLineStart;
+    const bool nextAnswer =
+        mbBlockEnded && line.substr(0, kHttpStatusLineStart.size()) == kHttpStatusLineStart;
     if (mStatusLine.empty() || nextAnswer) {
         if (nextAnswer)
             mTarget.clear();

@@ -46,9 +46,8 @@ protected:
     void TearDown() override {
         // The textures go before the device does.
         ObjCacheManager::Get()->UnloadObjectsOfType(GetMetaClassDescription<C3Texture>());
-        for (const char* name :
-             {SaveGame::kImageName, "slot.d3dtx", "slot1.d3dtx", "slot2.d3dtx", "slot3.d3dtx", "slot4.d3dtx",
-              "logo.d3dtx", "banner.d3dtx"})
+        for (const char* name : {SaveGame::kImageName, "slot.d3dtx", "slot1.d3dtx", "slot2.d3dtx",
+                                 "slot3.d3dtx", "slot4.d3dtx", "logo.d3dtx", "banner.d3dtx"})
             if (HandleObjectInfo* const record = ObjCacheManager::Get()->FindObject(String(name));
                 record->HasFlags(HandleObjectInfo::eObjInfo_InCache)) {
                 record->SetNonPurgeable(false);
@@ -79,7 +78,8 @@ std::string ImageStream(const Color& color) {
     picture.FillSolidColor(color);
     std::vector<uint8_t> stream;
     MetaStream writer;
-    writer.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("image", &stream), MetaStream::eMetaStream_Write);
+    writer.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("image", &stream),
+                         MetaStream::eMetaStream_Write);
     PerformMetaSerialize(writer, &picture, GetMetaClassDescription<C3Texture>());
     writer.Close();
     return std::string(stream.begin(), stream.end());
