@@ -294,6 +294,25 @@ TEST_F(IKObjectTest, FirstPassNothingSecondPassTheWhole) {
     mpInstance->RemoveController(mpController.get());
 }
 
+// A script that resets the bones' homogeneous data takes each bone's flags from the skeleton again; the
+// bones of a registered IK object stay driven by it, so the second pass still poses them.
+TEST_F(IKObjectTest, ResettingTheBonesKeepsTheirIKMarks) {
+    InverseKinematicsAttach ik;
+    mKeys.SetKeyValue(Symbol("Target Node"), Symbol("bone3"));
+    mKeys.SetKeyValue(Symbol("Chain Length"), 2);
+    mKeys.SetKeyValue(Symbol("Attach Node"), Symbol("default"));
+    Play(ik);
+    mpTarget->GetNode()->SetLocalPosition(Vector3(1, 2, 0));
+    ik.SetAttachAgent(Symbol("target"));
+    mpInstance->ResetHomogenousInfo(mSkeleton);
+    for (const char* bone : {"bone2", "bone3"})
+        EXPECT_NE(static_cast<SklNodeData*>(Bone(bone))->mBoneFlags & SklNodeData::eDrivenByIK, 0u) << bone;
+    EXPECT_EQ(static_cast<SklNodeData*>(Bone("bone1"))->mBoneFlags & SklNodeData::eDrivenByIK, 0u);
+    Pose();
+    EXPECT_FALSE(Bone("bone2")->GetLocalTransform().mRot == Quaternion()) << "the second pass posed it";
+    mpInstance->RemoveController(mpController.get());
+}
+
 // Two objects on one controller go together when it finishes; playing an object again while it is
 // registered takes its earlier registration over; an instance that goes first detaches its objects, whose
 // values then contribute nothing.
