@@ -313,6 +313,48 @@ TEST_F(IKObjectTest, ResettingTheBonesKeepsTheirIKMarks) {
     mpInstance->RemoveController(mpController.get());
 }
 
+// Two objects on their own controllers pull bone1 opposite ways; once one finishes, its chain takes no
+// part in the fit any more, so the other reaches its goal as if it had played alone.
+TEST_F(IKObjectTest, AFinishedObjectLeavesTheFit) {
+    Agent* const other = Agent::Create(String("other"), nullptr);
+    other->GetNode()->SetLocalPosition(Vector3(1, 1, 0));
+    mpTarget->GetNode()->SetLocalPosition(Vector3(1, -2, 0));
+    InverseKinematicsAttach down;
+    mKeys.SetKeyValue(Symbol("Target Node"), Symbol("bone3"));
+    mKeys.SetKeyValue(Symbol("Chain Length"), 3);
+    mKeys.SetKeyValue(Symbol("Attach Agent"), Symbol("target"));
+    mKeys.SetKeyValue(Symbol("Attach Node"), Symbol("default"));
+    Play(down);
+    const Ptr<PlaybackController> downController = mpController;
+    mpController = nullptr;
+    PropertySet upKeys;
+    upKeys.SetKeyValue(Symbol("Target Node"), Symbol("bone2"));
+    upKeys.SetKeyValue(Symbol("Chain Length"), 2);
+    upKeys.SetKeyValue(Symbol("Attach Agent"), Symbol("other"));
+    upKeys.SetKeyValue(Symbol("Attach Node"), Symbol("default"));
+    InverseKinematicsAttach up;
+    mpController = Playing(1);
+    AnimationPlayRecord record;
+    record.mpAgentInstance = &mBinding;
+    record.mpController = mpController.get();
+    record.mpResourceProperties = &upKeys;
+    ASSERT_TRUE(up.BindToChoreAgent(record));
+    for (int frame = 0; frame < 10; ++frame)
+        Pose();
+    mpInstance->RemoveController(downController.get());
+    downController->Finish();
+    EXPECT_EQ(mpInstance->GetIKObjectCount(), 1);
+    for (int frame = 0; frame < 60; ++frame)
+        Pose();
+    auto* const skeleton = dynamic_cast<IKSkeletonImpl*>(mpInstance->GetIKHook());
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->GetChainCount(), 1) << "the finished object's chain is gone";
+    EXPECT_LT((Bone("bone2")->GetGlobalTransform().mTrans - Vector3(1, 1, 0)).Length(), 0.1f)
+        << "with the finished chain still pulling, bone2 stays 1.58 away";
+    mpInstance->RemoveController(mpController.get());
+    delete other;
+}
+
 // Two objects on one controller go together when it finishes; playing an object again while it is
 // registered takes its earlier registration over; an instance that goes first detaches its objects, whose
 // values then contribute nothing.
