@@ -92,11 +92,21 @@ protected:
     void Play(InverseKinematicsBase& ik) {
         if (!mpController)
             mpController = Playing(1);
+        PlayOn(ik, *mpController, mKeys);
+    }
+    void PlayOn(InverseKinematicsBase& ik, PlaybackController& controller, PropertySet& keys) {
         AnimationPlayRecord record;
         record.mpAgentInstance = &mBinding;
-        record.mpController = mpController.get();
-        record.mpResourceProperties = &mKeys;
+        record.mpController = &controller;
+        record.mpResourceProperties = &keys;
         ASSERT_TRUE(ik.BindToChoreAgent(record));
+    }
+    // The keys of an attach object that reaches for the node of the agent named `agent`.
+    static void AttachKeys(PropertySet& keys, const char* targetNode, int32_t chainLength, const char* agent) {
+        keys.SetKeyValue(Symbol("Target Node"), Symbol(targetNode));
+        keys.SetKeyValue(Symbol("Chain Length"), chainLength);
+        keys.SetKeyValue(Symbol("Attach Agent"), Symbol(agent));
+        keys.SetKeyValue(Symbol("Attach Node"), Symbol("default"));
     }
     void Pose() {
         AdvanceFrameCounter();
@@ -298,12 +308,9 @@ TEST_F(IKObjectTest, FirstPassNothingSecondPassTheWhole) {
 // bones of a registered IK object stay driven by it, so the second pass still poses them.
 TEST_F(IKObjectTest, ResettingTheBonesKeepsTheirIKMarks) {
     InverseKinematicsAttach ik;
-    mKeys.SetKeyValue(Symbol("Target Node"), Symbol("bone3"));
-    mKeys.SetKeyValue(Symbol("Chain Length"), 2);
-    mKeys.SetKeyValue(Symbol("Attach Node"), Symbol("default"));
+    AttachKeys(mKeys, "bone3", 2, "target");
     Play(ik);
     mpTarget->GetNode()->SetLocalPosition(Vector3(1, 2, 0));
-    ik.SetAttachAgent(Symbol("target"));
     mpInstance->ResetHomogenousInfo(mSkeleton);
     for (const char* bone : {"bone2", "bone3"})
         EXPECT_NE(static_cast<SklNodeData*>(Bone(bone))->mBoneFlags & SklNodeData::eDrivenByIK, 0u) << bone;
@@ -320,25 +327,14 @@ TEST_F(IKObjectTest, AFinishedObjectLeavesTheFit) {
     other->GetNode()->SetLocalPosition(Vector3(1, 1, 0));
     mpTarget->GetNode()->SetLocalPosition(Vector3(1, -2, 0));
     InverseKinematicsAttach down;
-    mKeys.SetKeyValue(Symbol("Target Node"), Symbol("bone3"));
-    mKeys.SetKeyValue(Symbol("Chain Length"), 3);
-    mKeys.SetKeyValue(Symbol("Attach Agent"), Symbol("target"));
-    mKeys.SetKeyValue(Symbol("Attach Node"), Symbol("default"));
-    Play(down);
-    const Ptr<PlaybackController> downController = mpController;
-    mpController = nullptr;
-    PropertySet upKeys;
-    upKeys.SetKeyValue(Symbol("Target Node"), Symbol("bone2"));
-    upKeys.SetKeyValue(Symbol("Chain Length"), 2);
-    upKeys.SetKeyValue(Symbol("Attach Agent"), Symbol("other"));
-    upKeys.SetKeyValue(Symbol("Attach Node"), Symbol("default"));
+    AttachKeys(mKeys, "bone3", 3, "target");
+    const Ptr<PlaybackController> downController = Playing(1);
+    PlayOn(down, *downController, mKeys);
     InverseKinematicsAttach up;
+    PropertySet upKeys;
+    AttachKeys(upKeys, "bone2", 2, "other");
     mpController = Playing(1);
-    AnimationPlayRecord record;
-    record.mpAgentInstance = &mBinding;
-    record.mpController = mpController.get();
-    record.mpResourceProperties = &upKeys;
-    ASSERT_TRUE(up.BindToChoreAgent(record));
+    PlayOn(up, *mpController, upKeys);
     for (int frame = 0; frame < 10; ++frame)
         Pose();
     mpInstance->RemoveController(downController.get());
