@@ -195,15 +195,16 @@ TEST(Handle, RecordOutsideTheCacheNeverLoads) {
 // owned by the record, so it goes with the record instead of outliving it.
 TEST(Handle, ReloadOfARecordTheCacheLetGoKeepsItsObject) {
     CacheWorld w;
-    ASSERT_TRUE(w.WriteResource("kept.tres", 7));
     const int live = TestResource::sLive;
+    ASSERT_TRUE(w.WriteResource("kept.tres", 7));
     {
         Handle<TestResource> h(String("kept.tres"));
-        ASSERT_NE(Object(h), nullptr);
         CacheRecord* const record = h.GetHandleObjectInfo();
-        record->ModifyLockCount(1);
-        ASSERT_TRUE(w.mCache.RemoveObject(record));
-        record->ModifyLockCount(-1);
+        {
+            const HandleLock<TestResource> lock(record);
+            ASSERT_NE(lock.GetObject(), nullptr);
+            ASSERT_TRUE(w.mCache.RemoveObject(record));
+        }
         ASSERT_FALSE(record->HasFlags(CacheRecord::eObjInfo_InCache));
         ASSERT_EQ(TestResource::sLive, live + 1);
 
