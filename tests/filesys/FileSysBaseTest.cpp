@@ -122,6 +122,41 @@ TEST(FileSysBase, LocationSlots) {
     EXPECT_EQ(t.mFs.GetCurrentDirectory(), t.mFirst); // back to slot 2
 }
 
+// Writing a name with a relative folder part, then reading it by the same name, gives the written file:
+// it goes into that sub-folder of slot 2's folder, else of the first mounted folder in search order that
+// has it. A plain name goes into slot 2's folder, and so does a folder part that no mounted folder has
+// (the folder part dropped), as before.
+TEST(FileSysBase, WrittenFolderPartReadsBack) {
+    cvtest::TempDir temp;
+    temp.WriteFile("game/data/keep.txt", "keep");
+    temp.WriteFile("game/saves/keep.txt", "keep");
+    temp.WriteFile("pack/data/old.txt", "old");
+    FileSysBase fs(FileSysBase::WorkerMode::Manual);
+    DirectoryWin32 game(String(temp.Path()) + "/game", true);
+    DirectoryWin32 pack(String(temp.Path()) + "/pack", true);
+    fs.AddDirectory(&game, false);
+    fs.AddDirectory(&pack, false);
+    fs.SetLocation(2, &pack);
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"data\\new.txt", "pack/data/new.txt"},   // slot 2 has "data" (so does the first folder)
+        {"Saves\\slot.txt", "game/saves/slot.txt"}, // only the first folder has "saves"
+        {"plain.txt", "pack/plain.txt"},
+        {"nowhere\\lost.txt", "pack/lost.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(WriteName(fs, c.name, c.name)) << c.name;
+        EXPECT_EQ(temp.ReadFile(c.file), c.name) << c.name;
+    }
+    EXPECT_EQ(ReadName(fs, "DATA\\new.txt"), "data\\new.txt");
+    EXPECT_EQ(ReadName(fs, "saves\\slot.txt"), "Saves\\slot.txt");
+    EXPECT_EQ(ReadName(fs, "plain.txt"), "plain.txt");
+    EXPECT_FALSE(std::filesystem::exists(std::string(temp.Path()) + "/game/data/new.txt"));
+}
+
 // Destroying the current directory hands "current" back to slot 2; its slots are emptied.
 TEST(FileSysBase, DestroyedDirectory) {
     cvtest::TempDir temp;
@@ -158,8 +193,11 @@ TEST(FileSysBase, OpenModes) {
     // A folder part must name a directory's whole path; a bare folder name does not count.
     EXPECT_TRUE(WriteName(t.mFs, t.mSecond->GetPath() + "SUB\\into.txt", "sub"));
     EXPECT_EQ(t.mTemp.ReadFile("two/sub/into.txt"), "sub");
-    EXPECT_TRUE(WriteName(t.mFs, "Sub\\into.txt", "slot2"));
-    EXPECT_EQ(t.mTemp.ReadFile("one/into.txt"), "slot2");
+    // A relative folder part goes below a mounted folder that has that folder (here only the second has
+    // "sub"), so the file reads back by the same name.
+    EXPECT_TRUE(WriteName(t.mFs, "Sub\\into.txt", "again"));
+    EXPECT_EQ(t.mTemp.ReadFile("two/sub/into.txt"), "again");
+    EXPECT_EQ(ReadName(t.mFs, "sub\\into.txt"), "again");
 
     EXPECT_FALSE(WriteName(t.mFs, "nobody.txt", "x", eFileAppend));
     EXPECT_TRUE(WriteName(t.mFs, "bare.txt", "+", eFileAppend));
