@@ -36,6 +36,7 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         "HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nX-Long: first\r\n  second\r\nCVG_Authorization: token\r\n\r\n",
         "HTTP/1.1 304 Not Modified\r\nETag: W/\"weak\"\r\nNoColon\r\n\r\n",
         "HTTP/1.1 200 OK\nETag:\"\"\n\tcontinued\n",
+        "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 200 OK\r\nETag: \"v\"\r\n\r\n",
     };
     for (const char* seed : seeds)
         out.emplace_back(seed, seed + std::char_traits<char>::length(seed));

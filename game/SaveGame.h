@@ -93,7 +93,8 @@ public:
     // Makes the texture kImageName (non-purgeable) one texel of opaque magenta.
     static void CacheImage();
     // The image a save file carries in its trailer, read into the texture "<file name>.d3dtx"; an empty
-    // handle when the file has none or it cannot be read.
+    // handle when the file has none or it cannot be read, and when that name is a texture of the game's
+    // own (cached or among its files), which is left as it is.
     static Handle<C3Texture> LoadImage(const String& name);
 
     // ---- life ----

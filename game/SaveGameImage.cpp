@@ -11,6 +11,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/Color.h"
 #include "foundation/Console.h"
+#include "foundation/Set.h"
 #include "game/SaveGameFile.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
@@ -45,6 +46,39 @@ Handle<C3Texture> TextureOfName(const String& name) {
         record->SetNonPurgeable(true);
     }
     return Handle<C3Texture>(name);
+}
+
+// The cache names (lower case) of the textures that save images were read into: only these are reset
+// and read over again; the cache holds each for the rest of the run.
+Set<String>& SaveImageNames() {
+    static Set<String> names;
+    return names;
+}
+
+// The save's image texture: the one an earlier read registered, else a new one. A texture of that name
+// that is the game's own (in the cache, or a file the game can load) is not one to read a save image
+// over: a save named like it shows no image rather than replace the texture while the game uses it.
+Handle<C3Texture> SaveImageTexture(const String& name) {
+    ObjCacheManager* const cache = ObjCacheManager::Get();
+    FileSysBase* const fs = FileSysBase::Get();
+    if (!cache || !fs)
+        return Handle<C3Texture>();
+    const String key = name.LowerCopy();
+    const bool registered = cache->ExistObject(name);
+    if (SaveImageNames().count(key) != 0) {
+        if (registered)
+            return Handle<C3Texture>(name);
+        SaveImageNames().erase(key);
+    }
+    if (registered || fs->ExistFile(name)) {
+        ConsoleLine(eConsoleNotice, kSaveGameChannel)
+            << "The save image " << name << " would replace the game's texture of that name: not read";
+        return Handle<C3Texture>();
+    }
+    const Handle<C3Texture> handle = TextureOfName(name);
+    if (handle.GetObject())
+        SaveImageNames().insert(key);
+    return handle;
 }
 
 // The offset of the image stream when the file, no larger than a save may be, ends with a trailer whose
@@ -100,7 +134,7 @@ void SaveGame::CacheImage() {
 Handle<C3Texture> SaveGame::LoadImage(const String& name) {
     String textureName = pathname::FileName(name.View());
     textureName.SetExtension(kTextureExtension);
-    const Handle<C3Texture> handle = TextureOfName(textureName);
+    const Handle<C3Texture> handle = SaveImageTexture(textureName);
     const StorageAccessScope bracket;
     return ReadImage(SaveGameFileName(name), handle);
 }

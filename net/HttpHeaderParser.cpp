@@ -8,6 +8,10 @@
 
 namespace {
 
+bool IsBlankLine(std::string_view line) {
+    return line == "\r\n" || line == "\n";
+}
+
 // isspace over bytes: a byte above 127 is not white space whatever its sign.
 bool IsSpace(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -17,10 +21,20 @@ bool IsSpace(char c) {
 
 size_t HttpHeaderParser::OnHeaderLine(const char* bytes, size_t count) {
     const std::string_view line(bytes, count);
-    if (mStatusLine.empty()) {
+    // After the empty line that ends a block, a status line starts the next answer: the block just
+    // ended was an informational one ("100 Continue", "103 Early Hints"), and the map keeps the headers
+    // of the answer the body belongs to only.
+    const bool nextAnswer =
+        mbBlockEnded && line.substr(0, kHttpStatusLineStart.size()) == kHttpStatusLineStart;
+    if (mStatusLine.empty() || nextAnswer) {
+        if (nextAnswer)
+            mTarget.clear();
         mStatusLine = String(line);
+        mCurrentName.clear();
+        mbBlockEnded = false;
         return count;
     }
+    mbBlockEnded = IsBlankLine(line);
     std::string_view kept = line;
     if (line.empty() || !IsSpace(line.front())) {
         const size_t colon = line.find(':');

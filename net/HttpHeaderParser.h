@@ -4,6 +4,10 @@
 #include "foundation/String.h"
 
 #include <cstddef>
+#include <string_view>
+
+// How a status line begins ("HTTP/1.1 200 OK"); no header name holds '/', so no header line begins so.
+inline constexpr std::string_view kHttpStatusLineStart = "HTTP/";
 
 class HttpRequest;
 
@@ -16,7 +20,8 @@ public:
     // ':' (the whole line without one) and the text after that colon (leading blanks and line end
     // included) is kept; a line that begins with white space is kept whole. Kept text is appended to the
     // map's value for the current name, so repeated headers run together and the empty line that ends
-    // the block appends its line end to the last header.
+    // the block appends its line end to the last header. A status line after that empty line begins the
+    // next answer (the one before was informational): the map starts again empty.
     size_t OnHeaderLine(const char* bytes, size_t count);
 
     const String& GetStatusLine() const { return mStatusLine; }
@@ -25,6 +30,7 @@ private:
     Map<String, String>& mTarget;
     String mStatusLine;
     String mCurrentName;
+    bool mbBlockEnded = false;
 };
 
 // The value of the "ETag" header (the name exactly so) without blanks and line ends around it and

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::string_view kStatusLineStart = "HTTP/";
-
 // A header line with a line end inside would reach the server as more lines than one (an ETag that a
 // response handed out, two of its header lines run together): it is not sent.
 bool IsOneLine(std::string_view line) {
@@ -71,7 +69,7 @@ size_t HttpTransferRun::OnHeader(void* self, const char* bytes, size_t count) {
     // Every status line, informational answers ("HTTP/1.1 103 Early Hints") included: the last one is
     // the response the body belongs to. No header name holds '/', so no header line starts like it.
     const std::string_view line(bytes, count);
-    if (line.substr(0, kStatusLineStart.size()) == kStatusLineStart)
+    if (line.substr(0, kHttpStatusLineStart.size()) == kHttpStatusLineStart)
         run.mResponseStatus = StatusOf(line);
     return run.mParser.OnHeaderLine(bytes, count);
 }

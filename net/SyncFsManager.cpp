@@ -310,11 +310,13 @@ void Manager::Reset() {
     {
         const CriticalSectionLock lock(&mLock);
         WaitForJob();
-        // The script host is gone or going: the request ends without an answer.
+        // The script host is gone or going: the request ends without an answer, and the queued ones,
+        // asked for by that host against these folders, never start.
         mRunning.mpFileSystem = nullptr;
         mRunning.mDownloaded.Clear();
         mRunning.mDoneFunction.clear();
         mbRunning = false;
+        mQueue.clear();
     }
     mCancel.store(1);
     mETags.clear();

@@ -71,7 +71,8 @@ public:
     FileSystem* GetOrCreate(const String& name);
     // The frame step: finishes a job that is done, starts the newest queued request.
     void Update();
-    // Cancels and waits for a running job, then forgets the ETags, the folders and every file system.
+    // Cancels and waits for a running job, drops the queued requests (without answers), then forgets
+    // the ETags, the folders and every file system.
     void Reset();
 
     String GetETag(const String& name) const;

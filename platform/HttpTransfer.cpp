@@ -27,13 +27,11 @@ int OnProgress(void* userData, curl_off_t downloadTotal, curl_off_t downloadNow,
                               static_cast<double>(downloadNow));
 }
 
-// libcurl drops a header whose value is empty ("Name:" disables a header of its own); "Name;" is its way
-// of sending one with no value.
-std::string SendableLine(const std::string& line) {
+// A line without a colon, or whose value is empty or blank, stays in the caller's list but is not sent
+// (handed to libcurl, "Name:" would also switch off a header libcurl adds of its own).
+bool IsSendable(const std::string& line) {
     const size_t colon = line.find(':');
-    if (colon == std::string::npos || line.find_first_not_of(" \t", colon + 1) != std::string::npos)
-        return line;
-    return line.substr(0, colon) + ";";
+    return colon != std::string::npos && line.find_first_not_of(" \t", colon + 1) != std::string::npos;
 }
 
 } // namespace
@@ -111,7 +109,9 @@ HttpTransferResult HttpTransferHandle::Perform(const HttpTransferSpec& transfer)
     curl_slist* headers = nullptr;
     bool headersComplete = true;
     for (const std::string& line : transfer.mHeaderLines) {
-        curl_slist* const longer = curl_slist_append(headers, SendableLine(line).c_str());
+        if (!IsSendable(line))
+            continue;
+        curl_slist* const longer = curl_slist_append(headers, line.c_str());
         if (!longer) {
             headersComplete = false;
             break;

@@ -25,7 +25,8 @@ struct HttpTransferSpec {
     HttpMethod mMethod = HttpMethod::Get;
     // The request body of a POST or PUT (empty: an empty body); a GET sends none.
     std::string mBody;
-    // Complete header lines (name, colon, blank, value), no line ends.
+    // Complete header lines (name, colon, blank, value), no line ends; one without a colon or a value is
+    // not sent.
     std::vector<std::string> mHeaderLines;
     // Asks for the bytes from this offset on (a resumed download); 0 asks for everything.
     int64_t mResumeFrom = 0;

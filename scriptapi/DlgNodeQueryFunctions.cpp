@@ -22,6 +22,7 @@
 #include "foundation/String.h"
 #include "script/LanguageResProxy.h"
 #include "script/ScriptFunctionList.h"
+#include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 #include "scriptapi/ScriptApiSupport.h"
 #include "scriptapi/ScriptDlgArgs.h"
@@ -207,11 +208,12 @@ int luaDlgGetJumpBehavior(lua_State* L) {
 }
 
 // DlgObjectLeadsToUnplayedNode(kind, dlg, node, depth): whether an evaluation forward from the object,
-// within the depth of choices, reaches a node of the kind that never ran.
+// within the depth of choices, reaches a node of the kind that never ran. The depth is rounded to the
+// nearest integer, as DlgChoiceLeadsToUnplayedNode reads it (NaN reads as a negative depth: false).
 int luaDlgObjectLeadsToUnplayedNode(lua_State* L) {
     lua_checkstack(L, 2);
     const int32_t kind = DlgTypeIDFromName(ScriptArgToText(L, 1));
-    const int32_t depth = ScriptArgToWholeNumber(L, 4);
+    const int32_t depth = ScriptArgToRoundedInt(L, 4);
     const NodeArgs args(L, 2, 3);
     DlgManager* const manager = ScriptDlgManager();
     DlgObjID start, owner;

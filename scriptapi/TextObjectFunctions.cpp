@@ -208,11 +208,12 @@ int luaTextSetCurPage(lua_State* L) {
 }
 
 // TextAdvancePage(agent): the page the reveal has reached becomes current and the reveal jumps to its
-// end; false without a bound controller.
+// end; false without a bound controller, and then the page stays as it was: without a reveal to follow,
+// the page it would take is the first, and a refused advance must not send the reader back there.
 int luaTextAdvancePage(lua_State* L) {
     RenderObject_Text* const text = TextObjectOf(ScriptArgToAgent(L, 1));
     lua_settop(L, 0);
-    if (!text)
+    if (!text || !text->GetPlaybackController())
         return ScriptReturnBool(L, false);
     text->SetCurPage(text->GetPageFromPlayback());
     return ScriptReturnBool(L, text->AdvancePlaybackToPageEnd());

@@ -46,8 +46,8 @@ protected:
     void TearDown() override {
         // The textures go before the device does.
         ObjCacheManager::Get()->UnloadObjectsOfType(GetMetaClassDescription<C3Texture>());
-        for (const char* name :
-             {SaveGame::kImageName, "slot.d3dtx", "slot1.d3dtx", "slot2.d3dtx", "slot3.d3dtx", "slot4.d3dtx"})
+        for (const char* name : {SaveGame::kImageName, "slot.d3dtx", "slot1.d3dtx", "slot2.d3dtx",
+                                 "slot3.d3dtx", "slot4.d3dtx", "logo.d3dtx", "banner.d3dtx"})
             if (HandleObjectInfo* const record = ObjCacheManager::Get()->FindObject(String(name));
                 record->HasFlags(HandleObjectInfo::eObjInfo_InCache)) {
                 record->SetNonPurgeable(false);
@@ -71,6 +71,19 @@ protected:
     DirectoryWin32* mpSave = nullptr;
     DirectoryWin32* mpPack = nullptr;
 };
+
+// One texel of the colour as a texture stream.
+std::string ImageStream(const Color& color) {
+    C3Texture picture;
+    picture.FillSolidColor(color);
+    std::vector<uint8_t> stream;
+    MetaStream writer;
+    writer.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("image", &stream),
+                         MetaStream::eMetaStream_Write);
+    PerformMetaSerialize(writer, &picture, GetMetaClassDescription<C3Texture>());
+    writer.Close();
+    return std::string(stream.begin(), stream.end());
+}
 
 std::string TrailerOf(uint32_t offset) {
     uint8_t trailer[8];
@@ -136,6 +149,40 @@ TEST_F(SaveImageTest, ImageFromTheTrailer) {
         }
     }
     EXPECT_EQ(SaveGame::LoadImage(String("missing")).GetObject(), nullptr);
+}
+
+// A save named like a texture of the game's own, cached or only among its files, gives no image and
+// leaves that texture as it is; the save's own image texture is read again by a later call.
+TEST_F(SaveImageTest, GameTextureOfTheSaveNameKept) {
+    const std::string red = ImageStream(Color(1.0f, 0.0f, 0.0f, 1.0f));
+    const std::string green = ImageStream(Color(0.0f, 1.0f, 0.0f, 1.0f));
+    const std::string blue = ImageStream(Color(0.0f, 0.0f, 1.0f, 1.0f));
+    // The game's cached texture "logo.d3dtx" (green), and its file "banner.d3dtx" (blue) not yet loaded.
+    C3Texture* const logo = new C3Texture;
+    ASSERT_TRUE(logo->FillSolidColor(Color(0.0f, 1.0f, 0.0f, 1.0f)));
+    ObjCacheManager::Get()->AddObject(String("logo.d3dtx"), logo, GetMetaClassDescription<C3Texture>());
+    const Handle<C3Texture> logoHandle{String("logo.d3dtx")};
+    ASSERT_EQ(logoHandle.GetObject(), logo);
+    mTemp.WriteFile("pack/banner.d3dtx", blue);
+    for (const char* name : {"logo", "banner"})
+        mTemp.WriteFile(std::string("save/") + name + ".save", red + TrailerOf(0));
+
+    EXPECT_EQ(SaveGame::LoadImage(String("logo")).GetObject(), nullptr);
+    EXPECT_EQ(logoHandle.GetObject(), logo);
+    EXPECT_EQ(FirstTexel(*logo), 0xFF00FF00u);
+    EXPECT_EQ(SaveGame::LoadImage(String("C:\\other\\Banner.dat")).GetObject(), nullptr);
+    const Handle<C3Texture> banner{String("banner.d3dtx")};
+    ASSERT_NE(banner.GetObject(), nullptr);
+    EXPECT_EQ(FirstTexel(*banner.GetObject()), 0xFF0000FFu);
+
+    mTemp.WriteFile("save/slot.save", red + TrailerOf(0));
+    const Handle<C3Texture> first = SaveGame::LoadImage(String("slot"));
+    ASSERT_NE(first.GetObject(), nullptr);
+    EXPECT_EQ(FirstTexel(*first.GetObject()), 0xFFFF0000u);
+    mTemp.WriteFile("save/slot.save", green + TrailerOf(0));
+    const Handle<C3Texture> second = SaveGame::LoadImage(String("slot"));
+    EXPECT_EQ(second.GetObject(), first.GetObject());
+    EXPECT_EQ(FirstTexel(*first.GetObject()), 0xFF00FF00u);
 }
 
 // An image stream at the very start of the file (offset 0) reads like one anywhere else. A texture that

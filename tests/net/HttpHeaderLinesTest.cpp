@@ -34,9 +34,8 @@ const char* const kLinesWithoutCredentials[] = {
     "X-CVG-client: machine-7",
     "X-CVG-user: 0",
     "User-Agent: XAUTH_CV_PC_UA",
-    // An empty value travels as the bare name and colon.
+    // The game line has no value without a project name: it is not sent.
     "X-CVG-platform: pc",
-    "X-CVG-game:",
     "X-CVG-build: 1.2.3",
     "X-CVG-raw-platform: PC;Linux test",
 };
@@ -142,6 +141,23 @@ TEST_F(HttpHeaderLines, SteamClientLines) {
                 ElementsAre("X-CVG-client: m", "User-Agent: steam-ua", "X-CVG-user: 76561197960287930",
                             "X-CVG-platform: pc", "X-CVG-game: game", "X-CVG-build: v",
                             "X-CVG-raw-platform: PC;os", "Authorization: stored"));
+}
+
+// A line whose value is empty or blank, or that has no colon, stays in the caller's list but never
+// reaches the server; the lines around it go in their order.
+TEST_F(HttpHeaderLines, LinesWithoutValueNotSent) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/lines", cvtest::ScriptedResponse{200, {}, "ok"});
+    List<String> lines;
+    for (const char* line : {"X-CVG-a: 1", "X-CVG-empty:", "X-CVG-blank:   ", "X-CVG-nocolon", "X-CVG-b: 2"})
+        lines.push_back(String(line));
+    HttpRequest request;
+    EXPECT_EQ(HttpFetchString(request, String(server.Url("/lines")), eHttpGet, nullptr, &lines), "ok");
+    EXPECT_EQ(lines.size(), 5u);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_THAT(EngineLines(server.Requests()[0]), ElementsAre("X-CVG-a: 1", "X-CVG-b: 2"));
+    for (const char* name : {"X-CVG-empty", "X-CVG-blank", "X-CVG-nocolon"})
+        EXPECT_FALSE(server.Requests()[0].HasHeader(name)) << name;
 }
 
 // Which addresses count as a named service host over https.

@@ -23,6 +23,31 @@ TEST(HttpHeaderParser, LinesIntoMap) {
     EXPECT_EQ(headers.count(String("etag")), 0u);
 }
 
+// An informational answer's headers do not reach the final answer's map; lines after the final block
+// (trailers) still land on the map, and a status-like line inside a block is an ordinary line.
+TEST(HttpHeaderParser, InformationalAnswerLeavesNoHeaders) {
+    Map<String, String> headers;
+    HttpHeaderParser parser(headers);
+    const char* const lines[] = {"HTTP/1.1 103 Early Hints\r\n",
+                                 "Link: </style.css>\r\n",
+                                 "ETag: \"early\"\r\n",
+                                 "\r\n",
+                                 "HTTP/1.1 200 OK\r\n",
+                                 "ETag: \"v2\"\r\n",
+                                 "HTTP/1.1 201 Inside\r\n",
+                                 "\r\n",
+                                 "X-Trailer: t\r\n"};
+    for (const char* line : lines)
+        EXPECT_EQ(parser.OnHeaderLine(line, std::strlen(line)), std::strlen(line));
+    EXPECT_EQ(parser.GetStatusLine(), "HTTP/1.1 200 OK\r\n");
+    EXPECT_EQ(headers.count(String("Link")), 0u);
+    EXPECT_EQ(headers[String("ETag")], " \"v2\"\r\n");
+    EXPECT_EQ(HttpParseETagValue(headers), "v2");
+    EXPECT_EQ(headers.count(String("HTTP/1.1 201 Inside\r\n")), 1u);
+    EXPECT_EQ(headers[String("HTTP/1.1 201 Inside\r\n")], "\r\n");
+    EXPECT_EQ(headers[String("X-Trailer")], " t\r\n");
+}
+
 // Quoted values lose their quotes and the blanks around them; anything else gives "".
 TEST(HttpHeaderParser, ETag) {
     struct Case {

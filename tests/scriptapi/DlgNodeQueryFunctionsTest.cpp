@@ -126,6 +126,9 @@ TEST_F(DlgNodeQuery, EvaluationsByKind) {
         {"DlgObjectLeadsToUnplayedNode('bogus', 'talk', 'start', 0)", "false"},
         {"DlgObjectLeadsToUnplayedNode('exchange', 'talk', 'start', -1)", "false"},
         {"DlgObjectLeadsToUnplayedNode('exchange', 'missing', 'start', 0)", "false"},
+        // The depth is rounded, not cut toward zero: -0.6 is a depth of -1, 0.4 one of 0.
+        {"DlgObjectLeadsToUnplayedNode('exchange', 'talk', 'start', -0.6)", "false"},
+        {"DlgObjectLeadsToUnplayedNode('exchange', 'talk', 'start', 0.4)", "true"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Call(c.call), c.result) << c.call;
@@ -236,7 +239,7 @@ TEST_F(DlgNodeQuery, WrongArguments) {
         {"DlgNodeGetNextNode({}, 'start')", "nil"},
         {"DlgNodeGetChildNodes('talk', 0/0)", "nil"},
         {"DlgObjectLeadsToUnplayedNode(nil, nil, nil, nil)", "false"},
-        {"DlgObjectLeadsToUnplayedNode('exchange', 'talk', 'start', 0/0)", "true"},
+        {"DlgObjectLeadsToUnplayedNode('exchange', 'talk', 'start', 0/0)", "false"},
         {"DlgEvaluateToNodeMultiType('talk', 'start', {}, 1e38)", "nil"},
         {"DlgIsObjVisible('talk')", "false"},
         {"DlgGetTextNodeText()", ""},

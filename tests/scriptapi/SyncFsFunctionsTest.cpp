@@ -545,6 +545,26 @@ TEST_F(SyncFsFunctions, FilesInSubFoldersSurviveARestart) {
     EXPECT_FALSE(Exists("Data/harbour/a.txt"));
 }
 
+// A restart (the manager reset, its folders made again) drops the requests queued before it: none starts
+// against the new state and none answers, as the running one does not.
+TEST_F(SyncFsFunctions, RestartDropsQueuedRequests) {
+    ASSERT_TRUE(StartSlowSync("doneA"));
+    Serve("docks", {{"docks.txt", kLighthouse, "/c/d"}}, "d1");
+    Eval("SyncFsAsync('docks', 'doneB')");
+    EXPECT_EQ(SyncFs::Manager::Get().GetQueuedCount(), 1);
+    SyncFs::Manager::Get().Reset();
+    SyncFs::Manager::Get().CreateFolders();
+    EXPECT_EQ(SyncFs::Manager::Get().GetQueuedCount(), 0);
+    for (int i = 0; i < 20; ++i) {
+        SyncFs::Manager::Get().Update();
+        RunFrames(1);
+    }
+    EXPECT_FALSE(SyncFs::Manager::Get().IsRunning());
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(RequestsTo("/1/docks.json"), 0u);
+    EXPECT_FALSE(Exists("Data/docks/docks.txt"));
+}
+
 // With the online-service client running, the manifest request still names the user 0; the content
 // requests carry the client's user id.
 TEST_F(SyncFsFunctions, ManifestRequestNamesUserZeroWithTheClient) {

@@ -199,6 +199,19 @@ TEST_F(TextObjectFunctions, RevealController) {
     EXPECT_EQ(ScriptErrors(), 0u);
 }
 
+// A refused advance leaves the page it found: without a bound controller the reader stays on the page
+// the script turned to, instead of being sent back to the first one.
+TEST_F(TextObjectFunctions, AdvanceWithoutControllerKeepsThePage) {
+    SetKey(mpSign, "Text Max Lines To Display", int32_t(2));
+    Run("TextSetWidth('Sign', 0.45) TextSet('Sign', 'abc abc abc')");
+    EXPECT_EQ(Run("return TextGetNumPages('Sign')"), "2");
+    Run("TextSetCurPage('Sign', 1)");
+    EXPECT_EQ(Run("return TextGetCurPage('Sign')"), "1");
+    EXPECT_EQ(Run("return TextAdvancePage('Sign')"), "false");
+    EXPECT_EQ(Run("return TextGetCurPage('Sign')"), "1");
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
 // The two switches of the text renderer.
 TEST_F(TextObjectFunctions, RendererSwitches) {
     Run("TextRenderEmptyChars(true)");
