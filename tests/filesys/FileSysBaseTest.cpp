@@ -127,34 +127,33 @@ TEST(FileSysBase, LocationSlots) {
 // has it. A plain name goes into slot 2's folder, and so does a folder part that no mounted folder has
 // (the folder part dropped), as before.
 TEST(FileSysBase, WrittenFolderPartReadsBack) {
-    cvtest::TempDir temp;
-    temp.WriteFile("game/data/keep.txt", "keep");
-    temp.WriteFile("game/saves/keep.txt", "keep");
-    temp.WriteFile("pack/data/old.txt", "old");
-    FileSysBase fs(FileSysBase::WorkerMode::Manual);
-    DirectoryWin32 game(String(temp.Path()) + "/game", true);
-    DirectoryWin32 pack(String(temp.Path()) + "/pack", true);
-    fs.AddDirectory(&game, false);
-    fs.AddDirectory(&pack, false);
-    fs.SetLocation(2, &pack);
+    TwoFolders t;
+    ASSERT_NE(t.mFs.CreateDirectoryPath(t.mFirst->GetPath() + "data/"), nullptr);
+    ASSERT_NE(t.mFs.CreateDirectoryPath(t.mSecond->GetPath() + "data/"), nullptr);
+    t.mFs.SetLocation(2, t.mSecond);
     struct Case {
         const char* name;
         const char* file;
     };
     const Case cases[] = {
-        {"data\\new.txt", "pack/data/new.txt"},   // slot 2 has "data" (so does the first folder)
-        {"Saves\\slot.txt", "game/saves/slot.txt"}, // only the first folder has "saves"
-        {"plain.txt", "pack/plain.txt"},
-        {"nowhere\\lost.txt", "pack/lost.txt"},
+        {"data\\new.txt", "two/data/new.txt"},  // slot 2 has "data" (so does the first folder)
+        {"Sub\\slot.txt", "two/sub/slot.txt"},
+        {"plain.txt", "two/plain.txt"},
+        {"nowhere\\lost.txt", "two/lost.txt"},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(WriteName(fs, c.name, c.name)) << c.name;
-        EXPECT_EQ(temp.ReadFile(c.file), c.name) << c.name;
+        EXPECT_TRUE(WriteName(t.mFs, c.name, c.name)) << c.name;
+        EXPECT_EQ(t.mTemp.ReadFile(c.file), c.name) << c.name;
     }
-    EXPECT_EQ(ReadName(fs, "DATA\\new.txt"), "data\\new.txt");
-    EXPECT_EQ(ReadName(fs, "saves\\slot.txt"), "Saves\\slot.txt");
-    EXPECT_EQ(ReadName(fs, "plain.txt"), "plain.txt");
-    EXPECT_FALSE(std::filesystem::exists(std::string(temp.Path()) + "/game/data/new.txt"));
+    EXPECT_EQ(ReadName(t.mFs, "DATA\\new.txt"), "data\\new.txt");
+    EXPECT_EQ(ReadName(t.mFs, "sub\\slot.txt"), "Sub\\slot.txt");
+    EXPECT_FALSE(std::filesystem::exists(t.mTemp.Path() + "/one/data/new.txt"));
+
+    // With slot 2 on the first folder, which has no "sub", the second folder's "sub" takes the file.
+    t.mFs.SetLocation(2, t.mFirst);
+    EXPECT_TRUE(WriteName(t.mFs, "sub\\other.txt", "other"));
+    EXPECT_EQ(t.mTemp.ReadFile("two/sub/other.txt"), "other");
+    EXPECT_EQ(ReadName(t.mFs, "sub\\other.txt"), "other");
 }
 
 // Destroying the current directory hands "current" back to slot 2; its slots are emptied.
