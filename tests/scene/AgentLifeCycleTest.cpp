@@ -332,3 +332,55 @@ TEST_F(AgentLifeCycleTest, HiddenHooks) {
 
 } // namespace
 } // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// A set-up that, when it reaches the agent named sTrigger, deletes the agent named sVictim through its
+// scene (as "SceneDeleteAgent" from a set-up script does); every other agent gets a LampObject.
+struct DeletingSetup {
+    static inline const char* sTrigger = "";
+    static inline const char* sVictim = "";
+    static void Run(Agent& agent, const Handle<PropertySet>&) {
+        if (agent.GetName() == String(sTrigger)) {
+            agent.GetScene()->DeleteAgent(Symbol(sVictim));
+            return;
+        }
+        SceneTest::Log().push_back("module " + agent.GetName().StdString());
+        agent.GetNode()->GetObjData<LampObject>(Symbol(), true);
+    }
+};
+
+// An agent deleted while pending agents are set up (itself, or one set up earlier in the same call)
+// leaves the walk whole: the others are still set up and nothing refers to the deleted one.
+TEST_F(AgentLifeCycleTest, AgentDeletedDuringItsOwnSetup) {
+    struct Case {
+        const char* what;
+        const char* trigger;
+        const char* victim;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"the agent being set up deletes itself", "a", "a", {"module b", "module c"}},
+        {"a later agent deletes one already set up", "c", "a", {"module a", "module b"}},
+        {"an agent deletes one still waiting", "a", "c", {"module b"}},
+    };
+    AgentModules::SetSetup(AgentModules::eSetup_Light, &DeletingSetup::Run);
+    for (const Case& c : cases) {
+        DeletingSetup::sTrigger = c.trigger;
+        DeletingSetup::sVictim = c.victim;
+        Scene* const scene = MakeScene("deleting.scene");
+        for (const char* name : {"a", "b", "c"})
+            ASSERT_NE(scene->CreateAgent(String(name), Handle<PropertySet>(), Vector3(), Quaternion(), true),
+                      nullptr);
+        TakeLog();
+        scene->Open();
+        EXPECT_EQ(TakeLog(), c.log) << c.what;
+        EXPECT_TRUE(Agent::GetPendingAgents().IsEmpty()) << c.what;
+        EXPECT_EQ(Agent::FindAgent(Symbol(c.victim)), nullptr) << c.what;
+        scene->Remove();
+    }
+}
+
+} // namespace
+} // namespace cvtest
