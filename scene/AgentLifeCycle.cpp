@@ -129,17 +129,22 @@ void Agent::CompleteSetup(Agent& agent) {
             agentSet->AddKeyCallback(kAgentKeyRuntimeVisible, callback);
         agentSet->CallAllCallbacks(&agent);
     }
+    // A module's set-up or a script callback may delete the agent ("SceneDeleteAgent"): what comes after
+    // is then skipped.
+    const WeakPtr<Agent> alive(&agent);
     AgentModules::SetupAgent(agent);
 
-    if (!agent.mpScene || !ScriptManager::GetState())
+    if (!alive || !agent.mpScene || !ScriptManager::GetState())
         return;
-    const Ptr<ScriptObject> object = agent.GetScriptObject();
+    // Not held by a counted pointer: an agent deleted by a callback takes its script object with it,
+    // whatever counts it, and the walk stops there.
+    ScriptObject* const object = agent.GetScriptObject().get();
     // By index and by value: a callback that runs a script file appends to the list as it runs.
     const DArray<int32_t>& callbacks = ScriptManager::GetAgentSetupCallbacks();
-    for (int i = 0; i < callbacks.GetSize(); ++i) {
+    for (int i = 0; i < callbacks.GetSize() && alive; ++i) {
         const int32_t ref = callbacks[i];
         if (ref != ScriptManager::kNoRef)
-            ScriptManager::CallRefProtectedWithObject(ref, object.get());
+            ScriptManager::CallRefProtectedWithObject(ref, object);
     }
 }
 
