@@ -63,6 +63,10 @@ bool ScriptResolveHandle(HandleBase& out, lua_State* L, int index, MetaClassDesc
     if (ScriptIsString(L, index)) {
         String name;
         ScriptArgText(L, index, name);
+        // The empty name names nothing, quietly: completed with the extension it would become an entry
+        // named only ".ext", which the cache would then look for as a file.
+        if (name.empty())
+            return false;
         if (!type) {
             // Without the type the name would take whichever type its extension has.
             ConsoleLine(eConsoleError, kScriptErrorChannel)

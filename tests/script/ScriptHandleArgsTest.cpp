@@ -68,6 +68,8 @@ TEST_F(ScriptHandles, ChoreHandles) {
         {"'hero.anm'", "hero.chore", 0},
         {"'Hero.CHORE'", "hero.chore", 0},
         {"5", "5.chore", 0},
+        // The empty name names nothing: no ".chore" entry is made for it, and it is not reported.
+        {"''", nullptr, 0},
         {"chore", "hero.chore", 0},
         {"nil", nullptr, 0},
         {"animation", nullptr, 1},
@@ -245,6 +247,8 @@ TEST_F(ScriptHandles, ExtensionModes) {
         {"'theme.wav'", nullptr, "theme.wav"},
         {"'theme'", nullptr, "theme"},
         {"7", nullptr, "7"},
+        {"''", nullptr, nullptr},
+        {"''", "anm2", nullptr},
         {"'dir/theme.wav'", nullptr, "dir/theme.wav"},
         {"chore", nullptr, "hero.chore"},
         {"nil", nullptr, nullptr},
