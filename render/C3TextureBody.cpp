@@ -44,10 +44,33 @@ LevelLayout LayoutOf(const C3TextureBase& texture, uint32_t mip) {
     return layout;
 }
 
-// Stream bytes a region takes: contiguous rows when its pitch is the row size, else `pitch` per row.
-uint64_t StoredBytes(const C3Texture::RegionStreamHeader& region, const LevelLayout& layout) {
-    return uint64_t(region.mPitch) == layout.mRowBytes ? uint64_t(region.mDataSize)
-                                                       : uint64_t(layout.mRows) * uint64_t(region.mPitch);
+// A level whose stored rows are padded (mPitch past its row bytes) comes in one of two forms, as the
+// device of the writer held its rows: `pitch` bytes a row (this engine's writer, and any device whose rows
+// lie further or closer apart), or one piece of exactly mDataSize bytes, the level as a device with rows
+// exactly mPitch apart held it, cut off there (the end of its last rows is not in the file).
+bool IsPadded(const C3Texture::RegionStreamHeader& region, const LevelLayout& layout) {
+    return uint64_t(region.mPitch) != layout.mRowBytes;
+}
+
+// Stream bytes a region takes: contiguous rows when its pitch is the row size or the body is in one-piece
+// form, else `pitch` per row.
+uint64_t StoredBytes(const C3Texture::RegionStreamHeader& region, const LevelLayout& layout, bool onePiece) {
+    return !IsPadded(region, layout) || onePiece ? uint64_t(region.mDataSize)
+                                                 : uint64_t(layout.mRows) * uint64_t(region.mPitch);
+}
+
+// A level in one piece: each row from its place mPitch apart in the piece, zeros past the piece's end and
+// past each row.
+void CopyPieceRows(uint8_t* level, uint64_t levelPitch, const uint8_t* piece, uint64_t pieceBytes,
+                   const C3Texture::RegionStreamHeader& region, const LevelLayout& layout) {
+    for (uint32_t row = 0; row < layout.mRows; ++row) {
+        uint8_t* const at = level + row * levelPitch;
+        const uint64_t from = uint64_t(row) * uint64_t(region.mPitch);
+        const uint64_t held = from < pieceBytes ? std::min<uint64_t>(layout.mRowBytes, pieceBytes - from) : 0;
+        if (held != 0)
+            CopyRowBytes(at, piece + from, held);
+        std::memset(at + held, 0, levelPitch - held);
+    }
 }
 
 // The header records through their descriptions, so that the stream's type table names them.
@@ -148,6 +171,7 @@ const char* C3Texture::ReadBody(MetaStream& stream) {
     // Every region is checked against its level, and the data of all of them must be present, before
     // anything is made or written into a level.
     uint64_t total = 0;
+    uint64_t onePieceTotal = 0;
     // The device makes every level of the chain at once: each must have its data in the stream, or a
     // few bytes of a small level would make a chain of any size (mipCount stays within 15 levels).
     uint32_t covered = 0;
@@ -160,11 +184,18 @@ const char* C3Texture::ReadBody(MetaStream& stream) {
             return "region pitch shorter than its rows";
         if (region.mDataSize < 0 || uint64_t(region.mDataSize) != uint64_t(layout.mRows) * layout.mRowBytes)
             return "region data size does not match its level";
-        total += StoredBytes(region, layout);
+        total += StoredBytes(region, layout, false);
+        onePieceTotal += StoredBytes(region, layout, true);
     }
     if (covered != (1u << mipCount) - 1)
         return "its regions do not hold every mip level it declares";
-    if (total > stream.GetRemaining())
+    // The padded form is this engine's own; the one-piece form is taken when the stream ends exactly after
+    // it, too soon for the padded one.
+    const uint64_t remaining = stream.GetRemaining();
+    const bool onePiece = total > remaining && onePieceTotal == remaining;
+    if (onePiece)
+        total = onePieceTotal;
+    if (total > remaining)
         return "region data cut short";
 
     if (!CreateTexture(GetCreateParams())) {
@@ -174,7 +205,7 @@ const char* C3Texture::ReadBody(MetaStream& stream) {
 
     for (const RegionStreamHeader& region : mRegionHeaders) {
         const LevelLayout layout = LayoutOf(*this, uint32_t(region.mMipIndex));
-        const uint64_t stored = StoredBytes(region, layout);
+        const uint64_t stored = StoredBytes(region, layout, onePiece);
         // The level is written whole below (rows from the stream, zeros elsewhere; a short read also
         // leaves zeros), so the device need not clear it first.
         const TextureLockParams lock{eSurface_Unknown, region.mMipIndex, false, true, true};
@@ -192,8 +223,17 @@ const char* C3Texture::ReadBody(MetaStream& stream) {
             stream.SkipBytes(stored);
             continue;
         }
-        if (uint32_t(region.mPitch) == layout.mRowBytes && lockPitch == layout.mRowBytes) {
+        if (!IsPadded(region, layout) && lockPitch == layout.mRowBytes) {
             stream.ReadData(data, stored);
+        } else if (onePiece && IsPadded(region, layout)) {
+            std::vector<uint8_t> copy;
+            const uint8_t* piece = stream.TakeBytes(stored);
+            if (!piece) {
+                copy.resize(size_t(stored));
+                stream.ReadData(copy.data(), stored);
+                piece = copy.data();
+            }
+            CopyPieceRows(data, lockPitch, piece, stored, region, layout);
         } else if (const uint8_t* const rows = stream.TakeBytes(stored)) {
             // The stream's bytes are in memory: the rows are copied straight from them, past the padding
             // of each stored row.

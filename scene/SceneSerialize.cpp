@@ -49,9 +49,8 @@ bool Scene::Serialize(MetaStream& stream) {
               !stream.HasError();
     if (ok) {
         const LoadBatch batch;
-        const bool blocks = stream.HasMemberBlocks();
-        if (blocks)
-            stream.BeginBlock();
+        // The list's size block is the scene's own, not a member's: streams without member blocks keep it.
+        stream.BeginBlock();
         if (!reading) {
             uint32_t count = uint32_t(mAgentList.GetCount());
             stream.Serialize(count);
@@ -83,8 +82,7 @@ bool Scene::Serialize(MetaStream& stream) {
                     mAgentMap.Insert(*info);
             }
         }
-        if (blocks)
-            stream.EndBlock();
+        stream.EndBlock();
         ok = ok && !stream.HasError();
     }
     if (!reading)

@@ -132,6 +132,36 @@ TEST_F(SceneFileTest, Layout) {
     EXPECT_EQ(tail, (std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// A stream stored without member blocks (as archives may hold their files) still holds the agent
+// list's own size block: only the blocks around members are left out. The scene "demo" without agents,
+// its two blocked members ("mName", "mReferencedScenes") taken out of their blocks, reads whole.
+TEST_F(SceneFileTest, StreamsWithoutMemberBlocksKeepTheAgentListBlock) {
+    Scene written;
+    written.SetName(String("demo"));
+    std::vector<uint8_t> bytes = WriteDescribedChecked(written);
+    const std::vector<uint8_t> text = {'d', 'e', 'm', 'o'};
+    const auto name = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+    ASSERT_NE(name, bytes.end());
+    const size_t at = size_t(name - bytes.begin());
+    // After the text: the size of the references' block (8), then their count (0).
+    ASSERT_EQ(
+        std::vector<uint8_t>(bytes.begin() + std::ptrdiff_t(at + 4), bytes.begin() + std::ptrdiff_t(at + 12)),
+        (std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
+    bytes.erase(bytes.begin() + std::ptrdiff_t(at + 4), bytes.begin() + std::ptrdiff_t(at + 8));
+    // Before it: the size of the name's block, then the length.
+    bytes.erase(bytes.begin() + std::ptrdiff_t(at - 8), bytes.begin() + std::ptrdiff_t(at - 4));
+
+    MetaStreamMemoryFile file("demo.scene", bytes);
+    file.SetMemberBlocks(false);
+    MetaStream s;
+    ASSERT_TRUE(s.OpenFromFile(&file, MetaStream::eMetaStream_Read));
+    Scene read;
+    EXPECT_TRUE(PerformMetaSerialize(s, &read, GetMetaClassDescription<Scene>()));
+    EXPECT_EQ(read.GetName(), String("demo"));
+    EXPECT_EQ(read.GetAgentList().GetCount(), 0);
+    EXPECT_EQ(s.GetRemaining(), 0u);
+}
+
 // The name operations and the length; the handle visit reaches every record's scene property set.
 TEST_F(SceneFileTest, Operations) {
     MetaClassDescription* const type = GetMetaClassDescription<Scene>();
