@@ -230,6 +230,41 @@ TEST_F(AgentLifeCycleTest, TeardownKeepsChildrenInTheWorld) {
     }
 }
 
+// An agent attached to a deeper node of a removed agent (a bone of its skeleton) keeps its place in the
+// world too, moving up to the removed agent's parent, when that node ends with the removed agent.
+TEST_F(AgentLifeCycleTest, TeardownKeepsAgentsOnItsBonesInTheWorld) {
+    mpScene->Open();
+    Agent* const base = Create("base");
+    Agent* const arm = Create("arm");
+    Agent* const cup = Create("cup");
+    base->GetNode()->SetLocalPosition(Vector3(0.0f, 5.0f, 0.0f));
+    arm->GetNode()->SetLocalPosition(Vector3(10.0f, 0.0f, 0.0f));
+    arm->GetNode()->AttachTo(base->GetNode(), false);
+    Ptr<Node> root = Node::Create();
+    Ptr<Node> bone = Node::Create();
+    root->SetAgent(arm);
+    bone->SetAgent(arm);
+    root->AttachTo(arm->GetNode(), false);
+    bone->SetLocalPosition(Vector3(0.0f, 0.0f, 3.0f));
+    bone->SetLocalRotation(Quaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f));
+    bone->AttachTo(root.get(), false);
+    cup->GetNode()->SetLocalPosition(Vector3(0.0f, 1.0f, 2.0f));
+    cup->GetNode()->AttachTo(bone.get(), false);
+    const Transform before = cup->GetWorldTransform(); // (12, 6, 3)
+
+    mpScene->DestroyAgent(arm);
+    Scene::UpdateAll();
+    bone = nullptr; // the skeleton's nodes end with it
+    root = nullptr;
+    EXPECT_EQ(cup->GetNode()->GetParent(), base->GetNode());
+    const Transform after = cup->GetWorldTransform();
+    EXPECT_NEAR(after.mTrans.x, 12.0f, 1e-5f);
+    EXPECT_NEAR(after.mTrans.y, 6.0f, 1e-5f);
+    EXPECT_NEAR(after.mTrans.z, 3.0f, 1e-5f);
+    EXPECT_NEAR(after.mRot.Dot(before.mRot), 1.0f, 1e-5f);
+    mpScene->Remove();
+}
+
 // Teardown tells the destroy hooks and the agent's own callbacks, deletes its modules and ends its
 // script object, whose table then no longer names the agent.
 TEST_F(AgentLifeCycleTest, TeardownEndsWhatRefersToTheAgent) {
