@@ -195,14 +195,18 @@ TEST_F(AgentLifeCycleTest, StartVisibilityAndModuleReset) {
 }
 
 // Tearing an agent down keeps the agents attached to it where they are in the world: they move up to
-// its parent, or become roots.
+// its parent, or become roots. So does an agent attached to a deeper node of it (a bone of its skeleton),
+// whose node ends with the removed agent.
 TEST_F(AgentLifeCycleTest, TeardownKeepsChildrenInTheWorld) {
     struct Case {
         const char* what;
         bool withGrandparent;
+        bool onBone;
     };
-    const Case cases[] = {{"the child moves up to the removed agent's parent", true},
-                          {"the child of a root becomes a root", false}};
+    const Case cases[] = {{"the child moves up to the removed agent's parent", true, false},
+                          {"the child of a root becomes a root", false, false},
+                          {"an agent on a bone moves up to the removed agent's parent", true, true},
+                          {"an agent on a bone of a root becomes a root", false, true}};
     for (const Case& c : cases) {
         mpScene->Open();
         Agent* const base = Create("base");
@@ -214,11 +218,21 @@ TEST_F(AgentLifeCycleTest, TeardownKeepsChildrenInTheWorld) {
         hand->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 1.0f));
         if (c.withGrandparent)
             arm->GetNode()->AttachTo(base->GetNode(), false);
-        hand->GetNode()->AttachTo(arm->GetNode(), false);
+        // A skeleton's nodes: a root under the agent's node, then a bone; both the arm's.
+        Ptr<Node> root = Node::Create();
+        Ptr<Node> bone = Node::Create();
+        root->SetAgent(arm);
+        bone->SetAgent(arm);
+        root->AttachTo(arm->GetNode(), false);
+        bone->SetLocalPosition(Vector3(0.0f, 0.0f, 3.0f));
+        bone->AttachTo(root.get(), false);
+        hand->GetNode()->AttachTo(c.onBone ? bone.get() : arm->GetNode(), false);
         const Transform before = hand->GetWorldTransform();
 
         mpScene->DestroyAgent(arm);
         Scene::UpdateAll();
+        bone = nullptr; // the skeleton's nodes end with it
+        root = nullptr;
         EXPECT_EQ(Agent::FindAgent(Symbol("arm")), nullptr) << c.what;
         EXPECT_EQ(hand->GetNode()->GetParent(), c.withGrandparent ? base->GetNode() : nullptr) << c.what;
         const Transform after = hand->GetWorldTransform();
@@ -228,41 +242,6 @@ TEST_F(AgentLifeCycleTest, TeardownKeepsChildrenInTheWorld) {
         EXPECT_NEAR(after.mRot.Dot(before.mRot), 1.0f, 1e-5f) << c.what;
         mpScene->Remove();
     }
-}
-
-// An agent attached to a deeper node of a removed agent (a bone of its skeleton) keeps its place in the
-// world too, moving up to the removed agent's parent, when that node ends with the removed agent.
-TEST_F(AgentLifeCycleTest, TeardownKeepsAgentsOnItsBonesInTheWorld) {
-    mpScene->Open();
-    Agent* const base = Create("base");
-    Agent* const arm = Create("arm");
-    Agent* const cup = Create("cup");
-    base->GetNode()->SetLocalPosition(Vector3(0.0f, 5.0f, 0.0f));
-    arm->GetNode()->SetLocalPosition(Vector3(10.0f, 0.0f, 0.0f));
-    arm->GetNode()->AttachTo(base->GetNode(), false);
-    Ptr<Node> root = Node::Create();
-    Ptr<Node> bone = Node::Create();
-    root->SetAgent(arm);
-    bone->SetAgent(arm);
-    root->AttachTo(arm->GetNode(), false);
-    bone->SetLocalPosition(Vector3(0.0f, 0.0f, 3.0f));
-    bone->SetLocalRotation(Quaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f));
-    bone->AttachTo(root.get(), false);
-    cup->GetNode()->SetLocalPosition(Vector3(0.0f, 1.0f, 2.0f));
-    cup->GetNode()->AttachTo(bone.get(), false);
-    const Transform before = cup->GetWorldTransform(); // (12, 6, 3)
-
-    mpScene->DestroyAgent(arm);
-    Scene::UpdateAll();
-    bone = nullptr; // the skeleton's nodes end with it
-    root = nullptr;
-    EXPECT_EQ(cup->GetNode()->GetParent(), base->GetNode());
-    const Transform after = cup->GetWorldTransform();
-    EXPECT_NEAR(after.mTrans.x, 12.0f, 1e-5f);
-    EXPECT_NEAR(after.mTrans.y, 6.0f, 1e-5f);
-    EXPECT_NEAR(after.mTrans.z, 3.0f, 1e-5f);
-    EXPECT_NEAR(after.mRot.Dot(before.mRot), 1.0f, 1e-5f);
-    mpScene->Remove();
 }
 
 // Teardown tells the destroy hooks and the agent's own callbacks, deletes its modules and ends its
