@@ -450,6 +450,9 @@ void SkeletonInstance::ResetHomogenousInfo(const Handle<Skeleton>& skeleton) {
         TakeHomogeneousData(bone, shapes[index], entry);
     }
     TakeBoneShapes(shapes);
+    // The skeleton's flags know nothing of the IK objects still bound here: their bones stay driven.
+    for (SkeletonIKObject* object : mIKObjects)
+        object->MarkBones(*this);
 }
 
 void SkeletonInstance::SetIKHook(std::unique_ptr<SkeletonIKHook> hook) {

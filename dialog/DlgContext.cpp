@@ -29,6 +29,9 @@ constexpr int32_t kFirstNodeTypeID = 1;
 
 DlgContext::DownstreamFinder sDownstreamFinder = nullptr;
 
+// The answer of a spent node budget: below 0, so no node instance is made.
+constexpr int32_t kNodeCountSpent = -1;
+
 // Read at every node a run makes: made once.
 const Symbol& NodeCountKey() {
     static const Symbol sKey(kDlgKey_NodeCountRemaining);
@@ -172,6 +175,10 @@ int32_t DlgContext::ConsumeNodeCount() {
     int32_t count = 0;
     if (!runtime || !runtime->GetKeyValue(NodeCountKey(), count, false))
         return kDlgNodeCountUnlimited;
+    // A spent budget stays spent and is left as it is: counting on below -1, the 999th refusal in a row
+    // would answer -999, the "no budget" answer, and let a node through (and hand an unlimited budget back).
+    if (count < 0)
+        return kNodeCountSpent;
     --count;
     runtime->SetKeyValue(NodeCountKey(), count);
     return count;

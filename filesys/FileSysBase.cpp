@@ -29,6 +29,17 @@ bool RefusedName(const String& name) {
     return true;
 }
 
+// The mounted sub-folder that a relative folder part ("sub\") names below dir; null when it has none.
+FileSys_Directory* SubFolder(FileSys_Directory* dir, const String& folder) {
+    return dir ? dir->GetDirectoryByName(dir->GetPath() + folder) : nullptr;
+}
+
+// As SubFolder, for a file to be written there: a disabled folder opens nothing.
+FileSys_Directory* WritableSubFolder(FileSys_Directory* dir, const String& folder) {
+    FileSys_Directory* const sub = SubFolder(dir, folder);
+    return sub && !sub->IsDisabled() ? sub : nullptr;
+}
+
 } // namespace
 
 uint32_t FileSysBase::WorkerMain(void* self) {
@@ -290,14 +301,25 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
 
 FileSys_Directory* FileSysBase::SelectWriteDirectory(const String& name) {
     FsLock lock(&mpImpl->mMainLock);
-    if (!SetCurrentDirectoryByName(pathname::Directory(name))) {
+    const String folder = pathname::Directory(name);
+    if (!SetCurrentDirectoryByName(folder)) {
         // An absolute name must name a mounted folder; it is not quietly redirected.
         if (pathname::IsAbsolute(name)) {
             ConsoleLine(eConsoleError, "FileSystem")
                 << "Refused \"" << name << "\": not inside a mounted folder";
             return nullptr;
         }
-        SetCurrentDirectoryFromLocation(eLocation_Pack);
+        // A relative folder part ("sub\x") is a sub-folder of slot 2's folder, else of the first mounted
+        // folder that has it: a read of "sub\x" looks there, so the file reads back by the name it was
+        // written under (slot 2's own "x" would be another file). Plain names go to slot 2.
+        FileSys_Directory* below = nullptr;
+        if (!folder.empty()) {
+            below = WritableSubFolder(GetLocation(eLocation_Pack), folder);
+            for (auto it = mpImpl->mSearchList.begin(); !below && it != mpImpl->mSearchList.end(); ++it)
+                below = WritableSubFolder(*it, folder);
+        }
+        if (!below || !SetCurrentDirectory(below))
+            SetCurrentDirectoryFromLocation(eLocation_Pack);
     }
     return GetCurrentDirectory();
 }
@@ -311,8 +333,9 @@ FileInterface* FileSysBase::OpenHeldFile(FileSys_Directory* holder, const String
     if (!folder.empty()) {
         // The holder found "sub\x" as its own path plus the name, but opening keeps only the file
         // part: "sub\x" would become the holder's "x", a missing or a different file.
-        const String folderPath = pathname::IsAbsolute(name) ? folder : holder->GetPath() + folder;
-        if (FileSys_Directory* sub = holder->GetDirectoryByName(folderPath))
+        FileSys_Directory* const sub =
+            pathname::IsAbsolute(name) ? holder->GetDirectoryByName(folder) : SubFolder(holder, folder);
+        if (sub)
             opener = sub;
     }
     FileInterface* file = opener->OpenFile(name, mode);

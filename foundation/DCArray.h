@@ -12,6 +12,10 @@
 namespace dcarray_detail {
 // As the plain array's storage, but throws std::bad_alloc instead of answering null.
 void* AllocStorage(int64_t count, std::size_t elementBytes, std::size_t alignment);
+// The capacity a full array grows to: capacity + max(4, capacity), capped at the largest count the
+// 32-bit size holds (a doubling past it would wrap to a negative capacity); an array already at the cap
+// cannot grow (std::bad_alloc).
+int32_t GrownCapacity(int32_t capacity);
 } // namespace dcarray_detail
 
 // Elements [0, mSize) are constructed, slots [mSize, mCapacity) are raw. Appending to a full
@@ -104,10 +108,13 @@ public:
     void* GetElement(int index) override { return InRange(index) ? mpStorage + index : nullptr; }
 
     // Grows the capacity by delta, then makes delta the size: new elements are default-constructed,
-    // elements beyond it destroyed. A negative delta shrinks the capacity (never below 0).
+    // elements beyond it destroyed. A negative delta shrinks the capacity (never below 0); a capacity past
+    // the 32-bit count is refused (std::bad_alloc) with nothing changed.
     void Resize(int delta) override {
         if (delta != 0) {
             const int64_t wanted = static_cast<int64_t>(mCapacity) + delta;
+            if (wanted > INT32_MAX)
+                throw std::bad_alloc();
             Reallocate(wanted < 0 ? 0 : static_cast<int>(wanted), mpStorage, mSize);
         }
         const int target = delta < 0 ? 0 : (delta > mCapacity ? mCapacity : delta);
@@ -173,7 +180,7 @@ private:
             mpStorage[j] = mpStorage[j - 1];
     }
 
-    void Grow() { Reallocate(mCapacity + (mCapacity > 4 ? mCapacity : 4), mpStorage, mSize); }
+    void Grow() { Reallocate(dcarray_detail::GrownCapacity(mCapacity), mpStorage, mSize); }
 
     void DestroyRange(int from, int to) {
         if constexpr (!std::is_trivially_destructible_v<T>)

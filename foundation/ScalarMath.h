@@ -73,6 +73,18 @@ inline int32_t TruncateToInt32(float v) {
         return INT32_MIN;
     return int32_t(v);
 }
+// Truncation toward zero with a value past the 32-bit range clamped to its nearest end; NaN gives 0.
+inline int32_t TruncateClampedToInt32(float v) {
+    // The float nearest to the 32-bit limits is 2^31: at or past it the value is out of range.
+    constexpr float kTwoToThe31 = 2147483648.0f;
+    if (v != v)
+        return 0;
+    if (v >= kTwoToThe31)
+        return INT32_MAX;
+    if (v < -kTwoToThe31)
+        return INT32_MIN;
+    return int32_t(v);
+}
 inline int64_t TruncateToInt64(double v) {
     if (!(v > -9223372036854777856.0 && v < 9223372036854775808.0))
         return INT64_MIN;

@@ -1,16 +1,13 @@
 // LanguageDatabase: which legacy database is current, and its lines by id and by file name.
 #include "lang/LanguageDatabase.h"
 
-#include <algorithm>
-#include <cctype>
-#include <climits>
-
 #include "app/EngineKeys.h"
 #include "app/GameEngine.h"
 #include "app/Localizations.h"
 #include "filesys/FileSysBase.h"
 #include "filesys/PathName.h"
 #include "foundation/Console.h"
+#include "foundation/TextNumbers.h"
 #include "lang/LanguageChannel.h"
 #include "object/HandleObjectInfo.h"
 #include "object/PropertySet.h"
@@ -42,22 +39,6 @@ void SetPurgeable(const HandleBase& handle, bool purgeable) {
 // The names come from preference files and scripts: one file directly in a mounted folder.
 bool IsPlainFileName(const String& name) {
     return pathname::IsSingleName(name.View());
-}
-
-// atoi's reading: blanks, a sign, then digits up to the first other character; 0 when there are none.
-// Values beyond 32 bits are clamped to the nearest end.
-int32_t ReadDecimal(const String& text) {
-    size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
-    int64_t value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        value = std::min<int64_t>(value * 10 + (text[at] - '0'), int64_t(INT32_MAX) + 1);
-    value = negative ? -value : value;
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 bool NamesFile(const HandleBase& handle, const String& text) {
@@ -117,7 +98,7 @@ Ptr<LanguageResource> LanguageDatabase::FindResource(int32_t id) {
 }
 
 Ptr<LanguageResource> LanguageDatabase::FindResourceByFile(const String& text) {
-    const int32_t number = ReadDecimal(text);
+    const int32_t number = TextToInt32(text.c_str());
     for (auto& entry : mLanguageResources) {
         LanguageResource& resource = entry.second;
         if (NamesFile(resource.mhAnimation, text) || NamesFile(resource.mhVoiceData, text) ||

@@ -328,6 +328,11 @@ bool HandleObjectInfo::Reload(const String& alternateName) {
     // The null record stays failed: clearing its states would make it count as loaded.
     if (mObjectName.empty())
         return false;
+    // Outside the cache nothing is loaded (EnsureLoaded answers true at once). Clearing the load states
+    // there would only take eObjInfo_Loaded from an object the record still holds (one the cache let go
+    // of while it was locked), and with it the record's ownership: the object would outlive the record.
+    if (!HasFlags(eObjInfo_InCache))
+        return true;
     mFlags = (mFlags & ~kLocateStateFlags) | eObjInfo_LoadPending;
     return EnsureLoaded(alternateName);
 }

@@ -90,7 +90,7 @@ public:
     // alternateName (when not empty) names the file to read instead of the record's name.
     bool EnsureLoaded(const String& alternateName);
     // Forgets the locate and load states and loads again; the object it replaces is retired when the
-    // record is locked.
+    // record is locked. A record outside the cache loads nothing and keeps its states: true.
     bool Reload(const String& alternateName);
     // Drops the object so that its next use loads it again; false when the object is absent, locked,
     // drawn in the current render pass, non-purgeable, pending or failed.

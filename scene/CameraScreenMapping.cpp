@@ -5,6 +5,7 @@
 
 #include "app/window/GameWindow.h"
 #include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/ScalarMath.h"
 #include "scene/Camera.h"
 
 namespace {
@@ -93,7 +94,8 @@ Vector3 Camera::WindowPosToWorldDir(int32_t x, int32_t y) {
     if (!GameWindow::Get())
         return kStraightAhead;
     const Vector2 viewport = WindowToViewportPos(Vector2(static_cast<float>(x), static_cast<float>(y)));
-    return ScreenPosToWorldDir(static_cast<int32_t>(viewport.x), static_cast<int32_t>(viewport.y));
+    // A position far outside the window (past the float-to-int range) looks through the nearest edge.
+    return ScreenPosToWorldDir(TruncateClampedToInt32(viewport.x), TruncateClampedToInt32(viewport.y));
 }
 
 float Camera::LocalDepth(const Vector3& point) {

@@ -3,6 +3,7 @@
 #include "foundation/Color.h"
 #include "foundation/Console.h"
 #include "foundation/Polar.h"
+#include "foundation/ScalarMath.h"
 #include "foundation/Quaternion.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
@@ -173,16 +174,9 @@ void ScriptArgToDlgObjIDOrName(lua_State* L, int index, uint64_t& id, Symbol& na
 }
 
 bool ScriptNumberToInt(float number, int32_t& out) {
-    // The float nearest to the 32-bit limits is 2^31: at or past it the value is out of range.
-    constexpr float kTwoToThe31 = 2147483648.0f;
     if (number != number)
         return false;
-    if (number >= kTwoToThe31)
-        out = std::numeric_limits<int32_t>::max();
-    else if (number < -kTwoToThe31)
-        out = std::numeric_limits<int32_t>::min();
-    else
-        out = static_cast<int32_t>(number);
+    out = TruncateClampedToInt32(number);
     return true;
 }
 

@@ -127,6 +127,7 @@ void InverseKinematicsBase::ResetWeights() {
 
 void InverseKinematicsBase::Detach() {
     ClearBones();
+    mpChain.reset();
     if (mpParameters)
         mpParameters->RemoveCallbacksOf(this);
     mpParameters = nullptr;

@@ -65,8 +65,9 @@ public:
     void PrepareSolve() override;
     void ReadSolvedBones() override;
     void ResetWeights() override;
-    // The key callbacks leave the parameter set; the instance and controller are forgotten; the values and
-    // the chain stay.
+    // The key callbacks leave the parameter set; the instance and controller are forgotten; the values
+    // stay. The chain goes: no goal reaches it any more, and a chain left in the IK skeleton would go on
+    // pulling the bones it shares with the chains of the objects still playing.
     void Detach() override;
 
     // Deletes the values and the chain.

@@ -38,7 +38,11 @@ void QueueAtWindowCursor(InputCode code, InputEventType type) {
     Queue(code, type, GetNormalizedCursorPosition(0), GetAgentAtScreenPos(pixel.x, pixel.y, kPickFlag));
 }
 
+// The mouse messages of the play mode's table; the right and middle double clicks are not among them,
+// with one cursor or several.
 bool IsMouseMessage(uint32_t message) {
+    if (message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK)
+        return false;
     return (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL) || message == WM_MOUSELEAVE;
 }
 } // namespace

@@ -92,11 +92,21 @@ protected:
     void Play(InverseKinematicsBase& ik) {
         if (!mpController)
             mpController = Playing(1);
+        PlayOn(ik, *mpController, mKeys);
+    }
+    void PlayOn(InverseKinematicsBase& ik, PlaybackController& controller, PropertySet& keys) {
         AnimationPlayRecord record;
         record.mpAgentInstance = &mBinding;
-        record.mpController = mpController.get();
-        record.mpResourceProperties = &mKeys;
+        record.mpController = &controller;
+        record.mpResourceProperties = &keys;
         ASSERT_TRUE(ik.BindToChoreAgent(record));
+    }
+    // The keys of an attach object that reaches for the node of the agent named `agent`.
+    static void AttachKeys(PropertySet& keys, const char* targetNode, int32_t chainLength, const char* agent) {
+        keys.SetKeyValue(Symbol("Target Node"), Symbol(targetNode));
+        keys.SetKeyValue(Symbol("Chain Length"), chainLength);
+        keys.SetKeyValue(Symbol("Attach Agent"), Symbol(agent));
+        keys.SetKeyValue(Symbol("Attach Node"), Symbol("default"));
     }
     void Pose() {
         AdvanceFrameCounter();
@@ -292,6 +302,53 @@ TEST_F(IKObjectTest, FirstPassNothingSecondPassTheWhole) {
     EXPECT_FALSE(Bone("bone2")->GetLocalTransform().mRot == Quaternion()) << "the second pass posed it";
     EXPECT_EQ(value->mWeight, 0.0f);
     mpInstance->RemoveController(mpController.get());
+}
+
+// A script that resets the bones' homogeneous data takes each bone's flags from the skeleton again; the
+// bones of a registered IK object stay driven by it, so the second pass still poses them.
+TEST_F(IKObjectTest, ResettingTheBonesKeepsTheirIKMarks) {
+    InverseKinematicsAttach ik;
+    AttachKeys(mKeys, "bone3", 2, "target");
+    Play(ik);
+    mpTarget->GetNode()->SetLocalPosition(Vector3(1, 2, 0));
+    mpInstance->ResetHomogenousInfo(mSkeleton);
+    for (const char* bone : {"bone2", "bone3"})
+        EXPECT_NE(static_cast<SklNodeData*>(Bone(bone))->mBoneFlags & SklNodeData::eDrivenByIK, 0u) << bone;
+    EXPECT_EQ(static_cast<SklNodeData*>(Bone("bone1"))->mBoneFlags & SklNodeData::eDrivenByIK, 0u);
+    Pose();
+    EXPECT_FALSE(Bone("bone2")->GetLocalTransform().mRot == Quaternion()) << "the second pass posed it";
+    mpInstance->RemoveController(mpController.get());
+}
+
+// Two objects on their own controllers pull bone1 opposite ways; once one finishes, its chain takes no
+// part in the fit any more, so the other reaches its goal as if it had played alone.
+TEST_F(IKObjectTest, AFinishedObjectLeavesTheFit) {
+    Agent* const other = Agent::Create(String("other"), nullptr);
+    other->GetNode()->SetLocalPosition(Vector3(1, 1, 0));
+    mpTarget->GetNode()->SetLocalPosition(Vector3(1, -2, 0));
+    InverseKinematicsAttach down;
+    AttachKeys(mKeys, "bone3", 3, "target");
+    const Ptr<PlaybackController> downController = Playing(1);
+    PlayOn(down, *downController, mKeys);
+    InverseKinematicsAttach up;
+    PropertySet upKeys;
+    AttachKeys(upKeys, "bone2", 2, "other");
+    mpController = Playing(1);
+    PlayOn(up, *mpController, upKeys);
+    for (int frame = 0; frame < 10; ++frame)
+        Pose();
+    mpInstance->RemoveController(downController.get());
+    downController->Finish();
+    EXPECT_EQ(mpInstance->GetIKObjectCount(), 1);
+    for (int frame = 0; frame < 60; ++frame)
+        Pose();
+    auto* const skeleton = dynamic_cast<IKSkeletonImpl*>(mpInstance->GetIKHook());
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->GetChainCount(), 1) << "the finished object's chain is gone";
+    EXPECT_LT((Bone("bone2")->GetGlobalTransform().mTrans - Vector3(1, 1, 0)).Length(), 0.1f)
+        << "with the finished chain still pulling, bone2 stays 1.58 away";
+    mpInstance->RemoveController(mpController.get());
+    delete other;
 }
 
 // Two objects on one controller go together when it finishes; playing an object again while it is

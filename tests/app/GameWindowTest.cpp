@@ -429,6 +429,23 @@ TEST_F(GameWindowTest, MultipleCursorsTakeMouseMessagesSilently) {
     EXPECT_TRUE(QueuedEvents().empty());
 }
 
+// The right and middle double clicks are no message of the play mode's, with one cursor or several:
+// the window's default handling gets them.
+TEST_F(GameWindowTest, RightAndMiddleDoubleClicksAreNotHandled) {
+    GameWindow_PlayMode mode;
+    for (const bool several : {false, true}) {
+        static bool multiple = false;
+        multiple = several;
+        gInputSeams.CursorIsMultipleEnabled = [] { return multiple; };
+        for (const uint32_t message : {0x0206u, 0x0209u}) {
+            intptr_t result = 0;
+            EXPECT_FALSE(mode.ProcessWindowMessage(nullptr, message, 0, 0, result, 0))
+                << std::hex << message << (several ? " with several cursors" : "");
+        }
+    }
+    EXPECT_TRUE(QueuedEvents().empty());
+}
+
 // The left button's release gives the capture back even with no window, and queues nothing then.
 TEST_F(GameWindowTest, ButtonReleaseWithoutWindowReleasesCapture) {
     platform::HeadlessWindowSystem& system = platform::GetHeadlessWindowSystem();

@@ -237,6 +237,20 @@ TEST_F(DlgRuntime, NodeBudgetLimitsTheNodesMade) {
     }
 }
 
+// A spent budget stays spent: a long run of refusals neither lets a node through nor turns the budget
+// into "no budget" (-999) for whoever reads it back.
+TEST_F(DlgRuntime, SpentNodeBudgetStaysSpent) {
+    const Ptr<DlgContext> run = NewRun();
+    run->SetNodeCount(1);
+    EXPECT_EQ(run->ConsumeNodeCount(), 0);
+    EXPECT_TRUE(DlgContext::NodeCountAllows(0));
+    int allowed = 0;
+    for (int i = 0; i < 1500; ++i)
+        allowed += DlgContext::NodeCountAllows(run->ConsumeNodeCount()) ? 1 : 0;
+    EXPECT_EQ(allowed, 0);
+    EXPECT_EQ(run->GetNodeCount(), -1);
+}
+
 // A chain whose nodes are all hidden ends in one update without beginning any; in run mode only the node
 // that was current when the walk began is marked visited (dies-off), not the hidden ones passed over.
 TEST_F(DlgRuntime, AllHiddenChainMarksOnlyTheFirstNodeVisited) {

@@ -122,6 +122,40 @@ TEST(FileSysBase, LocationSlots) {
     EXPECT_EQ(t.mFs.GetCurrentDirectory(), t.mFirst); // back to slot 2
 }
 
+// Writing a name with a relative folder part, then reading it by the same name, gives the written file:
+// it goes into that sub-folder of slot 2's folder, else of the first mounted folder in search order that
+// has it. A plain name goes into slot 2's folder, and so does a folder part that no mounted folder has
+// (the folder part dropped), as before.
+TEST(FileSysBase, WrittenFolderPartReadsBack) {
+    TwoFolders t;
+    ASSERT_NE(t.mFs.CreateDirectoryPath(t.mFirst->GetPath() + "data/"), nullptr);
+    ASSERT_NE(t.mFs.CreateDirectoryPath(t.mSecond->GetPath() + "data/"), nullptr);
+    t.mFs.SetLocation(2, t.mSecond);
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"data\\new.txt", "two/data/new.txt"},  // slot 2 has "data" (so does the first folder)
+        {"Sub\\slot.txt", "two/sub/slot.txt"},
+        {"plain.txt", "two/plain.txt"},
+        {"nowhere\\lost.txt", "two/lost.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(WriteName(t.mFs, c.name, c.name)) << c.name;
+        EXPECT_EQ(t.mTemp.ReadFile(c.file), c.name) << c.name;
+    }
+    EXPECT_EQ(ReadName(t.mFs, "DATA\\new.txt"), "data\\new.txt");
+    EXPECT_EQ(ReadName(t.mFs, "sub\\slot.txt"), "Sub\\slot.txt");
+    EXPECT_FALSE(std::filesystem::exists(t.mTemp.Path() + "/one/data/new.txt"));
+
+    // With slot 2 on the first folder, which has no "sub", the second folder's "sub" takes the file.
+    t.mFs.SetLocation(2, t.mFirst);
+    EXPECT_TRUE(WriteName(t.mFs, "sub\\other.txt", "other"));
+    EXPECT_EQ(t.mTemp.ReadFile("two/sub/other.txt"), "other");
+    EXPECT_EQ(ReadName(t.mFs, "sub\\other.txt"), "other");
+}
+
 // Destroying the current directory hands "current" back to slot 2; its slots are emptied.
 TEST(FileSysBase, DestroyedDirectory) {
     cvtest::TempDir temp;
@@ -158,8 +192,11 @@ TEST(FileSysBase, OpenModes) {
     // A folder part must name a directory's whole path; a bare folder name does not count.
     EXPECT_TRUE(WriteName(t.mFs, t.mSecond->GetPath() + "SUB\\into.txt", "sub"));
     EXPECT_EQ(t.mTemp.ReadFile("two/sub/into.txt"), "sub");
-    EXPECT_TRUE(WriteName(t.mFs, "Sub\\into.txt", "slot2"));
-    EXPECT_EQ(t.mTemp.ReadFile("one/into.txt"), "slot2");
+    // A relative folder part goes below a mounted folder that has that folder (here only the second has
+    // "sub"), so the file reads back by the same name.
+    EXPECT_TRUE(WriteName(t.mFs, "Sub\\into.txt", "again"));
+    EXPECT_EQ(t.mTemp.ReadFile("two/sub/into.txt"), "again");
+    EXPECT_EQ(ReadName(t.mFs, "sub\\into.txt"), "again");
 
     EXPECT_FALSE(WriteName(t.mFs, "nobody.txt", "x", eFileAppend));
     EXPECT_TRUE(WriteName(t.mFs, "bare.txt", "+", eFileAppend));

@@ -271,6 +271,34 @@ TEST(DCArray, RemovedAndClearedElementsAreDestroyed) {
     EXPECT_EQ(Tracked::sLive, 0);
 }
 
+// The growth step near the top of the 32-bit count: capped there, never wrapped to a negative capacity
+// (an array of a billion bytes is too big to build in a test, so the step is checked on its own).
+TEST(DCArray, GrowthStepIsCappedAtTheCountRange) {
+    const struct {
+        int32_t capacity;
+        int32_t grown;
+    } cases[] = {
+        {0, 4}, {3, 7}, {4, 8}, {5, 10}, {1 << 29, 1 << 30}, {(1 << 30) - 1, 2147483646},
+        {1 << 30, 2147483647}, {2147483646, 2147483647},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dcarray_detail::GrownCapacity(c.capacity), c.grown) << c.capacity;
+    EXPECT_THROW(dcarray_detail::GrownCapacity(2147483647), std::bad_alloc);
+}
+
+// A capacity past what the 32-bit count holds is refused whole: the array keeps its elements and storage.
+TEST(DCArray, ResizePastTheCountRangeIsRefused) {
+    DCArray<char> a;
+    for (const char c : {'a', 'b', 'c', 'd', 'e'})
+        a.PushBack(c);
+    const char* const storage = a.GetData();
+    EXPECT_THROW(a.Resize(2147483647), std::bad_alloc);
+    EXPECT_EQ(a.GetSize(), 5);
+    EXPECT_EQ(a.GetCapacity(), 8);
+    EXPECT_EQ(a.GetData(), storage);
+    EXPECT_EQ(a[4], 'e');
+}
+
 // Resize grows the capacity by delta and makes delta the size, constructing and destroying.
 TEST(DCArray, ResizeConstructsAndDestroys) {
     struct Case {

@@ -190,6 +190,34 @@ TEST(Handle, RecordOutsideTheCacheNeverLoads) {
     EXPECT_EQ(without->mFlags & CacheRecord::kLocateStateFlags, 0u);
 }
 
+// A record the cache let go of while it was locked keeps its loaded object. Reloading it through a
+// handle (a script's Revert after ResourceDelete) loads nothing, leaves the object where it is and still
+// owned by the record, so it goes with the record instead of outliving it.
+TEST(Handle, ReloadOfARecordTheCacheLetGoKeepsItsObject) {
+    CacheWorld w;
+    const int live = TestResource::sLive;
+    ASSERT_TRUE(w.WriteResource("kept.tres", 7));
+    {
+        Handle<TestResource> h(String("kept.tres"));
+        CacheRecord* const record = h.GetHandleObjectInfo();
+        {
+            const HandleLock<TestResource> lock(record);
+            ASSERT_NE(lock.GetObject(), nullptr);
+            ASSERT_TRUE(w.mCache.RemoveObject(record));
+        }
+        ASSERT_FALSE(record->HasFlags(CacheRecord::eObjInfo_InCache));
+        ASSERT_EQ(TestResource::sLive, live + 1);
+
+        EXPECT_TRUE(h.Reload());
+        ASSERT_NE(Object(h), nullptr);
+        EXPECT_EQ(Object(h)->mValue, 7);
+        EXPECT_TRUE(h.IsLoaded());
+        EXPECT_TRUE(record->HasFlags(CacheRecord::eObjInfo_Loaded));
+    }
+    w.mCache.FreeDeadRecords();
+    EXPECT_EQ(TestResource::sLive, live);
+}
+
 // A reload refused for its name (one that would leave the mounted folders) lets the old object go:
 // the failed record owns nothing, so nothing stale is handed out and nothing is lost when it goes.
 TEST(Handle, RefusedReloadKeepsNoObject) {

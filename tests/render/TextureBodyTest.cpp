@@ -224,33 +224,47 @@ TEST_F(TextureBodies, PaddedRowsReadAlikeFromEveryStream) {
 }
 
 // A tool whose device holds a level's rows exactly mPitch apart stores a level with padded rows as one
-// piece of mDataSize bytes: the level as it lay in memory, cut off after mDataSize bytes. Such a file
-// reads: each row from its place in the piece, zeros where the piece ends inside a row. A 6 x 2 L8 chain:
-// level 0 (rows of 6 bytes, mPitch 8) in 12 bytes, level 1 (3 x 1) in 3, level 2 (1 x 1) in 1.
-TEST_F(TextureBodies, LevelsStoredInOnePieceOfTheirDataSize) {
+// piece of mDataSize bytes: the level as it lay in memory, cut off after mDataSize bytes. A 6 x 2 L8
+// chain stored so, in stream form `f`: level 0 (rows of 6 bytes, mPitch 8) in 12 bytes, level 1 (3 x 1)
+// in 3, level 2 (1 x 1) in 1.
+std::vector<uint8_t> OnePieceTextureStream(Format f) {
     C3Texture declared;
     declared.mWidth = 6;
     declared.mHeight = 2;
     declared.mNumMipLevels = 3;
     declared.mSurfaceFormat = eSurface_L8;
     declared.mName = "packed";
-    // Without device objects the body is written empty: its stream header is the last 12 bytes.
-    std::vector<uint8_t> bytes = WriteDescribedChecked(declared);
-    bytes.resize(bytes.size() - 12);
+    std::vector<uint8_t> body;
     for (const uint32_t word : {3u, 0u, 16u, 2u, 1u, 4u, 1u, 3u, 4u, 0u, 12u, 8u})
-        PutU32(bytes, word);
+        PutU32(body, word);
     const uint8_t data[] = {0x51,                      // level 2
                             0x41, 0x42, 0x43,          // level 1
                             1,    2,    3,    4, 5, 6, // level 0, row 0
                             0xEE, 0xEE,                // the padding of row 0 in memory
                             11,   12,   13,   14};     // the part of row 1 the piece holds
-    bytes.insert(bytes.end(), std::begin(data), std::end(data));
+    body.insert(body.end(), std::begin(data), std::end(data));
+    std::vector<uint8_t> bytes;
+    MetaStream s;
+    EXPECT_TRUE(OpenWrite(s, bytes, f));
+    // The members as the texture writes them, then the body as such a tool stores it.
+    EXPECT_NE(DefaultMetaOperation_Serialize(&declared, GetMetaClassDescription<C3Texture>(), nullptr, &s),
+              eMetaOp_Fail);
+    s.WriteData(body.data(), body.size());
+    EXPECT_TRUE(s.Close());
+    return bytes;
+}
 
-    C3Texture t;
-    ASSERT_TRUE(Read(bytes, t));
-    EXPECT_EQ(ReadLevels(t), (std::vector<std::vector<uint8_t>>{
-                                 {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 0, 0}, {0x41, 0x42, 0x43}, {0x51}}));
-    // The same file one byte short holds neither form whole.
+// Such a file reads in every stream form: each row from its place in the piece, zeros where the piece
+// ends inside a row. One byte short, it holds neither form whole.
+TEST_F(TextureBodies, LevelsStoredInOnePieceOfTheirDataSize) {
+    for (const Format f : kAllFormats) {
+        C3Texture t;
+        ASSERT_TRUE(Read(OnePieceTextureStream(f), t)) << FormatName(f);
+        EXPECT_EQ(ReadLevels(t), (std::vector<std::vector<uint8_t>>{
+                                     {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 0, 0}, {0x41, 0x42, 0x43}, {0x51}}))
+            << FormatName(f);
+    }
+    std::vector<uint8_t> bytes = OnePieceTextureStream(Format::Plain);
     bytes.pop_back();
     C3Texture cut;
     ExpectFailsWithOneError(bytes, cut, "one byte short");

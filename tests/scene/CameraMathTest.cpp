@@ -312,6 +312,10 @@ TEST_F(CameraMathTest, PixelDirectionsAndLetterbox) {
     SetRenderDeviceSize(1280, 840);
     ExpectNear3(camera.WindowPosToWorldDir(100, 160), camera.ScreenPosToWorldDir(100, 100), "letterbox");
     EXPECT_TRUE(WindowToViewportPos(Vector2(100.0f, 160.0f)) == Vector2(100.0f, 100.0f));
+    // Window positions at the ends of the int range look through the nearest viewport edges: pixel
+    // (1280, 0), local (-640, 360, 623.54).
+    ExpectNear3(camera.WindowPosToWorldDir(2147483647, -2147483647 - 1),
+                Vector3(-0.6643622f, 0.3737037f, 0.6472752f), "far outside");
 
     SetAspectRatioLock(false);
     SetRenderDeviceSize(800, 600);
