@@ -89,7 +89,9 @@ void RenderDevice::BindRenderTargetSet(const RenderTargetSet& set, const RenderC
 }
 
 void RenderDevice::BindRenderTargets(const RenderTargetSet& set, const RenderClearParams& clear) {
-    GetRenderSurfaceMetrics().mbBackBufferBound = false;
+    // A set of size 0 is not bound: what was bound stays, the back buffer included.
+    if (set.GetWidth() != 0 && set.GetHeight() != 0)
+        GetRenderSurfaceMetrics().mbBackBufferBound = false;
     BindRenderTargetSet(set, clear, true, true, true);
 }
 

@@ -267,6 +267,26 @@ TEST_F(RenderTargets, ClearFlags) {
     EXPECT_EQ(Backend().GetLog().GetSize(), 0u) << "a set of size 0 is ignored";
 }
 
+// A set of size 0 is not bound, so the back buffer stays bound: the overlay's game area keeps its
+// letterbox offset rather than moving to the corner of the screen.
+TEST_F(RenderTargets, RefusedBindKeepsBackBuffer) {
+    Create();
+    RenderDevice::BindBackBuffer(RenderClearParams::Full());
+    ASSERT_TRUE(GetRenderSurfaceMetrics().mbBackBufferBound);
+    C3RenderTarget* const backBuffer = RenderDevice::GetCurrentRenderTargetSet().GetColorTarget(0);
+    Backend().GetLog().Clear();
+    RenderDevice::BindRenderTargets(RenderTargetSet(), RenderClearParams::Full());
+    EXPECT_EQ(Backend().GetLog().GetSize(), 0u);
+    EXPECT_TRUE(GetRenderSurfaceMetrics().mbBackBufferBound);
+    EXPECT_EQ(RenderDevice::GetCurrentRenderTargetSet().GetColorTarget(0), backBuffer);
+
+    // A set that is bound still clears the mark.
+    C3RenderTarget* const t = RenderTargetPool::Acquire(64, 32, eTargetKind_Color);
+    RenderDevice::BindRenderTargets(RenderTargetSet(t), RenderClearParams::Full());
+    EXPECT_FALSE(GetRenderSurfaceMetrics().mbBackBufferBound);
+    RenderTargetPool::Release(t);
+}
+
 // Push saves the current binding and viewport; pop binds them again without clearing; an empty stack
 // pops nothing.
 TEST_F(RenderTargets, TargetStack) {
