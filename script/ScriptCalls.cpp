@@ -51,7 +51,7 @@ void PushEventTable(lua_State* L, const ScriptInputEvent& event) {
     lua_pushinteger(L, event.mController);
     SetKeyField(L, eScriptKey_Controller);
     if (event.mpAgent)
-        ScriptPushObjectTable(L, event.mpAgent.get(), false);
+        ScriptPushObjectTable(L, event.mpAgent, false);
     else
         lua_pushnil(L);
     SetKeyField(L, eScriptKey_Agent);

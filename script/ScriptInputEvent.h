@@ -1,6 +1,5 @@
 // An input event as the script host hands it to script handlers: the fields of the event table.
 #pragma once
-#include "foundation/Ptr.h"
 #include "foundation/String.h"
 #include "script/ScriptObjectFwd.h"
 
@@ -12,6 +11,8 @@ struct ScriptInputEvent {
     float mX = 0.0f;   // the event position
     float mY = 0.0f;
     int32_t mController = 0;   // the controller index
-    Ptr<ScriptObject> mpAgent; // the script object of the event's agent; null for none
+    // The script object of the event's agent; null for none. Not counted: the agent's teardown deletes
+    // the object whatever counts it, and a counted pointer would then release freed memory.
+    ScriptObject* mpAgent = nullptr;
     String mAgentName;         // empty when the event has no agent
 };

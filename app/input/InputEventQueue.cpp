@@ -186,7 +186,9 @@ void InputMapper::HandleEvent(const RawEvent& event) {
     scriptEvent.mX = event.mX;
     scriptEvent.mY = event.mY;
     if (agent) {
-        gSceneSeams.GetAgentScriptObject(agent, scriptEvent.mpAgent);
+        Ptr<ScriptObject> object;
+        gSceneSeams.GetAgentScriptObject(agent, object);
+        scriptEvent.mpAgent = object.get();
         gSceneSeams.GetAgentName(agent, scriptEvent.mAgentName);
     }
     MetaClassDescription* const eventType = GetMetaClassDescription<RawEvent>();

@@ -10,6 +10,7 @@
 #include "object/HandleObjectInfo.h"
 #include "object/ObjCacheManager.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 #include "script/lua/Lua.h"
 #include "tests/app/InputTestSupport.h"
 
@@ -323,6 +324,41 @@ TEST_F(InputMapperTest, AgentDestroyedByAHandler) {
     InputMapper::UpdateAll();
     EXPECT_EQ(TakeLog(), (LogLines{"Kill [Guy]", "unnamed []"}));
     EXPECT_FALSE(askedDead);
+}
+
+// The same with the agent's script object, which the agent's teardown deletes whatever counts it: the
+// event table's agent goes with it, and nothing reaches the deleted object afterwards.
+TEST_F(InputMapperTest, AgentAndItsScriptObjectDestroyedByAHandler) {
+    static FakeAgent* victim = nullptr;
+    struct Killer {
+        static int Kill(lua_State*) {
+            // As the agent's teardown does it: the count taken here goes before the object.
+            ScriptObject* const object = ScriptManager::FindScriptObject(victim).get();
+            ScriptManager::DeleteScriptObject(object);
+            delete victim;
+            victim = nullptr;
+            return 0;
+        }
+    };
+    StartScripts(R"(
+        function Kill(e) Log("Kill [" .. e.agentName .. "] " .. type(e.agent)) KillAgent() end
+        function After(e) Log("after [" .. e.agentName .. "] " .. type(e.agent)) end
+    )");
+    lua_register(ScriptManager::GetState(), "KillAgent", &Killer::Kill);
+    victim = new FakeAgent("Guy");
+    gSceneSeams.GetAgentName = [](Agent* agent, String& name) {
+        name = reinterpret_cast<FakeAgent*>(agent)->mName.c_str();
+    };
+    gSceneSeams.GetAgentScriptObject = [](Agent* agent, Ptr<ScriptObject>& object) {
+        object = ScriptManager::GetScriptObject(agent, GetMetaClassDescription<int32_t>());
+    };
+    InputMapper& mapper = Mapper("m");
+    mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "Kill");
+    mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "After");
+    mapper.SetActive(true);
+    Queue(kInputMouseLeftButton, eInputBegin, -1, victim->AsAgent());
+    InputMapper::UpdateAll();
+    EXPECT_EQ(TakeLog(), (LogLines{"Kill [Guy] table", "after [] nil"}));
 }
 
 // A controller override replaces the event's controller; -1 passes the event's own.
