@@ -34,10 +34,17 @@ FileSys_Directory* SubFolder(FileSys_Directory* dir, const String& folder) {
     return dir ? dir->GetDirectoryByName(dir->GetPath() + folder) : nullptr;
 }
 
-// As SubFolder, for a file to be written there: a disabled folder opens nothing.
+// As SubFolder, for a file to be written there: a disabled folder opens nothing, and only a folder of
+// that very path takes files (an archive answers for the folders of its entries, but writes nothing).
 FileSys_Directory* WritableSubFolder(FileSys_Directory* dir, const String& folder) {
     FileSys_Directory* const sub = SubFolder(dir, folder);
-    return sub && !sub->IsDisabled() ? sub : nullptr;
+    if (!sub || sub->IsDisabled())
+        return nullptr;
+    const String path = dir->GetPath() + folder;
+    return pathname::SamePath(pathname::WithTrailingSeparator(sub->GetPath().View()).View(),
+                              pathname::WithTrailingSeparator(path.View()).View())
+               ? sub
+               : nullptr;
 }
 
 } // namespace

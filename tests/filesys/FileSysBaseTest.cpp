@@ -1,11 +1,13 @@
 // The file-system front end: search order, location slots, opening by mode, names, checksums.
 #include "filesys/AsyncFileRequest.h"
+#include "filesys/CVArchive.h"
 #include "foundation/Callbacks.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
 #include "platform/FileSystem.h"
+#include "tests/filesys/ArchiveTestSupport.h"
 #include "tests/filesys/FakeDirectory.h"
 #include "tests/support/TempDir.h"
 
@@ -154,6 +156,26 @@ TEST(FileSysBase, WrittenFolderPartReadsBack) {
     EXPECT_TRUE(WriteName(t.mFs, "sub\\other.txt", "other"));
     EXPECT_EQ(t.mTemp.ReadFile("two/sub/other.txt"), "other");
     EXPECT_EQ(ReadName(t.mFs, "sub\\other.txt"), "other");
+}
+
+// An archive that holds a folder of that name answers for it, but takes no files: a write there still
+// goes into slot 2's own folder under the file part, as with no such folder anywhere, rather than being
+// refused.
+TEST(FileSysBase, FolderPartOnlyAnArchiveHoldsWritesToSlot2) {
+    cvtest::ArchiveWorld world;
+    {
+        CVArchive archive;
+        archive.Open(world.ArchivePath("pack.cvarch"));
+        world.WriteDisk("global/inner.txt", "inner");
+        ASSERT_TRUE(archive.QueueFile(String(world.GlobalPath() + "inner.txt"), world.Game()->GetPath() + "data\\",
+                                      false));
+        ASSERT_EQ(archive.Build(nullptr, nullptr), CVArchive::eBuildDone);
+    }
+    world.Game()->MountArchives();
+    ASSERT_NE(world.Game()->GetDirectoryByName(world.Game()->GetPath() + "data\\"), nullptr);
+    EXPECT_TRUE(WriteName(world.Fs(), "data\\new.txt", "new"));
+    EXPECT_EQ(world.ReadDisk("game/new.txt"), "new");
+    EXPECT_EQ(ReadName(world.Fs(), "inner.txt"), "inner");
 }
 
 // Destroying the current directory hands "current" back to slot 2; its slots are emptied.
