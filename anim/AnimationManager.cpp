@@ -53,6 +53,8 @@ AnimationManager::~AnimationManager() {
             controller->GetFinishCallbacks().Remove(&like);
     for (auto& [key, mixer] : mPropertyMixers)
         delete mixer;
+    for (auto& [key, mixer] : mTransientPropertyMixers)
+        delete mixer;
 }
 
 AnimationManager* AnimationManager::Get(Agent& agent, bool create) {
@@ -93,6 +95,8 @@ bool AnimationManager::ApplyAnimation(PlaybackController* controller, Animation*
 void AnimationManager::RemoveController(PlaybackController* controller) {
     for (auto& [key, mixer] : mPropertyMixers)
         mixer->RemoveController(controller);
+    for (auto& [key, mixer] : mTransientPropertyMixers)
+        mixer->RemoveController(controller);
     if (SkeletonInstance* const skeleton = SkeletonInstance::FindForAgent(mpAgent))
         skeleton->RemoveController(controller);
     if (mpAgent && gAnimatedValueRoutes.RemoveFromMesh)
@@ -120,10 +124,11 @@ PlaybackController* AnimationManager::FindController(const Symbol& name) const {
 }
 
 AnimationMixerBase* AnimationManager::GetPropertyMixer(const Symbol& key, MetaClassDescription* valueType,
-                                                       bool create) {
-    const auto found = mPropertyMixers.find(key);
-    if (found != mPropertyMixers.end() || !create || !valueType)
-        return found != mPropertyMixers.end() ? found->second : nullptr;
+                                                       bool create, bool transient) {
+    Map<Symbol, AnimationMixerBase*>& mixers = transient ? mTransientPropertyMixers : mPropertyMixers;
+    const auto found = mixers.find(key);
+    if (found != mixers.end() || !create || !valueType)
+        return found != mixers.end() ? found->second : nullptr;
     MetaCreateAnimMixer request;
     RunMetaOperation(nullptr, valueType, nullptr, eMetaOp_CreateAnimMixer, &request);
     AnimationMixerBase* const mixer = request.mpResult ? request.mpResult->AsMixer() : nullptr;
@@ -132,7 +137,7 @@ AnimationMixerBase* AnimationManager::GetPropertyMixer(const Symbol& key, MetaCl
         return nullptr;
     }
     mixer->mName = key;
-    mPropertyMixers[key] = mixer;
+    mixers[key] = mixer;
     return mixer;
 }
 
@@ -160,13 +165,9 @@ MetaClassDescription* KeyUpdateType(MetaClassDescription* keyType, MetaClassDesc
     return isScriptEnum(keyType) && isScriptEnum(mixerType) ? keyType : nullptr;
 }
 
-} // namespace
-
-void AnimationManager::UpdateProperties() {
-    PropertySet* const props = mpAgent ? mpAgent->GetAgentProps().GetObject() : nullptr;
-    if (!props)
-        return;
-    for (auto& [key, mixer] : mPropertyMixers) {
+// Each mixer computes into its key of props (not null).
+void WriteMixedKeys(Map<Symbol, AnimationMixerBase*>& mixers, PropertySet* props) {
+    for (auto& [key, mixer] : mixers) {
         MetaClassDescription* const type =
             KeyUpdateType(props->GetKeyType(key), mixer->GetValueDescription());
         if (!type)
@@ -205,6 +206,19 @@ void AnimationManager::UpdateProperties() {
         delete blended;
         delete record;
     }
+}
+
+} // namespace
+
+void AnimationManager::UpdateProperties() {
+    if (!mpAgent)
+        return;
+    // The agent's own set writes through to its runtime set, which saves keep.
+    if (PropertySet* const props = mpAgent->GetAgentProps().GetObject())
+        WriteMixedKeys(mPropertyMixers, props);
+    if (PropertySet* const transient = mpAgent->GetTransientProps().GetObject();
+        transient && !mTransientPropertyMixers.empty())
+        WriteMixedKeys(mTransientPropertyMixers, transient);
 }
 
 // Controllers are counted objects the frame step ends: the set's elements are never stored.

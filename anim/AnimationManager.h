@@ -60,10 +60,12 @@ public:
     PlaybackController* FindController(const Symbol& name) const;
 
     // The mixer of one property key, created for `valueType` when `create` is set. Null when the type has
-    // no mixer.
-    AnimationMixerBase* GetPropertyMixer(const Symbol& key, MetaClassDescription* valueType, bool create);
+    // no mixer. Values for the key's transient target (eValueTransientTarget) have a mixer of their own.
+    AnimationMixerBase* GetPropertyMixer(const Symbol& key, MetaClassDescription* valueType, bool create,
+                                         bool transient = false);
     // Each property mixer computes into its key of the agent's properties (keys whose mixer contributes
-    // nothing keep their values).
+    // nothing keep their values): the transient targets' into the agent's transient set, which saves
+    // leave out, the others into its runtime set.
     void UpdateProperties();
 
     Agent* mpAgent = nullptr;
@@ -75,6 +77,7 @@ private:
     void OnControllerFinished(PlaybackController* controller);
 
     Map<Symbol, AnimationMixerBase*> mPropertyMixers;
+    Map<Symbol, AnimationMixerBase*> mTransientPropertyMixers;
 };
 
 // "class AnimationManager": the members mpAgent (never stored) and mpControllers.

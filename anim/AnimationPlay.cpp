@@ -57,7 +57,9 @@ bool BindToPropertyKey(Agent& agent, PlaybackController* controller, AnimationVa
         return false;
     AnimationManager* const manager = AnimationManager::Get(agent, true);
     AnimationMixerBase* const mixer =
-        manager ? manager->GetPropertyMixer(value->mName, value->GetValueDescription(), true) : nullptr;
+        manager ? manager->GetPropertyMixer(value->mName, value->GetValueDescription(), true,
+                                            value->HasFlags(eValueTransientTarget))
+                : nullptr;
     // The key's mixer computes records of its own value type: a value of another type (another
     // animation naming the key with other data) would write a record of the wrong size.
     if (!mixer || mixer->GetValueDescription() != value->GetValueDescription() ||

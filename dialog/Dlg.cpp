@@ -183,27 +183,6 @@ void Dlg::AddNode(DlgNode* node) {
     mpIndexes->mByName[node->mName].PushBack(Ptr<DlgNode>(node));
 }
 
-void Dlg::RenameNode(DlgNode* node, const Symbol& name) {
-    if (!node)
-        return;
-    const auto hit = mpIndexes->mByName.find(node->mName);
-    bool indexed = false;
-    if (hit != mpIndexes->mByName.end()) {
-        DCArray<Ptr<DlgNode>>& list = hit->second;
-        for (int i = 0; i < list.GetSize(); ++i)
-            if (list[i].get() == node) {
-                list.RemoveElement(i);
-                indexed = true;
-                break;
-            }
-        if (list.IsEmpty())
-            mpIndexes->mByName.erase(hit);
-    }
-    node->mName = name;
-    if (indexed)
-        mpIndexes->mByName[name].PushBack(Ptr<DlgNode>(node));
-}
-
 void Dlg::SetOwner(const DlgObjID& childID, const DlgObjID& ownerID) {
     mpIndexes->mOwners[childID] = ownerID;
 }

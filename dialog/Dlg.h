@@ -76,9 +76,6 @@ public:
     // Indexes a node already in the nodes array: a second node of the same id replaces the first in the
     // id index (both stay in the array); the name index keeps both in order.
     void AddNode(DlgNode* node);
-    // The node takes the name, and the name index follows: it leaves the old name's list and joins the
-    // end of the new name's. A node the resource does not index only takes the name.
-    void RenameNode(DlgNode* node, const Symbol& name);
     void SetOwner(const DlgObjID& childID, const DlgObjID& ownerID);
     // Every folder's children, then every container node's, under their owner's id (later entries win).
     void RebuildOwnerIndex();

@@ -35,19 +35,63 @@ bool RotationDiffers(const Quaternion& a, const Quaternion& b) {
            std::fabs(a.z - b.z) > kRotationTolerance || std::fabs(a.w - b.w) > kRotationTolerance;
 }
 
-void MarkRuntimeSetNotSaved(Agent& agent, bool notSaved) {
-    PropertySet* const runtime = agent.GetRuntimeProps().GetObject();
-    if (!runtime)
-        return;
+// What a save changes in the running game, held back until every check has let the save through (a
+// refused save leaves the game as it was): the agents' run-time sets it marks as left out of saves or
+// takes back in, and the run-time sets whose own keys equal to inherited ones it drops.
+struct SaveChanges {
+    struct Mark {
+        Handle<PropertySet> mSet;
+        bool mbNotSaved = false;
+        bool mbWasNotSaved = false;
+    };
+    std::vector<Mark> mMarks;
+    std::vector<Handle<PropertySet>> mTrimmed;
+
+    // Whether the set is left out of saves once the marks are made.
+    bool IsNotSaved(PropertySet& set) const {
+        for (auto mark = mMarks.rbegin(); mark != mMarks.rend(); ++mark)
+            if (mark->mSet.GetObject() == &set)
+                return mark->mbNotSaved;
+        return (set.GetPropertyFlags() & PropertySet::ePropFlag_NeverInSaveGames) != 0;
+    }
+};
+
+void SetNotSaved(PropertySet& set, bool notSaved) {
     if (notSaved)
-        runtime->SetPropertyFlags(PropertySet::ePropFlag_NeverInSaveGames);
+        set.SetPropertyFlags(PropertySet::ePropFlag_NeverInSaveGames);
     else
-        runtime->ClearPropertyFlags(PropertySet::ePropFlag_NeverInSaveGames);
+        set.ClearPropertyFlags(PropertySet::ePropFlag_NeverInSaveGames);
+}
+
+void NoteRuntimeSetNotSaved(Agent& agent, bool notSaved, SaveChanges& changes) {
+    const Handle<PropertySet> runtime = agent.GetRuntimeProps();
+    PropertySet* const set = runtime.GetObject();
+    if (!set)
+        return;
+    const bool was = (set->GetPropertyFlags() & PropertySet::ePropFlag_NeverInSaveGames) != 0;
+    changes.mMarks.push_back(SaveChanges::Mark{runtime, notSaved, was});
+}
+
+void MakeChanges(const SaveChanges& changes) {
+    for (const SaveChanges::Mark& mark : changes.mMarks)
+        if (PropertySet* const set = mark.mSet.GetObject())
+            SetNotSaved(*set, mark.mbNotSaved);
+    for (const Handle<PropertySet>& handle : changes.mTrimmed)
+        if (PropertySet* const set = handle.GetObject())
+            set->RemoveKeysEqualToParents();
+}
+
+// After a save that failed while writing: the marks are as before. The dropped keys stay dropped; every
+// read with parents gives the values it gave before.
+void TakeBackMarks(const SaveChanges& changes) {
+    for (auto mark = changes.mMarks.rbegin(); mark != changes.mMarks.rend(); ++mark)
+        if (PropertySet* const set = mark->mSet.GetObject())
+            SetNotSaved(*set, mark->mbWasNotSaved);
 }
 
 // The agent's entry when it stands elsewhere than its scene placed it: moved, turned, or both (an agent
 // that only moved or only turned would otherwise come back at its start).
-void CollectAgent(Agent& agent, SaveGame& record) {
+void CollectAgent(Agent& agent, SaveGame& record, SaveChanges& changes) {
     if (Scene* const scene = agent.GetScene()) {
         if (!scene->FindAgentInfo(agent.GetNameSymbol()))
             return;
@@ -55,7 +99,7 @@ void CollectAgent(Agent& agent, SaveGame& record) {
         if (PropertySet* const props = agent.GetAgentProps().GetObject())
             props->GetKeyValue(kSceneKeyTransient, transient, true);
         if ((scene->GetSceneFlags() & Scene::eSceneFlag_ExcludeFromSaveGames) || transient) {
-            MarkRuntimeSetNotSaved(agent, true);
+            NoteRuntimeSetNotSaved(agent, true, changes);
             return;
         }
     }
@@ -73,7 +117,7 @@ void CollectAgent(Agent& agent, SaveGame& record) {
     const bool turned = RotationDiffers(local.mRot, startRotation);
     if (!moved && !turned)
         return;
-    MarkRuntimeSetNotSaved(agent, false);
+    NoteRuntimeSetNotSaved(agent, false, changes);
     SaveGame::AgentInfo& info = record.mAgentInfo.PushBackDefault();
     info.mAgentName = agent.GetName();
     info.mPosition = local.mTrans;
@@ -90,10 +134,9 @@ void CollectAgent(Agent& agent, SaveGame& record) {
 }
 
 // Whether a run-time set holds something a save must keep: an own key beyond what its parents give, and
-// more than a visibility that matches its start visibility.
+// more than a visibility that matches its start visibility. The set is not changed.
 bool HoldsData(PropertySet& set) {
-    set.RemoveKeysEqualToParents();
-    const int keys = set.GetNumKeys(false);
+    const int keys = set.GetNumKeysUnlikeParents();
     if (keys == 0)
         return false;
     if (keys > 1)
@@ -104,17 +147,18 @@ bool HoldsData(PropertySet& set) {
              set.GetKeyValue(kSceneKeyStartVisibility, startVisible, true) && visible == startVisible);
 }
 
-// Every set of the cache that is in memory, marked run-time and not kept out of saves. A set that is
-// never serialised would leave its place in the file empty, so it stays out too.
-void CollectRuntimeSets(SaveGame& record) {
+// Every set of the cache that is in memory, marked run-time and not kept out of saves (the agents' marks
+// of this save counted). A set that is never serialised would leave its place in the file empty, so it
+// stays out too. Each set taken loses its keys equal to inherited ones with the save's changes.
+void CollectRuntimeSets(SaveGame& record, SaveChanges& changes) {
     DCArray<Handle<PropertySet>> sets;
     CollectRuntimePropertySets(sets);
-    constexpr uint32_t kLeftOut =
-        PropertySet::ePropFlag_NeverInSaveGames | PropertySet::ePropFlag_NeverSerialized;
     for (const Handle<PropertySet>& handle : sets) {
         PropertySet* const set = handle.GetObject();
-        if (!set || (set->GetPropertyFlags() & kLeftOut))
+        if (!set || (set->GetPropertyFlags() & PropertySet::ePropFlag_NeverSerialized) ||
+            changes.IsNotSaved(*set))
             continue;
+        changes.mTrimmed.push_back(handle);
         if (HoldsData(*set))
             record.mRuntimePropNames.insert(handle.GetHandleObjectInfo()->mObjectName);
     }
@@ -164,8 +208,8 @@ bool SaveFolderPath(const String& fileName, std::string& osPath) {
     return false;
 }
 
-bool WriteSaveFile(SaveGame& record, const String& fileName, std::string& osPath) {
-    std::vector<uint8_t> bytes;
+// Whether the record may be saved under the name, with the save folder's file of that name on disk.
+bool MaySave(const SaveGame& record, const String& fileName, std::string& osPath) {
     if (!SaveFolderPath(fileName, osPath))
         return false;
     // A save no load would take is refused now, while the player can still act on it; the file it would
@@ -176,6 +220,11 @@ bool WriteSaveFile(SaveGame& record, const String& fileName, std::string& osPath
             << "Cannot save " << fileName << " (\"" << what << "\"): " << why;
         return false;
     }
+    return true;
+}
+
+bool WriteSaveFile(SaveGame& record, const String& fileName, const std::string& osPath) {
+    std::vector<uint8_t> bytes;
     if (!save_file::Write(record, fileName, bytes))
         return false;
     if (!platform::ReplaceWholeFile(
@@ -184,6 +233,23 @@ bool WriteSaveFile(SaveGame& record, const String& fileName, std::string& osPath
         return false;
     }
     return true;
+}
+
+// The record a save would write now, and what it would change in the game, nothing changed yet.
+// Placements of the last load whose agents have not come back yet are still the game's: a save made
+// before they return keeps them, or a load of it would put those agents back at their start.
+SaveGame PlanSave(SaveChanges& changes) {
+    SaveGame record;
+    record.mLuaDoFile = ScriptManager::GetCurrentScriptName();
+    Agent::AllAgentsList& agents = Agent::GetAllAgents();
+    record.mAgentInfo.Reserve(agents.GetCount());
+    for (Agent* agent = agents.GetHead(); agent; agent = Agent::AllAgentsList::GetNext(agent))
+        CollectAgent(*agent, record, changes);
+    for (const SaveGame::AgentInfo& info : SaveGame::GetLoadedSave().mAgentInfo)
+        if (!info.mbApplied && !Agent::FindAgent(Symbol(info.mAgentName)))
+            record.mAgentInfo.PushBack(info);
+    CollectRuntimeSets(record, changes);
+    return record;
 }
 
 } // namespace
@@ -195,18 +261,9 @@ String SaveGameFileName(const String& name) {
 }
 
 SaveGame SaveGame::Collect() {
-    SaveGame record;
-    record.mLuaDoFile = ScriptManager::GetCurrentScriptName();
-    Agent::AllAgentsList& agents = Agent::GetAllAgents();
-    record.mAgentInfo.Reserve(agents.GetCount());
-    for (Agent* agent = agents.GetHead(); agent; agent = Agent::AllAgentsList::GetNext(agent))
-        CollectAgent(*agent, record);
-    // Placements of the last load whose agents have not come back yet are still the game's: a save made
-    // before they return keeps them, or a load of it would put those agents back at their start.
-    for (const AgentInfo& info : GetLoadedSave().mAgentInfo)
-        if (!info.mbApplied && !Agent::FindAgent(Symbol(info.mAgentName)))
-            record.mAgentInfo.PushBack(info);
-    CollectRuntimeSets(record);
+    SaveChanges changes;
+    SaveGame record = PlanSave(changes);
+    MakeChanges(changes);
     return record;
 }
 
@@ -220,9 +277,17 @@ bool SaveGame::Save(const String& name) {
     SetSystemExitsEnabled(false);
 
     const String fileName = SaveGameFileName(name);
-    SaveGame record = Collect();
+    // Checked first, changed after: a refused save leaves the game as it was.
+    SaveChanges changes;
+    SaveGame record = PlanSave(changes);
     std::string osPath;
-    const bool written = WriteSaveFile(record, fileName, osPath);
+    bool written = MaySave(record, fileName, osPath);
+    if (written) {
+        MakeChanges(changes);
+        written = WriteSaveFile(record, fileName, osPath);
+        if (!written)
+            TakeBackMarks(changes);
+    }
     if (written) {
         GameEngine::SavePreferences();
         ConsoleLine(eConsoleNotice, kSaveGameChannel) << "Saved the game in " << ConsoleFileName(osPath);

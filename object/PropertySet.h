@@ -200,6 +200,8 @@ public:
     void ImportKeys(PropertySet& source, bool withParentKeys, bool copyParents, const HandleBase& filter);
     // Drops every own key (not marked eKeyFlag_KeepLocal) whose value a parent supplies equal.
     void RemoveKeysEqualToParents();
+    // The own keys that RemoveKeysEqualToParents would keep, counted without changing the set.
+    int GetNumKeysUnlikeParents();
     void Clear();
 
     // ---- handles ----
@@ -322,6 +324,8 @@ private:
     void MarkModifiedImpl(uint32_t kind, PropertySet* origin, KeyInfo* keyInfo, const WalkStep* path);
     int RunPendingCallbacksImpl(bool withChildren, const WalkStep* path);
     void RemoveKeyInfo(KeyInfo* key);
+    // Whether a parent supplies the own key's value equal (a key marked eKeyFlag_KeepLocal never is).
+    bool EqualsParentValue(KeyInfo& key);
     void DestroyKeys();
     bool NamesThisSet(const HandleBase& handle) const;
     void LeaveParent(PropertySet* parent);

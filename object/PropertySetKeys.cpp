@@ -467,34 +467,42 @@ void PropertySet::ImportKeys(PropertySet& source, bool withParentKeys, bool copy
                    withParentKeys ? &imported : nullptr);
 }
 
+bool PropertySet::EqualsParentValue(KeyInfo& k) {
+    if ((k.mFlags & eKeyFlag_KeepLocal) || k.mValue.IsEmpty())
+        return false;
+    for (Handle<PropertySet>& handle : mParentList) {
+        // Each parent's value is a search of its own, which may pass sets an earlier one passed.
+        const WalkStep here(this, nullptr);
+        PropertySet* const parent = handle.GetObject();
+        const KeyInfo* const theirs =
+            parent && here.MayVisit(parent) ? parent->FindKey(k.mKeyName, nullptr, &here) : nullptr;
+        // Values of different types are never equal, whatever their bytes.
+        if (!theirs || theirs->mValue.GetType() != k.mValue.GetType())
+            continue;
+        MetaEquivalence e{false, theirs->mValue.Get()};
+        RunMetaOperation(k.mValue.Get(), k.mValue.GetType(), nullptr, eMetaOp_Equivalence, &e);
+        if (e.mbEqual)
+            return true;
+    }
+    return false;
+}
+
 void PropertySet::RemoveKeysEqualToParents() {
     KeyInfo* k = mKeyMap.IsEmpty() ? nullptr : &*mKeyMap.begin();
     while (k) {
         const Symbol key = k->mKeyName;
-        bool equal = false;
-        if (!(k->mFlags & eKeyFlag_KeepLocal) && !k->mValue.IsEmpty()) {
-            for (Handle<PropertySet>& handle : mParentList) {
-                // Each parent's value is a search of its own, which may pass sets an earlier one passed.
-                const WalkStep here(this, nullptr);
-                PropertySet* const parent = handle.GetObject();
-                const KeyInfo* const theirs =
-                    parent && here.MayVisit(parent) ? parent->FindKey(key, nullptr, &here) : nullptr;
-                // Values of different types are never equal, whatever their bytes.
-                if (!theirs || theirs->mValue.GetType() != k->mValue.GetType())
-                    continue;
-                MetaEquivalence e{false, theirs->mValue.Get()};
-                RunMetaOperation(k->mValue.Get(), k->mValue.GetType(), nullptr, eMetaOp_Equivalence, &e);
-                if (e.mbEqual) {
-                    equal = true;
-                    break;
-                }
-            }
-        }
-        if (equal)
+        if (EqualsParentValue(*k))
             RemoveKeyInfo(k);
         // Resumed by key: the walk survives the removal of the key it stood on.
         k = mKeyMap.FindAfter(key);
     }
+}
+
+int PropertySet::GetNumKeysUnlikeParents() {
+    int count = 0;
+    for (KeyInfo& k : mKeyMap)
+        count += EqualsParentValue(k) ? 0 : 1;
+    return count;
 }
 
 void PropertySet::Clear() {

@@ -14,7 +14,21 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
+#include <vector>
+
 namespace {
+
+// The nodes of other agents at or below `node`, in tree order; below another agent's node nothing more
+// is collected (its subtree goes with it).
+void CollectOtherAgentNodes(Node& node, const Agent* self, std::vector<Node*>& out) {
+    const Agent* const owner = node.GetAgent();
+    if (owner && owner != self && owner->GetNode() == &node) {
+        out.push_back(&node);
+        return;
+    }
+    for (Node* child = node.GetFirstChild(); child; child = child->GetNextSibling())
+        CollectOtherAgentNodes(*child, self, out);
+}
 
 // Set while ProcessPendingAgents runs: an agent made by a set-up (a module or a script callback) waits
 // for the next call.
@@ -146,6 +160,18 @@ void Agent::DetachNodeHierarchy() {
     Node* const node = mpNode.get();
     if (!node)
         return;
+    // Agents hanging from a deeper node of this one (a bone of its skeleton) go first: that node ends with
+    // this agent, and a node's end leaves its children only their local transforms (they would jump).
+    std::vector<Node*> deeper;
+    for (Node* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+        for (Node* below = child->GetFirstChild(); below; below = below->GetNextSibling())
+            CollectOtherAgentNodes(*below, this, deeper);
+    for (Node* const other : deeper) {
+        if (node->GetParent())
+            other->AttachTo(node->GetParent(), true);
+        else
+            other->Detach(true);
+    }
     // Agents hanging from this one stay where they are in the world, one level up.
     while (Node* const child = node->GetFirstChild()) {
         if (node->GetParent() && child->GetAgent() != this)

@@ -161,6 +161,46 @@ TEST_F(AnimationPlay, AValueOfAnotherTypeForAMixedKeyIsRefused) {
     mixer->RemoveController(first.get());
 }
 
+// A value for the transient target of its key writes the agent's transient set, which saves leave out,
+// not the runtime set that they keep.
+TEST_F(AnimationPlay, TransientTargetValueWritesTheTransientSet) {
+    PropertySet* const transient = mAgent->GetTransientProps().GetObject();
+    ASSERT_NE(transient, nullptr);
+    transient->AddParent(mRuntime->GetHandle()); // the chain a scene builds: transient, then runtime
+    mRuntime->SetKeyValue(Symbol("Alpha"), 0.5f);
+    Ptr<PlaybackController> controller = Playing(5);
+    SingleValue<float> alpha;
+    alpha.mName = Symbol("Alpha");
+    alpha.mValue = 0.75f;
+    alpha.mFlags |= eValueTransientTarget;
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, controller.get(), &alpha, eAnimTarget_PropertyKeys, nullptr));
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, false);
+    ASSERT_NE(manager, nullptr);
+    manager->UpdateProperties();
+    float written = -1.0f;
+    ASSERT_TRUE(transient->GetKeyValue(Symbol("Alpha"), written, false));
+    EXPECT_EQ(written, 0.75f);
+    ASSERT_TRUE(mRuntime->GetKeyValue(Symbol("Alpha"), written, false));
+    EXPECT_EQ(written, 0.5f);
+    EXPECT_NE(manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false, true), nullptr);
+    EXPECT_EQ(manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false), nullptr);
+
+    // A value for the main target of the same key still writes through the agent's own set.
+    Ptr<PlaybackController> other = Playing(5);
+    SingleValue<float> main;
+    main.mName = Symbol("Alpha");
+    main.mValue = 0.25f;
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, other.get(), &main, eAnimTarget_PropertyKeys, nullptr));
+    manager->UpdateProperties();
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), written, false));
+    EXPECT_EQ(written, 0.25f);
+    ASSERT_TRUE(transient->GetKeyValue(Symbol("Alpha"), written, false));
+    EXPECT_EQ(written, 0.75f);
+    manager->RemoveController(controller.get());
+    manager->RemoveController(other.get());
+    transient->RemoveParent(mRuntime->GetHandle());
+}
+
 // A key's mixer writes the key when its result changes, and once after a value joined it: an unchanged
 // result written every frame would run the key's callbacks every frame.
 namespace {

@@ -12,6 +12,7 @@
 #include "object/MetaClassTable.h"
 #include "object/MetaHandle.h"
 #include "render/RenderMetaTypes.h"
+#include "scene/AgentKeys.h"
 #include "lang/LanguageDB.h"
 #include "object/HandleObjectInfo.h"
 #include "object/RuntimePropertySets.h"
@@ -289,6 +290,62 @@ TEST_F(SaveGameRefusals, AHandleNamingALaterSetDoesNotStopTheLoadHalfway) {
     EXPECT_TRUE(
         GetOrCreatePropertySet(String("zjournal.prop")).GetObject()->GetKeyValue(Symbol("Chapter"), chapter));
     EXPECT_EQ(chapter, 7);
+}
+
+// A save refused by its checks (no script to start the game again) changes nothing: a moved agent's
+// run-time set stays left out of saves, a transient agent's stays in, and a run-time set keeps its own
+// key equal to the inherited one. One that fails while writing (its file's place is a folder) takes its
+// marks back too; a save that goes through makes all three changes.
+TEST_F(SaveGameRefusals, ARefusedSaveChangesNothing) {
+    Scene* const scene = MakeScene("vault.scene");
+    scene->FindOrAddAgentInfo(String("guard"), Handle<PropertySet>(), Vector3(1, 0, 0), Quaternion(), false);
+    scene->AddAgent(String("ghost"), Handle<PropertySet>());
+    scene->Open();
+    Agent* const guard = Agent::FindAgent(Symbol("guard"));
+    Agent* const ghost = Agent::FindAgent(Symbol("ghost"));
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(ghost, nullptr);
+    ghost->GetAgentProps().GetObject()->SetKeyValue(kSceneKeyTransient, true);
+    guard->GetNode()->SetLocalPosition(Vector3(2, 0, 3));
+    PropertySet* const guardRuntime = guard->GetRuntimeProps().GetObject();
+    PropertySet* const ghostRuntime = ghost->GetRuntimeProps().GetObject();
+    ASSERT_NE(guardRuntime, nullptr);
+    ASSERT_NE(ghostRuntime, nullptr);
+    guardRuntime->SetPropertyFlags(PropertySet::ePropFlag_NeverInSaveGames);
+    ghostRuntime->ClearPropertyFlags(PropertySet::ePropFlag_NeverInSaveGames);
+    const Handle<PropertySet> bank = MakeSet("bank.prop");
+    bank.GetObject()->SetKeyValue(Symbol("Gold"), int32_t(3));
+    PropertySet* const ledger = GetOrCreatePropertySet(String("ledger.prop")).GetObject();
+    ledger->AddParent(bank);
+    ledger->SetKeyValue(Symbol("Gold"), int32_t(3));
+    const auto notSaved = [](PropertySet* set) {
+        return (set->GetPropertyFlags() & PropertySet::ePropFlag_NeverInSaveGames) != 0;
+    };
+
+    ScriptManager::SetCurrentScriptName(String());
+    TakeLines();
+    EXPECT_FALSE(SaveGame::Save(String("vault")));
+    EXPECT_EQ(TakeReports("FileSystem").size(), 1u);
+    EXPECT_TRUE(notSaved(guardRuntime));
+    EXPECT_FALSE(notSaved(ghostRuntime));
+    EXPECT_TRUE(ledger->ExistKey(Symbol("Gold"), false));
+
+    ScriptManager::SetCurrentScriptName(String(kGameScript));
+    std::filesystem::create_directory(SavePath("vault.save"));
+    EXPECT_FALSE(SaveGame::Save(String("vault")));
+    EXPECT_EQ(TakeReports("FileSystem").size(), 1u);
+    EXPECT_TRUE(notSaved(guardRuntime));
+    EXPECT_FALSE(notSaved(ghostRuntime));
+
+    std::filesystem::remove(SavePath("vault.save"));
+    ASSERT_TRUE(SaveGame::Save(String("vault")));
+    EXPECT_FALSE(notSaved(guardRuntime));
+    EXPECT_TRUE(notSaved(ghostRuntime));
+    EXPECT_FALSE(ledger->ExistKey(Symbol("Gold"), false));
+    int32_t gold = 0;
+    EXPECT_TRUE(ledger->GetKeyValue(Symbol("Gold"), gold, true));
+    EXPECT_EQ(gold, 3);
+    DropSet("ledger.prop");
 }
 
 } // namespace cvtest

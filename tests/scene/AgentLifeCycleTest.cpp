@@ -195,14 +195,18 @@ TEST_F(AgentLifeCycleTest, StartVisibilityAndModuleReset) {
 }
 
 // Tearing an agent down keeps the agents attached to it where they are in the world: they move up to
-// its parent, or become roots.
+// its parent, or become roots. So does an agent attached to a deeper node of it (a bone of its skeleton),
+// whose node ends with the removed agent.
 TEST_F(AgentLifeCycleTest, TeardownKeepsChildrenInTheWorld) {
     struct Case {
         const char* what;
         bool withGrandparent;
+        bool onBone;
     };
-    const Case cases[] = {{"the child moves up to the removed agent's parent", true},
-                          {"the child of a root becomes a root", false}};
+    const Case cases[] = {{"the child moves up to the removed agent's parent", true, false},
+                          {"the child of a root becomes a root", false, false},
+                          {"an agent on a bone moves up to the removed agent's parent", true, true},
+                          {"an agent on a bone of a root becomes a root", false, true}};
     for (const Case& c : cases) {
         mpScene->Open();
         Agent* const base = Create("base");
@@ -214,11 +218,21 @@ TEST_F(AgentLifeCycleTest, TeardownKeepsChildrenInTheWorld) {
         hand->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 1.0f));
         if (c.withGrandparent)
             arm->GetNode()->AttachTo(base->GetNode(), false);
-        hand->GetNode()->AttachTo(arm->GetNode(), false);
+        // A skeleton's nodes: a root under the agent's node, then a bone; both the arm's.
+        Ptr<Node> root = Node::Create();
+        Ptr<Node> bone = Node::Create();
+        root->SetAgent(arm);
+        bone->SetAgent(arm);
+        root->AttachTo(arm->GetNode(), false);
+        bone->SetLocalPosition(Vector3(0.0f, 0.0f, 3.0f));
+        bone->AttachTo(root.get(), false);
+        hand->GetNode()->AttachTo(c.onBone ? bone.get() : arm->GetNode(), false);
         const Transform before = hand->GetWorldTransform();
 
         mpScene->DestroyAgent(arm);
         Scene::UpdateAll();
+        bone = nullptr; // the skeleton's nodes end with it
+        root = nullptr;
         EXPECT_EQ(Agent::FindAgent(Symbol("arm")), nullptr) << c.what;
         EXPECT_EQ(hand->GetNode()->GetParent(), c.withGrandparent ? base->GetNode() : nullptr) << c.what;
         const Transform after = hand->GetWorldTransform();
