@@ -162,10 +162,11 @@ void Agent::DetachNodeHierarchy() {
         return;
     // Agents hanging from a deeper node of this one (a bone of its skeleton) go first: that node ends with
     // this agent, and a node's end leaves its children only their local transforms (they would jump).
+    // Only this agent's own nodes are searched: an agent attached to another one moves with it.
     std::vector<Node*> deeper;
     for (Node* child = node->GetFirstChild(); child; child = child->GetNextSibling())
-        for (Node* below = child->GetFirstChild(); below; below = below->GetNextSibling())
-            CollectOtherAgentNodes(*below, this, deeper);
+        if (child->GetAgent() == this)
+            CollectOtherAgentNodes(*child, this, deeper);
     for (Node* const other : deeper) {
         if (node->GetParent())
             other->AttachTo(node->GetParent(), true);

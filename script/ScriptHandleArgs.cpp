@@ -78,11 +78,10 @@ bool ScriptResolveHandle(HandleBase& out, lua_State* L, int index, MetaClassDesc
         if (extension && *extension)
             name.SetExtension(extension);
         out = ScriptManager::HandleFromName(name, type);
-        // The cache's null record: the name is taken by a resource of another type.
+        // The cache's null record: the name is taken by a resource of another type. Names are never
+        // reported, so this is as quiet as an unknown name.
         if (!IsOfType(out.GetHandleObjectInfo(), type)) {
             out.Clear();
-            ConsoleLine(eConsoleError, kScriptErrorChannel)
-                << "\"" << name << "\" names no resource of the type " << TypeText(type, extension);
             return false;
         }
         return true;

@@ -21,7 +21,8 @@ class Scene;
 // The argument at `index` of L as a handle of `resourceType`, whose description names the extension:
 // a name gets that extension in place of its own ("hero" and "hero.anm" both name "hero.chore" for a
 // chore; a type without one takes the name as it is), and its cache entry is found or made, so a resource
-// that does not exist still gives a handle (its object fails to load later). True when `out` holds an entry.
+// that does not exist still gives a handle (its object fails to load later); a name whose entry is of
+// another type gives an empty handle. Names are never reported. True when `out` holds an entry.
 bool ScriptArgToHandle(HandleBase& out, lua_State* L, int index, MetaClassDescription* resourceType);
 // The same with the extension the caller forces in place of the type's: a name gets `extension`, or, for
 // null, is taken as it is (sound files keep the extension they are named with).

@@ -20,6 +20,7 @@
 
 #include <iterator>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -158,9 +159,10 @@ void ScriptArgToDlgObjIDOrName(lua_State* L, int index, uint64_t& id, Symbol& na
         name = Symbol(text);
         return;
     }
-    text.ReplaceAll(kDlgObjIDPrefix, "");
+    // Only the leading prefix goes: a second one is no digit, so "dlg_id: dlg_id: 5" reads as 0.
+    const std::string_view digits = std::string_view(text).substr(std::string_view(kDlgObjIDPrefix).size());
     uint64_t value = 0;
-    for (const char c : text) {
+    for (const char c : digits) {
         if (c < '0' || c > '9')
             break;
         const uint64_t digit = uint64_t(c - '0');

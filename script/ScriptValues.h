@@ -74,9 +74,9 @@ bool ScriptArgToRange(lua_State* L, int index, TRange<float>& out);
 // A string or number gives the Symbol of its text (case does not matter), a Symbol script object its
 // value; anything else is reported and gives the empty Symbol.
 Symbol ScriptArgToSymbol(lua_State* L, int index);
-// The text of a string or number (empty for anything else): with the prefix kDlgObjIDPrefix (every
-// occurrence removed) it is a Dlg object id and sets `id`; a number past 64 bits is reported and sets
-// nothing. Any other text sets `name` to its Symbol. The other output is left as it was.
+// The text of a string or number (empty for anything else): beginning with kDlgObjIDPrefix it is a Dlg
+// object id (the leading digits after the prefix; none gives 0) and sets `id`; a number past 64 bits is
+// reported and sets nothing. Any other text sets `name` to its Symbol. The other output is left as it was.
 void ScriptArgToDlgObjIDOrName(lua_State* L, int index, uint64_t& id, Symbol& name);
 
 // Numbers on their way to integers: truncated toward zero; NaN is refused (reported by the readers,

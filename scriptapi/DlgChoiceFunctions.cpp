@@ -1,8 +1,6 @@
 // The script functions of the choices a Dlg dialog offers: listing the choices a running instance offers
 // now, taking one, whether one still leads to something unplayed, and the display properties each live
 // choice of a choices node would show.
-#include <string>
-
 #include "dialog/Dlg.h"
 #include "dialog/DlgChildSet.h"
 #include "dialog/DlgChoicesInstance.h"
@@ -59,13 +57,13 @@ struct OfferedChoices {
 };
 
 // The instance (argument `index`) and its offered choice whose input condition has the id of the next
-// argument; either missing is marked under the function's name and leaves mpNamed null.
-void ArgToOfferedChoice(lua_State* L, int index, const char* function, OfferedChoices& out) {
+// argument; either missing is marked (ScriptDlgError) and leaves mpNamed null.
+void ArgToOfferedChoice(lua_State* L, int index, OfferedChoices& out) {
     const int32_t id = ScriptArgToDlgInstanceID(L, index);
     const int32_t choiceID = ScriptArgToDlgInstanceID(L, index + 1);
     const Ptr<DlgInstance> instance = ScriptFindDlgInstance(id);
     if (!instance) {
-        ScriptDlgError(function, ("no Dlg instance " + std::to_string(id) + " is running").c_str());
+        ScriptDlgError();
         return;
     }
     instance->GetActiveChoices(out.mChoices);
@@ -76,9 +74,7 @@ void ArgToOfferedChoice(lua_State* L, int index, const char* function, OfferedCh
             return;
         }
     }
-    ScriptDlgError(
-        function,
-        ("instance " + std::to_string(id) + " offers no choice " + std::to_string(choiceID)).c_str());
+    ScriptDlgError();
 }
 
 // DlgGetChoices(id [, timed]): the choices the instance offers now, in its order, numbered from 1: those
@@ -140,7 +136,7 @@ int luaDlgGetChoices(lua_State* L) {
 int luaDlgSelectChoice(lua_State* L) {
     int32_t input = -1;
     OfferedChoices offered;
-    ArgToOfferedChoice(L, 1, "DlgSelectChoice", offered);
+    ArgToOfferedChoice(L, 1, offered);
     lua_settop(L, 0);
     if (offered.mpNamed && offered.mpNamed->GetInputID(input))
         SetInputConditionSelected(input, true);
@@ -153,7 +149,7 @@ int luaDlgSelectChoice(lua_State* L) {
 // running or a choice it does not offer.
 int luaDlgChoiceLeadsToUnplayedNode(lua_State* L) {
     OfferedChoices offered;
-    ArgToOfferedChoice(L, 2, "DlgChoiceLeadsToUnplayedNode", offered);
+    ArgToOfferedChoice(L, 2, offered);
     const DlgChoiceInstance* const choice = offered.mpNamed;
     const int32_t kind = DlgTypeIDFromName(ScriptArgToText(L, 1));
     const int32_t depth = ScriptArgToRoundedInt(L, 4);

@@ -111,6 +111,6 @@ Ptr<DlgContext> ScriptNewDlgContext(const Handle<Dlg>& dlg, int32_t mode) {
     return Ptr<DlgContext>(new DlgContext(dlg, mode, ScriptDlgManager()));
 }
 
-void ScriptDlgError(const char* function, const char* what) {
-    ConsoleLine(eConsoleError, "") << function << ": " << what;
+void ScriptDlgError() {
+    ConsoleLine(eConsoleError, "");
 }

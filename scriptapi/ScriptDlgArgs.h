@@ -71,6 +71,6 @@ int ScriptPushDlgObject(lua_State* L, const Handle<Dlg>& dlg);
 // "all_dlg_state.prop".
 Ptr<DlgContext> ScriptNewDlgContext(const Handle<Dlg>& dlg, int32_t mode);
 
-// The mark a Dlg script function leaves when it is misused: an error line (level 0) with no channel,
-// prefixed by the function's name. Nothing is raised in the script.
-void ScriptDlgError(const char* function, const char* what);
+// The mark a Dlg script function leaves when it is misused: an error line (level 0) with no channel and
+// no text; the mark itself is all it tells. Nothing is raised in the script.
+void ScriptDlgError();

@@ -2,6 +2,7 @@
 // orbit, conversation and animation modes, the track-time search, settling and the reset by chores.
 #include <gtest/gtest.h>
 
+#include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
 #include "anim/values/KeyframedValue.h"
 #include "app/GameEngine.h"
@@ -185,6 +186,29 @@ TEST_F(NavCamUpdate, TheAnimationTimeModeHoldsTheRequestWithinItsBounds) {
     mpCam->GetAgentProps().GetObject()->GetKeyValue(Symbol(NavCam::kKeyAnimationTime), stored);
     EXPECT_FLOAT_EQ(stored, 5.0f);
     ExpectVector(Written().mTrans, Vector3(5.0f, 0.0f, 0.0f), 1e-4f, "track at 5");
+}
+
+// The field of view a camera track carries goes to the camera agent's transient set, which saves leave
+// out; the runtime set, which they keep, is not given the key.
+TEST_F(NavCamUpdate, TheTracksFieldOfViewStaysOutOfSaves) {
+    Animation* const track = MakeTrack("zoom.anm", 10.0f, Vector3(), Vector3(10.0f, 0.0f, 0.0f));
+    auto* const fov = new KeyframedValue<float>;
+    fov->mName = Symbol("Field of View");
+    fov->SetFlagsTopByte(eValueKind_AgentProperty);
+    fov->AddSample(0.0f, 40.0f, eTangentKnot);
+    fov->AddSample(10.0f, 40.0f, eTangentKnot);
+    track->AddValue(fov);
+    SetMode(NavCam::EnumMode::eAnimation_Time);
+    SetCamKey(NavCam::kKeyDampen, 0.0f);
+    PlayTrack("zoom.anm");
+    NavCam::UpdateAll();
+    AnimationManager* const manager = AnimationManager::Get(*mpCam, false);
+    ASSERT_NE(manager, nullptr);
+    manager->UpdateProperties();
+    PropertySet::ProcessModifiedSets();
+    const Symbol key("Field of View");
+    EXPECT_TRUE(mpCam->GetTransientProps().GetObject()->ExistKey(key, false));
+    EXPECT_FALSE(mpCam->GetRuntimeProps().GetObject()->ExistKey(key, false));
 }
 
 TEST_F(NavCamUpdate, TrackingPicksTheTimeThatFramesTheTarget) {

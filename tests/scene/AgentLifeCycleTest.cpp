@@ -244,6 +244,27 @@ TEST_F(AgentLifeCycleTest, TeardownKeepsChildrenInTheWorld) {
     }
 }
 
+// The agents attached to an agent that moves up stay attached to it: only the removed agent's own nodes
+// end, so an agent hanging from another agent's node is no deeper node of the removed one.
+TEST_F(AgentLifeCycleTest, TeardownLeavesAttachedAgentsTheirOwnChildren) {
+    mpScene->Open();
+    Agent* const base = Create("base");
+    Agent* const arm = Create("arm");
+    Agent* const hand = Create("hand");
+    Agent* const ring = Create("ring");
+    arm->GetNode()->AttachTo(base->GetNode(), false);
+    hand->GetNode()->AttachTo(arm->GetNode(), false);
+    ring->GetNode()->SetLocalPosition(Vector3(0.0f, 2.0f, 0.0f));
+    ring->GetNode()->AttachTo(hand->GetNode(), false);
+
+    mpScene->DestroyAgent(arm);
+    Scene::UpdateAll();
+    EXPECT_EQ(hand->GetNode()->GetParent(), base->GetNode());
+    EXPECT_EQ(ring->GetNode()->GetParent(), hand->GetNode());
+    EXPECT_EQ(ring->GetNode()->GetLocalTransform().mTrans, Vector3(0.0f, 2.0f, 0.0f));
+    mpScene->Remove();
+}
+
 // Teardown tells the destroy hooks and the agent's own callbacks, deletes its modules and ends its
 // script object, whose table then no longer names the agent.
 TEST_F(AgentLifeCycleTest, TeardownEndsWhatRefersToTheAgent) {

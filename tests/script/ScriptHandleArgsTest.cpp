@@ -56,8 +56,10 @@ protected:
 } // namespace
 
 // Names take the type's extension in place of their own; a number is read as its text; the script
-// object of an entry of the type names that same entry.
+// object of an entry of the type names that same entry. A name whose entry is of another type names
+// nothing, and names are never reported.
 TEST_F(ScriptHandles, ChoreHandles) {
+    AddResource<cvtest::TestAnimation>("odd.chore");
     struct Case {
         const char* expression;
         const char* name; // the entry's name; null: an empty handle
@@ -70,6 +72,8 @@ TEST_F(ScriptHandles, ChoreHandles) {
         {"5", "5.chore", 0},
         // The empty name names nothing: no ".chore" entry is made for it, and it is not reported.
         {"''", nullptr, 0},
+        {"'odd'", nullptr, 0},
+        {"'odd.anm'", nullptr, 0},
         {"chore", "hero.chore", 0},
         {"nil", nullptr, 0},
         {"animation", nullptr, 1},

@@ -127,11 +127,11 @@ protected:
     int32_t Count(const char* node) {
         return ScriptNewDlgContext(mhDlg, eDlgMode_Run)->GetExecutionCount(DlgObjID(node));
     }
-    // Level-0 lines without a channel since the last call.
+    // Level-0 lines without a channel or text since the last call.
     size_t TakeMarks() {
         size_t marks = 0;
         for (const ConsoleLineRecord& line : TakeLines())
-            marks += line.mLevel == 0 && line.mChannel.empty() ? 1 : 0;
+            marks += line.mLevel == 0 && line.mChannel.empty() && line.mText.empty() ? 1 : 0;
         return marks;
     }
 
