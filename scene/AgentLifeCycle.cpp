@@ -2,7 +2,9 @@
 // open (modules, visibility, script set-up callbacks, attach keys), module reset and teardown.
 #include "foundation/Callbacks.h"
 #include "foundation/DArray.h"
+#include "foundation/DCArray.h"
 #include "foundation/FrameTiming.h"
+#include "foundation/WeakPointer.h"
 #include "object/HandleObjectInfo.h"
 #include "object/ObjCacheManager.h"
 #include "scene/Agent.h"
@@ -99,24 +101,31 @@ void Agent::ProcessPendingAgents() {
     for (Agent* agent = pending.GetHead(); agent; agent = PendingAgentsList::GetNext(agent))
         agent->EnsureRuntimeVisibleKey();
 
-    // Agents of scenes that are not open stay pending for a later call.
-    PendingAgentsList ready;
+    // Agents of scenes that are not open stay pending for a later call. A set-up may delete agents (a
+    // script's "SceneDeleteAgent"), this one or one set up before it, so the agents set up so far are
+    // held weakly, off every list, and a walk that loses its agent starts again from the head, where
+    // only agents that still wait are left.
+    DCArray<WeakPtr<Agent>> ready;
     for (Agent* agent = pending.GetHead(); agent;) {
         if (!agent->mpScene || !agent->mpScene->IsOpen()) {
             agent = PendingAgentsList::GetNext(agent);
             continue;
         }
+        const WeakPtr<Agent> current(agent);
         CompleteSetup(*agent);
+        if (!current) {
+            agent = pending.GetHead();
+            continue;
+        }
         // Read after the set-up: its scripts may have appended agents behind this one.
         Agent* const next = PendingAgentsList::GetNext(agent);
         pending.Remove(agent);
-        ready.PushTail(agent);
+        ready.PushBack(current);
         agent = next;
     }
-    for (Agent* agent = ready.GetHead(); agent; agent = PendingAgentsList::GetNext(agent))
-        ApplyAttachKeys(*agent);
-    while (ready.PopHead()) {
-    }
+    for (int i = 0; i < ready.GetSize(); ++i)
+        if (Agent* const agent = ready[i].get())
+            ApplyAttachKeys(*agent);
 
     gSceneHooks.mAgentsCreated.Call();
     PropertySet::ProcessModifiedSets();
@@ -134,17 +143,22 @@ void Agent::CompleteSetup(Agent& agent) {
             agentSet->AddKeyCallback(kAgentKeyRuntimeVisible, callback);
         agentSet->CallAllCallbacks(&agent);
     }
+    // A module's set-up or a script callback may delete the agent ("SceneDeleteAgent"): what comes after
+    // is then skipped.
+    const WeakPtr<Agent> alive(&agent);
     AgentModules::SetupAgent(agent);
 
-    if (!agent.mpScene || !ScriptManager::GetState())
+    if (!alive || !agent.mpScene || !ScriptManager::GetState())
         return;
-    const Ptr<ScriptObject> object = agent.GetScriptObject();
+    // Not held by a counted pointer: an agent deleted by a callback takes its script object with it,
+    // whatever counts it, and the walk stops there.
+    ScriptObject* const object = agent.GetScriptObject().get();
     // By index and by value: a callback that runs a script file appends to the list as it runs.
     const DArray<int32_t>& callbacks = ScriptManager::GetAgentSetupCallbacks();
-    for (int i = 0; i < callbacks.GetSize(); ++i) {
+    for (int i = 0; i < callbacks.GetSize() && alive; ++i) {
         const int32_t ref = callbacks[i];
         if (ref != ScriptManager::kNoRef)
-            ScriptManager::CallRefProtectedWithObject(ref, object.get());
+            ScriptManager::CallRefProtectedWithObject(ref, object);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "object/ModulePropertyFile.h"
 #include "object/PropertySet.h"
 #include "render/frame/AfterEffect.h"
+#include "foundation/WeakPointer.h"
 #include "scene/Agent.h"
 
 namespace {
@@ -120,7 +121,9 @@ void AgentModules::ReleasePropertySets() {
 
 void AgentModules::SetupAgent(Agent& agent) {
     ModuleTable& table = Table();
-    for (int32_t setup = 0; setup < kSetupCount; ++setup) {
+    // A set-up that ends the agent (through a script it runs) leaves nothing for the later ones.
+    const WeakPtr<Agent> alive(&agent);
+    for (int32_t setup = 0; setup < kSetupCount && alive; ++setup) {
         if (const SetupFn fn = table.mSetups[setup])
             fn(agent, table.mSlots[kSetupSlots[setup]]);
     }

@@ -4,6 +4,7 @@
 #include "foundation/Quaternion.h"
 #include "foundation/Transform.h"
 #include "foundation/Vector.h"
+#include "foundation/WeakPointer.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
 #include "scene/Scene.h"
@@ -131,6 +132,9 @@ void Scene::RestoreAllAgents(uint32_t flags) {
 void Scene::ResetAgent(Agent* agent) {
     if (!agent)
         return;
+    // The set-up that ResetModules runs again may delete the agent.
+    const WeakPtr<Agent> alive(agent);
     Agent::ResetModules(agent);
-    RestoreAgent(agent, eAgentState_All);
+    if (alive)
+        RestoreAgent(agent, eAgentState_All);
 }

@@ -5,6 +5,7 @@
 #include "foundation/Vector.h"
 #include "object/HandleObjectInfo.h"
 #include "object/ObjCacheManager.h"
+#include "foundation/WeakPointer.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
 #include "object/RuntimePropertySets.h"
@@ -134,8 +135,11 @@ Agent* Scene::CreateAgent(const String& name, const Handle<PropertySet>& basePro
                 << "the agent " << name.c_str() << " was made in " << mName.c_str()
                 << ", which is not open: it waits for the scene";
     }
+    // The set-up may delete the agent and its record with it (a script's "SceneDeleteAgent"): the answer
+    // is read through a weak pointer, not the record.
+    const WeakPtr<Agent> agent(info->mpAgent);
     Agent::ProcessPendingAgents();
-    return info->mpAgent;
+    return agent.get();
 }
 
 void Scene::InstantiateAgent(AgentInfo& info) {

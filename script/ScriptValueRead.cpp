@@ -166,10 +166,9 @@ void ScriptArgToDlgObjIDOrName(lua_State* L, int index, uint64_t& id, Symbol& na
         if (c < '0' || c > '9')
             break;
         const uint64_t digit = uint64_t(c - '0');
-        if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10) {
-            ReportScriptArgument(L, index, "a Dlg object id of at most 64 bits");
+        // Past 64 bits the text names no object; like every node reference it is not reported.
+        if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
             return;
-        }
         value = value * 10 + digit;
     }
     id = value;

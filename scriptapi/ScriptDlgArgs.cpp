@@ -41,7 +41,7 @@ void ScriptArgToDlgNode(lua_State* L, int index, const Handle<Dlg>& dlg, DlgNode
     if (!ScriptArgText(L, index, text))
         return;
     const bool byID = text.StartsWith(kDlgObjIDPrefix);
-    // An id past 64 bits is reported and leaves the value alone: the null id, which names nothing.
+    // An id past 64 bits leaves the value alone: the null id, which names nothing.
     uint64_t value = DlgObjID::Null().GetValue();
     Symbol name;
     ScriptArgToDlgObjIDOrName(L, index, value, name);

@@ -302,6 +302,39 @@ bool AfterEffects::RunChained(int32_t index, bool toBackBuffer, bool& wroteMain)
     return ok;
 }
 
+bool AfterEffects::CanRun(const AfterEffectInstance& instance) {
+    // As Run: a child whose output is valid already is not run; the others must be able to run.
+    const auto producedByChild = [&instance](int32_t id) {
+        for (const std::unique_ptr<AfterEffectInstance>& child : instance.mChildren) {
+            const std::vector<int32_t>& outputs = child->mpNode->GetOutputs();
+            if (std::find(outputs.begin(), outputs.end(), id) != outputs.end())
+                return true;
+        }
+        return false;
+    };
+    for (const std::unique_ptr<AfterEffectInstance>& child : instance.mChildren) {
+        const std::vector<int32_t>& outputs = child->mpNode->GetOutputs();
+        const bool produced = std::any_of(outputs.begin(), outputs.end(),
+                                          [](int32_t id) { return FixedRenderTargets::IsValid(id); });
+        if (!produced && !CanRun(*child))
+            return false;
+    }
+    for (int32_t id : instance.mpNode->GetInputs())
+        if (id != eFixedTarget_None && !FixedRenderTargets::IsValid(id) && !producedByChild(id))
+            return false;
+    return !instance.mpNode->GetOutputs().empty();
+}
+
+bool AfterEffects::CanRunChained(int32_t index) {
+    const AfterEffectInstance* const instance = InstanceAt(GetState().mChain, index);
+    if (!instance)
+        return false;
+    if (instance->mpNode->GetEffectType() == eEffect_FX_Glow &&
+        !FixedRenderTargets::IsValid(eFixedTarget_GlowSource))
+        return false;
+    return CanRun(*instance);
+}
+
 bool AfterEffects::RunInScene(int32_t effectType) {
     State& s = GetState();
     for (int32_t i = 0; i < s.mInScene.mCount; ++i) {

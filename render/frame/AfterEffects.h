@@ -67,6 +67,10 @@ public:
     // Runs chain instance `index` at top level; wroteMain is the node's writes-main-image flag when it
     // succeeded, else false.
     static bool RunChained(int32_t index, bool toBackBuffer, bool& wroteMain);
+    // Whether chain instance `index` would find its inputs when run now: each input valid already or
+    // the output of a child that can run itself. An input no pass produces (the 2D shadow's source)
+    // never is, so such an instance cannot run.
+    static bool CanRunChained(int32_t index);
     // Runs the in-scene instance whose node has the type (not to the back buffer); false when none.
     static bool RunInScene(int32_t effectType);
     // Forgets the camera, empties both queues, destroys every instance.
@@ -106,6 +110,7 @@ public:
 private:
     static bool Build(AfterEffectInstance& instance, int32_t depth);
     static bool Run(AfterEffectInstance& instance, bool toBackBuffer);
+    static bool CanRun(const AfterEffectInstance& instance);
 };
 
 // The render device's hooks: the graph made at device creation and destroyed before re-creation and at

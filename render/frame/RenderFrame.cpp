@@ -202,10 +202,21 @@ bool HoldsAntiAliasingLast(int32_t total) {
     return type == eEffect_FX_SMAA_Final || type == eEffect_FX_FXAA;
 }
 
-void RunChain(int32_t from, int32_t to, int32_t total) {
-    for (int32_t i = from; i < to; ++i) {
+// The chain instance aimed at the back buffer: the last of those that run (from `first` on) that can find
+// its inputs. One that cannot (the 2D shadow reads a source no pass produces) would fail there, leaving
+// the frame off the screen and the overlay drawn into a post-effect target. With none that can, the last.
+int32_t BackBufferInstance(int32_t first, int32_t total) {
+    for (int32_t i = total - 1; i >= first; --i)
+        if (AfterEffects::CanRunChained(i))
+            return i;
+    return total - 1;
+}
+
+// The instances after the one aimed at the back buffer cannot run: they are not started.
+void RunChain(int32_t from, int32_t to, int32_t backBuffer) {
+    for (int32_t i = from; i < to && i <= backBuffer; ++i) {
         bool wroteMain = false;
-        AfterEffects::RunChained(i, i == total - 1, wroteMain);
+        AfterEffects::RunChained(i, i == backBuffer, wroteMain);
         FixedRenderTargets::SwapMainAndInvalidate(wroteMain);
     }
 }
@@ -337,6 +348,7 @@ bool RenderFrame::Draw() {
     FixedRenderTargets::Release(eFixedTarget_Occlusion);
 
     const Color& background = GetRenderSurfaceMetrics().mClearColor;
+    int32_t backBuffer = total - 1;
     if (!stepsDrew) {
         if (inScene < total) {
             // Instances remain for later: the scenes draw into the main colour image.
@@ -346,12 +358,14 @@ bool RenderFrame::Draw() {
             FixedRenderTargets::MarkValid(eFixedTarget_SceneDepth, true);
             RenderDevice::BindRenderTargets(set, ClearOf(background, true, true));
             FixedRenderTargets::AllocatePingPong(eFixedTarget_MainColor, kPingPongPasses);
+            backBuffer = BackBufferInstance(inScene, total);
         } else {
             RenderDevice::BindBackBuffer(ClearOf(background, true, true));
         }
     } else {
         FixedRenderTargets::AllocatePingPong(eFixedTarget_MainColor, kPingPongPasses);
-        RunChain(0, inScene, total);
+        backBuffer = BackBufferInstance(0, total);
+        RunChain(0, inScene, backBuffer);
     }
 
     for (size_t i = remaining; i < scenes.size(); ++i) {
@@ -359,7 +373,7 @@ bool RenderFrame::Draw() {
             DrawOtherScene(scenes[i].mpScene, firstVisited);
     }
 
-    RunChain(inScene, total, total);
+    RunChain(inScene, total, backBuffer);
     FixedRenderTargets::EndFrame();
     AfterEffects::EndFrame();
 

@@ -471,6 +471,25 @@ TEST_F(FrameSteps, GlowSourceWithoutGlowItems) {
     AfterEffects::SetDimAmount(0.0f);
 }
 
+// The 2D shadow's source is drawn by no pass, so its instance cannot run. Queued last (the selection
+// dimmed instead of the glow, anti-aliasing off), the instance before it writes the back buffer: the frame
+// reaches the screen and the cursors are drawn over it, not into a blur target.
+TEST_F(FrameSteps, BackBufferInstanceFindsItsInputs) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    SetRenderQualityLevel(kHighQualityLevel);
+    AfterEffects::SetDimAmount(0.5f);
+    FakeScene main = MakeMain(0x1 | 0x8);
+    main.mValues.mb2DShadowEnabled = true;
+    mFrame.mScenes = {&main};
+    Backend().GetLog().Clear();
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(mFrame.mEvents, WithCursorsOnTop({"draw main 0x1 -> 13", "fx_createlineardepth -> 14",
+                                                "draw main 0x8 -> 0", "fx_dimselection -> back"}));
+    EXPECT_EQ(Clears(), (Texts{"Clear(0x7, 0x0, 1, 0) = OK", "Clear(0x1, 0xFF0000FF, 1, 0) = OK",
+                               "Clear(0x1, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}));
+    AfterEffects::SetDimAmount(0.0f);
+}
+
 // The G-buffer goes back to the pool after the occlusion and shadows, except when the depth of field,
 // which reads it in the chain, is queued: the effect then finds its texture, and the frame's end releases
 // it with the other ids.

@@ -17,6 +17,7 @@
 #include "scene/AgentModules.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "script/lua/Lua.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace cvtest {
@@ -363,6 +364,121 @@ TEST_F(AgentLifeCycleTest, HiddenHooks) {
     lamp->SetHidden(true);
     lamp->SetVisible(true);
     EXPECT_EQ(sHeard, (std::vector<std::string>{"lamp hidden", "lamp shown"}));
+}
+
+} // namespace
+} // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// A set-up that, when it reaches the agent named sTrigger, deletes the agent named sVictim through its
+// scene (as "SceneDeleteAgent" from a set-up script does); every other agent gets a LampObject.
+struct DeletingSetup {
+    static inline const char* sTrigger = "";
+    static inline const char* sVictim = "";
+    static void Run(Agent& agent, const Handle<PropertySet>&) {
+        if (agent.GetName() == String(sTrigger)) {
+            agent.GetScene()->DeleteAgent(Symbol(sVictim));
+            return;
+        }
+        SceneTest::Log().push_back("module " + agent.GetName().StdString());
+        agent.GetNode()->GetObjData<LampObject>(Symbol(), true);
+    }
+};
+
+// An agent deleted while pending agents are set up (itself, or one set up earlier in the same call)
+// leaves the walk whole: the others are still set up and nothing refers to the deleted one.
+TEST_F(AgentLifeCycleTest, AgentDeletedDuringItsOwnSetup) {
+    struct Case {
+        const char* what;
+        const char* trigger;
+        const char* victim;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"the agent being set up deletes itself", "a", "a", {"module b", "module c"}},
+        {"a later agent deletes one already set up", "c", "a", {"module a", "module b"}},
+        {"an agent deletes one still waiting", "a", "c", {"module b"}},
+    };
+    AgentModules::SetSetup(AgentModules::eSetup_Light, &DeletingSetup::Run);
+    for (const Case& c : cases) {
+        DeletingSetup::sTrigger = c.trigger;
+        DeletingSetup::sVictim = c.victim;
+        Scene* const scene = MakeScene(std::string("deleting_") + c.trigger + c.victim + ".scene");
+        for (const char* name : {"a", "b", "c"})
+            ASSERT_NE(scene->CreateAgent(String(name), Handle<PropertySet>(), Vector3(), Quaternion(), true),
+                      nullptr);
+        TakeLog();
+        scene->Open();
+        EXPECT_EQ(TakeLog(), c.log) << c.what;
+        EXPECT_TRUE(Agent::GetPendingAgents().IsEmpty()) << c.what;
+        EXPECT_EQ(Agent::FindAgent(Symbol(c.victim)), nullptr) << c.what;
+        scene->Remove();
+    }
+}
+
+} // namespace
+} // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// An agent made in an open scene whose own set-up deletes it: the scene answers no agent, and its record
+// is gone with it.
+TEST_F(AgentLifeCycleTest, AgentMadeInAnOpenSceneDeletedByItsSetup) {
+    AgentModules::SetSetup(AgentModules::eSetup_Light, &DeletingSetup::Run);
+    DeletingSetup::sTrigger = "doomed";
+    DeletingSetup::sVictim = "doomed";
+    mpScene->Open();
+    TakeLog();
+    EXPECT_EQ(Create("doomed", Handle<PropertySet>(), true), nullptr);
+    EXPECT_EQ(mpScene->FindAgentInfo(Symbol("doomed")), nullptr);
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    Agent* const kept = Create("kept", Handle<PropertySet>(), true);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"module kept"}));
+}
+
+} // namespace
+} // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// The agent whose modules were set up last, and the script function "DeleteSetUpAgent()" that deletes
+// it through its scene, as a set-up script calling "SceneDeleteAgent" does.
+struct SetUpAgent {
+    static inline Agent* sLast = nullptr;
+    static void Record(Agent& agent, const Handle<PropertySet>&) {
+        sLast = &agent;
+        SceneTest::Log().push_back("module " + agent.GetName().StdString());
+    }
+    static int LuaDelete(lua_State*) {
+        if (sLast)
+            sLast->GetScene()->DeleteAgent(sLast->GetNameSymbol());
+        sLast = nullptr;
+        return 0;
+    }
+};
+
+// A set-up script that deletes its agent ends that agent's set-up: the later callbacks are not called
+// for it, the next agent is set up in full, and the scene answers no agent for the deleted one.
+TEST_F(AgentLifeCycleTest, SetupScriptDeletingItsAgent) {
+    AgentModules::SetSetup(AgentModules::eSetup_Light, &SetUpAgent::Record);
+    StartScripts("function OnSetupAgent(agent) Log('first') if deleting then DeleteSetUpAgent() end end");
+    lua_register(ScriptManager::GetState(), "DeleteSetUpAgent", &SetUpAgent::LuaDelete);
+    ScriptManager::AddAgentSetupCallback(ScriptManager::RefGlobalFunction(String("OnSetupAgent")));
+    ScriptManager::AddAgentSetupCallback(ScriptManager::RefGlobalFunction(String("OnSetupAgent")));
+    mpScene->Open();
+    TakeLog();
+    ScriptManager::RunString(String("deleting = true"));
+    EXPECT_EQ(Create("doomed", Handle<PropertySet>(), true), nullptr);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"module doomed", "first"}));
+    EXPECT_EQ(mpScene->FindAgentInfo(Symbol("doomed")), nullptr);
+    ScriptManager::RunString(String("deleting = false"));
+    EXPECT_NE(Create("kept", Handle<PropertySet>(), true), nullptr);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"module kept", "first", "first"}));
 }
 
 } // namespace

@@ -185,8 +185,8 @@ TEST_F(ScriptValueTest, SymbolsOfTextsReadAgainAndAgain) {
     lua_settop(L, 0);
 }
 
-// The id's prefix makes an id (every occurrence of the prefix removed, digits up to the first other
-// character); any other text a name; the other output stays as it was. An id past 64 bits is refused.
+// The leading prefix makes an id (the digits after it, up to the first other character); any other text
+// a name; the other output stays as it was. An id past 64 bits sets nothing. Nothing is reported.
 TEST_F(ScriptValueTest, DlgObjIDOrName) {
     struct Case {
         const char* expression;
@@ -211,9 +211,11 @@ TEST_F(ScriptValueTest, DlgObjIDOrName) {
     for (const Case& c : cases) {
         uint64_t id = keptID;
         Symbol name = keptName;
+        TakeLines();
         ScriptArgToDlgObjIDOrName(L, Push(c.expression), id, name);
         EXPECT_EQ(id, c.id) << c.expression;
         EXPECT_EQ(name, c.name) << c.expression;
+        EXPECT_TRUE(TakeReports("ScriptError").empty()) << c.expression;
         lua_settop(L, 0);
     }
     ScriptPushDlgObjID(L, 42);
