@@ -178,7 +178,14 @@ bool HttpDownloadToFile(HttpRequest& request, const String& url, FileSys_Directo
     run.mSpec.mWrite = &HttpDownloadContext::Write;
     run.mSpec.mpWriteContext = &context;
     run.mSpec.mResumeFrom = resumeFrom;
-    const platform::HttpTransferResult result = run.Perform(progress, progressContext);
+    platform::HttpTransferResult result = run.Perform(progress, progressContext);
+    if (result.mCode == platform::kHttpTransferRangeError && resumeFrom > 0) {
+        // The server cannot send the rest, only the whole file: that is fetched anew, or the partial
+        // file would make every later resume fail the same way.
+        context.Discard();
+        run.mSpec.mResumeFrom = 0;
+        result = run.Perform(progress, progressContext);
+    }
     if (result.mCode == platform::kHttpTransferOk) {
         if (result.mResponseCode / 100 == kHttpSuccessClass && context.GetByteTotal() > 0) {
             run.SetResultHash(context.Finish());

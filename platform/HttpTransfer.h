@@ -16,6 +16,8 @@ void HttpTransferGlobalCleanup();
 // Transfer results the callers tell apart (libcurl's own numbers, which the engine reports as text).
 inline constexpr int kHttpTransferOk = 0;
 inline constexpr int kHttpTransferWriteError = 23;
+// A resumed transfer whose server answered with the whole file instead of the asked-for rest.
+inline constexpr int kHttpTransferRangeError = 33;
 inline constexpr int kHttpTransferAborted = 42;
 
 enum class HttpMethod { Get, Post, Put };

@@ -1,6 +1,6 @@
 // Downloads into files of the file system: complete, resumed from a partial file, already complete, a
-// local file longer than expected, an expected size of 0, a 304 to If-None-Match, a file that cannot be
-// written, and an error page that must not land in the file.
+// local file longer than expected, a server that cannot resume, an expected size of 0, a 304 to
+// If-None-Match, a file that cannot be written, and an error page that must not land in the file.
 #include "tests/net/HttpTestFixture.h"
 
 #include "filesys/DirectoryWin32.h"
@@ -175,4 +175,30 @@ TEST_F(HttpDownload, ProgressStops) {
                                     progress, &stopping));
     EXPECT_EQ(stopping.mCalls, 1);
     EXPECT_EQ(HttpLastError(), "");
+}
+
+// A server that cannot send the rest answers a resume with the whole file: the partial file is fetched
+// anew from byte 0 and replaced, instead of failing this resume and every later one the same way.
+TEST_F(HttpDownload, ServerWithoutRangesSendsTheWholeFile) {
+    const std::string content = Content300();
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/file", cvtest::ScriptedResponse{200, {}, content, false});
+    Folder folder;
+    folder.mTemp.WriteFile("part.bin", content.substr(0, 100));
+    HttpRequest request;
+    request.SetExpectedSize(300);
+    ASSERT_TRUE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "part.bin", nullptr));
+    const std::vector<cvtest::RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("Range"), "bytes=100-");
+    EXPECT_EQ(requests[1].Header("Range"), "");
+    EXPECT_EQ(folder.mTemp.ReadFile("part.bin"), content);
+    EXPECT_EQ(request.GetResultHash(), kMd5Of300);
+
+    // A file the server cannot send at all still fails, and its partial bytes stay for a later run.
+    server.Respond("/gone", cvtest::ScriptedResponse{404, {}, "missing", false});
+    folder.mTemp.WriteFile("other.bin", content.substr(0, 100));
+    request.SetExpectedSize(300);
+    EXPECT_FALSE(HttpDownloadToFile(request, String(server.Url("/gone")), &folder.mDir, "other.bin", nullptr));
+    EXPECT_EQ(folder.mTemp.ReadFile("other.bin"), content.substr(0, 100));
 }
