@@ -46,7 +46,7 @@ void RunSceneScript(const String& script) {
 void CallFinishedHook(const char* hook, const Handle<Scene>& handle) {
     const String name(hook);
     if (ScriptManager::HasGlobalFunction(name))
-        ScriptManager::CallGlobalWithObjects(name, ScriptObjectFromHandle(handle));
+        ScriptManager::CallGlobalWithObjects(name, ScriptObjectFromHandle(handle).get());
 }
 
 void SwitchScene(SceneRequests& requests) {

@@ -257,8 +257,7 @@ void ScriptManager::CallGlobalProtected(const String& name) {
         ProtectedCall(L, index);
 }
 
-void ScriptManager::CallGlobalWithObjects(const String& name, const Ptr<ScriptObject>& first,
-                                          const Ptr<ScriptObject>& second) {
+void ScriptManager::CallGlobalWithObjects(const String& name, ScriptObject* first, ScriptObject* second) {
     lua_State* const L = GetState();
     if (!L)
         return;
@@ -266,9 +265,9 @@ void ScriptManager::CallGlobalWithObjects(const String& name, const Ptr<ScriptOb
     int index = 0;
     if (!FindGlobalFunction(L, name, index))
         return;
-    for (const Ptr<ScriptObject>* object : {&first, &second})
-        if (*object)
-            ScriptPushObjectTable(L, object->get(), false);
+    for (ScriptObject* const object : {first, second})
+        if (object)
+            ScriptPushObjectTable(L, object, false);
     CallFunction(L, index);
 }
 

@@ -167,9 +167,9 @@ public:
     static void CallGlobalWithStringsAndInts(const String& name, const String& first, const String& second,
                                              int32_t third, int32_t fourth);
     static void CallGlobalProtected(const String& name);
-    // Passes the tables of the objects that are not null.
-    static void CallGlobalWithObjects(const String& name, const Ptr<ScriptObject>& first,
-                                      const Ptr<ScriptObject>& second = nullptr);
+    // Passes the tables of the objects that are not null. Nothing touches the objects after the call,
+    // which may delete them.
+    static void CallGlobalWithObjects(const String& name, ScriptObject* first, ScriptObject* second = nullptr);
     // Calls the referenced function with one event table.
     static void CallInputHandler(lua_State* L, int ref, const ScriptInputEvent& event);
     // Calls method `method` of the referenced table with the table and one event table.

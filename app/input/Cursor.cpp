@@ -23,6 +23,14 @@ CursorList& Cursors() {
     static CursorList list;
     return list;
 }
+
+// The agent's script object, uncounted: a rolled-on or rolled-off function may delete the agent, whose
+// teardown deletes its script object whatever counts it, so no count may be released after the call.
+ScriptObject* AgentScriptObject(Agent* agent) {
+    Ptr<ScriptObject> object;
+    gSceneSeams.GetAgentScriptObject(agent, object);
+    return object.get();
+}
 } // namespace
 
 Cursor::~Cursor() = default;
@@ -149,9 +157,7 @@ void Cursor::RollOn(Agent* agent) {
         return;
     mRolloverAgent.Set(agent);
     if (!mRolledOnFunction.empty()) {
-        Ptr<ScriptObject> object;
-        gSceneSeams.GetAgentScriptObject(agent, object);
-        ScriptManager::CallGlobalWithObjects(mRolledOnFunction, object);
+        ScriptManager::CallGlobalWithObjects(mRolledOnFunction, AgentScriptObject(agent));
         return;
     }
     if (!ApplyIfLoaded(rolloverProperties))
@@ -163,9 +169,7 @@ void Cursor::RollOff() {
     if (!agent)
         return;
     if (!mRolledOffFunction.empty()) {
-        Ptr<ScriptObject> object;
-        gSceneSeams.GetAgentScriptObject(agent, object);
-        ScriptManager::CallGlobalWithObjects(mRolledOffFunction, object);
+        ScriptManager::CallGlobalWithObjects(mRolledOffFunction, AgentScriptObject(agent));
     } else {
         mhCurrentProperties.SetObjectInfo(mhBaseProperties.GetHandleObjectInfo());
         ApplyProperties();

@@ -9,6 +9,7 @@
 #include "foundation/Color.h"
 #include "foundation/Transform.h"
 #include "foundation/VolumeTests.h"
+#include "foundation/WeakPointer.h"
 #include "object/ModulePropertyFile.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
@@ -52,18 +53,35 @@ bool SelectablesOverlap(const Selectable& a, const Selectable& b) {
     return BoxesIntersect(a.GetBoundingBox(), ta, b.GetBoundingBox(), tb);
 }
 
-Ptr<ScriptObject> ScriptObjectOf(Agent* agent) {
-    return agent ? agent->GetScriptObject() : Ptr<ScriptObject>();
+// Uncounted, and the count taken for it already gone when this returns: a call's argument must not
+// be released after the call.
+ScriptObject* ScriptObjectOf(Agent* agent) {
+    return agent ? agent->GetScriptObject().get() : nullptr;
 }
 
 } // namespace
 
-// A call found during the walk, made once the walk is over: the objects are held, so an agent or a
-// trigger that a call destroys cannot take its arguments away from the calls after it.
+// A call found during the walk, made once the walk is over. Its agents are held weakly and their
+// script objects fetched only right before the call, uncounted: an earlier call may delete an agent,
+// and the agent's teardown deletes its script object whatever counts it. A call whose agent is gone is
+// not made, as its arguments could no longer keep their places.
 struct Trigger::PendingCall {
     String mName;
-    Ptr<ScriptObject> mFirst;
-    Ptr<ScriptObject> mSecond;
+    int32_t mAgentCount = 0;
+    WeakPtr<Agent> mFirst;
+    WeakPtr<Agent> mSecond;
+
+    void Make() const {
+        if (!ScriptManager::HasGlobalFunction(mName))
+            return;
+        Agent* const first = mFirst.get();
+        Agent* const second = mSecond.get();
+        if ((mAgentCount > 0 && !first) || (mAgentCount > 1 && !second))
+            return;
+        ScriptObject* const firstObject = ScriptObjectOf(first);
+        ScriptObject* const secondObject = ScriptObjectOf(second);
+        ScriptManager::CallGlobalWithObjects(mName, firstObject, secondObject);
+    }
 };
 
 Trigger::Trigger() {
@@ -158,8 +176,7 @@ void Trigger::UpdateAll() {
     }
     // The walk is over and every inside list settled: the calls may now change anything.
     for (const PendingCall& call : calls)
-        if (ScriptManager::HasGlobalFunction(call.mName))
-            ScriptManager::CallGlobalWithObjects(call.mName, call.mFirst, call.mSecond);
+        call.Make();
 }
 
 void Trigger::TestSelectable(Selectable& own, Selectable& other, std::vector<PendingCall>& calls) {
@@ -186,15 +203,15 @@ void Trigger::FireCallback(Selectable& other, bool entered, std::vector<PendingC
     Agent* const otherAgent = other.GetAgent();
     if (!name.empty()) {
         if (!mTargetName.empty())
-            calls.push_back(PendingCall{name, ScriptObjectOf(mpAgent), nullptr});
+            calls.push_back(PendingCall{name, 1, mpAgent, nullptr});
         else
-            calls.push_back(PendingCall{name, ScriptObjectOf(otherAgent), ScriptObjectOf(mpAgent)});
+            calls.push_back(PendingCall{name, 2, otherAgent, mpAgent});
         return;
     }
     if (!otherAgent || !mpAgent)
         return;
     calls.push_back(
-        PendingCall{otherAgent->GetName() + (entered ? kEnteredWord : kExitedWord) + mpAgent->GetName(),
+        PendingCall{otherAgent->GetName() + (entered ? kEnteredWord : kExitedWord) + mpAgent->GetName(), 0,
                     nullptr, nullptr});
 }
 

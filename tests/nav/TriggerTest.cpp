@@ -207,6 +207,28 @@ TEST_F(TriggerTest, CallbackDestroyingTheTriggerDuringThePass) {
     EXPECT_TRUE(Trigger::GetList().IsEmpty());
 }
 
+// A named function that deletes another trigger's agent and its own: the other trigger's pending call
+// is not made, as its agent is gone, and nothing reaches the deleted agents' script objects afterwards.
+TEST_F(TriggerTest, CallDeletingTheOtherTriggersAgentAndItsOwn) {
+    Agent* const post = MakeAgent(mpScene, "post", "module_trigger.prop", Vector3(1.2f, 0.0f, 0.0f));
+    lua_State* const L = ScriptManager::GetState();
+    lua_register(L, "DeleteTriggers", [](lua_State*) -> int {
+        if (Scene* const scene = Scene::FindScene(Symbol("a.scene"))) {
+            scene->DeleteAgent(Symbol("post"));
+            scene->DeleteAgent(Symbol("gate"));
+        }
+        return 0;
+    });
+    ASSERT_EQ(Eval("function OnInDelete(...) Log('in ' .. Names(...)) DeleteTriggers() end"), "nil");
+    SetKey(mpGate, "Trigger Entered Callback", String("OnInDelete"));
+    SetKey(post, "Trigger Entered Callback", String("OnIn"));
+    TakeLog();
+    Move(mpHero, Vector3(0.6f, 0.0f, 0.0f)); // across the gap between the two volumes
+    EXPECT_EQ(Pass(), Lines{"in hero,gate"});
+    EXPECT_TRUE(Trigger::GetList().IsEmpty());
+    EXPECT_EQ(Pass(), Lines{});
+}
+
 TEST_F(TriggerTest, RolloverLockFollowsTheCursorLook) {
     MakeSet("look_a.prop");
     MakeSet("look_b.prop");
