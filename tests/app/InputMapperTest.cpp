@@ -361,6 +361,41 @@ TEST_F(InputMapperTest, AgentAndItsScriptObjectDestroyedByAHandler) {
     EXPECT_EQ(TakeLog(), (LogLines{"Kill [Guy] table", "after [] nil"}));
 }
 
+// With owners, an owner's method that deletes the event's agent leaves the owners after it an event
+// without the agent: its table and name go with it, as between mappings.
+TEST_F(InputMapperTest, AgentDestroyedByAnOwner) {
+    static FakeAgent* victim = nullptr;
+    struct Killer {
+        static int Kill(lua_State*) {
+            ScriptObject* const object = ScriptManager::FindScriptObject(victim).get();
+            ScriptManager::DeleteScriptObject(object);
+            delete victim;
+            victim = nullptr;
+            return 0;
+        }
+    };
+    StartScripts(R"(
+        first = {}
+        function first:OnPress(e) Log("kill [" .. e.agentName .. "] " .. type(e.agent)) KillAgent() end
+        second = {}
+        function second:OnPress(e) Log("after [" .. e.agentName .. "] " .. type(e.agent)) end
+    )");
+    lua_register(ScriptManager::GetState(), "KillAgent", &Killer::Kill);
+    victim = new FakeAgent("Guy");
+    gSceneSeams.GetAgentName = [](Agent* agent, String& name) {
+        name = reinterpret_cast<FakeAgent*>(agent)->mName.c_str();
+    };
+    gSceneSeams.GetAgentScriptObject = [](Agent* agent, Ptr<ScriptObject>& object) {
+        object = ScriptManager::GetScriptObject(agent, GetMetaClassDescription<int32_t>());
+    };
+    InputMapper& mapper = Mapper("m");
+    mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "OnPress");
+    Run("AddMapperOwner('m', first) AddMapperOwner('m', second)");
+    Queue(kInputMouseLeftButton, eInputBegin, -1, victim->AsAgent());
+    InputMapper::UpdateAll();
+    EXPECT_EQ(TakeLog(), (LogLines{"kill [Guy] table", "after [] nil"}));
+}
+
 // A controller override replaces the event's controller; -1 passes the event's own.
 TEST_F(InputMapperTest, ControllerOverride) {
     StartScripts(kHandlers);
