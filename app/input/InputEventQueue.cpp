@@ -191,6 +191,14 @@ void InputMapper::HandleEvent(const RawEvent& event) {
         scriptEvent.mpAgent = object.get();
         gSceneSeams.GetAgentName(agent, scriptEvent.mAgentName);
     }
+    // An agent that a handler destroyed is no agent from then on: its script object went with it.
+    const auto forgetDestroyedAgent = [&] {
+        if (agent && !event.mAgent.Get()) {
+            agent = nullptr;
+            scriptEvent.mpAgent = nullptr;
+            scriptEvent.mAgentName.clear();
+        }
+    };
     MetaClassDescription* const eventType = GetMetaClassDescription<RawEvent>();
 
     // Handlers may add mappings: the count is read again after each one. Mappings are reached by
@@ -200,12 +208,7 @@ void InputMapper::HandleEvent(const RawEvent& event) {
         if (mMappedEvents[i].mInputCode != event.mKey || mMappedEvents[i].mEvent != event.mType)
             continue;
         frame.mbMappingRemoved = false;
-        // An agent that a handler destroyed is no agent from then on.
-        if (agent && !event.mAgent.Get()) {
-            agent = nullptr;
-            scriptEvent.mpAgent = nullptr;
-            scriptEvent.mAgentName.clear();
-        }
+        forgetDestroyedAgent();
         const String function = FunctionNameFor(mMappedEvents[i].mScriptFunction, agent);
         // A mapper that a handler deactivated is on neither list, where the script host's end would
         // find its references: what it looks up now is released after the call.
@@ -229,6 +232,7 @@ void InputMapper::HandleEvent(const RawEvent& event) {
             for (const int32_t owner : owners) {
                 if (frame.mbMapperGone)
                     break;
+                forgetDestroyedAgent();
                 if (owner != ScriptManager::kNoRef && mOwners.Contains(owner))
                     ScriptManager::CallInputMethod(L, owner, function, scriptEvent);
             }

@@ -326,39 +326,69 @@ TEST_F(InputMapperTest, AgentDestroyedByAHandler) {
     EXPECT_FALSE(askedDead);
 }
 
-// The same with the agent's script object, which the agent's teardown deletes whatever counts it: the
-// event table's agent goes with it, and nothing reaches the deleted object afterwards.
-TEST_F(InputMapperTest, AgentAndItsScriptObjectDestroyedByAHandler) {
-    static FakeAgent* victim = nullptr;
-    struct Killer {
-        static int Kill(lua_State*) {
-            // As the agent's teardown does it: the count taken here goes before the object.
-            ScriptObject* const object = ScriptManager::FindScriptObject(victim).get();
-            ScriptManager::DeleteScriptObject(object);
-            delete victim;
-            victim = nullptr;
-            return 0;
-        }
-    };
-    StartScripts(R"(
-        function Kill(e) Log("Kill [" .. e.agentName .. "] " .. type(e.agent)) KillAgent() end
-        function After(e) Log("after [" .. e.agentName .. "] " .. type(e.agent)) end
-    )");
-    lua_register(ScriptManager::GetState(), "KillAgent", &Killer::Kill);
-    victim = new FakeAgent("Guy");
-    gSceneSeams.GetAgentName = [](Agent* agent, String& name) {
-        name = reinterpret_cast<FakeAgent*>(agent)->mName.c_str();
+namespace {
+
+// The agent of the tests below: the scene seams name it and give its script object, and the script
+// function "KillAgent" tears it down as an agent's teardown does (its script object deleted first,
+// whatever counts it).
+FakeAgent* gVictim = nullptr;
+
+int KillVictim(lua_State*) {
+    ScriptObject* const object = ScriptManager::FindScriptObject(gVictim).get();
+    ScriptManager::DeleteScriptObject(object);
+    delete gVictim;
+    gVictim = nullptr;
+    return 0;
+}
+
+// After the scripts started.
+Agent* PlaceVictim(const char* name) {
+    lua_register(ScriptManager::GetState(), "KillAgent", &KillVictim);
+    gVictim = new FakeAgent(name);
+    gSceneSeams.GetAgentName = [](Agent* agent, String& text) {
+        text = reinterpret_cast<FakeAgent*>(agent)->mName.c_str();
     };
     gSceneSeams.GetAgentScriptObject = [](Agent* agent, Ptr<ScriptObject>& object) {
         object = ScriptManager::GetScriptObject(agent, GetMetaClassDescription<int32_t>());
     };
+    return gVictim->AsAgent();
+}
+
+} // namespace
+
+// The same with the agent's script object, which the agent's teardown deletes whatever counts it: the
+// event table's agent goes with it, and nothing reaches the deleted object afterwards.
+TEST_F(InputMapperTest, AgentAndItsScriptObjectDestroyedByAHandler) {
+    StartScripts(R"(
+        function Kill(e) Log("Kill [" .. e.agentName .. "] " .. type(e.agent)) KillAgent() end
+        function After(e) Log("after [" .. e.agentName .. "] " .. type(e.agent)) end
+    )");
+    Agent* const victim = PlaceVictim("Guy");
     InputMapper& mapper = Mapper("m");
     mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "Kill");
     mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "After");
     mapper.SetActive(true);
-    Queue(kInputMouseLeftButton, eInputBegin, -1, victim->AsAgent());
+    Queue(kInputMouseLeftButton, eInputBegin, -1, victim);
     InputMapper::UpdateAll();
     EXPECT_EQ(TakeLog(), (LogLines{"Kill [Guy] table", "after [] nil"}));
+}
+
+// With owners, an owner's method that deletes the event's agent leaves the owners after it an event
+// without the agent: its table and name go with it, as between mappings.
+TEST_F(InputMapperTest, AgentDestroyedByAnOwner) {
+    StartScripts(R"(
+        first = {}
+        function first:OnPress(e) Log("kill [" .. e.agentName .. "] " .. type(e.agent)) KillAgent() end
+        second = {}
+        function second:OnPress(e) Log("after [" .. e.agentName .. "] " .. type(e.agent)) end
+    )");
+    Agent* const victim = PlaceVictim("Guy");
+    InputMapper& mapper = Mapper("m");
+    mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "OnPress");
+    Run("AddMapperOwner('m', first) AddMapperOwner('m', second)");
+    Queue(kInputMouseLeftButton, eInputBegin, -1, victim);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(TakeLog(), (LogLines{"kill [Guy] table", "after [] nil"}));
 }
 
 // A controller override replaces the event's controller; -1 passes the event's own.
