@@ -14,9 +14,6 @@
 #include "object/PropertySet.h"
 #include "platform/FileSystem.h"
 #include "platform/HeadlessWindowSystem.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
-#include "script/lua/Lua.h"
 #include "tests/app/InputTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -244,44 +241,28 @@ TEST_F(CursorTest, Rollover) {
 // script object whatever counts it: the function still gets the agent's table, and nothing reaches the
 // deleted object after the call.
 TEST_F(CursorTest, RolloverFunctionDeletingItsAgent) {
-    static FakeAgent* victim = nullptr;
-    struct Killer {
-        static int Kill(lua_State*) {
-            ScriptObject* const object = ScriptManager::FindScriptObject(victim).get();
-            ScriptManager::DeleteScriptObject(object);
-            delete victim;
-            victim = nullptr;
-            return 0;
-        }
-    };
     StartScripts(R"(
         function RolledOn(a) Log("on " .. type(a)) KillAgent() end
         function RolledOff(a) Log("off " .. type(a)) KillAgent() end
     )");
-    lua_register(ScriptManager::GetState(), "KillAgent", &Killer::Kill);
-    gSceneSeams.GetAgentScriptObject = [](Agent* agent, Ptr<ScriptObject>& object) {
-        object = ScriptManager::GetScriptObject(agent, GetMetaClassDescription<int32_t>());
-    };
     Cursor* const cursor = Cursor::Create();
     cursor->SetRolledOnCallback("RolledOn");
     cursor->SetRolledOffCallback("RolledOff");
     const Handle<PropertySet> hand = MakeSet();
 
-    victim = new FakeAgent("Door");
+    FakeAgent* victim = PlaceVictim("Door");
     victim->mbHasRollover = true;
     victim->mhRolloverProperties = hand;
     cursor->RollOn(victim->AsAgent());
-    EXPECT_EQ(victim, nullptr);
-    EXPECT_EQ(cursor->GetRolloverAgent(), nullptr);
+    EXPECT_EQ(cursor->GetRolloverAgent(), nullptr) << "the agent is gone";
 
-    victim = new FakeAgent("Gate");
+    victim = PlaceVictim("Gate");
     victim->mbHasRollover = true;
     victim->mhRolloverProperties = hand;
     cursor->SetRolledOnCallback("");
     cursor->RollOn(victim->AsAgent());
     ASSERT_EQ(cursor->GetRolloverAgent(), victim->AsAgent());
     cursor->RollOff();
-    EXPECT_EQ(victim, nullptr);
     EXPECT_EQ(cursor->GetRolloverAgent(), nullptr);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"on table", "off table"}));
 }

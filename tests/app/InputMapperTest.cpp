@@ -326,36 +326,6 @@ TEST_F(InputMapperTest, AgentDestroyedByAHandler) {
     EXPECT_FALSE(askedDead);
 }
 
-namespace {
-
-// The agent of the tests below: the scene seams name it and give its script object, and the script
-// function "KillAgent" tears it down as an agent's teardown does (its script object deleted first,
-// whatever counts it).
-FakeAgent* gVictim = nullptr;
-
-int KillVictim(lua_State*) {
-    ScriptObject* const object = ScriptManager::FindScriptObject(gVictim).get();
-    ScriptManager::DeleteScriptObject(object);
-    delete gVictim;
-    gVictim = nullptr;
-    return 0;
-}
-
-// After the scripts started.
-Agent* PlaceVictim(const char* name) {
-    lua_register(ScriptManager::GetState(), "KillAgent", &KillVictim);
-    gVictim = new FakeAgent(name);
-    gSceneSeams.GetAgentName = [](Agent* agent, String& text) {
-        text = reinterpret_cast<FakeAgent*>(agent)->mName.c_str();
-    };
-    gSceneSeams.GetAgentScriptObject = [](Agent* agent, Ptr<ScriptObject>& object) {
-        object = ScriptManager::GetScriptObject(agent, GetMetaClassDescription<int32_t>());
-    };
-    return gVictim->AsAgent();
-}
-
-} // namespace
-
 // The same with the agent's script object, which the agent's teardown deletes whatever counts it: the
 // event table's agent goes with it, and nothing reaches the deleted object afterwards.
 TEST_F(InputMapperTest, AgentAndItsScriptObjectDestroyedByAHandler) {
@@ -363,7 +333,7 @@ TEST_F(InputMapperTest, AgentAndItsScriptObjectDestroyedByAHandler) {
         function Kill(e) Log("Kill [" .. e.agentName .. "] " .. type(e.agent)) KillAgent() end
         function After(e) Log("after [" .. e.agentName .. "] " .. type(e.agent)) end
     )");
-    Agent* const victim = PlaceVictim("Guy");
+    Agent* const victim = PlaceVictim("Guy")->AsAgent();
     InputMapper& mapper = Mapper("m");
     mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "Kill");
     mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "After");
@@ -382,7 +352,7 @@ TEST_F(InputMapperTest, AgentDestroyedByAnOwner) {
         second = {}
         function second:OnPress(e) Log("after [" .. e.agentName .. "] " .. type(e.agent)) end
     )");
-    Agent* const victim = PlaceVictim("Guy");
+    Agent* const victim = PlaceVictim("Guy")->AsAgent();
     InputMapper& mapper = Mapper("m");
     mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "OnPress");
     Run("AddMapperOwner('m', first) AddMapperOwner('m', second)");

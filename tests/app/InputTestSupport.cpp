@@ -13,6 +13,7 @@
 #include "platform/HeadlessWindowSystem.h"
 #include "platform/RawInput.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 #include "script/lua/Lua.h"
 #include <map>
 
@@ -247,6 +248,32 @@ std::vector<std::string> InputTest::TakeLog() {
     std::vector<std::string> log;
     log.swap(Log());
     return log;
+}
+
+namespace {
+
+// The agent PlaceVictim makes, until "KillAgent" tears it down.
+FakeAgent* gVictim = nullptr;
+
+// As an agent's teardown does it: the script object deleted first, whatever counts it.
+int KillVictim(lua_State*) {
+    ScriptObject* const object = ScriptManager::FindScriptObject(gVictim).get();
+    ScriptManager::DeleteScriptObject(object);
+    delete gVictim;
+    gVictim = nullptr;
+    return 0;
+}
+
+} // namespace
+
+FakeAgent* PlaceVictim(const char* name) {
+    lua_register(ScriptManager::GetState(), "KillAgent", &KillVictim);
+    gVictim = new FakeAgent(name);
+    gSceneSeams.GetAgentName = [](Agent* agent, String& text) { text = AsFake(agent)->mName.c_str(); };
+    gSceneSeams.GetAgentScriptObject = [](Agent* agent, Ptr<ScriptObject>& object) {
+        object = ScriptManager::GetScriptObject(agent, GetMetaClassDescription<int32_t>());
+    };
+    return gVictim;
 }
 
 } // namespace cvtest

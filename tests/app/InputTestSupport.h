@@ -33,6 +33,11 @@ struct FakeAgent : WeakPointerID {
     Handle<PropertySet> mhRolloverProperties;
 };
 
+// After the scripts started: a new agent whose name and script object the scene seams give, and the
+// script function "KillAgent", which tears it down as an agent's teardown does (its script object
+// deleted first, whatever counts it). The agent lives until "KillAgent" runs.
+FakeAgent* PlaceVictim(const char* name);
+
 // The script functions ActivateMapper, DeactivateMapper, AddMapperOwner, RemoveMapperOwner,
 // AddMapping and DeleteMapping find mappers by these names (forgotten at the end of each test).
 void RegisterTestMapper(const std::string& name, InputMapper* mapper);
