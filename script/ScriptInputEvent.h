@@ -10,9 +10,9 @@ struct ScriptInputEvent {
     int32_t mType = 0; // the event type
     float mX = 0.0f;   // the event position
     float mY = 0.0f;
-    int32_t mController = 0;   // the controller index
+    int32_t mController = 0; // the controller index
     // The script object of the event's agent; null for none. Not counted: the agent's teardown deletes
     // the object whatever counts it, and a counted pointer would then release freed memory.
     ScriptObject* mpAgent = nullptr;
-    String mAgentName;         // empty when the event has no agent
+    String mAgentName; // empty when the event has no agent
 };

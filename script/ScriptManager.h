@@ -169,7 +169,8 @@ public:
     static void CallGlobalProtected(const String& name);
     // Passes the tables of the objects that are not null. Nothing touches the objects after the call,
     // which may delete them.
-    static void CallGlobalWithObjects(const String& name, ScriptObject* first, ScriptObject* second = nullptr);
+    static void CallGlobalWithObjects(const String& name, ScriptObject* first,
+                                      ScriptObject* second = nullptr);
     // Calls the referenced function with one event table.
     static void CallInputHandler(lua_State* L, int ref, const ScriptInputEvent& event);
     // Calls method `method` of the referenced table with the table and one event table.

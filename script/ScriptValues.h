@@ -76,7 +76,8 @@ bool ScriptArgToRange(lua_State* L, int index, TRange<float>& out);
 Symbol ScriptArgToSymbol(lua_State* L, int index);
 // The text of a string or number (empty for anything else): beginning with kDlgObjIDPrefix it is a Dlg
 // object id (the leading digits after the prefix; none gives 0) and sets `id`; a number past 64 bits
-// sets nothing. Nothing is reported. Any other text sets `name` to its Symbol. The other output is left as it was.
+// sets nothing. Nothing is reported. Any other text sets `name` to its Symbol. The other output is left
+// as it was.
 void ScriptArgToDlgObjIDOrName(lua_State* L, int index, uint64_t& id, Symbol& name);
 
 // Numbers on their way to integers: truncated toward zero; NaN is refused (reported by the readers,

@@ -102,7 +102,8 @@ protected:
         ASSERT_TRUE(ik.BindToChoreAgent(record));
     }
     // The keys of an attach object that reaches for the node of the agent named `agent`.
-    static void AttachKeys(PropertySet& keys, const char* targetNode, int32_t chainLength, const char* agent) {
+    static void AttachKeys(PropertySet& keys, const char* targetNode, int32_t chainLength,
+                           const char* agent) {
         keys.SetKeyValue(Symbol("Target Node"), Symbol(targetNode));
         keys.SetKeyValue(Symbol("Chain Length"), chainLength);
         keys.SetKeyValue(Symbol("Attach Agent"), Symbol(agent));

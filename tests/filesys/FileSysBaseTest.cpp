@@ -138,7 +138,7 @@ TEST(FileSysBase, WrittenFolderPartReadsBack) {
         const char* file;
     };
     const Case cases[] = {
-        {"data\\new.txt", "two/data/new.txt"},  // slot 2 has "data" (so does the first folder)
+        {"data\\new.txt", "two/data/new.txt"}, // slot 2 has "data" (so does the first folder)
         {"Sub\\slot.txt", "two/sub/slot.txt"},
         {"plain.txt", "two/plain.txt"},
         {"nowhere\\lost.txt", "two/lost.txt"},
@@ -167,8 +167,8 @@ TEST(FileSysBase, FolderPartOnlyAnArchiveHoldsWritesToSlot2) {
         CVArchive archive;
         archive.Open(world.ArchivePath("pack.cvarch"));
         world.WriteDisk("global/inner.txt", "inner");
-        ASSERT_TRUE(archive.QueueFile(String(world.GlobalPath() + "inner.txt"), world.Game()->GetPath() + "data\\",
-                                      false));
+        ASSERT_TRUE(archive.QueueFile(String(world.GlobalPath() + "inner.txt"),
+                                      world.Game()->GetPath() + "data\\", false));
         ASSERT_EQ(archive.Build(nullptr, nullptr), CVArchive::eBuildDone);
     }
     world.Game()->MountArchives();

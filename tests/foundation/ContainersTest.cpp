@@ -278,8 +278,14 @@ TEST(DCArray, GrowthStepIsCappedAtTheCountRange) {
         int32_t capacity;
         int32_t grown;
     } cases[] = {
-        {0, 4}, {3, 7}, {4, 8}, {5, 10}, {1 << 29, 1 << 30}, {(1 << 30) - 1, 2147483646},
-        {1 << 30, 2147483647}, {2147483646, 2147483647},
+        {0, 4},
+        {3, 7},
+        {4, 8},
+        {5, 10},
+        {1 << 29, 1 << 30},
+        {(1 << 30) - 1, 2147483646},
+        {1 << 30, 2147483647},
+        {2147483646, 2147483647},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dcarray_detail::GrownCapacity(c.capacity), c.grown) << c.capacity;

@@ -34,9 +34,9 @@ TEST(LanguageDatabase, FindResourceByFile) {
         int32_t mFound; // -1: none
     };
     const Case cases[] = {
-        {"42", 5},   {"0042", 42},  {"0", -1}, {"", -1},   {"hello.anm", 7}, {"HELLO.ANM", -1},
-        {" 42", 42}, {"42abc", 42}, {"7", 7},  {"-3", -3}, {"nothing", -1},  {"99999999999", -1},
-        {"+7", 7},   {"\t\n7", 7},    {"- 3", -1},
+        {"42", 5},         {"0042", 42},        {"0", -1},     {"", -1},     {"hello.anm", 7},
+        {"HELLO.ANM", -1}, {" 42", 42},         {"42abc", 42}, {"7", 7},     {"-3", -3},
+        {"nothing", -1},   {"99999999999", -1}, {"+7", 7},     {"\t\n7", 7}, {"- 3", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IdOf(database.FindResourceByFile(String(c.mText))), c.mFound) << c.mText;

@@ -199,6 +199,7 @@ TEST_F(HttpDownload, ServerWithoutRangesSendsTheWholeFile) {
     server.Respond("/gone", cvtest::ScriptedResponse{404, {}, "missing", false});
     folder.mTemp.WriteFile("other.bin", content.substr(0, 100));
     request.SetExpectedSize(300);
-    EXPECT_FALSE(HttpDownloadToFile(request, String(server.Url("/gone")), &folder.mDir, "other.bin", nullptr));
+    EXPECT_FALSE(
+        HttpDownloadToFile(request, String(server.Url("/gone")), &folder.mDir, "other.bin", nullptr));
     EXPECT_EQ(folder.mTemp.ReadFile("other.bin"), content.substr(0, 100));
 }
