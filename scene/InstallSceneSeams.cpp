@@ -55,8 +55,8 @@ void InstallSceneSeams() {
     gSceneSeams.AgentModulesReleasePropertySets = [] { AgentModules::ReleasePropertySets(); };
     gSceneSeams.GetAgentWeakPointerID = [](Agent* agent) -> WeakPointerID* { return agent; };
     gSceneSeams.GetAgentName = [](Agent* agent, String& name) { name = agent->GetName(); };
-    gSceneSeams.GetAgentScriptObject = [](Agent* agent, Ptr<ScriptObject>& object) {
-        object = agent->GetScriptObject();
+    gSceneSeams.GetAgentScriptObject = [](Agent* agent) -> ScriptObject* {
+        return agent->GetScriptObject().get();
     };
     gSceneSeams.CameraMarkAllDirty = [] { Camera::InvalidateAllCameras(); };
     gFrameSeams.GetActiveCamera = [](Scene* scene) -> RenderCamera* {

@@ -4,7 +4,6 @@
 #include "app/seams/SubsystemSeams.h"
 #include "app/window/GameWindow.h"
 #include "app/window/RenderSurfaceMetrics.h"
-#include "foundation/Ptr.h"
 #include "foundation/Vector.h"
 #include "object/PropertySet.h"
 #include "script/ScriptManager.h"
@@ -22,14 +21,6 @@ struct CursorList {
 CursorList& Cursors() {
     static CursorList list;
     return list;
-}
-
-// The agent's script object, uncounted: a rolled-on or rolled-off function may delete the agent, whose
-// teardown deletes its script object whatever counts it, so no count may be released after the call.
-ScriptObject* AgentScriptObject(Agent* agent) {
-    Ptr<ScriptObject> object;
-    gSceneSeams.GetAgentScriptObject(agent, object);
-    return object.get();
 }
 } // namespace
 
@@ -157,7 +148,7 @@ void Cursor::RollOn(Agent* agent) {
         return;
     mRolloverAgent.Set(agent);
     if (!mRolledOnFunction.empty()) {
-        ScriptManager::CallGlobalWithObjects(mRolledOnFunction, AgentScriptObject(agent));
+        ScriptManager::CallGlobalWithObjects(mRolledOnFunction, gSceneSeams.GetAgentScriptObject(agent));
         return;
     }
     if (!ApplyIfLoaded(rolloverProperties))
@@ -169,7 +160,7 @@ void Cursor::RollOff() {
     if (!agent)
         return;
     if (!mRolledOffFunction.empty()) {
-        ScriptManager::CallGlobalWithObjects(mRolledOffFunction, AgentScriptObject(agent));
+        ScriptManager::CallGlobalWithObjects(mRolledOffFunction, gSceneSeams.GetAgentScriptObject(agent));
     } else {
         mhCurrentProperties.SetObjectInfo(mhBaseProperties.GetHandleObjectInfo());
         ApplyProperties();

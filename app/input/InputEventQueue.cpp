@@ -6,7 +6,6 @@
 #include "app/input/PlatformInput.h"
 #include "app/seams/SubsystemSeams.h"
 #include "app/window/GameWindow.h"
-#include "foundation/Ptr.h"
 #include "object/Handle.h"
 #include "script/ScriptInputEvent.h"
 #include "script/ScriptManager.h"
@@ -186,9 +185,7 @@ void InputMapper::HandleEvent(const RawEvent& event) {
     scriptEvent.mX = event.mX;
     scriptEvent.mY = event.mY;
     if (agent) {
-        Ptr<ScriptObject> object;
-        gSceneSeams.GetAgentScriptObject(agent, object);
-        scriptEvent.mpAgent = object.get();
+        scriptEvent.mpAgent = gSceneSeams.GetAgentScriptObject(agent);
         gSceneSeams.GetAgentName(agent, scriptEvent.mAgentName);
     }
     // An agent that a handler destroyed is no agent from then on: its script object went with it.

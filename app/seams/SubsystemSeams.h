@@ -21,7 +21,6 @@ struct RenderViewport;
 struct Vector2;
 template <class T> class DCArray;
 template <class T> class Handle;
-template <class T> class Ptr;
 
 // The device of a run without the renderer (the application's own tests; the executable installs
 // render/'s): no device, but what making one does to the window and the render surface, so that pixels
@@ -121,8 +120,10 @@ struct SceneSeams {
     WeakPointerID* (*GetAgentWeakPointerID)(Agent* agent) = [](Agent*) -> WeakPointerID* { return nullptr; };
     // Agent::GetName into `name`. Default: name untouched.
     void (*GetAgentName)(Agent* agent, String& name) = [](Agent*, String&) {};
-    // The agent's script object (the table scripts see it as) into `object`. Default: untouched.
-    void (*GetAgentScriptObject)(Agent* agent, Ptr<ScriptObject>& object) = [](Agent*, Ptr<ScriptObject>&) {};
+    // The agent's script object (the table scripts see it as), uncounted: whoever passes it to a script
+    // call must not release a count after the call, since a script that deletes the agent deletes the
+    // object with it whatever counts it. Default: none.
+    ScriptObject* (*GetAgentScriptObject)(Agent* agent) = [](Agent*) -> ScriptObject* { return nullptr; };
     // The cursor property set that the agent's Rollover object names, looked up in the agent's object
     // data (never created there): false when the agent has no Rollover object. Default: false.
     bool (*GetAgentRolloverCursorProperties)(Agent* agent, Handle<PropertySet>& properties) =

@@ -270,8 +270,8 @@ FakeAgent* PlaceVictim(const char* name) {
     lua_register(ScriptManager::GetState(), "KillAgent", &KillVictim);
     gVictim = new FakeAgent(name);
     gSceneSeams.GetAgentName = [](Agent* agent, String& text) { text = AsFake(agent)->mName.c_str(); };
-    gSceneSeams.GetAgentScriptObject = [](Agent* agent, Ptr<ScriptObject>& object) {
-        object = ScriptManager::GetScriptObject(agent, GetMetaClassDescription<int32_t>());
+    gSceneSeams.GetAgentScriptObject = [](Agent* agent) -> ScriptObject* {
+        return ScriptManager::GetScriptObject(agent, GetMetaClassDescription<int32_t>()).get();
     };
     return gVictim;
 }
