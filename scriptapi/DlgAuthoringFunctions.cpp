@@ -1,8 +1,6 @@
 // The Dlg script functions of the user properties of nodes and child entries (read, and asked whether
 // local), and those named for authoring Dlg graphs (nodes, names, scripts, chores, jumps, conditions,
 // visibility rules, sequence data, texts, user property values), which change nothing.
-#include <initializer_list>
-
 #include "dialog/Dlg.h"
 #include "dialog/DlgObjectProps.h"
 #include "object/PropertySet.h"
@@ -69,39 +67,13 @@ int luaDlgSetObjUserPropsValue(lua_State* L) {
 
 // ---- authoring ----
 
-// Dlg graphs are authored in the tools, not by the game's scripts: the authoring functions read and
-// resolve their arguments as their callers expect, change nothing and give a fixed failure answer.
+// Dlg graphs are authored in the tools, not by the game's scripts: the authoring functions resolve the
+// Dlg (and node) their callers name, change nothing and give a fixed failure answer. Their other
+// arguments (texts, numbers, booleans) are never used, and reading them off the stack that is emptied
+// next would change nothing a script sees, so they are left unread.
 
-// How an authoring function reads one of the arguments after the Dlg and node.
-enum class ArgRead { eText, eNumber, eInteger, eBool };
 // The fixed answer.
 enum class Refusal { eNil, eFalse };
-
-// The argument position after the Dlg (position 1) and, when one is taken, the node (position 2).
-constexpr int kFirstArgAfterDlg = 2;
-constexpr int kFirstArgAfterNode = 3;
-
-// Reads the arguments from `first` on as their kinds say; the values are not used.
-template <ArgRead... Reads> void ReadArgs(lua_State* L, int first) {
-    int index = first;
-    for (const ArgRead read : {Reads...}) {
-        switch (read) {
-        case ArgRead::eText:
-            lua_tolstring(L, index, nullptr);
-            break;
-        case ArgRead::eNumber:
-            lua_tonumber(L, index);
-            break;
-        case ArgRead::eInteger:
-            lua_tointeger(L, index);
-            break;
-        case ArgRead::eBool:
-            lua_toboolean(L, index);
-            break;
-        }
-        ++index;
-    }
-}
 
 int Refuse(lua_State* L, Refusal refusal) {
     lua_settop(L, 0);
@@ -109,10 +81,9 @@ int Refuse(lua_State* L, Refusal refusal) {
 }
 
 // An authoring function of a Dlg and a node: the node reference is resolved, which loads the Dlg.
-template <Refusal R, ArgRead... Reads> int luaRefusedNodeEdit(lua_State* L) {
+template <Refusal R> int luaRefusedNodeEdit(lua_State* L) {
     lua_checkstack(L, 2);
     const ObjectArgs args(L);
-    ReadArgs<Reads...>(L, kFirstArgAfterNode);
     return Refuse(L, R);
 }
 
@@ -120,11 +91,9 @@ template <Refusal R, ArgRead... Reads> int luaRefusedNodeEdit(lua_State* L) {
 int luaDlgAddNode(lua_State* L) {
     lua_checkstack(L, 2);
     const Handle<Dlg> dlg = ScriptArgToDlg(L, 1);
-    ReadArgs<ArgRead::eText, ArgRead::eText, ArgRead::eText>(L, kFirstArgAfterDlg);
     return Refuse(L, Refusal::eNil);
 }
 
-using enum ArgRead;
 using enum Refusal;
 
 } // namespace
@@ -132,18 +101,18 @@ using enum Refusal;
 CV_SCRIPT_FUNCTION(Dlg, DlgGetObjUserPropsValue, &luaDlgGetObjUserPropsValue);
 CV_SCRIPT_FUNCTION(Dlg, DlgUserPropIsLocal, &luaDlgUserPropIsLocal);
 CV_SCRIPT_FUNCTION(Dlg, DlgSetObjUserPropsValue, &luaDlgSetObjUserPropsValue);
-// The authoring functions: what each reads after its Dlg (and node), and its answer.
+// The authoring functions and their fixed answers.
 CV_SCRIPT_FUNCTION(Dlg, DlgAddNode, &luaDlgAddNode);
-CV_SCRIPT_FUNCTION(Dlg, DlgInsertNode, (&luaRefusedNodeEdit<eNil, eText>));
-CV_SCRIPT_FUNCTION(Dlg, DlgTextNodeSetText, (&luaRefusedNodeEdit<eNil, eText>));
-CV_SCRIPT_FUNCTION(Dlg, DlgSetJumpData, (&luaRefusedNodeEdit<eFalse, eText, eText>));
-CV_SCRIPT_FUNCTION(Dlg, DlgSetChore, (&luaRefusedNodeEdit<eFalse, eText>));
-CV_SCRIPT_FUNCTION(Dlg, DlgSetBoolRuleCondition, (&luaRefusedNodeEdit<eFalse, eText, eText, eBool>));
-CV_SCRIPT_FUNCTION(Dlg, DlgNodeSetBoolRuleVisibility, (&luaRefusedNodeEdit<eFalse, eText, eText, eBool>));
-CV_SCRIPT_FUNCTION(Dlg, DlgNodeSetIntRuleVisibility, (&luaRefusedNodeEdit<eFalse, eText, eText, eInteger>));
-CV_SCRIPT_FUNCTION(Dlg, DlgNodeSetFloatRuleVisibility, (&luaRefusedNodeEdit<eFalse, eText, eText, eNumber>));
-CV_SCRIPT_FUNCTION(Dlg, DlgSetNodeName, (&luaRefusedNodeEdit<eFalse, eText>));
-CV_SCRIPT_FUNCTION(Dlg, DlgSetScriptText, (&luaRefusedNodeEdit<eFalse, eText>));
-CV_SCRIPT_FUNCTION(Dlg, DlgAddExchangeText, (&luaRefusedNodeEdit<eFalse, eText, eText>));
-CV_SCRIPT_FUNCTION(Dlg, DlgSetTimeCondition, (&luaRefusedNodeEdit<eFalse, eNumber>));
-CV_SCRIPT_FUNCTION(Dlg, DlgSetSequenceNodeData, (&luaRefusedNodeEdit<eFalse, eText, eText>));
+CV_SCRIPT_FUNCTION(Dlg, DlgInsertNode, &luaRefusedNodeEdit<eNil>);
+CV_SCRIPT_FUNCTION(Dlg, DlgTextNodeSetText, &luaRefusedNodeEdit<eNil>);
+CV_SCRIPT_FUNCTION(Dlg, DlgSetJumpData, &luaRefusedNodeEdit<eFalse>);
+CV_SCRIPT_FUNCTION(Dlg, DlgSetChore, &luaRefusedNodeEdit<eFalse>);
+CV_SCRIPT_FUNCTION(Dlg, DlgSetBoolRuleCondition, &luaRefusedNodeEdit<eFalse>);
+CV_SCRIPT_FUNCTION(Dlg, DlgNodeSetBoolRuleVisibility, &luaRefusedNodeEdit<eFalse>);
+CV_SCRIPT_FUNCTION(Dlg, DlgNodeSetIntRuleVisibility, &luaRefusedNodeEdit<eFalse>);
+CV_SCRIPT_FUNCTION(Dlg, DlgNodeSetFloatRuleVisibility, &luaRefusedNodeEdit<eFalse>);
+CV_SCRIPT_FUNCTION(Dlg, DlgSetNodeName, &luaRefusedNodeEdit<eFalse>);
+CV_SCRIPT_FUNCTION(Dlg, DlgSetScriptText, &luaRefusedNodeEdit<eFalse>);
+CV_SCRIPT_FUNCTION(Dlg, DlgAddExchangeText, &luaRefusedNodeEdit<eFalse>);
+CV_SCRIPT_FUNCTION(Dlg, DlgSetTimeCondition, &luaRefusedNodeEdit<eFalse>);
+CV_SCRIPT_FUNCTION(Dlg, DlgSetSequenceNodeData, &luaRefusedNodeEdit<eFalse>);
