@@ -211,14 +211,13 @@ TEST_F(StyleModuleTest, ChoreDrivingAnIdleKeyIsTracked) {
     Agent* const hero = Hero(false);
     StyleModule* const style = StyleModule::Find(*hero);
     ASSERT_NE(style, nullptr);
-    Animation cue;
-    cue.mName = Symbol("calm_cue");
-    cue.mLength = 1.0f;
     auto* const idle = new KeyframedValue<String>;
     idle->mName = Symbol("Style Idle");
     idle->mFlags |= kValueTargetsStyleKey;
     idle->AddSample(0.0f, String("Calm"), eTangentStepped);
-    idle->AddSample(1.0f, String("Calm"), eTangentStepped);
+    Animation cue;
+    cue.mName = Symbol("calm_cue");
+    cue.mLength = 1.0f;
     cue.AddValue(idle);
     WriteFile(GameFolder::ePack, "calm_cue.anm", BehaveResourceBytes(&cue, GetMetaClassDescription<Animation>()));
     Chore chore;
