@@ -184,13 +184,10 @@ TEST_F(CompressedSkeletonPoseKeysTest, AValueWithoutABlockIsSavedAsNoKeys) {
     ASSERT_FALSE(static_cast<CompressedSkeletonPoseKeys*>(loaded.GetValue(0))->GetBlock().IsOpen());
     const uint64_t before = ConsoleBase::Get().GetTotalLines();
     Animation saved;
-    ASSERT_TRUE(animtest::ReadAnimation(animtest::WriteAnimation(loaded), saved));
-    ASSERT_EQ(saved.GetValueCount(), 1);
-    ASSERT_EQ(saved.GetValue(0)->GetMetaClassDescription(),
-              GetMetaClassDescription<CompressedSkeletonPoseKeys>());
-    const auto& keys = *static_cast<CompressedSkeletonPoseKeys*>(saved.GetValue(0));
-    EXPECT_FALSE(keys.GetBlock().IsOpen());
-    EXPECT_EQ(keys.GetBlockSize(), 0u);
+    const auto* const keys = animtest::SavedSoleValue<CompressedSkeletonPoseKeys>(loaded, saved);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_FALSE(keys->GetBlock().IsOpen());
+    EXPECT_EQ(keys->GetBlockSize(), 0u);
     EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(before), 0u);
 }
 
