@@ -300,6 +300,41 @@ TEST_F(SaveGameTest, WhichSetsAreSaved) {
     EXPECT_TRUE(open);
 }
 
+// The visibility rule passes over only a set whose one key of its own is its visibility: a set whose one
+// key is another, while the visibility it inherits matches its start, is saved and its key comes back.
+TEST_F(SaveGameTest, OneKeyBesideAnInheritedVisibilityIsSaved) {
+    const Handle<PropertySet> scene = MakeSet("scene_agent.prop");
+    scene.GetObject()->SetKeyValue(kSceneKeyStartVisibility, true);
+    scene.GetObject()->SetKeyValue(kAgentKeyRuntimeVisible, true);
+    struct Case {
+        const char* name;
+        const char* key;
+        bool value;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"lamp_runtime.prop", "Lit", false, true},
+        {"shown_runtime.prop", "Runtime: Visible", true, false},
+        {"hidden_runtime.prop", "Runtime: Visible", false, true},
+    };
+    for (const Case& c : cases) {
+        PropertySet* const set = GetOrCreatePropertySet(String(c.name)).GetObject();
+        ASSERT_NE(set, nullptr) << c.name;
+        set->AddParent(scene);
+        set->SetKeyValue(Symbol(c.key), c.value);
+    }
+    const SaveGame record = SaveGame::Collect();
+    for (const Case& c : cases)
+        EXPECT_EQ(record.mRuntimePropNames.count(String(c.name)), c.saved ? 1u : 0u) << c.name;
+
+    ASSERT_TRUE(SaveGame::Save(String("lamp")));
+    ASSERT_TRUE(LoadNow("lamp"));
+    bool lit = true;
+    EXPECT_TRUE(GetOrCreatePropertySet(String("lamp_runtime.prop")).GetObject()->GetKeyValue(Symbol("Lit"), lit,
+                                                                                             false));
+    EXPECT_FALSE(lit);
+}
+
 // The further sets a record names (a save of this engine names none) are merged into the sets of those
 // names: their other keys stay, the stored ones are taken; the keys of a named set that is nowhere to be
 // had are dropped without a word, and the load goes on.
