@@ -297,7 +297,8 @@ TEST_F(TextPagesTest, NoFontStillCountsLines) {
         std::vector<String> lines;
         EXPECT_EQ(mpText->SplitLines(&lines, String(c.text)), static_cast<int32_t>(c.lines.size())) << c.text;
         EXPECT_EQ(lines, c.lines) << c.text;
-        EXPECT_EQ(mpText->SplitLines(nullptr, String(c.text)), static_cast<int32_t>(c.lines.size())) << c.text;
+        EXPECT_EQ(mpText->SplitLines(nullptr, String(c.text)), static_cast<int32_t>(c.lines.size()))
+            << c.text;
     }
     FontLoads() = true;
 }
