@@ -158,6 +158,43 @@ TEST_F(AgentFunctionsTest, DuplicateWithAttachmentsTakesTheFirstFreeNumber) {
     EXPECT_EQ(hat->GetNode()->GetParent(), a->GetNode());
 }
 
+// A set-up callback that deletes agents while the copies are made. The source gone once its copy exists:
+// the duplication stops and answers nil, and the copy made stays. An attached agent gone before its turn:
+// there is nothing more to copy, and the copy answers with what was copied.
+TEST_F(AgentFunctionsTest, DuplicateWhoseSourceASetUpCallbackDeletes) {
+    Agent* const a = MakeAgent("a");
+    Agent* const hat = MakeAgent("hat");
+    Agent* const cane = MakeAgent("cane");
+    hat->GetNode()->AttachTo(a->GetNode(), true);
+    cane->GetNode()->AttachTo(a->GetNode(), true);
+    Run("EngineAddOnAgentSetupCallback(function(agent)\n"
+        "  local name = AgentGetName(agent)\n"
+        "  if name == 'b' then SceneDeleteAgent('street', 'a') end\n"
+        "  if name == 'hat1' then SceneDeleteAgent('street', 'cane') end\n"
+        "  if name == 'cane1' then SceneDeleteAgent('street', 'hat') end\n"
+        "end)");
+    TakeLines();
+    EXPECT_EQ(Run("return AgentDuplicate('b', 'a', true)"), "nil");
+    EXPECT_GE(ScriptErrors(), 1u);
+    EXPECT_EQ(Agent::FindAgent(Symbol("a")), nullptr);
+    EXPECT_NE(Agent::FindAgent(Symbol("b")), nullptr);
+
+    Agent* const d = MakeAgent("d");
+    Agent* const hat2 = Agent::FindAgent(Symbol("hat"));
+    ASSERT_NE(hat2, nullptr);
+    Agent* const cane2 = MakeAgent("cane");
+    hat2->GetNode()->AttachTo(d->GetNode(), true);
+    cane2->GetNode()->AttachTo(d->GetNode(), true);
+    // Whichever attachment is copied first deletes the other one.
+    EXPECT_EQ(Run("return AgentGetName(AgentDuplicate('e', 'd', true))"), "e");
+    const bool hatFirst = Agent::FindAgent(Symbol("hat1")) != nullptr;
+    Agent* const copied = Agent::FindAgent(Symbol(hatFirst ? "hat1" : "cane1"));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetNode()->GetParent(), Agent::FindAgent(Symbol("e"))->GetNode());
+    EXPECT_EQ(Agent::FindAgent(Symbol(hatFirst ? "cane" : "hat")), nullptr);
+    EXPECT_EQ(Agent::FindAgent(Symbol(hatFirst ? "cane1" : "hat1")), nullptr);
+}
+
 TEST_F(AgentFunctionsTest, DuplicateAloneAtTheSourcesWorldPosition) {
     Agent* const a = MakeAgent("a");
     a->GetNode()->SetWorldPosition(Vector3(0.0f, 2.0f, 0.0f));
