@@ -159,7 +159,8 @@ void DlgNodeInstanceChorePlayer::CheckCrossfade() {
         return;
     mCrossfadeTime = 0.0f;
     SetState(eDlgNodeState_Finished);
-    mpController->SetPriority(mpController->GetPriority() + 1);
+    // A node stored at the largest priority keeps it.
+    mpController->SetPriority(DlgCountOneMore(mpController->GetPriority()));
     mpController->FadeOut(mpController->GetLength() - mpController->GetTime(),
                           PlaybackController::eFadeCurve_Linear);
 }

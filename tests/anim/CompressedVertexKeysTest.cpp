@@ -245,12 +245,9 @@ TEST_F(CompressedVertexKeysTest, ASavedAnimationReadsBackWithoutItsKeys) {
     ASSERT_EQ(static_cast<CompressedVertexPositionKeys*>(loaded.GetValue(0))->GetKeyCount(), 3);
     const uint64_t before = ConsoleBase::Get().GetTotalLines();
     Animation saved;
-    ASSERT_TRUE(animtest::ReadAnimation(animtest::WriteAnimation(loaded), saved));
-    ASSERT_EQ(saved.GetValueCount(), 1);
-    ASSERT_EQ(saved.GetValue(0)->GetMetaClassDescription(),
-              GetMetaClassDescription<CompressedVertexPositionKeys>());
-    const auto& keys = *static_cast<CompressedVertexPositionKeys*>(saved.GetValue(0));
-    EXPECT_EQ(keys.GetKeyCount(), 0);
-    EXPECT_EQ(keys.GetVertexCount(), 0);
+    const auto* const keys = animtest::SavedSoleValue<CompressedVertexPositionKeys>(loaded, saved);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->GetKeyCount(), 0);
+    EXPECT_EQ(keys->GetVertexCount(), 0);
     EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(before), 0u);
 }

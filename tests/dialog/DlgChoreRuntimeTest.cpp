@@ -120,6 +120,21 @@ TEST_F(DlgChoreRun, CrossfadeEndsTheNodeAtTheLastKey) {
     EXPECT_FALSE(controller->HasFlags(PlaybackController::eCtrl_Finished));
 }
 
+// A node stored with the largest 32-bit priority (a damaged file) keeps it when the crossfade raises the
+// fading chore one up, instead of overflowing.
+TEST_F(DlgChoreRun, CrossfadeAtTheTopPriorityStaysThere) {
+    constexpr int32_t kTop = 2147483647;
+    DlgNodeChore* const node = AddNode(AddChore("top.chore", 4.0f), kTop);
+    AddCrossfade({1.0f});
+    const Ptr<DlgNodeInstanceChore> instance = Make(*node);
+    EXPECT_EQ(instance->Update(), 2);
+    const Ptr<PlaybackController> controller(instance->GetController());
+    Frames(3, 0.5f); // the start frame does not advance
+    EXPECT_EQ(instance->Update(), 3);
+    EXPECT_EQ(controller->GetPriority(), kTop);
+    EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_FadingOut));
+}
+
 // A last key at 0 (or no track) never fires: the node waits for the chore to finish.
 TEST_F(DlgChoreRun, CrossfadeAtZeroNeverFires) {
     DlgNodeChore* const node = AddNode(AddChore("short.chore", 1.0f));
