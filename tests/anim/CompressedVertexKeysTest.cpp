@@ -14,6 +14,7 @@
 #include "foundation/Console.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "tests/anim/AnimationBytes.h"
+#include "tests/anim/CompressedStreamBytes.h"
 #include "tests/anim/CompressedStreamKeysBytes.h"
 #include "tests/anim/PhonemeVertexKeysBytes.h"
 
@@ -258,27 +259,18 @@ TEST_F(CompressedVertexKeysTest, WritingPutsTheCountsWithoutKeys) {
     stream_keys::Loaded<CompressedVertexPositionKeys> v(
         VertexKeysForm(SharedPositions(), 3, 3, FrameTimes(3)));
     ASSERT_TRUE(v.mbRead);
-    std::vector<uint8_t> file;
-    {
-        MetaStream s;
-        ASSERT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("w.bin", &file),
-                                    MetaStream::eMetaStream_Write));
-        AnimationSerializeContext context;
-        context.mpStream = &s;
+    const std::vector<uint8_t> file = stream_bytes::WrittenFile([&](AnimationSerializeContext& context) {
         EXPECT_EQ(v.mValue.Serialize(context, 0), eMetaOp_Succeed);
-        s.Close();
-    }
-    EXPECT_EQ(file, stream_keys::File({0x00, 0x00, 0x03, 0x00, 0x03, 0x00, 0x00}));
+    });
+    EXPECT_EQ(file, stream_bytes::StreamFile({0x00, 0x00, 0x03, 0x00, 0x03, 0x00, 0x00}));
 }
 
 // No key bytes and no key times read as no keys whatever counts stand beside them (the saved form, ours
 // and other writers'), without a console line or any of the value buffer.
 TEST_F(CompressedVertexKeysTest, TheSavedFormReadsAsNoKeys) {
     const std::vector<std::vector<uint8_t>> forms = {
-        {0x00, 0x00, 0x03, 0x00, 0x03, 0x00, 0x00},
-        {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00},
-        {0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00},
-        {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+        {0x00, 0x00, 0x03, 0x00, 0x03, 0x00, 0x00}, {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00},
+        {0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00}, {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
     };
     for (size_t i = 0; i < forms.size(); ++i) {
