@@ -135,6 +135,29 @@ TEST_F(AgentFunctionsTest, CreateFailuresAnswerNilAndReport) {
     EXPECT_TRUE(Agent::FindAgent(Symbol("lamp"))->IsHidden());
 }
 
+// A name that an agent of the scene has already: nothing is made, and the agent's record keeps its start
+// transform, its class set and its not being transient (it would otherwise go when its scene closes).
+TEST_F(AgentFunctionsTest, CreateUnderATakenNameLeavesTheAgentsRecord) {
+    Agent* const door = mpStreet->CreateAgent(String("door"), MakeSet("door.prop"), Vector3(1.0f, 0.0f, 0.0f),
+                                              Quaternion(), false);
+    ASSERT_NE(door, nullptr);
+    TakeLines();
+    EXPECT_EQ(Run("return AgentGetName(AgentCreate('door', 'hero.prop', {x = 5, y = 0, z = 0}))"), "door");
+    EXPECT_EQ(Agent::FindAgent(Symbol("door")), door);
+    Scene::AgentInfo* const info = mpStreet->FindAgentInfo(Symbol("door"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->IsTransient());
+    Vector3 start;
+    ASSERT_TRUE(info->mAgentSceneProps.GetKeyValue(kSceneKeyStartPosition, start, false));
+    EXPECT_EQ(start.x, 1.0f);
+    DCArray<Handle<PropertySet>> parents;
+    info->mAgentSceneProps.GetParents(parents, false);
+    ASSERT_EQ(parents.GetSize(), 1);
+    EXPECT_EQ(parents[0].GetObjectName(), String("door.prop"));
+    mpStreet->Remove();
+    EXPECT_NE(mpStreet->FindAgentInfo(Symbol("door")), nullptr) << "a record that is not transient stays";
+}
+
 TEST_F(AgentFunctionsTest, CreateWithoutAnOpenSceneFails) {
     Scene::RemoveAll();
     TakeLines();
