@@ -329,9 +329,10 @@ TEST_F(SaveGameTest, OneKeyBesideAnInheritedVisibilityIsSaved) {
 
     ASSERT_TRUE(SaveGame::Save(String("lamp")));
     ASSERT_TRUE(LoadNow("lamp"));
+    PropertySet* const lamp = GetOrCreatePropertySet(String("lamp_runtime.prop")).GetObject();
+    ASSERT_NE(lamp, nullptr);
     bool lit = true;
-    EXPECT_TRUE(GetOrCreatePropertySet(String("lamp_runtime.prop")).GetObject()->GetKeyValue(Symbol("Lit"), lit,
-                                                                                             false));
+    EXPECT_TRUE(lamp->GetKeyValue(Symbol("Lit"), lit, false));
     EXPECT_FALSE(lit);
 }
 
