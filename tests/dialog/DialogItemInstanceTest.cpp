@@ -285,6 +285,46 @@ TEST_F(DialogItemPlay, AnExchangeWithAChorePlaysItAtTheExchangePriority) {
     EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"item end " + i, "end " + i}));
 }
 
+// A script that kills the exchange chore mid-line (ControllerKill) ends the exchange at once; the item and
+// its run end at the next update.
+TEST_F(DialogItemPlay, AKilledExchangeChoreEndsTheExchangeAtOnce) {
+    AddSpokenChore("say.chore", 2.0f);
+    MakeItem(Mode::eSequentialLooping, 0);
+    AddExchange(*mpItem, {1}, "say.chore");
+    const int32_t id = Run("talk");
+    Frame(2);
+    DialogItemInstance* const playing = Instance(id)->GetSoloItemInstance();
+    ASSERT_NE(playing, nullptr);
+    ASSERT_NE(playing->GetPlaybackController(), nullptr);
+    TakeHeard();
+    playing->GetPlaybackController()->Kill();
+    const std::string i = std::to_string(id);
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"exchange end " + i}));
+    EXPECT_EQ(playing->GetPlaybackController(), nullptr);
+    Frame();
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"item end " + i, "end " + i}));
+    EXPECT_EQ(Instance(id), nullptr);
+}
+
+// The speaking agent destroyed mid-line does not cut the exchange short or leave it hanging: the chore
+// plays out its two seconds and then ends the exchange, the item and the run once each.
+TEST_F(DialogItemPlay, TheSpeakerGoneMidLineLetsTheExchangeEndOnTime) {
+    AddSpokenChore("say.chore", 2.0f);
+    MakeItem(Mode::eSequentialLooping, 0);
+    AddExchange(*mpItem, {1}, "say.chore");
+    const int32_t id = Run("talk");
+    Frame(2);
+    TakeHeard();
+    mpHero.reset();
+    Frame(10);
+    EXPECT_TRUE(TakeHeard().empty());
+    ASSERT_NE(Instance(id), nullptr);
+    // The remaining 0.8 s and the frames that end the item and the run.
+    EXPECT_LE(FramesUntilGone(id), kFramesOfALine + 2);
+    const std::string i = std::to_string(id);
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"exchange end " + i, "item end " + i, "end " + i}));
+}
+
 // An advance request ends the subtitle of the line the item's chore is speaking at the item's next
 // update; the exchange itself goes on until its chore ends.
 TEST_F(DialogItemPlay, AdvancingTheLineEndsItsSubtitleOnly) {
