@@ -168,8 +168,14 @@ bool ChoreAgentInst::BindValue(AnimationValueInterfaceBase* value, PlaybackContr
         manager->mpAgent = agent;
         manager->mpControllers.insert(Ptr<PlaybackController>(controller));
     }
-    if (value->GetKind() != eValueKind_AbsoluteNode)
-        return BindAnimatedValue(*agent, controller, value, eAnimTarget_All, resource);
+    if (value->GetKind() != eValueKind_AbsoluteNode) {
+        const bool bound = BindAnimatedValue(*agent, controller, value, eAnimTarget_All, resource);
+        // A value that drives one of the agent's style keys tells its style, as an animation applied
+        // through the agent's manager does: that is how a chore turns the agent's style idles on.
+        if (value->HasFlags(kValueTargetsStyleKey) && gAnimationStyleHooks.OnAnimatedKey)
+            gAnimationStyleHooks.OnAnimatedKey(*agent, controller, value);
+        return bound;
+    }
     if (resource && (resource->mFlags & kChoreResourceSkipsAbsoluteNode))
         return false;
     Mover* const mover = Mover::Get(*agent, true);

@@ -13,6 +13,7 @@
 #include "dialog/DlgNodeExchange.h"
 #include "foundation/Console.h"
 #include "foundation/Map.h"
+#include "foundation/ScalarMath.h"
 
 namespace {
 
@@ -158,7 +159,8 @@ void DlgNodeInstanceChorePlayer::CheckCrossfade() {
         return;
     mCrossfadeTime = 0.0f;
     SetState(eDlgNodeState_Finished);
-    mpController->SetPriority(mpController->GetPriority() + 1);
+    // A node stored at the largest priority keeps it.
+    mpController->SetPriority(DlgCountOneMore(mpController->GetPriority()));
     mpController->FadeOut(mpController->GetLength() - mpController->GetTime(),
                           PlaybackController::eFadeCurve_Linear);
 }
@@ -249,7 +251,9 @@ int32_t DlgNodeInstanceExchange::Update() {
         if (!node)
             return GetState();
         if (Chore* const own = node->mhChore.GetObject()) {
-            StartController(*own, static_cast<int32_t>(node->mPriority), &GetExchangeChoreAgentRemap());
+            // The stored priority comes from the file: one past the integer range truncates as the
+            // processor does, to the most negative priority, instead of being undefined.
+            StartController(*own, TruncateToInt32(node->mPriority), &GetExchangeChoreAgentRemap());
         } else {
             const Handle<Chore> generated = BuildExchangeChore();
             if (Chore* const chore = generated.GetObject()) {

@@ -106,6 +106,7 @@ DlgCondition* DlgConditionSet::FindCondition(const DlgObjID& id) const {
 
 template <> struct MetaTypeTable<DlgCondition> {
     static constexpr const char* kName = "class DlgCondition";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &DlgAbstractFunctions<DlgCondition, DlgObjIDOwner>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {

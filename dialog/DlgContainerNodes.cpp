@@ -65,6 +65,7 @@ DlgNodeParallel::DlgNodeParallel(const DlgNodeParallel& other)
 
 template <> struct MetaTypeTable<DlgConditionalCase> {
     static constexpr const char* kName = "class DlgConditionalCase";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgConditionalCase>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgConditionalCase, DlgChild>("Baseclass_DlgChild")};
@@ -84,6 +85,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgChildSetConditional
 
 template <> struct MetaTypeTable<DlgNodeConditional> {
     static constexpr const char* kName = "class DlgNodeConditional";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeConditional>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeConditional, DlgNode>("Baseclass_DlgNode"),
@@ -96,6 +98,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeConditional>() 
 
 template <> struct MetaTypeTable<Element> {
     static constexpr const char* kName = "class DlgNodeSequence::Element";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<Element>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<Element, DlgChild>("Baseclass_DlgChild"),
@@ -118,6 +121,7 @@ template <> MetaClassDescription* GetMetaClassDescription<SequenceSet>() {
 
 template <> struct MetaTypeTable<DlgNodeSequence> {
     static constexpr const char* kName = "class DlgNodeSequence";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeSequence>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeSequence, DlgNode>("Baseclass_DlgNode"),
@@ -133,6 +137,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeSequence>() {
 
 template <> struct MetaTypeTable<PElement> {
     static constexpr const char* kName = "class DlgNodeParallel::PElement";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<PElement>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {MetaBaseClass<PElement, DlgChild>("Baseclass_DlgChild")};
 };
@@ -151,6 +156,7 @@ template <> MetaClassDescription* GetMetaClassDescription<ParallelSet>() {
 
 template <> struct MetaTypeTable<DlgNodeParallel> {
     static constexpr const char* kName = "class DlgNodeParallel";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeParallel>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeParallel, DlgNode>("Baseclass_DlgNode"),

@@ -211,8 +211,10 @@ DlgExecutionCountMap* DlgContext::GetExecutionCountMap() {
 }
 
 void DlgContext::IncrementExecutionCount(const DlgObjID& id) {
-    if (DlgExecutionCountMap* const counts = GetExecutionCountMap())
-        ++(*counts)[id];
+    if (DlgExecutionCountMap* const counts = GetExecutionCountMap()) {
+        int32_t& count = (*counts)[id];
+        count = DlgCountOneMore(count);
+    }
 }
 
 int32_t DlgContext::GetExecutionCount(const DlgObjID& id) {

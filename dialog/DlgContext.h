@@ -33,6 +33,12 @@ inline constexpr const char* kDlgKey_PostExitScriptCalls = "post_exit_script_cal
 // The node budget's value while no budget is set.
 inline constexpr int32_t kDlgNodeCountUnlimited = -999;
 
+// One more of a count or priority that stored data gave (a save game or a file may carry any value): at
+// the largest 32-bit value it stays there instead of overflowing.
+inline int32_t DlgCountOneMore(int32_t count) {
+    return count < INT32_MAX ? count + 1 : count;
+}
+
 // The command list as it was (or that there was none), for a run that must leave it unchanged.
 class DlgCommandSnapshot {
 public:

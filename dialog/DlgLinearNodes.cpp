@@ -51,6 +51,7 @@ MetaClassDescription* DlgNodeWait::GetMetaClassDescription() {
 
 template <> struct MetaTypeTable<DlgNodeCancelChoices> {
     static constexpr const char* kName = "class DlgNodeCancelChoices";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeCancelChoices>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeCancelChoices, DlgNode>("Baseclass_DlgNode"),
@@ -63,6 +64,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeCancelChoices>(
 
 template <> struct MetaTypeTable<DlgNodeChore> {
     static constexpr const char* kName = "class DlgNodeChore";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeChore>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, DlgMemberwiseSerialize}};
     static constexpr MetaMemberEntry kMembers[] = {
@@ -78,6 +80,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeChore>() {
 
 template <> struct MetaTypeTable<DlgNodeExit> {
     static constexpr const char* kName = "class DlgNodeExit";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeExit>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {MetaBaseClass<DlgNodeExit, DlgNode>("Baseclass_DlgNode")};
 };
@@ -87,6 +90,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeExit>() {
 
 template <> struct MetaTypeTable<DlgNodeIdle> {
     static constexpr const char* kName = "class DlgNodeIdle";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeIdle>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeIdle, DlgNode>("Baseclass_DlgNode"),
@@ -105,6 +109,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeIdle>() {
 
 template <> struct MetaTypeTable<DlgNodeJump> {
     static constexpr const char* kName = "class DlgNodeJump";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeJump>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeJump, DlgNode>("Baseclass_DlgNode"),
@@ -123,6 +128,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeJump>() {
 
 template <> struct MetaTypeTable<DlgNodeLogic> {
     static constexpr const char* kName = "class DlgNodeLogic";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeLogic>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeLogic, DlgNode>("Baseclass_DlgNode"),
@@ -135,6 +141,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeLogic>() {
 
 template <> struct MetaTypeTable<DlgNodeNotes> {
     static constexpr const char* kName = "class DlgNodeNotes";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeNotes>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeNotes, DlgNode>("Baseclass_DlgNode"),
@@ -147,6 +154,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeNotes>() {
 
 template <> struct MetaTypeTable<DlgNodeScript> {
     static constexpr const char* kName = "class DlgNodeScript";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeScript>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeScript, DlgNode>("Baseclass_DlgNode"),
@@ -161,6 +169,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeScript>() {
 
 template <> struct MetaTypeTable<DlgNodeStart> {
     static constexpr const char* kName = "class DlgNodeStart";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeStart>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeStart, DlgNode>("Baseclass_DlgNode"),
@@ -173,6 +182,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeStart>() {
 
 template <> struct MetaTypeTable<DlgNodeText> {
     static constexpr const char* kName = "class DlgNodeText";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeText>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeText, DlgNode>("Baseclass_DlgNode"),
@@ -185,6 +195,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeText>() {
 
 template <> struct MetaTypeTable<DlgNodeWait> {
     static constexpr const char* kName = "class DlgNodeWait";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeWait>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeWait, DlgNode>("Baseclass_DlgNode"),
@@ -197,6 +208,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeWait>() {
 
 template <> struct MetaTypeTable<DlgNodeMarker> {
     static constexpr const char* kName = "class DlgNodeMarker";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeMarker>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeMarker, DlgNode>("Baseclass_DlgNode")};

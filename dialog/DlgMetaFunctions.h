@@ -6,6 +6,11 @@
 
 #include "object/MetaObjectFunctions.h"
 
+// The kind flag of the descriptions of every node kind, every child kind and the abstract condition (the
+// concrete conditions and the child sets carry none). Alone it tells those classes apart; nothing in the
+// engine reads it.
+inline constexpr uint32_t kDlgClassKindFlag = 0x8;
+
 // Operation 20 of the node base and of kinds that register their own: the member-wise default, answered
 // as success or failure.
 int DlgMemberwiseSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* ud);

@@ -61,6 +61,7 @@ DlgChoicesChildPost* DlgNodeChoices::GetPostChoice() const {
 
 template <> struct MetaTypeTable<DlgChoice> {
     static constexpr const char* kName = "class DlgChoice";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgChoice>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgChoice, DlgChild>("Baseclass_DlgChild"),
@@ -73,6 +74,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgChoice>() {
 
 template <> struct MetaTypeTable<DlgChoicesChildPre> {
     static constexpr const char* kName = "class DlgChoicesChildPre";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgChoicesChildPre>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgChoicesChildPre, DlgChild>("Baseclass_DlgChild")};
@@ -83,6 +85,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgChoicesChildPre>() 
 
 template <> struct MetaTypeTable<DlgChoicesChildPost> {
     static constexpr const char* kName = "class DlgChoicesChildPost";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgChoicesChildPost>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgChoicesChildPost, DlgChild>("Baseclass_DlgChild")};
@@ -120,6 +123,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgChildSetChoicesChil
 
 template <> struct MetaTypeTable<DlgNodeChoices> {
     static constexpr const char* kName = "class DlgNodeChoices";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeChoices>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeChoices, DlgNode>("Baseclass_DlgNode"),

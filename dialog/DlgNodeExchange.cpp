@@ -161,6 +161,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNodeExchange::Entry
 
 template <> struct MetaTypeTable<DlgNodeExchange> {
     static constexpr const char* kName = "class DlgNodeExchange";
+    static constexpr uint32_t kFlags = kDlgClassKindFlag;
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &DlgConcreteFunctions<DlgNodeExchange, DlgObjIDOwner>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, ExchangeSerialize},

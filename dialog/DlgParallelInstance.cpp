@@ -78,6 +78,10 @@ int32_t DlgNodeInstanceParallel::Update() {
         if (mode == eDlgMode_Run || mode == eDlgMode_Text)
             DlgCountFirstExecution(*this);
         for (int i = 0; i < mElemInstances.GetSize(); ++i) {
+            // An element's chain may have stopped the run this node belongs to (a script calling DlgStop
+            // inside DlgRun): the later elements are not started, so nothing of theirs plays on.
+            if (GetState() == eDlgNodeState_Retired)
+                return GetState();
             const Ptr<ElemInstance> elem = mElemInstances[i];
             if (PElement* const element = elem->GetElement()) {
                 // The run's visitors see each element the node begins, as they see a sequence's.

@@ -347,7 +347,7 @@ bool DlgNodeInstanceSequence::ConsumeCurrentElemUse(bool markVisited) {
     }
     if (!moreUses && markVisited)
         elem->MarkVisited(element, elem.get());
-    ++mElemUsesInCycle;
+    mElemUsesInCycle = DlgCountOneMore(mElemUsesInCycle);
     return true;
 }
 
@@ -368,7 +368,7 @@ bool DlgNodeInstanceSequence::AdvanceToNextElement() {
             if (IsElemUsable(*mElemInstances[mCurElemIndex]))
                 return true;
         if (mElemUsesInCycle > 0)
-            ++mCompleteCycles;
+            mCompleteCycles = DlgCountOneMore(mCompleteCycles);
         if (node->mLifetimeMode == DlgNodeSequence::eSingleSequence) {
             mbFinished = true;
             mCurElemIndex = 0;

@@ -61,7 +61,9 @@ int GroupSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription*
     const int result = DefaultMetaOperation_Serialize(obj, desc, member, ud);
     Group& group = *static_cast<Group*>(obj);
     if (static_cast<MetaStream*>(ud)->IsRead() && group.mVer == Group::kOldCategoryVersion) {
-        group.mGroupCat += kOldCategoryOffset;
+        // Added as the processor adds 32-bit values: a damaged category near the top wraps round instead
+        // of overflowing undefined.
+        group.mGroupCat = int32_t(uint32_t(group.mGroupCat) + uint32_t(kOldCategoryOffset));
         group.mVer = Group::kCategoryVersion;
     }
     return result;

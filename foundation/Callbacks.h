@@ -96,10 +96,12 @@ public:
         return MetaTypeSeam<callback_detail::ArgType<Arg>>::Get();
     }
     CV_CALLBACK_FORWARD_CALLS
-    // A null value has nothing to pass: the target is not called.
-    void Call(const void* value1, MetaClassDescription*) override {
-        if (value1)
-            mpFunction(callback_detail::ArgFrom<Arg>(value1));
+    // A null value has nothing to pass, and a value described as another type than the argument's is
+    // not passed either (as for method callbacks): the target is not called.
+    void Call(const void* value1, MetaClassDescription* type) override {
+        if (!value1 || (type && type != GetArg1Type()))
+            return;
+        mpFunction(callback_detail::ArgFrom<Arg>(value1));
     }
 
     static void* operator new(std::size_t bytes) noexcept {

@@ -47,11 +47,13 @@ void CameraLayer::PushCamera(Camera* camera) {
 
 void CameraLayer::RemoveCamera(Camera* camera) {
     Camera* const active = mpScene ? mpScene->GetActiveCamera() : nullptr;
-    for (auto it = mCameras.begin(); it != mCameras.end(); ++it)
-        if (it->get() == camera) {
-            mCameras.erase(it);
-            break;
-        }
+    auto it = mCameras.begin();
+    while (it != mCameras.end() && it->get() != camera)
+        ++it;
+    // A camera the layer does not hold changes nothing, even when another layer makes it the active one.
+    if (it == mCameras.end())
+        return;
+    mCameras.erase(it);
     if (active && active == camera && mpScene)
         mpScene->UpdateActiveCamera();
 }

@@ -30,7 +30,8 @@ public:
     // Nothing for null or the top camera; otherwise the camera goes on top and the scene's active camera
     // is brought up to date.
     void PushCamera(Camera* camera);
-    // Erases the camera's first entry; the scene's active camera is updated when it was that camera.
+    // Erases the camera's first entry; the scene's active camera is updated when it was that camera. Nothing
+    // happens when the layer does not hold the camera.
     void RemoveCamera(Camera* camera);
     // Erases every entry of the camera, then updates the scene's active camera.
     void RemoveAllOf(Camera* camera);

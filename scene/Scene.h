@@ -154,8 +154,8 @@ public:
     AgentList& GetAgentList() { return mAgentList; }
     AgentInfo* FindAgentInfo(const Symbol& name);
     // The record of the name; a new one (default start keys, the base set as parent) appended when
-    // missing. For an existing record only a transient request changes anything: start position,
-    // rotation and "Scene: Transient" are written and the base set replaced.
+    // missing. For an existing record without agent only a transient request changes anything: start
+    // position, rotation and "Scene: Transient" are written and the base set replaced.
     AgentInfo* FindOrAddAgentInfo(const String& name, const Handle<PropertySet>& baseProps,
                                   const Vector3& position, const Quaternion& rotation, bool transient);
     // A record without agent at the origin ("SceneAddAgent").

@@ -78,7 +78,9 @@ Scene::AgentInfo* Scene::FindOrAddAgentInfo(const String& name, const Handle<Pro
                                             const Vector3& position, const Quaternion& rotation,
                                             bool transient) {
     if (AgentInfo* const found = FindAgentInfo(Symbol(name))) {
-        if (transient) {
+        // A record whose agent exists is left as it is: a creation under its name makes nothing, and must
+        // not make that agent transient (gone when the scene closes) nor change the set it is made from.
+        if (transient && !found->mpAgent) {
             found->mAgentSceneProps.SetKeyValue(kSceneKeyStartPosition, position);
             found->mAgentSceneProps.SetKeyValue(kSceneKeyStartQuaterion, rotation);
             found->mAgentSceneProps.SetKeyValue(kSceneKeyTransient, true);

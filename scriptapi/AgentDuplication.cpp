@@ -9,6 +9,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/Transform.h"
 #include "foundation/Vector.h"
+#include "foundation/WeakPointer.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
@@ -74,9 +75,13 @@ String AgentDuplicateTree(Agent& source, const String* name, bool withChildren) 
     if (classSet.IsEmpty() || NameIsTaken(copyName))
         return String();
     const Transform world = source.GetWorldTransform();
+    // Making an agent runs the scripts' set-up callbacks, which may delete any agent: the source, the copy
+    // or an attached agent. Each is checked again after every creation.
+    const WeakPtr<Agent> sourceAlive(&source);
     Agent* const copy = source.GetScene()->CreateAgent(copyName, classSet, world.mTrans, world.mRot, false);
-    if (!copy)
+    if (!copy || !sourceAlive)
         return String();
+    const WeakPtr<Agent> copyAlive(copy);
 
     PropertySet* const sourceScene = source.GetSceneProps().GetObject();
     PropertySet* const copyScene = copy->GetSceneProps().GetObject();
@@ -94,13 +99,16 @@ String AgentDuplicateTree(Agent& source, const String* name, bool withChildren) 
 
     if (withChildren) {
         // Listed first: each copy joins the source's node before it moves to the copy's.
-        DCArray<Agent*> attached;
+        DCArray<WeakPtr<Agent>> attached;
         for (Node* child = source.GetNode()->GetFirstChild(); child; child = child->GetNextSibling())
             if (child->GetAgent() && child->GetAgent() != &source)
-                attached.PushBack(child->GetAgent());
-        for (Agent* const agent : attached) {
-            const String childCopyName = AgentDuplicateTree(*agent, nullptr, true);
-            if (childCopyName.empty())
+                attached.PushBack(WeakPtr<Agent>(child->GetAgent()));
+        for (const WeakPtr<Agent>& agent : attached) {
+            // An attached agent deleted before its turn is no longer there to copy.
+            if (!agent)
+                continue;
+            const String childCopyName = AgentDuplicateTree(*agent.get(), nullptr, true);
+            if (childCopyName.empty() || !copyAlive)
                 return String();
             if (Agent* const childCopy = Agent::FindAgent(Symbol(childCopyName)))
                 childCopy->GetNode()->AttachTo(copy->GetNode(), true);

@@ -77,11 +77,11 @@ int luaIdleGetSlotDefaults(lua_State* L) {
     return 1;
 }
 
+// The priority is an integer: rounded to the nearest, 0 when it is missing or no number.
 int luaIdleSetSlotDefaultsBasePriority(lua_State* L) {
     IdleSlotDefaults* const defaults = ScriptArgToSlotDefaults(L, 1);
-    int32_t priority = 0;
-    if (defaults && ScriptArgToInt(L, 2, priority))
-        defaults->mBasePriority = priority;
+    if (defaults)
+        defaults->mBasePriority = ScriptArgToRoundedInt(L, 2);
     return ScriptReturnNothing(L);
 }
 

@@ -23,11 +23,10 @@ constexpr const char* kKeyTextColor = "Text Color";
 constexpr const char* kKeyTextBackgroundColor = "Text Background Color";
 constexpr const char* kKeyD3DMesh = "D3D Mesh";
 
-// The cursor the optional index argument names (cursor 0 below two arguments); reported when none.
+// The cursor the optional index argument names (cursor 0 below two arguments; an integer, rounded to the
+// nearest); reported when none.
 Cursor* CursorArg(lua_State* L) {
-    int32_t index = 0;
-    if (lua_gettop(L) >= 2 && !ScriptArgToInt(L, 2, index))
-        index = 0;
+    const int32_t index = lua_gettop(L) >= 2 ? ScriptArgToRoundedInt(L, 2) : 0;
     Cursor* const cursor = Cursor::Get(index);
     if (!cursor)
         ScriptFunctionFailed("there is no cursor of that index");

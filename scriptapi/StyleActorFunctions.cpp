@@ -21,9 +21,9 @@ int luaStyleIdleUsePersistentBehavior(lua_State* L) {
 }
 
 int luaStyleIdleSetPersistentBehavior(lua_State* L) {
-    const int32_t number = ScriptArgToWholeNumber(L, 1);
+    // An integer, rounded to the nearest; 0 or less means all five.
+    const int32_t number = ScriptArgToRoundedInt(L, 1);
     const bool on = lua_toboolean(L, 2) != 0;
-    // 0 or less means all five.
     StyleSwitches::SetPersistentIdleBehavior(on, number <= 0 ? -1 : number - 1);
     return ScriptReturnNothing(L);
 }

@@ -2,6 +2,7 @@
 // their fades, and removing groups once idle.
 #include "anim/behave/IdleManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,6 +19,11 @@ bool IsAbout(float time, float value) {
     return std::fabs(time - value) <= kTimeTolerance;
 }
 
+// Killed or ended: it plays no more, and its fade never completes.
+bool IsFinished(const PlaybackController* controller) {
+    return controller->HasFlags(PlaybackController::eCtrl_Finished);
+}
+
 int32_t CurveOf(int32_t style) {
     return style == eIdleTransition_Linear ? PlaybackController::eFadeCurve_Linear
                                            : PlaybackController::eFadeCurve_Smooth;
@@ -28,8 +34,9 @@ int32_t Known(int32_t style) {
     return style >= eIdleTransition_Immediate && style <= eIdleTransition_Ease ? style : eIdleTransition_Ease;
 }
 
+// A controller that someone else killed already (loading a save kills them all) is left as it is.
 void StopAndKill(PlaybackController* controller) {
-    if (!controller)
+    if (!controller || IsFinished(controller))
         return;
     controller->Stop();
     controller->Kill();
@@ -105,8 +112,23 @@ void PtrModifyRefCount(IdleInstance* instance, int delta) {
         delete instance;
 }
 
+// A killed idle counts for nothing: its fade can never complete, and it would keep the instance (and its
+// group) active for ever.
 bool IdleInstance::IsActive() const {
-    return mpCurrent || mIncoming.GetSize() > 0 || mOutgoing.GetSize() > 0;
+    const auto playing = [](const Ptr<PlaybackController>& c) { return c && !IsFinished(c.get()); };
+    return playing(mpCurrent) || std::any_of(mIncoming.begin(), mIncoming.end(), playing) ||
+           std::any_of(mOutgoing.begin(), mOutgoing.end(), playing);
+}
+
+void IdleInstance::DropFinished() {
+    if (mpCurrent && IsFinished(mpCurrent.get()))
+        mpCurrent = nullptr;
+    for (DCArray<Ptr<PlaybackController>>* list : {&mIncoming, &mOutgoing})
+        for (int i = list->GetSize() - 1; i >= 0; --i)
+            if (IsFinished((*list)[i].get())) {
+                (*list)[i]->GetFadeEndCallbacks().RemoveByTarget(this);
+                list->RemoveElement(i);
+            }
 }
 
 void IdleInstance::StopIncomingCallbacks() {
@@ -123,6 +145,7 @@ Ptr<PlaybackController> IdleInstance::StartController(Chore& chore) {
 }
 
 void IdleInstance::Play(const Handle<Chore>& chore, int32_t style, float time) {
+    DropFinished();
     Chore* const resource = chore.IsEmpty() ? nullptr : chore.GetObject();
     if (!resource) {
         Stop(style, time);
@@ -176,6 +199,7 @@ void IdleInstance::OnFadeInFinished(PlaybackController* controller) {
 }
 
 void IdleInstance::Stop(int32_t style, float time) {
+    DropFinished();
     if (style == eIdleTransition_Unset)
         style = ResolveStyle(&IdleSlotDefaults::mTransitionOutDefault);
     style = Known(style);

@@ -44,7 +44,7 @@ public:
     // Ends every idle: immediately (style 2, a time of 0 or a negative one) or by fading the current and
     // incoming idles out. A fade-out that its controller finishes at once counts as completed.
     void Stop(int32_t style, float time);
-    // A current idle, or any fading in or out.
+    // A current idle, or any fading in or out, that has not been killed.
     bool IsActive() const;
     // Fade-completion callbacks, bound to the instance on the controllers' fade-end lists.
     void OnFadeInFinished(PlaybackController* controller);
@@ -72,6 +72,8 @@ public:
 private:
     Ptr<PlaybackController> StartController(Chore& chore);
     void StopIncomingCallbacks();
+    // Idles killed by someone else leave the instance.
+    void DropFinished();
 
     Ptr<PlaybackController> mpCurrent;
     DCArray<Ptr<PlaybackController>> mIncoming;

@@ -245,12 +245,18 @@ void WalkAnimator::SetForward(AnimOrChore value) {
         ChoreAgentInst* const row =
             instance ? instance->FindAgentInstanceByName(mpAgent->GetName()) : nullptr;
         if (row && row->GetRow()) {
-            // The values the chore routes to this agent: its first animation resource.
+            // The values the chore routes to this agent: the first animation its row plays. A resource
+            // the row holds but does not play (disabled) routes nothing, and a name of another kind is
+            // not asked for as an animation, which would file it in the cache under the wrong kind.
+            MetaClassDescription* const animationType = GetMetaClassDescription<Animation>();
             for (int32_t i = 0; i < row->GetRow()->GetNumResources() && !mpForwardAnimation; ++i) {
                 const int32_t index = row->GetRow()->GetResource(i);
-                if (index < 0 || index >= chore->GetNumResources() || !chore->GetResource(index))
+                if (index < 0 || index >= chore->GetNumResources() || !chore->GetResource(index) ||
+                    !row->GetResourceController(index))
                     continue;
                 const String& name = chore->GetResource(index)->mResName;
+                if (MetaClassDescription::FindByExtension(name.GetExtension()) != animationType)
+                    continue;
                 const Handle<Animation> animation(name);
                 mpForwardAnimation = animation.GetObject();
             }

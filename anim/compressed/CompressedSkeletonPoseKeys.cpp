@@ -63,6 +63,12 @@ int CompressedSkeletonPoseKeys::Serialize(AnimationSerializeContext& context, in
     stream->Serialize(size);
     if (stream->IsWrite())
         return size == 0 || stream->WriteData(mpData, size) == size ? eMetaOp_Succeed : eMetaOp_Fail;
+    // An empty block holds no keys and takes nothing of the value buffer: the form a value without a
+    // block is saved in.
+    if (!stream->HasError() && size == 0) {
+        SetBlock(nullptr, 0);
+        return eMetaOp_Succeed;
+    }
     // A block that cannot be placed or read leaves the stream inside it: the stream fails, so that
     // nothing after it is read from the block's bytes.
     const uint64_t room = GetSampleBufferBytes(size);

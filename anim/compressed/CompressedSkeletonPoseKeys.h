@@ -18,8 +18,8 @@ public:
 
     // Reading: the block's size (4 bytes), then the block, placed in the animation's value buffer and
     // checked against its header (a damaged block leaves the value without keys, with one console line;
-    // a block the buffer has no room for, or cut short, fails the stream). Writing: the size and the
-    // block's bytes.
+    // a block the buffer has no room for, or cut short, fails the stream; size 0 is no keys and needs no
+    // buffer). Writing: the size and the block's bytes (size 0 for a value without a block).
     int Serialize(AnimationSerializeContext& context, int unused) override;
     // Points the value at a block the caller keeps alive; false (and no keys) when the block is damaged.
     bool SetBlock(const uint8_t* data, uint32_t size);

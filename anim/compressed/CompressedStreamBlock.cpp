@@ -29,6 +29,9 @@ bool SerializeCompressedStreamBlock(AnimationSerializeContext& context, const ui
     // Checked against what is left before anything is handed out.
     if (length > stream->GetRemaining())
         return (stream->SetError(), false);
+    // An empty stream takes nothing of the value buffer, so it needs none.
+    if (length == 0)
+        return true;
     auto* const block = static_cast<uint8_t*>(context.AllocateFromBuffer(length));
     if (!block || stream->ReadData(block, length) != length)
         return (stream->SetError(), false);

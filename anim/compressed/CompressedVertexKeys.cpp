@@ -114,21 +114,23 @@ template <class D> int CompressedVertexKeys<D>::Serialize(AnimationSerializeCont
     if (!stream)
         return eMetaOp_Fail;
     if (stream->IsWrite()) {
+        // The keys are never written, so the counts are not either: counts without their stream would be
+        // a damaged form that fails the load of the whole animation it is saved in.
         uint16_t none = 0;
-        uint16_t keyCount = mKeyCount;
-        uint16_t vertexCount = mVertexCount;
         stream->Serialize(none);
-        stream->Serialize(keyCount);
-        stream->Serialize(vertexCount);
+        stream->Serialize(none);
+        stream->Serialize(none);
         return mTimes.Serialize(context) && !stream->HasError() ? eMetaOp_Succeed : eMetaOp_Fail;
     }
     uint16_t byteCount = 0;
     stream->Serialize(byteCount);
-    // Checked against what is left before anything is handed out.
+    // Checked against what is left before anything is handed out; an empty stream takes nothing of the
+    // value buffer, so it needs none.
     uint8_t* block = nullptr;
-    if (!stream->HasError() && byteCount <= stream->GetRemaining())
+    if (!stream->HasError() && byteCount != 0 && byteCount <= stream->GetRemaining())
         block = static_cast<uint8_t*>(context.AllocateFromBuffer(byteCount));
-    const bool placed = block && stream->ReadData(block, byteCount) == byteCount;
+    const bool placed =
+        !stream->HasError() && (byteCount == 0 || (block && stream->ReadData(block, byteCount) == byteCount));
     uint16_t keyCount = 0;
     uint16_t vertexCount = 0;
     if (placed) {

@@ -28,12 +28,12 @@ constexpr uint32_t kLevelMask = (1u << kLevelBits) - 1;
 constexpr uint32_t kRangeShift = 3 * kLevelBits;
 constexpr float kRangeMagnitudes[] = {1.0f, 1.5f, 2.0f, 0.0f};
 
+// Written as the escape code and the full vector, which reads back exactly: writing nothing would leave
+// the reader of a saved animation taking the next value's bytes for this one's code.
 int SerializeSingleVector3(void* object, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     MetaStream& stream = *static_cast<MetaStream*>(ud);
-    if (stream.IsWrite())
-        return eMetaOp_Succeed; // the engine keeps this form read-only
     auto* const value = static_cast<SingleVector3Value*>(object);
-    uint32_t code = 0;
+    uint32_t code = stream.IsWrite() ? kFullVectorCode : 0;
     stream.Serialize(code);
     if (stream.HasError())
         return eMetaOp_Fail;

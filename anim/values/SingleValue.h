@@ -31,7 +31,7 @@ public:
 
 // Stored as a 32-bit code: three 10-bit levels (x from bit 0, y from bit 10, z from bit 20) scaled into
 // [-m, m] with m chosen by bits 30-31 from {1.0, 1.5, 2.0, 0.0}; the code 0xFFFFFFFF is followed by the
-// full vector instead. The engine never writes it: writing adds nothing.
+// full vector instead, which is the form the engine writes.
 class SingleVector3Value final : public SingleValue<Vector3> {
 public:
     MetaClassDescription* GetMetaClassDescription() const override;

@@ -1,5 +1,7 @@
 // Screen picking over the selectable list: the candidates a pick considers, the pick segment in each
 // candidate's frame and the choice among the hits.
+#include <cmath>
+
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Transform.h"
 #include "scene/Agent.h"
@@ -102,7 +104,9 @@ Selectable* Selectable::PickAtLogicalScreenPoint(float x, float y, bool gameOnly
         const Transform frame = entry.GetWorldTransform();
         start = frame.ToLocal(CameraOrigin(camera));
         end = frame.ToLocal(camera.ScreenPosToWorldPos(x, y, kLogicalPickDepth));
-        return true;
+        // An empty viewport has no point under (x, y): its end is not a number, which the box test would
+        // take for a point inside every box.
+        return std::isfinite(end.x) && std::isfinite(end.y) && std::isfinite(end.z);
     });
 }
 

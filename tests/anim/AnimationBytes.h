@@ -179,4 +179,13 @@ inline bool ReadAnimation(std::vector<uint8_t> bytes, Animation& animation,
            PerformMetaSerialize(s, &animation, GetMetaClassDescription<Animation>());
 }
 
+// The value of an animation of one value, saved by our writer and read back into `saved`: null unless it
+// reads back holding just one value, of class V.
+template <class V> const V* SavedSoleValue(Animation& animation, Animation& saved) {
+    if (!ReadAnimation(WriteAnimation(animation), saved) || saved.GetValueCount() != 1 ||
+        saved.GetValue(0)->GetMetaClassDescription() != GetMetaClassDescription<V>())
+        return nullptr;
+    return static_cast<const V*>(saved.GetValue(0));
+}
+
 } // namespace animtest

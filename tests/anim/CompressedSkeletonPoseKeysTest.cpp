@@ -5,11 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "anim/Animation.h"
 #include "anim/SkeletonPose.h"
 #include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "foundation/ScratchBuffer.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaMemberDescription.h"
+#include "foundation/Console.h"
+#include "tests/anim/AnimationBytes.h"
 #include "tests/anim/CompressedStreamBytes.h"
 #include "tests/anim/MixerTestSupport.h"
 #include "tests/anim/SkeletonBytes.h"
@@ -161,6 +164,31 @@ TEST_F(CompressedSkeletonPoseKeysTest, ReadsItsBlockIntoTheValueBufferAndRefuses
             EXPECT_EQ(stored, int32_t(mBytes.size()));
         }
     }
+}
+
+// A pose keys value left without a block (its stored one was damaged) is saved as an empty block, which
+// reads back as no keys: an animation saved with it loads again instead of failing whole.
+TEST_F(CompressedSkeletonPoseKeysTest, AValueWithoutABlockIsSavedAsNoKeys) {
+    std::vector<uint8_t> damaged;
+    cvtest::PosePut32(damaged, uint32_t(mBytes.size()));
+    damaged.insert(damaged.end(), mBytes.begin(), mBytes.end());
+    damaged[4 + 96] = 3; // a bone count that is not a multiple of four
+    animtest::RawStoredForm form(GetMetaClassDescription<CompressedSkeletonPoseKeys>(), damaged);
+    form.mName = Symbol("SkeletonPose");
+    animtest::LayoutKnobs knobs;
+    knobs.mSampleStorage =
+        uint32_t(CompressedSkeletonPoseKeys::GetSampleBufferBytes(uint32_t(mBytes.size())));
+    Animation loaded;
+    ASSERT_TRUE(animtest::ReadAnimation(animtest::LayAnimation({&form}, knobs), loaded));
+    ASSERT_EQ(loaded.GetValueCount(), 1);
+    ASSERT_FALSE(static_cast<CompressedSkeletonPoseKeys*>(loaded.GetValue(0))->GetBlock().IsOpen());
+    const uint64_t before = ConsoleBase::Get().GetTotalLines();
+    Animation saved;
+    const auto* const keys = animtest::SavedSoleValue<CompressedSkeletonPoseKeys>(loaded, saved);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_FALSE(keys->GetBlock().IsOpen());
+    EXPECT_EQ(keys->GetBlockSize(), 0u);
+    EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(before), 0u);
 }
 
 } // namespace

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "anim/Animation.h"
+#include "anim/compressed/CompressedPhonemeKeys.h"
+#include "anim/compressed/CompressedVertexKeys.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "foundation/Console.h"
@@ -305,6 +310,37 @@ TEST_F(CompressedStreamKeysTest, InsideAnAnimation) {
             EXPECT_EQ(animation.GetValue(0)->GetMetaClassDescription(),
                       GetMetaClassDescription<CompressedQuaternionKeys2>());
         }
+    }
+}
+
+// An empty stream takes nothing of the value buffer: an animation whose compressed values all hold empty
+// streams (the form every compressed value writes, its keys never being written) loads them without keys
+// also when it declares no buffer, and so does such an animation saved and read back.
+TEST_F(CompressedStreamKeysTest, EmptyStreamsNeedNoValueBuffer) {
+    const std::vector<uint8_t> twoEmptyStreams = {0, 0};
+    const std::vector<uint8_t> emptyVertexKeys = {0, 0, 0, 0, 0, 0, 0};
+    const std::pair<MetaClassDescription*, std::vector<uint8_t>> cases[] = {
+        {GetMetaClassDescription<CompressedVector3Keys2>(), twoEmptyStreams},
+        {GetMetaClassDescription<CompressedQuaternionKeys2>(), twoEmptyStreams},
+        {GetMetaClassDescription<CompressedTransformKeys>(), twoEmptyStreams},
+        {GetMetaClassDescription<CompressedPhonemeKeys>(), twoEmptyStreams},
+        {GetMetaClassDescription<CompressedVertexPositionKeys>(), emptyVertexKeys},
+        {GetMetaClassDescription<CompressedVertexNormalKeys>(), emptyVertexKeys},
+    };
+    for (const auto& [type, body] : cases) {
+        const std::string name = type->GetTypeName().c_str();
+        animtest::RawStoredForm form(type, body);
+        form.mName = Symbol("track");
+        const animtest::LayoutKnobs noBuffer;
+        const uint64_t before = ConsoleBase::Get().GetTotalLines();
+        Animation animation;
+        ASSERT_TRUE(animtest::ReadAnimation(animtest::LayAnimation({&form}, noBuffer), animation)) << name;
+        ASSERT_EQ(animation.GetValueCount(), 1) << name;
+        EXPECT_EQ(animation.GetValue(0)->GetMetaClassDescription(), type) << name;
+        Animation again;
+        EXPECT_TRUE(animtest::ReadAnimation(animtest::WriteAnimation(animation), again)) << name;
+        EXPECT_EQ(again.GetValueCount(), 1) << name;
+        EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(before), 0u) << name;
     }
 }
 

@@ -7,11 +7,13 @@
 #include <bit>
 #include <cmath>
 
+#include "anim/Animation.h"
 #include "anim/compressed/CompressedVertexKeys.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "foundation/Console.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "tests/anim/AnimationBytes.h"
 #include "tests/anim/CompressedStreamKeysBytes.h"
 #include "tests/anim/PhonemeVertexKeysBytes.h"
 
@@ -226,4 +228,26 @@ TEST_F(CompressedVertexKeysTest, DamagedStreamsFailCleanly) {
         EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(before), 1u) << i;
         EXPECT_EQ(VkSample(v.mValue, 0.0f).mValue.GetNumSamples(), 0) << i;
     }
+}
+
+// An animation saved with vertex keys reads back. The keys themselves are not saved (a compressed value
+// never writes them), so what is written must be the form of no keys: counts without their stream would
+// fail the whole animation's load.
+TEST_F(CompressedVertexKeysTest, ASavedAnimationReadsBackWithoutItsKeys) {
+    animtest::RawStoredForm form(GetMetaClassDescription<CompressedVertexPositionKeys>(),
+                                 VertexKeysForm(SharedPositions(), 3, 3, FrameTimes(3)));
+    form.mName = Symbol("mesh");
+    animtest::LayoutKnobs knobs;
+    knobs.mSampleStorage = 64;
+    Animation loaded;
+    ASSERT_TRUE(animtest::ReadAnimation(animtest::LayAnimation({&form}, knobs), loaded));
+    ASSERT_EQ(loaded.GetValueCount(), 1);
+    ASSERT_EQ(static_cast<CompressedVertexPositionKeys*>(loaded.GetValue(0))->GetKeyCount(), 3);
+    const uint64_t before = ConsoleBase::Get().GetTotalLines();
+    Animation saved;
+    const auto* const keys = animtest::SavedSoleValue<CompressedVertexPositionKeys>(loaded, saved);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->GetKeyCount(), 0);
+    EXPECT_EQ(keys->GetVertexCount(), 0);
+    EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(before), 0u);
 }

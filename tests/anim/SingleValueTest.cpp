@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "anim/Animation.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/SingleValue.h"
 #include "foundation/Color.h"
@@ -13,6 +14,7 @@
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperation.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "tests/anim/AnimationBytes.h"
 #include "tests/object/StreamTestSupport.h"
 
 namespace cvtest {
@@ -197,12 +199,39 @@ TEST(SingleVector3Value, CutShortReadsFail) {
               eMetaOp_Fail);
 }
 
-// The engine never writes the packed vector: writing adds no bytes.
-TEST(SingleVector3Value, WritingAddsNoBytes) {
+// The engine writes no packed levels: the escape code, then the full vector (three floats).
+TEST(SingleVector3Value, WritingStoresTheEscapedFullVector) {
     RegisterMetaClassDescriptions();
     SingleVector3Value value;
     value.mValue = Vector3(1.0f, 2.0f, 3.0f);
-    EXPECT_TRUE(PlainBody(WriteWith(GetMetaClassDescription<SingleVector3Value>(), &value)).empty());
+    const std::vector<uint8_t> body =
+        PlainBody(WriteWith(GetMetaClassDescription<SingleVector3Value>(), &value));
+    const std::vector<uint8_t> expected = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x3F,
+                                           0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x40, 0x40};
+    EXPECT_EQ(body, expected);
+}
+
+// An animation saved with a packed constant vector reads back whole: the vector is kept, and the value
+// saved after it is read from its own bytes.
+TEST(SingleVector3Value, ASavedAnimationKeepsTheVector) {
+    RegisterMetaClassDescriptions();
+    Animation animation;
+    auto* const vector = new SingleVector3Value;
+    vector->mName = Symbol("offset");
+    vector->mValue = Vector3(0.125f, -7.5f, 1000.0f);
+    animation.AddValue(vector);
+    auto* const alpha = new SingleValue<float>;
+    alpha->mName = Symbol("alpha");
+    alpha->mValue = 0.75f;
+    animation.AddValue(alpha);
+    Animation saved;
+    ASSERT_TRUE(animtest::ReadAnimation(animtest::WriteAnimation(animation), saved));
+    ASSERT_EQ(saved.GetValueCount(), 2);
+    ASSERT_EQ(saved.GetValue(0)->GetMetaClassDescription(), GetMetaClassDescription<SingleVector3Value>());
+    EXPECT_EQ(static_cast<SingleVector3Value*>(saved.GetValue(0))->mValue, Vector3(0.125f, -7.5f, 1000.0f));
+    EXPECT_EQ(saved.GetValue(0)->mName, Symbol("offset"));
+    EXPECT_EQ(static_cast<SingleValue<float>*>(saved.GetValue(1))->mValue, 0.75f);
+    EXPECT_EQ(saved.GetValue(1)->mName, Symbol("alpha"));
 }
 
 // One packed word each way: what is written is the rotation's packed word, and reading unpacks it.

@@ -166,6 +166,34 @@ TEST_F(IdleManagerTest, StopsAndGroupLifetime) {
     EXPECT_EQ(manager.FindGroup(name), nullptr);
 }
 
+// Idles that someone else kills (loading a save kills every controller, fading ones included) can never
+// finish their fades: they no longer keep their instance active, so the next idle of the slot comes in
+// with the transition-in settings and the group goes at the next frame.
+TEST_F(IdleManagerTest, IdlesKilledByOthersLeaveTheirGroup) {
+    IdleSlotDefaults slot;
+    slot.mTransitionInDefault.mTransitionStyle = eIdleTransition_Immediate;
+    slot.mTransitionDefault.mTransitionStyle = eIdleTransition_Linear;
+    SetSlotDefaults("Idle Defaults: Idle Slot 1", slot);
+    IdleManager& manager = IdleManager::Get();
+    const Symbol name("DlgContext9");
+    IdleInstance* const idle = manager.GetGroup(name, true)->GetInstance(2);
+    idle->Play(mChore, eIdleTransition_Unset, -1.0f);
+    ASSERT_NE(idle->GetCurrent(), nullptr);
+    idle->Play(mChore, eIdleTransition_Unset, -1.0f);
+    ASSERT_EQ(idle->GetIncoming().GetSize(), 1);
+    idle->Stop(eIdleTransition_Linear, 1.0f);
+    ASSERT_EQ(idle->GetOutgoing().GetSize(), 2);
+    PC::KillAll();
+    EXPECT_FALSE(idle->IsActive());
+    idle->Play(mChore, eIdleTransition_Unset, -1.0f);
+    EXPECT_EQ(idle->GetIncoming().GetSize(), 0);
+    ASSERT_NE(idle->GetCurrent(), nullptr);
+    idle->GetCurrent()->Kill();
+    EXPECT_FALSE(idle->IsActive());
+    manager.Update();
+    EXPECT_EQ(manager.FindGroup(name), nullptr);
+}
+
 // Slot defaults: slot 1 reads "Idle Defaults: Background Slot", slot 11 "Idle Defaults: Idle Slot 10";
 // slots 0 and 12 read nothing; a stored base priority of -99999 counts as not set.
 TEST_F(IdleManagerTest, SlotDefaultsResolve) {

@@ -9,7 +9,12 @@
 #include "anim/behave/StyleSwitches.h"
 #include "app/GameEngine.h"
 #include "app/seams/Seams.h"
+#include "anim/AnimationManager.h"
 #include "chore/ActingMonitors.h"
+#include "chore/Chore.h"
+#include "chore/ChoreAgent.h"
+#include "chore/ChoreInst.h"
+#include "chore/ChoreResource.h"
 #include "chore/InstallChoreSeams.h"
 #include "chore/StyleGuide.h"
 #include "chore/StyleIdles.h"
@@ -197,6 +202,44 @@ TEST_F(StyleModuleTest, IdlesOfARunningDialogOutliveTheirChore) {
     bool on = false;
     EXPECT_TRUE(props->GetKeyValue(Symbol("Style Idles On"), on) && on);
     EXPECT_EQ(Status(1), status);
+}
+
+// A chore whose animation drives "Style Idle" on the hero reaches the module through the chore's binding
+// as an animation applied to the hero does: the row's controller is tracked and switches style idles on,
+// and when the chore ends the slot (not persistent) has its idle key emptied and style idles go off.
+TEST_F(StyleModuleTest, ChoreDrivingAnIdleKeyIsTracked) {
+    Agent* const hero = Hero(false);
+    StyleModule* const style = StyleModule::Find(*hero);
+    ASSERT_NE(style, nullptr);
+    auto* const idle = new KeyframedValue<String>;
+    idle->mName = Symbol("Style Idle");
+    idle->mFlags |= kValueTargetsStyleKey;
+    idle->AddSample(0.0f, String("Calm"), eTangentStepped);
+    Animation cue;
+    cue.mName = Symbol("calm_cue");
+    cue.mLength = 1.0f;
+    cue.AddValue(idle);
+    WriteFile(GameFolder::ePack, "calm_cue.anm", BehaveResourceBytes(&cue, GetMetaClassDescription<Animation>()));
+    Chore chore;
+    chore.mName = "calm_cue.chore";
+    chore.mLength = 1.0f;
+    chore.GetResource(chore.AddResource(String("calm_cue.anm")))->mResLength = 1.0f;
+    chore.GetAgent(chore.AddAgent(String("hero")))->AddResource(0);
+    Ptr<PC> controller(new PC());
+    ASSERT_NE(chore.CreateInstance(7, nullptr, controller.get()), nullptr);
+    controller->Play();
+    ChoreInst::UpdateAll();
+    ASSERT_NE(style->GetTracked(1, false), nullptr);
+    PropertySet* const props = hero->GetAgentProps().GetObject();
+    bool on = false;
+    EXPECT_TRUE(props->GetKeyValue(Symbol("Style Idles On"), on) && on);
+    controller->Kill();
+    controller = nullptr;
+    EXPECT_EQ(style->GetTracked(1, false), nullptr);
+    EXPECT_TRUE(props->GetKeyValue(Symbol("Style Idles On"), on) && !on);
+    String text("x");
+    EXPECT_TRUE(props->GetKeyValue(Symbol("Style Idle"), text));
+    EXPECT_EQ(text, String());
 }
 
 } // namespace cvtest

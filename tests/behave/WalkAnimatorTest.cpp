@@ -5,6 +5,7 @@
 #include "tests/behave/BehaveTestSupport.h"
 
 #include "anim/values/SingleValue.h"
+#include "audio/SoundData.h"
 #include "chore/Chore.h"
 #include "chore/ChoreAgent.h"
 #include "chore/ChoreInst.h"
@@ -13,6 +14,7 @@
 #include "chore/InstallChoreSeams.h"
 #include "chore/Mover.h"
 #include "object/MetaOperation.h"
+#include "tests/audio/SoundTestSupport.h"
 #include "tests/support/HeapRequests.h"
 
 namespace cvtest {
@@ -427,6 +429,38 @@ TEST_F(WalkAnimatorTest, SteadyFramesTakeNothingFromTheHeap) {
     ASSERT_FALSE(forward->IsActive());
     EXPECT_EQ(HeapRequestsOf([] { WalkAnimator::UpdateAll(0.1f); }), 0u) << "standing frame";
     EXPECT_FLOAT_EQ(walk->GetPrevPos().z, 0.6f);
+}
+
+// A walk chore paces the walker by the cycle it plays on the walker's row. Resources the row holds but
+// does not play (disabled ones: a sound, another cycle) are not taken for the cycle, and asking after
+// them leaves the sound loadable as a sound.
+TEST_F(WalkAnimatorTest, ForwardChorePacesByTheCycleItPlays) {
+    InstallChoreSeams();
+    const std::vector<uint8_t> wave = MakeWave(2205, 1, 22050, 1000);
+    WriteFile(GameFolder::ePack, "scuff.wav", std::string(wave.begin(), wave.end()));
+    Chore chore;
+    chore.mName = "stroll.chore";
+    chore.mLength = 1.0f;
+    const int32_t row = chore.AddAgent(String("default"));
+    for (const char* name : {"scuff.wav", "still.anm", "walk.anm"}) {
+        const int32_t resource = chore.AddResource(String(name));
+        chore.GetResource(resource)->mResLength = 1.0f;
+        chore.GetResource(resource)->mbEnabled = String(name) == String("walk.anm");
+        chore.GetAgent(row)->AddResource(resource);
+    }
+    WriteFile(GameFolder::ePack, "stroll.chore", BehaveResourceBytes(&chore, GetMetaClassDescription<Chore>()));
+    mpAgent = MakeAgent("stroller", {"module_walk_animator.prop"},
+                        [](PropertySet& set) { SetForward(set, "stroll.chore"); });
+    Agent::ProcessPendingAgents();
+    WalkAnimator* const walk = WalkAnimator::Find(*mpAgent);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(walk->GetForwardController(), nullptr);
+    EXPECT_EQ(walk->GetForwardAnimation(), Handle<Animation>(String("walk.anm")).GetObject());
+    // 1 unit a second against the cycle's 2: half its pace.
+    for (int i = 0; i < 2; ++i)
+        Frame(*walk, 0.1f, 0.1f);
+    EXPECT_NEAR(walk->GetForwardController()->GetTime(), 0.1f, 1e-5f);
+    EXPECT_NE(Handle<SoundData>(String("scuff.wav")).GetObject(), nullptr);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // and stop forwarded to the controller.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "anim/PlaybackController.h"
 #include "anim/values/KeyframedValue.h"
 #include "chore/Chore.h"
@@ -117,6 +120,21 @@ TEST_F(DlgChoreRun, CrossfadeEndsTheNodeAtTheLastKey) {
     EXPECT_FALSE(controller->HasFlags(PlaybackController::eCtrl_Finished));
 }
 
+// A node stored with the largest 32-bit priority (a damaged file) keeps it when the crossfade raises the
+// fading chore one up, instead of overflowing.
+TEST_F(DlgChoreRun, CrossfadeAtTheTopPriorityStaysThere) {
+    constexpr int32_t kTop = 2147483647;
+    DlgNodeChore* const node = AddNode(AddChore("top.chore", 4.0f), kTop);
+    AddCrossfade({1.0f});
+    const Ptr<DlgNodeInstanceChore> instance = Make(*node);
+    EXPECT_EQ(instance->Update(), 2);
+    const Ptr<PlaybackController> controller(instance->GetController());
+    Frames(3, 0.5f); // the start frame does not advance
+    EXPECT_EQ(instance->Update(), 3);
+    EXPECT_EQ(controller->GetPriority(), kTop);
+    EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_FadingOut));
+}
+
 // A last key at 0 (or no track) never fires: the node waits for the chore to finish.
 TEST_F(DlgChoreRun, CrossfadeAtZeroNeverFires) {
     DlgNodeChore* const node = AddNode(AddChore("short.chore", 1.0f));
@@ -227,6 +245,27 @@ TEST_F(DlgExchangeRun, OwnChoreAtItsPriorityWithTheRemap) {
     EXPECT_EQ(instance->Update(), 3);
     EXPECT_EQ(instance->GetController(), nullptr);
     EXPECT_EQ(Count("exchange"), 1);
+}
+
+// The stored float priority is truncated toward zero; one past the integer range or not a number (a
+// damaged file) plays at the most negative priority, as the processor truncates it.
+TEST_F(DlgExchangeRun, OwnChorePriorityTruncatesEveryStoredValue) {
+    struct Case {
+        float stored;
+        int32_t played;
+    };
+    const Case cases[] = {
+        {-3.9f, -3}, {0.5f, 0}, {3.0e9f, INT32_MIN}, {-3.0e9f, INT32_MIN}, {std::nanf(""), INT32_MIN}};
+    DlgNodeExchange* const node = AddExchange({{kLine, 1}});
+    node->mhChore = AddChore("act.chore", 1.0f);
+    for (const Case& c : cases) {
+        node->mPriority = c.stored;
+        const Ptr<DlgNodeInstanceExchange> instance = MakeExchange(*node);
+        EXPECT_EQ(instance->Update(), 2) << c.stored;
+        ASSERT_NE(instance->GetController(), nullptr) << c.stored;
+        EXPECT_EQ(instance->GetController()->GetPriority(), c.played) << c.stored;
+        instance->Stop();
+    }
 }
 
 // Without a chore, line entries get the generated chore on a controller of its own (2, then 3 once the

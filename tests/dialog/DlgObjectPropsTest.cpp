@@ -140,6 +140,21 @@ TEST(DlgObjectPropsGroups, OldCategoriesAndMissingIDs) {
     EXPECT_EQ(read.AddGroup()->miUniqueID, 1);
 }
 
+// A version 1 category near the top of the range (a damaged settings file) is renumbered as a 32-bit
+// processor adds, wrapping round to the negative end, instead of overflowing undefined.
+TEST(DlgObjectPropsGroups, OldCategoryAtTheTopWrapsRound) {
+    DlgPropsWorld world;
+    DlgObjectPropsMap map;
+    Group* const group = map.AddGroup();
+    group->mGroupCat = 2147483547; // 100 below the largest 32-bit value
+    group->mVer = 1;
+    DlgObjectPropsMap read;
+    ASSERT_TRUE(cvtest::ReadDescribed(cvtest::WriteDescribedChecked(map), read));
+    ASSERT_EQ(read.mGroupDefs.GetSize(), 1);
+    EXPECT_EQ(read.mGroupDefs[0]->mGroupCat, -2147482750); // 899 past it
+    EXPECT_EQ(read.mGroupDefs[0]->mVer, 2);
+}
+
 // Groups read with their ids keep them, and the map gives out ids after the highest one read: a group
 // added after loading, or one stored without an id, never takes the id of a loaded group.
 TEST(DlgObjectPropsGroups, IdsStayUniqueAfterReading) {

@@ -235,6 +235,22 @@ TEST_F(DlgSequenceRun, ClearedStateAndAddedElementRebuild) {
     EXPECT_EQ(VisitTimes(5), (Visits{"A", "B", "C", "D", "A"}));
 }
 
+// Counts a save game carries at the largest 32-bit value (a damaged one) stay there when the next visit
+// counts on: the node's execution count, the cycle count and the uses in the cycle do not overflow.
+TEST_F(DlgSequenceRun, SavedCountsAtTheTopStayThere) {
+    constexpr int32_t kTop = 2147483647;
+    MakeSequence(DlgNodeSequence::eSequential, DlgNodeSequence::eLooping);
+    AddElement("A");
+    EXPECT_EQ(Visit(), "A");
+    mState.SetKeyValue(mSeq->GetStateKey(kDlgSeqKey_CompleteCycles), kTop);
+    mState.SetKeyValue(mSeq->GetStateKey(kDlgSeqKey_ElemUsesInCycle), kTop);
+    (*DlgFindOrAddExecutionCounts(mState))[DlgObjID("seq")] = kTop;
+    EXPECT_EQ(Visit(), "A");
+    EXPECT_EQ(StateValue<int32_t>(kDlgSeqKey_CompleteCycles), kTop);
+    EXPECT_EQ(Count("seq"), kTop);
+    EXPECT_EQ(Count(Marker("A").c_str()), 2);
+}
+
 using SeqData = DlgSequenceElemInstanceData;
 DCArray<SeqData>* SavedElemData(PropertySet& state, DlgNodeSequence& seq) {
     return state.GetKeyValuePtr<DCArray<SeqData>>(seq.GetStateKey(kDlgSeqKey_ElemData), false);

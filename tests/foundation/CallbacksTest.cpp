@@ -290,3 +290,30 @@ TEST(Callbacks, ThreadsMakeCallbacksOfEverySizeTogether) {
 }
 
 } // namespace
+
+// A value described as another type than the argument's (a property key a script or a damaged file wrote
+// with a name where a number belongs) reaches neither kind of target: read as the argument's type, its
+// bytes would be taken for what they are not. A value given without a description is passed on.
+TEST(Callbacks, ValueOfAnotherTypeIsNotPassed) {
+    static MetaClassDescription* const intType = reinterpret_cast<MetaClassDescription*>(0x3000);
+    static MetaClassDescription* const otherType = reinterpret_cast<MetaClassDescription*>(0x3100);
+    MetaTypeSeam<int>::spGetDescription = [] { return intType; };
+    Widget w;
+    const auto f = Own(NewCallback(&SetInt));
+    const auto m = Own(NewCallback(&w, &Widget::SetSize));
+    struct Case {
+        MetaClassDescription* type;
+        int expected;
+    };
+    const Case cases[] = {{otherType, 0}, {intType, 7}, {nullptr, 7}};
+    for (const Case& c : cases) {
+        gLastInt = 0;
+        w.mSize = 0;
+        const int seven = 7;
+        f->Call(&seven, c.type);
+        m->Call(&seven, c.type);
+        EXPECT_EQ(gLastInt, c.expected) << "free function, type " << c.type;
+        EXPECT_EQ(w.mSize, c.expected) << "method, type " << c.type;
+    }
+    MetaTypeSeam<int>::spGetDescription = nullptr;
+}

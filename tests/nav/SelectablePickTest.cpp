@@ -141,6 +141,20 @@ TEST_F(SelectablePickTest, HitTestIgnoresThePickFilters) {
     EXPECT_FALSE(IsAgentAtScreenPos(nullptr, kCentreX, kCentreY));
 }
 
+// While the viewport has no size no point lies under a logical position: nothing is picked there (not the
+// first box of the list), and a viewport of size again picks as before.
+TEST_F(SelectablePickTest, EmptyViewportPicksNothingAtALogicalPoint) {
+    Agent* const ahead = Box("ahead", 10.0f);
+    MakeAgent(mpScene, "aside", "module_selectable.prop", Vector3(30, 0, 10));
+    SetRenderDeviceSize(0, 0);
+    EXPECT_EQ(Selectable::PickAtLogicalScreenPoint(0.9f, 0.9f, true, nullptr), nullptr);
+    EXPECT_EQ(Selectable::PickAtLogicalScreenPoint(0.5f, 0.5f, false, nullptr), nullptr);
+    SetRenderDeviceSize(1280, 720);
+    Selectable* const picked = Selectable::PickAtLogicalScreenPoint(0.5f, 0.5f, true, nullptr);
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->GetAgent(), ahead);
+}
+
 TEST_F(SelectablePickTest, WideningOnlyAtBinding) {
     Agent* const flat = MakeBoxed(mpScene, "flat", Vector3(), Vector3(0, 2, 1), Vector3(0.3f, 1, 3));
     const BoundingBox& box = Selectable::FindForAgent(*flat)->GetBoundingBox();

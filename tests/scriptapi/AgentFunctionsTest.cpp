@@ -135,6 +135,29 @@ TEST_F(AgentFunctionsTest, CreateFailuresAnswerNilAndReport) {
     EXPECT_TRUE(Agent::FindAgent(Symbol("lamp"))->IsHidden());
 }
 
+// A name that an agent of the scene has already: nothing is made, and the agent's record keeps its start
+// transform, its class set and its not being transient (it would otherwise go when its scene closes).
+TEST_F(AgentFunctionsTest, CreateUnderATakenNameLeavesTheAgentsRecord) {
+    Agent* const door = mpStreet->CreateAgent(String("door"), MakeSet("door.prop"), Vector3(1.0f, 0.0f, 0.0f),
+                                              Quaternion(), false);
+    ASSERT_NE(door, nullptr);
+    TakeLines();
+    EXPECT_EQ(Run("return AgentGetName(AgentCreate('door', 'hero.prop', {x = 5, y = 0, z = 0}))"), "door");
+    EXPECT_EQ(Agent::FindAgent(Symbol("door")), door);
+    Scene::AgentInfo* const info = mpStreet->FindAgentInfo(Symbol("door"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->IsTransient());
+    Vector3 start;
+    ASSERT_TRUE(info->mAgentSceneProps.GetKeyValue(kSceneKeyStartPosition, start, false));
+    EXPECT_EQ(start.x, 1.0f);
+    DCArray<Handle<PropertySet>> parents;
+    info->mAgentSceneProps.GetParents(parents, false);
+    ASSERT_EQ(parents.GetSize(), 1);
+    EXPECT_EQ(parents[0].GetObjectName(), String("door.prop"));
+    mpStreet->Remove();
+    EXPECT_NE(mpStreet->FindAgentInfo(Symbol("door")), nullptr) << "a record that is not transient stays";
+}
+
 TEST_F(AgentFunctionsTest, CreateWithoutAnOpenSceneFails) {
     Scene::RemoveAll();
     TakeLines();
@@ -156,6 +179,43 @@ TEST_F(AgentFunctionsTest, DuplicateWithAttachmentsTakesTheFirstFreeNumber) {
     ASSERT_NE(hatCopy, nullptr);
     EXPECT_EQ(hatCopy->GetNode()->GetParent(), copy->GetNode());
     EXPECT_EQ(hat->GetNode()->GetParent(), a->GetNode());
+}
+
+// A set-up callback that deletes agents while the copies are made. The source gone once its copy exists:
+// the duplication stops and answers nil, and the copy made stays. An attached agent gone before its turn:
+// there is nothing more to copy, and the copy answers with what was copied.
+TEST_F(AgentFunctionsTest, DuplicateWhoseSourceASetUpCallbackDeletes) {
+    Agent* const a = MakeAgent("a");
+    Agent* const hat = MakeAgent("hat");
+    Agent* const cane = MakeAgent("cane");
+    hat->GetNode()->AttachTo(a->GetNode(), true);
+    cane->GetNode()->AttachTo(a->GetNode(), true);
+    Run("EngineAddOnAgentSetupCallback(function(agent)\n"
+        "  local name = AgentGetName(agent)\n"
+        "  if name == 'b' then SceneDeleteAgent('street', 'a') end\n"
+        "  if name == 'hat1' then SceneDeleteAgent('street', 'cane') end\n"
+        "  if name == 'cane1' then SceneDeleteAgent('street', 'hat') end\n"
+        "end)");
+    TakeLines();
+    EXPECT_EQ(Run("return AgentDuplicate('b', 'a', true)"), "nil");
+    EXPECT_GE(ScriptErrors(), 1u);
+    EXPECT_EQ(Agent::FindAgent(Symbol("a")), nullptr);
+    EXPECT_NE(Agent::FindAgent(Symbol("b")), nullptr);
+
+    Agent* const d = MakeAgent("d");
+    Agent* const hat2 = Agent::FindAgent(Symbol("hat"));
+    ASSERT_NE(hat2, nullptr);
+    Agent* const cane2 = MakeAgent("cane");
+    hat2->GetNode()->AttachTo(d->GetNode(), true);
+    cane2->GetNode()->AttachTo(d->GetNode(), true);
+    // Whichever attachment is copied first deletes the other one.
+    EXPECT_EQ(Run("return AgentGetName(AgentDuplicate('e', 'd', true))"), "e");
+    const bool hatFirst = Agent::FindAgent(Symbol("hat1")) != nullptr;
+    Agent* const copied = Agent::FindAgent(Symbol(hatFirst ? "hat1" : "cane1"));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetNode()->GetParent(), Agent::FindAgent(Symbol("e"))->GetNode());
+    EXPECT_EQ(Agent::FindAgent(Symbol(hatFirst ? "cane" : "hat")), nullptr);
+    EXPECT_EQ(Agent::FindAgent(Symbol(hatFirst ? "cane1" : "hat1")), nullptr);
 }
 
 TEST_F(AgentFunctionsTest, DuplicateAloneAtTheSourcesWorldPosition) {

@@ -173,6 +173,10 @@ TEST_F(AgentScreenFunctionsTest, RolloverFunctions) {
     Cursor::Create();
     Run("RolloverSetRolledOffCallback('OffLamp', 1)");
     EXPECT_EQ(Cursor::Get(1)->GetRolledOffCallback().StdString(), "OffLamp");
+    // The cursor index is an integer, rounded to the nearest.
+    Run("RolloverSetRolledOnCallback('OnLampToo', 0.6) RolloverSetRolledOffCallback('OffLampToo', 0.4)");
+    EXPECT_EQ(Cursor::Get(1)->GetRolledOnCallback().StdString(), "OnLampToo");
+    EXPECT_EQ(Cursor::Get(0)->GetRolledOffCallback().StdString(), "OffLampToo");
     Run("RolloverSetRolledOnCallback(42)");
     EXPECT_EQ(Cursor::Get(0)->GetRolledOnCallback().StdString(), "") << "a non-string gives the empty name";
     Run("RolloverResetStatus()");

@@ -95,6 +95,26 @@ TEST_F(CameraFunctionsTest, PushPushPushThenPop) {
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"now camB"});
 }
 
+// A camera that a later layer makes active, popped from the scene's own layer where it does not stand:
+// nothing is removed, so the active camera is not determined anew and no callback runs.
+TEST_F(CameraFunctionsTest, PoppingACameraTheLayerDoesNotHoldChangesNothing) {
+    Run("CameraPush('camA')");
+    CameraLayer* const front = mpStreet->CreateCameraLayer(String("cutaway"), 0);
+    ASSERT_NE(front, nullptr);
+    front->PushCamera(CameraOf("camB"));
+    ASSERT_EQ(ActiveName(), "camB");
+    TakeLog();
+    Run("CameraPop('camB')");
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_EQ(ActiveName(), "camB");
+    EXPECT_EQ(Layer(), std::vector<std::string>{"camA"});
+    // Popped from the layer that holds it, it hands over to the scene's own camera.
+    front->RemoveCamera(CameraOf("camB"));
+    EXPECT_EQ(ActiveName(), "camA");
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"now camA"});
+    mpStreet->RemoveCameraLayer(String("cutaway"), 0);
+}
+
 TEST_F(CameraFunctionsTest, NavModeNamesMatchCaseSensitively) {
     PropertySet* const props = Agent::FindAgent(Symbol("nav"))->GetAgentProps().GetObject();
     const auto mode = [&] {

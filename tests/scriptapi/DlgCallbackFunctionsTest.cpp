@@ -143,4 +143,29 @@ TEST_F(DlgCallbackFunctions, BeginCallbackThatStopsItsRunPlaysNothing) {
     PlaybackController::FlushPending();
 }
 
+// A parallel node whose first element's chain stops the run inside DlgRun starts no further element: the
+// second element's script does not run and its exchange's chore does not play on after the stop.
+TEST_F(DlgCallbackFunctions, ParallelElementThatStopsItsRunStartsNoFurtherElement) {
+    Add<DlgNodeScript>("stopper")->mScriptText = "Hear('stop') DlgStop(running)";
+    DlgNodeScript* const later = Add<DlgNodeScript>("later");
+    later->mScriptText = "Hear('later element ran')";
+    DlgNodeExchange* const said = Add<DlgNodeExchange>("said", later);
+    DlgNodeExchange::Entry& line = said->mEntries.PushBackDefault();
+    line.mType = 1;
+    line.mID = 2;
+    DlgNodeParallel* const both = Add<DlgNodeParallel>("both");
+    AddChild<DlgNodeParallel::PElement>(both->mPElements, *both, "first", "stopper");
+    AddChild<DlgNodeParallel::PElement>(both->mPElements, *both, "second", "later");
+    Eval("function Began(id) running = id end DlgAddCallbackDialogBegin('Began')");
+    EXPECT_EQ(Eval("return DlgRun('talk', 'both') == running"), "true");
+    Frames(2);
+    EXPECT_EQ(Heard(), "stop;");
+    EXPECT_EQ(Eval("return DlgIsRunning(running)"), "false");
+    for (PlaybackController* controller = PlaybackController::GetFirst(); controller;
+         controller = PlaybackController::GetNext(controller))
+        EXPECT_FALSE(controller->IsActive()) << "the later element's chore plays on";
+    PlaybackController::KillAll();
+    PlaybackController::FlushPending();
+}
+
 } // namespace

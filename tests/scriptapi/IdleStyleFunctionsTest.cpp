@@ -88,6 +88,36 @@ TEST_F(IdleStyleFunctions, SlotDefaultsChangeInPlace) {
               "done");
 }
 
+// The base priority is an integer argument: rounded to the nearest (ties to even), 0 when missing.
+TEST_F(IdleStyleFunctions, BasePriorityRoundsToTheNearest) {
+    GameEngine::GetPreferences()->SetKeyValue(Symbol("Idle Defaults: Idle Slot 3"), IdleSlotDefaults());
+    const std::pair<const char*, int32_t> cases[] = {
+        {", 7.6", 8},   {", 7.4", 7}, {", 2.5", 2}, {", -1.6", -2},
+        {", '12'", 12}, {"", 0},      {", 5", 5},   {", 'high'", 0},
+    };
+    for (const auto& [argument, expected] : cases) {
+        Eval(
+            std::string("IdleSetSlotDefaultsBasePriority(IdleGetSlotDefaults('Idle Defaults: Idle Slot 3')") +
+            argument + ")");
+        EXPECT_EQ(Stored("Idle Defaults: Idle Slot 3")->mBasePriority, expected) << argument;
+    }
+}
+
+// The user idle number is an integer argument too: 0.6 is user idle 1 alone, 2.6 user idle 3.
+TEST_F(IdleStyleFunctions, PersistentIdleNumberRoundsToTheNearest) {
+    Eval("StyleIdleSetPersistentBehavior(0.6, true)");
+    const bool first[] = {true, false, false, false, false};
+    for (int slot = 1; slot <= 5; ++slot)
+        EXPECT_EQ(StyleSwitches::IsPersistent(slot), first[slot - 1]) << slot;
+    Eval("StyleIdleSetPersistentBehavior(2.6, true)");
+    const bool third[] = {true, false, true, false, false};
+    for (int slot = 1; slot <= 5; ++slot)
+        EXPECT_EQ(StyleSwitches::IsPersistent(slot), third[slot - 1]) << slot;
+    Eval("StyleIdleSetPersistentBehavior(0.4, false)");
+    for (int slot = 1; slot <= 5; ++slot)
+        EXPECT_FALSE(StyleSwitches::IsPersistent(slot)) << slot;
+}
+
 // A slot object outlives its value when the preference key goes: it then changes nothing, neither freed
 // memory nor a slot stored since.
 TEST_F(IdleStyleFunctions, SlotDefaultsOfARemovedKeyChangeNothing) {

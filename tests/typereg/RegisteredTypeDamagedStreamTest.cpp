@@ -4,7 +4,6 @@
 // the same bytes as before).
 #include <gtest/gtest.h>
 
-#include <string_view>
 #include <vector>
 
 #include "object/MetaClassDescription.h"
@@ -14,12 +13,6 @@
 #include "tests/typereg/ReadableEngineTypes.h"
 
 namespace {
-
-// The packed constant vector is a read-only form: its writer writes nothing, so what it wrote reads as a
-// stream cut short.
-bool IsReadOnlyForm(const String& typeName) {
-    return typeName.View() == std::string_view("SingleVector3Value");
-}
 
 // A new object of the type written into a plain stream; empty when the writer refuses it.
 std::vector<uint8_t> NewObjectStream(MetaClassDescription* type) {
@@ -71,7 +64,7 @@ TEST_F(RegisteredTypeDamagedStreams, CutShortAnywhere) {
             continue;
         ++checked;
         const TypedRead whole = ReadWholeIntoNew(type, good);
-        EXPECT_EQ(whole.mbRead, !IsReadOnlyForm(name)) << name;
+        EXPECT_TRUE(whole.mbRead) << name;
         for (size_t size = 0; size < good.size(); ++size) {
             const TypedRead cut = ReadWholeIntoNew(
                 type, std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(size)));
