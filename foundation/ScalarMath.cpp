@@ -92,7 +92,7 @@ uint32_t QuantizeFloat(float v, uint32_t n, float min, float max) {
     const float f = max == min ? 0.0f : (v - min) / (max - min);
     // Bounds that are not numbers, or infinitely far apart, leave no fraction (NaN): code 0, as for a
     // value that is not sane, rather than a conversion of NaN to an integer.
-    if (f != f)
+    if (std::isnan(f))
         return 0;
     // f * m lies in [0, 2^32) for every n, so the truncation is defined.
     return uint32_t(f * m);

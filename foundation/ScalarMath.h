@@ -32,7 +32,8 @@ bool SolveQuadratic(float a, float b, float c, float& r1, float& r2);
 void SolveCubic(float a, float b, float c, float d, float& r1, float& r2, float& r3);
 
 // v mapped into n bits over [min, max] (bounds swapped when reversed, v clamped); 0 for a value
-// that is not sane, and for bounds that give it no fraction (NaN, or infinitely far apart). Rows of codes: QuantizeFloat(0.5, 8, 0, 1) = 127, QuantizeFloat(2, 8, 1, 0) = 255.
+// that is not sane, and for bounds that give it no fraction (NaN, or infinitely far apart). Rows of
+// codes: QuantizeFloat(0.5, 8, 0, 1) = 127, QuantizeFloat(2, 8, 1, 0) = 255.
 uint32_t QuantizeFloat(float v, uint32_t n, float min, float max);
 // The low n bits of code mapped back onto [min, max]; DequantizeFloat(255, 8, -1, 1) = 1.
 float DequantizeFloat(uint32_t code, uint32_t n, float min, float max);

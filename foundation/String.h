@@ -162,8 +162,9 @@ public:
     String& DoubleBackslashes();
     String& EscapeQuotes();
     String& StripScopePrefix();
-    // Removes every span from `open` through the first byte of `close`; tidy keeps one space
-    // between the remaining texts (two after a '.').
+    // Removes every span from the first `open` through the first `close` after it, both markers
+    // whole, for as long as the first `close` follows the first `open`; tidy keeps one space between
+    // the remaining texts (two after a '.').
     String& RemoveEnclosed(std::string_view open, std::string_view close, bool tidy = false);
 
     // Paths: a separator is '\' or '/'; '\' is sought first, '/' only when the String holds no '\'.

@@ -30,7 +30,8 @@ const ArchiveHuffmanCoder& NameCode() {
 
 } // namespace
 
-// Whatever the bytes, the read ends cleanly; a failed read leaves no values, and a read one samples.
+// Whatever the bytes, the read ends cleanly; a failed read leaves no values, and a read one saves and
+// reads back with the same values.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
@@ -49,6 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t i = 0; i < animation.GetValueCount(); ++i)
             if (!animation.GetValue(i))
                 FuzzFail("a read animation holds an empty value");
+        if (!read)
+            continue;
+        // What our writer saves of it reads back: the same values, of the same types.
+        const std::vector<uint8_t> saved = animtest::WriteAnimation(animation);
+        if (saved.empty())
+            FuzzFail("a read animation could not be saved");
+        Animation back;
+        if (!animtest::ReadAnimation(saved, back) || back.GetValueCount() != animation.GetValueCount())
+            FuzzFail("a saved animation does not read back");
+        for (int32_t i = 0; i < back.GetValueCount(); ++i)
+            if (back.GetValue(i)->GetMetaClassDescription() !=
+                animation.GetValue(i)->GetMetaClassDescription())
+                FuzzFail("a saved animation reads back other values");
     }
     return 0;
 }

@@ -44,7 +44,10 @@ public:
     // The service's addresses: "https://" + the "HTTP Sync Host" setting + "/1/" + name + ".json".
     static constexpr const char* kManifestPathPrefix = "/1/";
     static constexpr const char* kManifestExtension = ".json";
-    static constexpr const char* kUpdatedManifestExtension = ".updated.json";
+    // A downloaded manifest awaiting its commit: <name>.json.updated. Named <name>.updated.json it would be
+    // the installed manifest of the file system "<name>.updated", which a sync or an erase of <name>
+    // would then overwrite or delete. No installed manifest ends this way, so every one stays readable.
+    static constexpr const char* kUpdatedManifestExtension = ".json.updated";
 
     static Manager& Get();
     ~Manager();

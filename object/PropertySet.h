@@ -179,7 +179,8 @@ public:
     // A parent with children keeps its own record locked, so it stays loaded.
     void AddChild(PropertySet* child, const HandleBase& parentHandle);
     void RemoveChild(PropertySet* child);
-    // Becomes a child of every parent that can be had.
+    // Becomes a child of every parent that can be had; a parent that would close a cycle (the set itself
+    // or a set descending from it) leaves the list instead.
     void RegisterWithParents();
     // Takes over the children of the set this one replaced in its own record (a reload of a locked
     // record keeps the old set alive, retired). The children reach their parent through the record, so

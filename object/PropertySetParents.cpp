@@ -168,10 +168,19 @@ void PropertySet::RemoveChild(PropertySet* child) {
 }
 
 void PropertySet::RegisterWithParents() {
-    for (Handle<PropertySet>& handle : mParentList) {
-        PropertySet* const parent = handle.GetObject();
-        if (parent && parent != this)
-            parent->AddChild(this, handle);
+    for (auto it = mParentList.begin(); it != mParentList.end();) {
+        PropertySet* const parent = it->GetObject();
+        // A stored list may name this set or a set that descends from it, which AddParent refuses: as a
+        // parent it would close a cycle whose sets lock each other and are never freed. It is dropped.
+        if (parent && (parent == this || parent->HasAncestor(this, nullptr))) {
+            ConsoleLine(eConsoleNotice, property_set::kChannel)
+                << "dropping a parent that would close a cycle: " << it->GetObjectName();
+            it = mParentList.erase(it);
+            continue;
+        }
+        if (parent)
+            parent->AddChild(this, *it);
+        ++it;
     }
 }
 

@@ -58,10 +58,14 @@ void SwitchScene(SceneRequests& requests) {
         AdvanceFrameCounter();
         AdvanceRenderPassCounter();
         scene->Open();
+        // The scripts may close the scene, and once closed even unload it: only a scene still open is
+        // preloaded.
+        const WeakPtr<Scene> opened(scene);
         RunSceneScript(requests.mPendingSwitchScript);
         CallFinishedHook(kOpenFinishedHook, handle);
         gSceneHooks.mSceneSwitched.Call();
-        scene->Preload();
+        if (opened && opened->IsOpen())
+            opened->Preload();
     }
     requests.mPendingSwitchName.clear();
     requests.mPendingSwitchScript.clear();

@@ -67,13 +67,10 @@ bool ScriptResolveHandle(HandleBase& out, lua_State* L, int index, MetaClassDesc
         // named only ".ext", which the cache would then look for as a file.
         if (name.empty())
             return false;
-        if (!type) {
-            // Without the type the name would take whichever type its extension has.
-            ConsoleLine(eConsoleError, kScriptErrorChannel)
-                << "\"" << name << "\" names a resource of a type not known here ("
-                << TypeText(type, extension) << ")";
+        // Without the type the name would take whichever type its extension has. Names are never
+        // reported: this is as quiet as an unknown name.
+        if (!type)
             return false;
-        }
         // Without an extension the name stays as the script gave it.
         if (extension && *extension)
             name.SetExtension(extension);

@@ -38,13 +38,14 @@ void ScriptArgToDlgNode(lua_State* L, int index, const Handle<Dlg>& dlg, DlgNode
     outNode = nullptr;
     outChild = nullptr;
     String text;
-    if (!ScriptArgText(L, index, text))
-        return;
-    const bool byID = text.StartsWith(kDlgObjIDPrefix);
+    const bool isText = ScriptArgText(L, index, text);
+    const bool byID = isText && text.StartsWith(kDlgObjIDPrefix);
     // An id past 64 bits leaves the value alone: the null id, which names nothing.
     uint64_t value = DlgObjID::Null().GetValue();
     Symbol name;
-    ScriptArgToDlgObjIDOrName(L, index, value, name);
+    if (isText)
+        ScriptArgToDlgObjIDOrName(L, index, value, name);
+    // The Dlg is had (and so loaded) whatever the reference is, even one that names nothing.
     Dlg* const resource = dlg.GetObject();
     if (!resource)
         return;

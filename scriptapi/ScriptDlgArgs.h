@@ -44,11 +44,11 @@ Ptr<DlgInstance> ScriptFindDlgInstance(int32_t id);
 // extension is replaced by it), or the script object of a Dlg got earlier. Empty for anything else.
 Handle<Dlg> ScriptArgToDlg(lua_State* L, int index);
 
-// Resolves the node reference at `index` within the Dlg (loaded on demand): both outputs are set to null,
-// then at most one of them is set. Text beginning "dlg_id: " names an object by id (the node of the id,
-// else the child entry); any other text names it by name, case ignored (the first node of that name,
-// else the first child entry of it among the container nodes, in node order). An empty name, the null id,
-// a value that is neither string nor number and a Dlg that cannot be had name nothing.
+// Resolves the node reference at `index` within the Dlg (loaded first, whatever the reference): both
+// outputs are set to null, then at most one of them is set. Text beginning "dlg_id: " names an object by
+// id (the node of the id, else the child entry); any other text names it by name, case ignored (the first
+// node of that name, else the first child entry of it among the container nodes, in node order). An empty
+// name, the null id, a value that is neither string nor number and a Dlg that cannot be had name nothing.
 void ScriptArgToDlgNode(lua_State* L, int index, const Handle<Dlg>& dlg, DlgNode*& outNode,
                         DlgChild*& outChild);
 

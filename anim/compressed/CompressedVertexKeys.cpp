@@ -114,12 +114,14 @@ template <class D> int CompressedVertexKeys<D>::Serialize(AnimationSerializeCont
     if (!stream)
         return eMetaOp_Fail;
     if (stream->IsWrite()) {
-        // The keys are never written, so the counts are not either: counts without their stream would be
-        // a damaged form that fails the load of the whole animation it is saved in.
+        // The keys are never written; the counts are, so the form is the one files already hold. The
+        // reader takes a byte count 0 with an empty time stream as no keys whatever the counts.
         uint16_t none = 0;
+        uint16_t keyCount = mKeyCount;
+        uint16_t vertexCount = mVertexCount;
         stream->Serialize(none);
-        stream->Serialize(none);
-        stream->Serialize(none);
+        stream->Serialize(keyCount);
+        stream->Serialize(vertexCount);
         return mTimes.Serialize(context) && !stream->HasError() ? eMetaOp_Succeed : eMetaOp_Fail;
     }
     uint16_t byteCount = 0;
@@ -141,6 +143,11 @@ template <class D> int CompressedVertexKeys<D>::Serialize(AnimationSerializeCont
     uint32_t timeCount = 0;
     const bool timesRead =
         placed && !stream->HasError() && SerializeCompressedStreamBlock(context, timeBytes, timeCount);
+    // No key bytes and no times is the saved form of no keys, whatever counts stand beside them.
+    if (timesRead && byteCount == 0 && timeCount == 0) {
+        Clear();
+        return eMetaOp_Succeed;
+    }
     if (timesRead && SetStreams(block, byteCount, keyCount, vertexCount, timeBytes, timeCount))
         return eMetaOp_Succeed;
     ConsoleLine(eConsoleError, "Animation")

@@ -14,8 +14,8 @@
 // VertexKeyDecoders.h describes. Reading fails (no keys, one console line, the stream failed) when the
 // bytes pass the stream or the buffer's room, or when a key or its time does not decode inside its bytes
 // with field widths that exist. One key plays that key at every time; none plays no samples with
-// contribution 0. Writing stores no keys: a byte count 0, two counts 0 (the form of no keys, which
-// reads back) and an empty time stream.
+// contribution 0. Writing stores no keys: a byte count 0, the two counts and an empty time stream; a
+// byte count 0 with an empty time stream reads as no keys whatever the counts.
 template <class D> class CompressedVertexKeys : public AnimationValueInterfaceBase {
 public:
     using Samples = C3VertexBufferSample<D, C3HeapAllocator>;

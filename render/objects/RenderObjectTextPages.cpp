@@ -26,6 +26,20 @@ constexpr uint32_t kCtrlTextAdvanced = 0x2000000;
 std::string_view View(const String& text) {
     return std::string_view(text.c_str(), text.size());
 }
+
+// What the line split walks when the object's font does not load: no character has a glyph (so none
+// has a width and nothing wraps), bytes are read one by one, and only line breaks start lines. A text
+// is still at least one line.
+class GlyphlessFont final : public TextLayoutFont {
+public:
+    bool IsUnicode() const override { return false; }
+    float GetHeight() const override { return 0.0f; }
+    float GetFontScale() const override { return 1.0f; }
+    const TextGlyph* GetGlyph(uint32_t) const override { return nullptr; }
+    int32_t GetPageCount() const override { return 0; }
+    float GetPageWidth(int32_t) const override { return 0.0f; }
+    float GetPageHeight(int32_t) const override { return 0.0f; }
+};
 } // namespace
 
 void RenderObject_Text::RefreshAllText() {
@@ -196,11 +210,11 @@ float RenderObject_Text::GetLineHeight() {
 
 int32_t RenderObject_Text::SplitLines(std::vector<String>* out, const String& text) {
     const std::unique_ptr<TextLayoutFont> font = MakeFontView();
-    if (!font)
-        return 0;
+    const GlyphlessFont glyphless;
+    const TextLayoutFont& walked = font ? *font : static_cast<const TextLayoutFont&>(glyphless);
     const TextLayoutSettings settings = GetLayoutSettings();
     std::vector<std::string> lines;
-    const int32_t count = TextLayout(*font, settings, View(text)).SplitLines(out ? &lines : nullptr);
+    const int32_t count = TextLayout(walked, settings, View(text)).SplitLines(out ? &lines : nullptr);
     if (out)
         for (const std::string& line : lines)
             out->push_back(String(line));

@@ -82,13 +82,14 @@ public:
     bool AdvancePlaybackToPageEnd();
     int32_t CountVisibleGlyphs(const String& text, int32_t texturePage);
 
-    // ---- measurements (0 without a font) ----
+    // ---- measurements (0 without a font, but for the line split) ----
     float GetLineWidth();
     float GetLineWidth(const String& text);
     float GetTextHeight();
     float GetTextHeight(const String& text);
     float GetLineHeight();
-    // The number of lines of the text (0 without a font), and their texts into `out` when given.
+    // The number of lines of the text (at least 1; without a font only line breaks start lines), and their
+    // texts into `out` when given.
     int32_t SplitLines(std::vector<String>* out, const String& text);
     // Lays out the current page of the text now.
     void Layout(const String& text);

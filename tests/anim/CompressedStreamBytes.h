@@ -9,6 +9,7 @@
 #include "anim/compressed/CompressedStreamBlock.h"
 #include "anim/compressed/KeyQuantization.h"
 #include "anim/compressed/PackedKeyEncoder.h"
+#include "anim/values/AnimationValueInterfaceBase.h"
 #include "foundation/BitBuffer.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -64,6 +65,19 @@ inline std::vector<uint8_t> StreamFile(const std::vector<uint8_t>& body) {
     s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("stream.bin", &file),
                     MetaStream::eMetaStream_Write);
     s.WriteData(body.data(), body.size());
+    s.Close();
+    return file;
+}
+
+// The file our writer makes of what `write` (called with a writing animation context) puts into it.
+template <class Write> std::vector<uint8_t> WrittenFile(Write&& write) {
+    std::vector<uint8_t> file;
+    MetaStream s;
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("stream.bin", &file),
+                    MetaStream::eMetaStream_Write);
+    AnimationSerializeContext context;
+    context.mpStream = &s;
+    write(context);
     s.Close();
     return file;
 }

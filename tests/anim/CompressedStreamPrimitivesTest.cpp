@@ -344,16 +344,9 @@ TEST(CompressedStreamPrimitives, StreamBlocks) {
 
 // Streams are never written: writing puts the length 0 and nothing else.
 TEST(CompressedStreamPrimitives, WritingPutsAnEmptyBlock) {
-    std::vector<uint8_t> file;
-    {
-        MetaStream s;
-        ASSERT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("w.bin", &file),
-                                    MetaStream::eMetaStream_Write));
-        AnimationSerializeContext context;
-        context.mpStream = &s;
+    const std::vector<uint8_t> file = stream_bytes::WrittenFile([](AnimationSerializeContext& context) {
         CompressedKeyTimeStream stream;
         EXPECT_TRUE(stream.Serialize(context));
-        s.Close();
-    }
+    });
     EXPECT_EQ(file, stream_bytes::StreamFile({0}));
 }

@@ -1,7 +1,7 @@
 // Compressed vertex keys: runs of length 0, the repeat bit, vertices that met in the key before sharing
 // their move without data, normals of key 0 from azimuth and polar, later normals renormalised, the blend
 // between two keys and the last key exactly, streams of fewer than two keys, and damaged streams failing
-// the read with one console line.
+// the read with one console line, and the saved form (counts without key bytes or times) reading as none.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,6 +14,7 @@
 #include "foundation/Console.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "tests/anim/AnimationBytes.h"
+#include "tests/anim/CompressedStreamBytes.h"
 #include "tests/anim/CompressedStreamKeysBytes.h"
 #include "tests/anim/PhonemeVertexKeysBytes.h"
 
@@ -197,7 +198,7 @@ TEST_F(CompressedVertexKeysTest, CopyGoesOnFromTheSource) {
 
 // Damaged streams fail the read with one console line and leave no keys: keys cut short, more keys than
 // the stream holds, a component width no field has, a byte count past the stream, fewer key times than
-// keys, a run-length width of 0 that never covers the vertices.
+// keys, a run-length width of 0 that never covers the vertices, key times without key bytes.
 TEST_F(CompressedVertexKeysTest, DamagedStreamsFailCleanly) {
     std::vector<uint8_t> cut = SharedPositions();
     cut.resize(cut.size() - 3);
@@ -218,6 +219,7 @@ TEST_F(CompressedVertexKeysTest, DamagedStreamsFailCleanly) {
         pastStream,
         VertexKeysForm(SharedPositions(), 3, 3, {0x05}),
         VertexKeysForm(neverCovers.Bytes(), 1, 2, FrameTimes(1)),
+        VertexKeysForm({}, 3, 3, FrameTimes(3)),
     };
     for (size_t i = 0; i < forms.size(); ++i) {
         const uint64_t before = ConsoleBase::Get().GetTotalLines();
@@ -231,8 +233,8 @@ TEST_F(CompressedVertexKeysTest, DamagedStreamsFailCleanly) {
 }
 
 // An animation saved with vertex keys reads back. The keys themselves are not saved (a compressed value
-// never writes them), so what is written must be the form of no keys: counts without their stream would
-// fail the whole animation's load.
+// never writes them): the counts written without their stream read as no keys, not as a damaged stream
+// that fails the whole animation's load.
 TEST_F(CompressedVertexKeysTest, ASavedAnimationReadsBackWithoutItsKeys) {
     animtest::RawStoredForm form(GetMetaClassDescription<CompressedVertexPositionKeys>(),
                                  VertexKeysForm(SharedPositions(), 3, 3, FrameTimes(3)));
@@ -250,4 +252,38 @@ TEST_F(CompressedVertexKeysTest, ASavedAnimationReadsBackWithoutItsKeys) {
     EXPECT_EQ(keys->GetKeyCount(), 0);
     EXPECT_EQ(keys->GetVertexCount(), 0);
     EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(before), 0u);
+}
+
+// Writing puts a byte count 0, the value's two counts and an empty time stream, and no key bytes.
+TEST_F(CompressedVertexKeysTest, WritingPutsTheCountsWithoutKeys) {
+    stream_keys::Loaded<CompressedVertexPositionKeys> v(
+        VertexKeysForm(SharedPositions(), 3, 3, FrameTimes(3)));
+    ASSERT_TRUE(v.mbRead);
+    const std::vector<uint8_t> file = stream_bytes::WrittenFile([&](AnimationSerializeContext& context) {
+        EXPECT_EQ(v.mValue.Serialize(context, 0), eMetaOp_Succeed);
+    });
+    EXPECT_EQ(file, stream_bytes::StreamFile({0x00, 0x00, 0x03, 0x00, 0x03, 0x00, 0x00}));
+}
+
+// No key bytes and no key times read as no keys whatever counts stand beside them (the saved form, ours
+// and other writers'), without a console line or any of the value buffer.
+TEST_F(CompressedVertexKeysTest, TheSavedFormReadsAsNoKeys) {
+    const std::vector<std::vector<uint8_t>> forms = {
+        {0x00, 0x00, 0x03, 0x00, 0x03, 0x00, 0x00}, {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00},
+        {0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00}, {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+        {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    };
+    for (size_t i = 0; i < forms.size(); ++i) {
+        const uint64_t before = ConsoleBase::Get().GetTotalLines();
+        stream_keys::Loaded<CompressedVertexPositionKeys> positions(forms[i], 0);
+        EXPECT_TRUE(positions.mbRead) << i;
+        EXPECT_FALSE(positions.mStream.HasError()) << i;
+        EXPECT_EQ(positions.mValue.GetKeyCount(), 0) << i;
+        EXPECT_EQ(positions.mValue.GetVertexCount(), 0) << i;
+        EXPECT_EQ(VkSample(positions.mValue, 0.5f).mValue.GetNumSamples(), 0) << i;
+        stream_keys::Loaded<CompressedVertexNormalKeys> normals(forms[i], 0);
+        EXPECT_TRUE(normals.mbRead) << i;
+        EXPECT_EQ(normals.mValue.GetKeyCount(), 0) << i;
+        EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(before), 0u) << i;
+    }
 }

@@ -2,7 +2,10 @@
 // flags a reader honours, damaged and hostile streams, and sets loaded through the cache in batches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Callbacks.h"
@@ -511,6 +514,74 @@ TEST_F(PropertySetStream, ParentCyclesInFilesAreSurvived) {
     EXPECT_EQ(calls, 2);
     a.GetObject()->ClearKeyCallbacks();
     b.GetObject()->ClearKeyCallbacks();
+}
+
+// A stored parent that would close a cycle (the set itself, or a set that descends from it) is dropped
+// when the set joins its parents, as adding it would be refused: the sets then no longer hold each other
+// loaded, and they are freed once nothing else holds them. Files without cycles keep every parent.
+TEST_F(PropertySetStream, ParentCyclesInFilesAreBrokenAndFreed) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::vector<const char*>>> files; // written in this order
+        size_t links; // parent links kept in a batch, counted over every set
+    };
+    const Case cases[] = {
+        {"two", {{"b.prop", {}}, {"a.prop", {"b.prop"}}, {"b.prop", {"a.prop"}}}, 1},
+        {"three",
+         {{"c.prop", {}}, {"b.prop", {"c.prop"}}, {"a.prop", {"b.prop"}}, {"c.prop", {"a.prop"}}},
+         2},
+        {"itself", {{"a.prop", {}}, {"a.prop", {"a.prop"}}}, 0},
+        {"no cycle",
+         {{"c.prop", {}}, {"b.prop", {"c.prop"}}, {"d.prop", {"c.prop"}}, {"a.prop", {"b.prop", "d.prop"}}},
+         4},
+    };
+    for (const Case& c : cases) {
+        for (const bool batch : {false, true}) {
+            const std::string what = std::string(c.what) + (batch ? " in a batch" : "");
+            cvtest::CacheWorld world;
+            std::vector<String> names;
+            for (const auto& [name, parents] : c.files) {
+                {
+                    PropertySet set;
+                    set.SetKeyValue(Key(name), int32_t(1));
+                    for (const char* parent : parents)
+                        ASSERT_TRUE(set.AddParent(Handle<PropertySet>(String(parent)))) << what;
+                    ASSERT_EQ(set.GetParentList().size(), parents.size()) << what;
+                    ASSERT_TRUE(cvtest::CacheWorld::WriteObject(name, &set, SetType())) << what;
+                }
+                world.mCache.FlushUnused();
+                ASSERT_EQ(world.mCache.GetObjectCount(), 0) << what;
+                if (std::find(names.begin(), names.end(), String(name)) == names.end())
+                    names.push_back(String(name));
+            }
+            {
+                // One at a time, or in one load batch (as a scene's load runs them), where every set joins
+                // its parents once all are loaded. One at a time, a parent loaded for a set still loading
+                // cannot see that set, so a cycle stays in the lists but locks nothing.
+                if (batch)
+                    PropertySet::BeginLoadBatch();
+                std::vector<Handle<PropertySet>> held;
+                for (const String& name : names) {
+                    held.emplace_back(name);
+                    ASSERT_NE(held.back().GetObject(), nullptr) << what << " " << name.c_str();
+                }
+                if (batch)
+                    PropertySet::EndLoadBatch();
+                size_t links = 0;
+                for (const Handle<PropertySet>& h : held)
+                    links += h.GetObject()->GetParentList().size();
+                EXPECT_TRUE(!batch || links == c.links) << what << ": " << links;
+            }
+            world.mCache.FlushUnused();
+            EXPECT_EQ(world.mCache.GetObjectCount(), 0) << what;
+            // Out of the cache is not yet freed: sets holding each other would keep their records alive.
+            int records = 0;
+            for (const HandleObjectInfo* r = HandleObjectInfo::GetList().GetHead(); r;
+                 r = LinkedList<HandleObjectInfo>::GetNext(r))
+                records += std::find(names.begin(), names.end(), r->mObjectName) != names.end() ? 1 : 0;
+            EXPECT_EQ(records, 0) << what;
+        }
+    }
 }
 
 // A scratch read (a file checked before anything acts on it) leaves the cache as it was: a handle value

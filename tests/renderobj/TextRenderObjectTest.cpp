@@ -261,13 +261,12 @@ TEST_F(TextPagesTest, ShortControllerShowsEverything) {
     delete controller;
 }
 
-// Without a font nothing is laid out, measured or paginated.
+// Without a font nothing is laid out, measured or paginated (the line split is below).
 TEST_F(TextPagesTest, NoFontNoLayout) {
     ASSERT_NE(mpText, nullptr);
     FontLoads() = false;
     EXPECT_EQ(mpText->GetPageCount(String("aa bb cc")), 0);
     EXPECT_EQ(mpText->GetLineHeight(), 0.0f);
-    EXPECT_EQ(mpText->SplitLines(nullptr, String("a\nb")), 0);
     mpText->PrepareToDraw();
     EXPECT_TRUE(mpText->mGlyphTexturePages.empty());
     FontLoads() = true;
@@ -276,6 +275,32 @@ TEST_F(TextPagesTest, NoFontNoLayout) {
     std::vector<String> lines;
     EXPECT_EQ(mpText->SplitLines(&lines, String("a\nb")), 2);
     EXPECT_EQ(lines, (std::vector<String>{String("a\n"), String("b")}));
+}
+
+// Without a font a text is still at least one line: nothing has a width, so nothing wraps, and only line
+// breaks start lines (a script counting lines never sees 0 for a text object).
+TEST_F(TextPagesTest, NoFontStillCountsLines) {
+    ASSERT_NE(mpText, nullptr);
+    FontLoads() = false;
+    mpText->SetWidth(0.2f);
+    struct Case {
+        const char* text;
+        std::vector<String> lines;
+    };
+    const Case cases[] = {
+        {"", {String("")}},
+        {"abc def ghi", {String("abc def ghi")}},
+        {"a\nb", {String("a\n"), String("b")}},
+        {"a\r\nb", {String("a\r"), String("\n"), String("b")}},
+    };
+    for (const Case& c : cases) {
+        std::vector<String> lines;
+        EXPECT_EQ(mpText->SplitLines(&lines, String(c.text)), static_cast<int32_t>(c.lines.size())) << c.text;
+        EXPECT_EQ(lines, c.lines) << c.text;
+        EXPECT_EQ(mpText->SplitLines(nullptr, String(c.text)), static_cast<int32_t>(c.lines.size()))
+            << c.text;
+    }
+    FontLoads() = true;
 }
 
 // The displayed text: a dialog entry that is found wins over "Text String"; once the entry's name names

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/FrameTiming.h"
+#include "object/HandleObjectInfo.h"
 #include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
 #include "tests/scene/SceneTestSupport.h"
@@ -163,6 +164,34 @@ function EngineOnSceneAddFinished(scene) Log("added") end
     EXPECT_EQ(OpenSceneNames(), (std::vector<std::string>{"a.scene", "b.scene"}));
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"added", "b", "added"}));
     EXPECT_TRUE(Scene::GetPendingAdds().IsEmpty());
+}
+
+// "CloseAndUnload(name)": every scene closed, then the named scene's cache entry unloaded (what a script
+// does with SceneRemoveAll and Unload); logs whether the unload happened.
+int LuaCloseAndUnload(lua_State* L) {
+    Scene::RemoveAll();
+    HandleObjectInfo* const entry = ObjCacheManager::Get()->FindObject(String(lua_tostring(L, 1)));
+    SceneTest::Log().push_back(entry->Unload() ? "unloaded" : "kept");
+    return 0;
+}
+
+// The open-finished hook may close the new scene and unload it: the switch then ends without touching
+// the scene that is gone (it would preload freed memory).
+TEST_F(SceneRequestsTest, AnOpenFinishedHookMayUnloadTheNewScene) {
+    StartScripts(R"(
+function EngineOnSceneOpenFinished(scene) CloseAndUnload("b.scene") end
+)");
+    lua_register(ScriptManager::GetState(), "CloseAndUnload", &LuaCloseAndUnload);
+    std::vector<std::string> seen;
+    static std::vector<std::string>* sSeen = nullptr;
+    sSeen = &seen;
+    gSceneHooks.mSceneSwitched.Add([] { sSeen->push_back("switched"); });
+    Queue({'o', "b.scene", ""});
+    Scene::UpdateAll();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"unloaded"}));
+    EXPECT_TRUE(OpenSceneNames().empty());
+    EXPECT_EQ(mCache.FindObject(String("b.scene"))->mpObject, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"switched"}));
 }
 
 // A switch resets before the old scenes close, starts a new frame for the cache's use stamps, and tells

@@ -120,6 +120,7 @@ TEST_F(ScriptHandles, ForgedObjectsGiveEmptyHandles) {
 }
 
 // By extension, and for the property set type every script function names: the number 5 names "5.prop".
+// A name for an extension no type registers names nothing, quietly, as names are never reported.
 TEST_F(ScriptHandles, ByExtensionAndPropertySets) {
     HandleBase handle;
     EXPECT_TRUE(ScriptArgToHandleByExtension(handle, L, Push("'run'"), "anm"));
@@ -129,7 +130,8 @@ TEST_F(ScriptHandles, ByExtensionAndPropertySets) {
     EXPECT_FALSE(ScriptArgToHandleByExtension(handle, L, Push("chore"), "anm"));
     TakeLines();
     EXPECT_FALSE(ScriptArgToHandleByExtension(handle, L, Push("'x'"), "unknownext"));
-    EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
+    EXPECT_TRUE(handle.IsEmpty());
+    EXPECT_EQ(TakeReports("ScriptError").size(), 0u);
 
     const Handle<PropertySet> props = ScriptArgToHandle<PropertySet>(L, Push("5"));
     EXPECT_EQ(props.GetObjectName(), "5.prop");

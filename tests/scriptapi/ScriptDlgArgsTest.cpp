@@ -1,6 +1,7 @@
 // What the Dlg script functions share: node references resolved by id and by name (nodes before child
 // entries, ids never taken for names), and the node table with its kind's class name for nodes and child
 // entries.
+#include <filesystem>
 #include <string>
 
 #include "dialog/DlgContainerNodes.h"
@@ -9,6 +10,7 @@
 #include "script/ScriptValues.h"
 #include "scriptapi/ScriptDlgArgs.h"
 #include "tests/scriptapi/DlgScriptFixture.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -68,6 +70,23 @@ TEST_F(ScriptDlgArgs, ReferencesResolveToANodeOrAChild) {
         EXPECT_EQ(Resolve(c.reference, mhDlg), c.names) << c.reference;
     EXPECT_EQ(Resolve("'twin'", Handle<Dlg>()), "none") << "no Dlg";
     EXPECT_EQ(Resolve("'twin'", ScriptArgToDlg(L, lua_gettop(L) + 1)), "none") << "nothing given";
+}
+
+// The Dlg is had (loaded from its file) before the reference is looked at, so a reference that names
+// nothing, whatever its kind, still leaves the Dlg loaded.
+TEST_F(ScriptDlgArgs, TheDlgLoadsWhateverTheReference) {
+    CopyFileIn(cvtest::GameFolder::ePack,
+               (std::filesystem::path(cvtest::TestPath(CV_DEMO_MADE)) / "intro.dlog").string(), "intro.dlog");
+    for (const char* reference : {"{}", "nil", "true", "'nobody'", "'dlg_id: 12'", "7"}) {
+        const Handle<Dlg> intro = ScriptArgToDlg(L, (Push("'intro'"), lua_gettop(L)));
+        lua_pop(L, 1);
+        HandleObjectInfo* const entry = intro.GetHandleObjectInfo();
+        ASSERT_NE(entry, nullptr);
+        entry->Unload();
+        ASSERT_EQ(entry->mpObject, nullptr) << reference;
+        EXPECT_EQ(Resolve(reference, intro), "none") << reference;
+        EXPECT_NE(entry->mpObject, nullptr) << reference;
+    }
 }
 
 // The Dlg argument: a name with any extension, or the Dlg's script object; anything else is empty.
