@@ -46,7 +46,7 @@ public:
     const Map<String, String>& GetLocalFiles() const { return mLocalFiles; }
 
     // Worker thread: the manifest (If-None-Match with the installed one's ETag) into
-    // Meta/<name>.json.updated, then the content the effective manifest lacks into Temp/<md5>. True
+    // Meta/<name>.updated.json, then the content the effective manifest lacks into Temp/<md5>. True
     // when the manifest came and there was work and every file arrived with its MD5.
     bool Sync(Manifest& downloaded, const SyncRun& run);
     // Main thread: installs the run's effective manifest; false for a run that installed nothing new

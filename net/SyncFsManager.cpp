@@ -30,6 +30,8 @@ const char* const kTempFolderName = "Temp";
 const char* const kMetaFolderName = "Meta";
 const char* const kHttpsScheme = "https://";
 constexpr uint32_t kJobPollMilliseconds = 1;
+// The ending no file-system name may have: its installed manifest would be another name's download.
+constexpr std::string_view kUpdatedNameEnding = ".updated";
 
 // The manifest request's lines, in their order, taken from the engine's full list; the user line is
 // always this one, the online-service client's user id or not: a manifest is the same for every player.
@@ -62,9 +64,13 @@ Manager::~Manager() {
 }
 
 bool Manager::IsValidName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && std::none_of(name.begin(), name.end(), [](char c) {
-        return IsControl(c) || c == '/' || c == '\\';
-    });
+    const bool endsUpdated = name.size() >= kUpdatedNameEnding.size() &&
+                             std::equal(kUpdatedNameEnding.begin(), kUpdatedNameEnding.end(),
+                                        name.end() - kUpdatedNameEnding.size(),
+                                        [](char a, char b) { return a == AsciiToLower(b); });
+    return !name.empty() && name != "." && name != ".." && !endsUpdated &&
+           std::none_of(name.begin(), name.end(),
+                        [](char c) { return IsControl(c) || c == '/' || c == '\\'; });
 }
 
 void Manager::CreateFolders() {

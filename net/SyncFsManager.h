@@ -44,10 +44,7 @@ public:
     // The service's addresses: "https://" + the "HTTP Sync Host" setting + "/1/" + name + ".json".
     static constexpr const char* kManifestPathPrefix = "/1/";
     static constexpr const char* kManifestExtension = ".json";
-    // A downloaded manifest awaiting its commit: <name>.json.updated. Named <name>.updated.json it would be
-    // the installed manifest of the file system "<name>.updated", which a sync or an erase of <name>
-    // would then overwrite or delete. No installed manifest ends this way, so every one stays readable.
-    static constexpr const char* kUpdatedManifestExtension = ".json.updated";
+    static constexpr const char* kUpdatedManifestExtension = ".updated.json";
 
     static Manager& Get();
     ~Manager();
@@ -96,7 +93,8 @@ public:
     const std::atomic<int32_t>& GetCancelFlag() const { return mCancel; }
 
     // A file-system name from a script or the preferences: one name segment (no separator, no "." or
-    // "..", no control character, not empty).
+    // "..", no control character, not empty), not ending in ".updated" (any case): the manifest downloaded
+    // for "x" waits in Meta as "x.updated.json", which would be the installed manifest of "x.updated".
     static bool IsValidName(std::string_view name);
 
 private:

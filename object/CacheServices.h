@@ -39,11 +39,14 @@ void SetRenderDelayCount(int32_t frames);
 bool GetScriptThreadCalls();
 void SetScriptThreadCalls(bool on);
 
-// The script host's calls: a full garbage collection before the cache unloads resources, and running a
-// script text (its results dropped). Null members do nothing.
+// The script host's calls: a full garbage collection before the cache unloads resources, running a
+// script text (its results dropped), and the word that a property value is about to go (its key removed,
+// its set destroyed, another type put in its place), so that a script object standing for it lets go of
+// it before its memory is freed. Null members do nothing.
 struct ScriptHostCalls {
     void (*mCollectGarbage)() = nullptr;
     void (*mRunString)(const String& text) = nullptr;
+    void (*mValueReleased)(void* value) = nullptr;
 };
 void SetScriptHostCalls(const ScriptHostCalls& calls);
 const ScriptHostCalls& GetScriptHostCalls();

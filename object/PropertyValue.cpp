@@ -10,6 +10,7 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Transform.h"
+#include "object/CacheServices.h"
 #include "object/MetaClassTable.h"
 
 static_assert(sizeof(String) <= PropertyValue::kInlineBytes, "a String value needs no block");
@@ -31,10 +32,16 @@ void* PropertyValue::Storage() const {
 }
 
 void PropertyValue::Clear() {
+    Release(true);
+}
+
+void PropertyValue::Release(bool announce) {
     MetaClassDescription* const type = mpDataDescription;
     if (!type)
         return;
     void* const value = Storage();
+    if (const auto released = announce ? GetScriptHostCalls().mValueReleased : nullptr)
+        released(value);
     mpDataDescription = nullptr;
     type->Destroy(value);
     if (!FitsInline(type))
@@ -49,7 +56,7 @@ bool PropertyValue::Set(const void* source, MetaClassDescription* type) {
         const PropertyValue aside(*this);
         return Set(aside.Get(), type);
     }
-    Clear();
+    Release(!(type && type == mpDataDescription && FitsInline(type)));
     if (!type)
         return true;
     const MetaObjectFunctionTable* const functions = type->mpVTable;

@@ -40,6 +40,7 @@ public:
         std::memcpy(mStorage, &value, sizeof value);
         return true;
     }
+    // Empties the value; whatever stands for it from above hears of it first (ScriptHostCalls).
     void Clear();
     void CopyFrom(const PropertyValue& other);
 
@@ -53,6 +54,9 @@ public:
 
 private:
     void* Storage() const;
+    // Clear, telling the layers above only when `announce` is set: a value replaced by one of its own
+    // type in the same place is still there for what refers to it.
+    void Release(bool announce);
 
     MetaClassDescription* mpDataDescription = nullptr;
     // The value itself, or (for a larger one) the pointer to its block in the first word.

@@ -7,6 +7,7 @@
 #include "foundation/EngineStatics.h"
 #include "foundation/ScriptHeap.h"
 #include "foundation/Symbol.h"
+#include "foundation/Thread.h"
 #include "object/CacheServices.h"
 #include "object/ObjCacheManager.h"
 #include "script/LUAFunction.h"
@@ -14,6 +15,7 @@
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptHostState.h"
+#include "script/ScriptObject.h"
 #include "script/ScriptRandom.h"
 #include "script/ScriptValueSupport.h"
 #include "script/lua/Lua.h"
@@ -129,6 +131,18 @@ void RunScriptText(const String& text) {
     ScriptManager::RunString(text);
 }
 
+// A property value about to go: the script object a script got for it (and may keep in a variable)
+// stands for nothing from now on, instead of for freed memory (or for whatever value comes to lie at that
+// address next). It keeps its type, so a container's object still answers its methods, as one whose key
+// holds another value does. Script objects are the main thread's: a value going on an engine worker
+// thread (a set read in the background) is none that a script holds.
+void LetGoOfValue(void* value) {
+    if (Thread::GetCurrent())
+        return;
+    if (const Ptr<ScriptObject> object = ScriptObject::FindForObject(value))
+        object->SetObject(nullptr, object->GetObjectDescription());
+}
+
 } // namespace
 
 ScriptHostState& script_host_detail::MakeScriptHostState() {
@@ -151,7 +165,7 @@ void ScriptManager::Initialize() {
     ScriptHostState& s = GetScriptHostState();
     // The script heap is made once and kept: later states reuse it.
     ScriptHeap::Create();
-    SetScriptHostCalls({&ScriptManager::CollectGarbage, &RunScriptText});
+    SetScriptHostCalls({&ScriptManager::CollectGarbage, &RunScriptText, &LetGoOfValue});
     luaL_setloadfilehook(&ScriptManager::LoadFile);
 
     lua_State* const L = lua_newstate(&ScriptManager::Alloc, nullptr);

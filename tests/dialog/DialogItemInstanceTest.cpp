@@ -67,6 +67,24 @@ protected:
         }
         return frames;
     }
+    // The solo item "talk" with one exchange whose chore "say.chore" speaks a line for that long, run and
+    // two frames into its line, with what was heard so far taken.
+    int32_t RunSpokenItem(float seconds) {
+        AddSpokenChore("say.chore", seconds);
+        MakeItem(Mode::eSequentialLooping, 0);
+        AddExchange(*mpItem, {1}, "say.chore");
+        const int32_t id = Run("talk");
+        Frame(2);
+        TakeHeard();
+        return id;
+    }
+    // What the dialog user interface hears of the run: each list's name with the run's id.
+    static std::vector<std::string> Tagged(int32_t id, std::initializer_list<const char*> lists) {
+        std::vector<std::string> heard;
+        for (const char* list : lists)
+            heard.push_back(std::string(list) + " " + std::to_string(id));
+        return heard;
+    }
     static bool IsPermutation(const std::string& played, const std::string& of) {
         std::string sorted = played;
         std::sort(sorted.begin(), sorted.end());
@@ -283,6 +301,33 @@ TEST_F(DialogItemPlay, AnExchangeWithAChorePlaysItAtTheExchangePriority) {
     EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"exchange end " + i}));
     Frame();
     EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"item end " + i, "end " + i}));
+}
+
+// A script that kills the exchange chore mid-line (ControllerKill) ends the exchange at once; the item and
+// its run end at the next update.
+TEST_F(DialogItemPlay, AKilledExchangeChoreEndsTheExchangeAtOnce) {
+    const int32_t id = RunSpokenItem(2.0f);
+    DialogItemInstance* const playing = Instance(id)->GetSoloItemInstance();
+    ASSERT_NE(playing, nullptr);
+    ASSERT_NE(playing->GetPlaybackController(), nullptr);
+    playing->GetPlaybackController()->Kill();
+    EXPECT_EQ(TakeHeard(), Tagged(id, {"exchange end"}));
+    EXPECT_EQ(playing->GetPlaybackController(), nullptr);
+    EXPECT_EQ(FramesUntilGone(id), 1);
+    EXPECT_EQ(TakeHeard(), Tagged(id, {"item end", "end"}));
+}
+
+// The speaking agent destroyed mid-line does not cut the exchange short or leave it hanging: the chore
+// plays out its two seconds and then ends the exchange, the item and the run once each.
+TEST_F(DialogItemPlay, TheSpeakerGoneMidLineLetsTheExchangeEndOnTime) {
+    const int32_t id = RunSpokenItem(2.0f);
+    mpHero.reset();
+    Frame(10);
+    EXPECT_TRUE(TakeHeard().empty());
+    ASSERT_NE(Instance(id), nullptr);
+    // The remaining 0.8 s and the frames that end the item and the run.
+    EXPECT_LE(FramesUntilGone(id), kFramesOfALine + 2);
+    EXPECT_EQ(TakeHeard(), Tagged(id, {"exchange end", "item end", "end"}));
 }
 
 // An advance request ends the subtitle of the line the item's chore is speaking at the item's next

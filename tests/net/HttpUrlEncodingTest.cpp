@@ -48,5 +48,11 @@ TEST(HttpUrlEncoding, ManifestAddressEncodesTheName) {
               "https://sync.example.com:8443/1/q%26x%3D1%20%25.json");
     // Names the manager refuses get no address at all.
     EXPECT_TRUE(manager.GetManifestPath(String("a/b")).empty());
+    EXPECT_TRUE(manager.GetManifestPath(String("a.updated")).empty());
+    EXPECT_TRUE(manager.GetManifestPath(String("a.UpDated")).empty());
+    EXPECT_EQ(std::string(manager.GetManifestPath(String("a.updated2")).View()),
+              "https://sync.example.com:8443/1/a.updated2.json");
+    EXPECT_EQ(std::string(manager.GetManifestPath(String("updated")).View()),
+              "https://sync.example.com:8443/1/updated.json");
     Platform::SetHttpSettings(saved);
 }

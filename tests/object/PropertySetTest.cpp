@@ -12,6 +12,7 @@
 #include "foundation/Set.h"
 #include "foundation/String.h"
 #include "foundation/Vector.h"
+#include "object/CacheServices.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
@@ -463,6 +464,54 @@ TEST_F(PropertySetTest, ValuesInlineAndInBlocks) {
 
     EXPECT_FALSE(v.Set(nullptr, GetMetaClassDescription<ContainerInterface>()));
     EXPECT_TRUE(v.IsEmpty());
+}
+
+// What refers to a value from above hears that it goes before its memory is freed: when it is cleared,
+// when another type takes its place, when its key is removed and when its set goes. A value replaced by
+// one of its own type in the same place is still there and is not announced.
+TEST_F(PropertySetTest, ValuesThatGoAreAnnounced) {
+    static std::vector<void*> sGone;
+    sGone.clear();
+    struct Listening {
+        const ScriptHostCalls mBefore = GetScriptHostCalls();
+        Listening() {
+            ScriptHostCalls calls = mBefore;
+            calls.mValueReleased = [](void* value) { sGone.push_back(value); };
+            SetScriptHostCalls(calls);
+        }
+        ~Listening() { SetScriptHostCalls(mBefore); }
+    } listening;
+
+    PropertyValue v;
+    const Quaternion turn(0.0f, 0.0f, 0.6f, 0.8f);
+    ASSERT_TRUE(v.Set(&turn, GetMetaClassDescription<Quaternion>()));
+    void* const held = v.Get();
+    ASSERT_TRUE(v.Set(&turn, GetMetaClassDescription<Quaternion>()));
+    ASSERT_TRUE(v.Set(nullptr, GetMetaClassDescription<Quaternion>()));
+    EXPECT_EQ(v.Get(), held);
+    EXPECT_TRUE(sGone.empty());
+    const String text("text");
+    ASSERT_TRUE(v.Set(&text, GetMetaClassDescription<String>()));
+    EXPECT_EQ(sGone, std::vector<void*>{held});
+    v.Clear();
+    EXPECT_EQ(sGone.size(), 2u);
+
+    void* nameValue = nullptr;
+    {
+        PropertySet set;
+        set.SetKeyValue(Key("turn"), turn);
+        set.SetKeyValue(Key("name"), text);
+        void* const turnValue = set.GetKeyValuePtr(Key("turn"), false);
+        nameValue = set.GetKeyValuePtr(Key("name"), false);
+        sGone.clear();
+        set.SetKeyValue(Key("turn"), Quaternion());
+        EXPECT_TRUE(sGone.empty());
+        ASSERT_TRUE(set.RemoveKey(Key("turn")));
+        EXPECT_EQ(sGone, std::vector<void*>{turnValue});
+        sGone.clear();
+    }
+    ASSERT_NE(nameValue, nullptr);
+    EXPECT_EQ(sGone, std::vector<void*>{nameValue});
 }
 
 // A plain value (number, flag) stored over one of its type replaces it in place; over another type, or

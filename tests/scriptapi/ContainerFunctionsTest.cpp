@@ -7,6 +7,7 @@
 #include "foundation/Color.h"
 #include "foundation/DCArray.h"
 #include "foundation/Map.h"
+#include "foundation/Quaternion.h"
 #include "foundation/Set.h"
 #include "foundation/Vector.h"
 #include "object/MetaContainers.h"
@@ -313,6 +314,51 @@ TEST_F(ContainerFunctions, ContainerReplacedWhileTheValueIsRead) {
     const DCArray<String>* const names = mpSet->GetKeyValuePtr<DCArray<String>>(Symbol("Points"));
     ASSERT_NE(names, nullptr);
     EXPECT_EQ(names->GetSize(), 0);
+}
+
+// A value that is no container comes to a script as an object of the key's value itself. Once the key
+// no longer holds a value of that type there (removed, or made of another type), the object stands for
+// nothing: storing it is reported and stores nothing, instead of copying memory that was freed. A new
+// value of the same type in the key's place is what the object stands for from then on.
+TEST_F(ContainerFunctions, ObjectOfAPropertyValueThatWent) {
+    using Turns = DCArray<Quaternion>;
+    const Symbol turnKey("Turn");
+    const Symbol turnsKey("Turns");
+    const auto turns = [this, &turnsKey] { return mpSet->GetKeyValuePtr<Turns>(turnsKey); };
+    struct Case {
+        const char* change; // run between the read and the store
+        int stored;         // elements of Turns after the store
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"", 1, 0},
+        {"PropertyRemove(hero, 'Turn')", 0, 1},
+        {"PropertyCreate(hero, 'Turn', 'float')", 0, 1},
+        {"PropertyClearKeys(hero)", 0, 1},
+    };
+    for (const Case& c : cases) {
+        mpSet->SetKeyValue<Quaternion>(turnKey, Quaternion(0.0f, 0.0f, 0.6f, 0.8f));
+        mpSet->SetKeyValue<Turns>(turnsKey, Turns());
+        TakeReports("ScriptError");
+        ASSERT_TRUE(RunInThread(std::string("local turn = PropertyGet(hero, 'Turn') ") + c.change +
+                                " PropertyCreate(hero, 'Turns', 'DCArray<Quaternion>') "
+                                "ContainerInsertElement(PropertyGet(hero, 'Turns'), turn)"))
+            << c.change;
+        EXPECT_EQ(TakeReports("ScriptError").size(), c.errors) << c.change;
+        ASSERT_NE(turns(), nullptr) << c.change;
+        EXPECT_EQ(turns()->GetSize(), c.stored) << c.change;
+    }
+
+    // The key given a new value of its type in place: the object reads the new value.
+    mpSet->SetKeyValue<Quaternion>(turnKey, Quaternion(0.0f, 0.0f, 0.6f, 0.8f));
+    mpSet->SetKeyValue<Turns>(turnsKey, Turns());
+    Eval("turn = PropertyGet(hero, 'Turn')");
+    mpSet->SetKeyValue<Quaternion>(turnKey, Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
+    TakeReports("ScriptError");
+    ASSERT_TRUE(RunInThread("ContainerInsertElement(PropertyGet(hero, 'Turns'), turn)"));
+    ASSERT_TRUE(turns() && turns()->GetSize() == 1);
+    EXPECT_EQ((*turns())[0].w, 1.0f);
+    EXPECT_EQ((*turns())[0].z, 0.0f);
 }
 
 // Damaged arguments anywhere: nothing crashes, failures give the failure results.

@@ -186,7 +186,7 @@ TEST_F(SyncFsFunctions, RefreshMountsAndAsyncDoesNot) {
     EXPECT_EQ(Read("Data/harbour/harbour.txt"), kHarbour);
     EXPECT_EQ(Read("Data/harbour/maps/light.txt"), kLighthouse);
     EXPECT_TRUE(Exists("Meta/harbour.json"));
-    EXPECT_FALSE(Exists("Meta/harbour.json.updated"));
+    EXPECT_FALSE(Exists("Meta/harbour.updated.json"));
     EXPECT_FALSE(mFs.ExistFile("harbour.txt"));
     // The manifest request names the engine but carries neither user agent nor credentials.
     const cvtest::RecordedRequest manifest = mServer.Requests().front();
@@ -314,34 +314,31 @@ TEST_F(SyncFsFunctions, EraseRemovesCopyAndManifests) {
     Serve("harbour", {{"harbour.txt", kHarbour, "/c/h"}}, "v1");
     ASSERT_TRUE(SyncAndWait("SyncFsRefreshAsync('harbour', 'done')"));
     ASSERT_TRUE(mFs.ExistFile("harbour.txt"));
-    mTemp.WriteFile("save/SyncFs/Meta/harbour.json.updated", "{}");
+    mTemp.WriteFile("save/SyncFs/Meta/harbour.updated.json", "{}");
     Eval("SyncFsErase('harbour')");
     EXPECT_FALSE(Exists("Data/harbour/harbour.txt"));
     EXPECT_FALSE(Exists("Meta/harbour.json"));
-    EXPECT_FALSE(Exists("Meta/harbour.json.updated"));
+    EXPECT_FALSE(Exists("Meta/harbour.updated.json"));
     EXPECT_FALSE(mFs.ExistFile("harbour.txt"));
     EXPECT_FALSE(SyncFs::Manager::Get().IsAvailable(String("harbour"), true));
 }
 
-// "x.updated" keeps its installed manifest in Meta/x.updated.json. The manifest downloaded for "x" lands
-// in Meta/x.json.updated, so neither a sync nor an erase of "x" touches the other file system's record.
-TEST_F(SyncFsFunctions, NamesThatDifferByUpdatedKeepTheirOwnManifests) {
+// A name ending in ".updated" (any case) is refused: its installed manifest, Meta/x.updated.json, is where
+// the manifest downloaded for "x" waits for its commit, so a sync or an erase of "x" would overwrite or
+// delete it. The refusal is reported, answers false on the next frame and asks the server nothing.
+TEST_F(SyncFsFunctions, NamesEndingInUpdatedAreRefused) {
     Serve("harbour.updated", {{"old.txt", kHarbour, "/c/o"}}, "u1");
-    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour.updated', 'done')"));
-    ASSERT_EQ(LastDone(), "done true");
-    const std::string installed = Read("Meta/harbour.updated.json");
-    ASSERT_NE(installed.find("old.txt"), std::string::npos);
-
-    Serve("harbour", {{"new.txt", kLighthouse, "/c/n"}}, "v1");
-    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
-    EXPECT_EQ(LastDone(), "done true");
-    EXPECT_NE(Read("Meta/harbour.json").find("new.txt"), std::string::npos);
-    EXPECT_EQ(Read("Meta/harbour.updated.json"), installed);
-
-    Eval("SyncFsErase('harbour')");
-    EXPECT_FALSE(Exists("Meta/harbour.json"));
-    EXPECT_EQ(Read("Meta/harbour.updated.json"), installed);
-    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("harbour.updated"), true));
+    TakeReports("ScriptError");
+    Eval("SyncFsAsync('harbour.updated', 'done') SyncFsRefreshAsync('Harbour.UPDATED', 'done')");
+    EXPECT_EQ(TakeReports("ScriptError").size(), 2u);
+    SyncFs::Manager::Get().Update();
+    RunFrames(1);
+    ASSERT_EQ(Log().size(), 2u);
+    EXPECT_EQ(Log()[0].substr(0, Log()[0].find('@')), "done false");
+    EXPECT_EQ(Log()[1].substr(0, Log()[1].find('@')), "done false");
+    EXPECT_TRUE(mServer.Requests().empty());
+    EXPECT_FALSE(Exists("Meta/harbour.updated.json"));
+    EXPECT_FALSE(Exists("Data/harbour.updated/old.txt"));
 }
 
 // Erasing during a transfer waits for the job before its file system goes; the request ends as false.
