@@ -219,7 +219,8 @@ TEST_F(StyleModuleTest, ChoreDrivingAnIdleKeyIsTracked) {
     cue.mName = Symbol("calm_cue");
     cue.mLength = 1.0f;
     cue.AddValue(idle);
-    WriteFile(GameFolder::ePack, "calm_cue.anm", BehaveResourceBytes(&cue, GetMetaClassDescription<Animation>()));
+    WriteFile(GameFolder::ePack, "calm_cue.anm",
+              BehaveResourceBytes(&cue, GetMetaClassDescription<Animation>()));
     Chore chore;
     chore.mName = "calm_cue.chore";
     chore.mLength = 1.0f;

@@ -448,7 +448,8 @@ TEST_F(WalkAnimatorTest, ForwardChorePacesByTheCycleItPlays) {
         chore.GetResource(resource)->mbEnabled = String(name) == String("walk.anm");
         chore.GetAgent(row)->AddResource(resource);
     }
-    WriteFile(GameFolder::ePack, "stroll.chore", BehaveResourceBytes(&chore, GetMetaClassDescription<Chore>()));
+    WriteFile(GameFolder::ePack, "stroll.chore",
+              BehaveResourceBytes(&chore, GetMetaClassDescription<Chore>()));
     mpAgent = MakeAgent("stroller", {"module_walk_animator.prop"},
                         [](PropertySet& set) { SetForward(set, "stroll.chore"); });
     Agent::ProcessPendingAgents();

@@ -90,11 +90,21 @@ TEST(ScalarMath, Quantize) {
         uint32_t code;
     };
     const Case cases[] = {
-        {0.5f, 8, 0, 1, 127}, {2, 8, 1, 0, 255},          {1, 8, 0, 1, 255},  {0, 8, 0, 1, 0},
-        {-5, 8, 0, 1, 0},     {0.7f, 8, 3, 3, 0},         {kNaN, 8, 0, 1, 0}, {2e30f, 8, 0, 1, 0},
-        {1, 16, 0, 1, 65535}, {1, 31, 0, 1, 2147483648u},
+        {0.5f, 8, 0, 1, 127},
+        {2, 8, 1, 0, 255},
+        {1, 8, 0, 1, 255},
+        {0, 8, 0, 1, 0},
+        {-5, 8, 0, 1, 0},
+        {0.7f, 8, 3, 3, 0},
+        {kNaN, 8, 0, 1, 0},
+        {2e30f, 8, 0, 1, 0},
+        {1, 16, 0, 1, 65535},
+        {1, 31, 0, 1, 2147483648u},
         // Bounds that leave no fraction (not numbers, or infinitely far apart) code as 0 too.
-        {0.5f, 8, kNaN, 1, 0}, {0.5f, 8, 0, kNaN, 0}, {0.5f, 8, -kInf, kInf, 0}, {0.5f, 8, -kInf, 1, 0},
+        {0.5f, 8, kNaN, 1, 0},
+        {0.5f, 8, 0, kNaN, 0},
+        {0.5f, 8, -kInf, kInf, 0},
+        {0.5f, 8, -kInf, 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QuantizeFloat(c.v, c.n, c.min, c.max), c.code) << c.v << " in " << c.n << " bits";
