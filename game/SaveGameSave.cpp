@@ -14,7 +14,6 @@
 #include "foundation/Console.h"
 #include "game/SaveGameFile.h"
 #include "object/HandleObjectInfo.h"
-#include "object/MetaIntrinsics.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RuntimePropertySets.h"
@@ -134,30 +133,6 @@ void CollectAgent(Agent& agent, SaveGame& record, SaveChanges& changes) {
     }
 }
 
-// Whether the set's own bool "Runtime: Visible" is one its parents do not give, judged as the set's drop
-// of keys equal to inherited ones judges it: no parent supplies an equal bool, or the key is kept local.
-bool OwnVisibilityUnlikeParents(PropertySet& set) {
-    MetaClassDescription* const boolType = GetMetaClassDescription<bool>();
-    PropertySet* owner = nullptr;
-    const PropertySet::KeyInfo* const own =
-        set.GetKeyInfo(kAgentKeyRuntimeVisible, &owner, PropertySet::eLookup_Own);
-    if (!own || own->mValue.GetType() != boolType)
-        return false;
-    if (own->mFlags & PropertySet::eKeyFlag_KeepLocal)
-        return true;
-    const bool visible = *static_cast<const bool*>(own->mValue.Get());
-    for (const Handle<PropertySet>& handle : set.GetParentList()) {
-        PropertySet* const parent = handle.GetObject();
-        const PropertySet::KeyInfo* const inherited =
-            parent ? parent->GetKeyInfo(kAgentKeyRuntimeVisible, &owner, PropertySet::eLookup_WithParents)
-                   : nullptr;
-        if (inherited && inherited->mValue.GetType() == boolType &&
-            *static_cast<const bool*>(inherited->mValue.Get()) == visible)
-            return false;
-    }
-    return true;
-}
-
 // Whether a run-time set holds something a save must keep: an own key beyond what its parents give, and
 // more than a visibility that matches its start visibility. The set is not changed. Only a set whose one
 // key unlike its parents is that visibility is passed over: one whose one such key is another (a scene's
@@ -166,7 +141,7 @@ bool HoldsData(PropertySet& set) {
     const int keys = set.GetNumKeysUnlikeParents();
     if (keys == 0)
         return false;
-    if (keys > 1 || !OwnVisibilityUnlikeParents(set))
+    if (keys > 1 || !set.HasOwnKeyUnlikeParents(kAgentKeyRuntimeVisible))
         return true;
     bool visible = false;
     bool startVisible = false;

@@ -203,6 +203,8 @@ public:
     void RemoveKeysEqualToParents();
     // The own keys that RemoveKeysEqualToParents would keep, counted without changing the set.
     int GetNumKeysUnlikeParents();
+    // Whether the set has the key of its own and RemoveKeysEqualToParents would keep it.
+    bool HasOwnKeyUnlikeParents(const Symbol& key);
     void Clear();
 
     // ---- handles ----

@@ -505,6 +505,11 @@ int PropertySet::GetNumKeysUnlikeParents() {
     return count;
 }
 
+bool PropertySet::HasOwnKeyUnlikeParents(const Symbol& key) {
+    KeyInfo* const own = mKeyMap.Find(key);
+    return own && !EqualsParentValue(*own);
+}
+
 void PropertySet::Clear() {
     ClearParents();
     DetachChildren();
