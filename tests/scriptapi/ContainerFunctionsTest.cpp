@@ -361,6 +361,47 @@ TEST_F(ContainerFunctions, ObjectOfAPropertyValueThatWent) {
     EXPECT_EQ((*turns())[0].z, 0.0f);
 }
 
+// An element that is no container comes to a script as an object of the element itself, where the
+// container keeps it. Once the container no longer holds it there (cleared, the element removed, its
+// storage moved as it grew, the container itself gone), the object stands for nothing: storing it is
+// reported and stores nothing, instead of copying memory that was freed or moved.
+TEST_F(ContainerFunctions, ObjectOfAnElementThatWent) {
+    using Turns = DCArray<Quaternion>;
+    const Symbol turnsKey("Turns");
+    const Symbol keptKey("Kept");
+    struct Case {
+        const char* change; // run between the read and the store
+        int stored;         // elements of Kept after the store
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"", 1, 0},
+        {"ContainerInsertElement(turns, nil)", 1, 0},
+        {"ContainerClear(turns)", 0, 1},
+        {"ContainerRemoveElement(turns, 0)", 0, 1},
+        {"for i = 1, 64 do ContainerInsertElement(turns, nil) end", 0, 1},
+        {"PropertyRemove(hero, 'Turns')", 0, 1},
+    };
+    for (const Case& c : cases) {
+        Turns turns;
+        turns.PushBack(Quaternion(0.0f, 0.0f, 0.6f, 0.8f));
+        mpSet->SetKeyValue<Turns>(turnsKey, turns);
+        mpSet->SetKeyValue<Turns>(keptKey, Turns());
+        TakeReports("ScriptError");
+        ASSERT_TRUE(RunInThread(std::string("local turns = PropertyGet(hero, 'Turns') "
+                                            "local turn = ContainerGetElement(turns, 0) ") +
+                                c.change + " ContainerInsertElement(PropertyGet(hero, 'Kept'), turn)"))
+            << c.change;
+        EXPECT_EQ(TakeReports("ScriptError").size(), c.errors) << c.change;
+        const Turns* const kept = mpSet->GetKeyValuePtr<Turns>(keptKey);
+        ASSERT_NE(kept, nullptr) << c.change;
+        ASSERT_EQ(kept->GetSize(), c.stored) << c.change;
+        if (c.stored) {
+            EXPECT_EQ((*kept)[0].z, 0.6f) << c.change;
+        }
+    }
+}
+
 // Damaged arguments anywhere: nothing crashes, failures give the failure results.
 TEST_F(ContainerFunctions, DamagedArguments) {
     RunCases({
