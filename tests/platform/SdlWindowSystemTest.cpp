@@ -74,6 +74,37 @@ TEST(SdlWindowSystem, HeldKeysAndButtons) {
     EXPECT_FALSE(sdl->IsKeyDown(0x1000)) << "no virtual key";
 }
 
+// A window is visible from the engine's show until its hide, as a desktop window's visible style is: a
+// window the desktop takes off the screen (minimised, another workspace shown) is still shown, so the
+// frame step does not take it for a closed game.
+TEST(SdlWindowSystem, VisibleUntilTheEngineHidesIt) {
+    std::string error;
+    const std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("offscreen", error);
+    ASSERT_NE(sdl, nullptr) << error;
+    platform::WindowCreateInfo info;
+    info.mClientWidth = 320;
+    info.mClientHeight = 200;
+    const std::unique_ptr<platform::NativeWindow> window = sdl->CreateNativeWindow(info, error);
+    ASSERT_NE(window, nullptr) << error;
+    EXPECT_FALSE(window->IsVisible()) << "made hidden";
+    window->Show(true);
+    EXPECT_TRUE(window->IsVisible());
+    platform::SdlSyntheticEvent unmapped;
+    unmapped.mKind = platform::SdlSyntheticEvent::eWindowUnmapped;
+    unmapped.mpWindow = window.get();
+    ASSERT_TRUE(platform::PushSdlSyntheticEvent(unmapped));
+    platform::NativeMessage m;
+    while (sdl->PeekMessage(m)) {
+    }
+    EXPECT_TRUE(window->IsVisible());
+    window->Show(false);
+    EXPECT_FALSE(window->IsVisible());
+    window->Show(true);
+    EXPECT_TRUE(window->IsVisible());
+    window->Destroy();
+    EXPECT_FALSE(window->IsVisible());
+}
+
 TEST(HeadlessWindowSystem, HoldsNoKeys) {
     EXPECT_FALSE(platform::GetHeadlessWindowSystem().IsKeyDown('A'));
     EXPECT_FALSE(platform::GetHeadlessWindowSystem().IsKeyDown(VK_LBUTTON));
