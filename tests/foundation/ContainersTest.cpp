@@ -456,6 +456,27 @@ TEST(DArray, PushBackOfItsOwnElementWhileGrowing) {
     EXPECT_EQ(a[8], 103);
 }
 
+// The doubling near the top of the 32-bit count: capped there, never wrapped to a negative capacity; an
+// array at the cap cannot grow (a billion-element array is too big to build in a test, so the step is
+// checked on its own).
+TEST(DArray, GrowthStepIsCappedAtTheCountRange) {
+    const struct {
+        int32_t capacity;
+        int32_t grown;
+    } cases[] = {
+        {0, 8},
+        {8, 16},
+        {12, 24},
+        {1 << 29, 1 << 30},
+        {(1 << 30) - 1, 2147483646},
+        {1 << 30, 2147483647},
+        {2147483646, 2147483647},
+        {2147483647, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(darray_detail::GrownCapacity(c.capacity), c.grown) << c.capacity;
+}
+
 // Symbols order by their unsigned 64-bit value: a signed order would put the high half first.
 TEST(Containers, KeyOrderOfSymbolsAndPointers) {
     Set<Symbol> symbols;
