@@ -271,13 +271,16 @@ TEST(DCArray, RemovedAndClearedElementsAreDestroyed) {
     EXPECT_EQ(Tracked::sLive, 0);
 }
 
+// A capacity and the capacity an append to a full array grows it to.
+struct GrowthStep {
+    int32_t capacity;
+    int32_t grown;
+};
+
 // The growth step near the top of the 32-bit count: capped there, never wrapped to a negative capacity
 // (an array of a billion bytes is too big to build in a test, so the step is checked on its own).
 TEST(DCArray, GrowthStepIsCappedAtTheCountRange) {
-    const struct {
-        int32_t capacity;
-        int32_t grown;
-    } cases[] = {
+    const GrowthStep cases[] = {
         {0, 4},
         {3, 7},
         {4, 8},
@@ -460,10 +463,7 @@ TEST(DArray, PushBackOfItsOwnElementWhileGrowing) {
 // array at the cap cannot grow (a billion-element array is too big to build in a test, so the step is
 // checked on its own).
 TEST(DArray, GrowthStepIsCappedAtTheCountRange) {
-    const struct {
-        int32_t capacity;
-        int32_t grown;
-    } cases[] = {
+    const GrowthStep cases[] = {
         {0, 8},
         {8, 16},
         {12, 24},
