@@ -297,6 +297,23 @@ TEST_F(SyncFsFunctions, CancelGivesDoneFalse) {
     EXPECT_FALSE(Exists("Data/harbour/a.txt"));
 }
 
+// A refused request queued after the cancel is no request: the transfer it followed stays cancelled.
+TEST_F(SyncFsFunctions, RefusedRequestKeepsTheCancel) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    mServer.Respond("/c/a", [](const cvtest::RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return cvtest::ScriptedResponse{200, {}, kHarbour};
+    });
+    Eval("SyncFsAsync('harbour', 'done')");
+    SyncFs::Manager::Get().Update();
+    ASSERT_TRUE(SyncFs::Manager::Get().IsRunning());
+    Eval("SyncFsCancel() SyncFsAsync('../harbour', 'doneA')");
+    EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
+    ASSERT_TRUE(SyncFramesUntil([] { return Log().size() >= 2; }));
+    EXPECT_THAT(LogWithoutFrames(), ::testing::ElementsAre("done false", "A false"));
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+}
+
 // "SyncFsLoad" of a synced file system adds its folder once; of an unsynced one, nothing.
 TEST_F(SyncFsFunctions, LoadTwiceAddsOneFolder) {
     Serve("harbour", {{"harbour.txt", kHarbour, "/c/h"}}, "v1");
