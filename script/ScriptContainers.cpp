@@ -6,7 +6,10 @@
 // is a property's value, the object is tied to the key: once the key holds another value (or the set
 // is gone), the object stands for nothing, instead of for memory that was freed. A container that is
 // an element of another container is tied to the outer container's object in the same way: it stands
-// for something only while the outer container does and still holds it.
+// for something only while the outer container does and still holds it. So is the object of any other
+// element that points into the container's storage (a struct kept by value): once the outer container
+// no longer holds an element of its type at that address (cleared, removed, moved as it grew), the
+// object lets go of it and stands for nothing.
 //
 // An iteration walks the elements by index, asking the container for each one: a loop body may change
 // the container (remove the element it is at, clear it) without leaving the loop holding a node that
@@ -162,13 +165,20 @@ int PushValue(lua_State* L, void* value, MetaClassDescription* type) {
     return ScriptManager::PushValue(used, L, value, type);
 }
 
-// An element of the container of `outer`; an element that is itself a container is tied to it.
+// An element of the container of `outer`. An element that is itself a container, or whose object
+// stands for the element's own memory in the container, is tied to it.
 void PushElementValue(lua_State* L, const ScriptObject* outer, ContainerInterface* container, void* element) {
     MetaClassDescription* const type = container->GetElementType();
     Ptr<ScriptObject> used;
     ScriptManager::PushValue(used, L, element, type);
-    if (used && outer && element && type && (type->mFlags & eMetaFlag_Container))
-        Tie(used.get(), Handle<PropertySet>(), Symbol(), const_cast<ScriptObject*>(outer));
+    if (!used || !outer || !element || !type)
+        return;
+    const bool nested = (type->mFlags & eMetaFlag_Container) != 0;
+    if (!nested && used->GetObject() != element)
+        return;
+    Tie(used.get(), Handle<PropertySet>(), Symbol(), const_cast<ScriptObject*>(outer));
+    if (!nested)
+        used->SetContainerElement();
 }
 
 int PushElement(lua_State* L, const ScriptObject* outer, ContainerInterface* container, int index) {
@@ -298,6 +308,19 @@ int ScriptPushContainerElement(lua_State* L, const ScriptObject* outer, Containe
 
 void BindContainerToProperty(ScriptObject* container, PropertySet* owner, const Symbol& key) {
     Tie(container, owner->GetHandle(), key, nullptr);
+}
+
+bool ScriptElementObjectHeld(const ScriptObject* object) {
+    const PropertyTie* const tie = object ? FindTie(object) : nullptr;
+    ContainerInterface* const outer = tie ? ContainerOf(tie->mpOuter.get()) : nullptr;
+    const void* const element = object ? object->GetObject() : nullptr;
+    if (!outer || !element || outer->GetElementType() != object->GetObjectDescription())
+        return false;
+    ContainerIterator it;
+    for (outer->IteratorBegin(&it); !outer->IteratorIsAtEnd(&it); outer->IteratorNext(&it))
+        if (outer->IteratorGetElement(&it) == element)
+            return true;
+    return false;
 }
 
 void ForgetContainerBindings() {

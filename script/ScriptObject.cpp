@@ -15,6 +15,7 @@
 #include "script/ScriptHostState.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObjectRegistry.h"
+#include "script/ScriptValueSupport.h"
 #include "script/lua/Lua.h"
 
 static_assert(sizeof(ScriptObject) <= kScriptObjectPoolElementBytes,
@@ -179,7 +180,20 @@ void ScriptObject::UnmapObject(void* object) {
     GetScriptObjectRegistry().mByObject.EraseIf(object, this);
 }
 
+void ScriptObject::LetGoOfElementIfGone() {
+    if (!IsContainerElement() || ScriptElementObjectHeld(this))
+        return;
+    mFlags &= ~eFlag_ContainerElement;
+    if (mKind != eKind_Object || !mPayload.mObject.mpObject)
+        return;
+    UnmapObject(mPayload.mObject.mpObject);
+    mPayload.mObject.mpObject = nullptr;
+}
+
 void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
+    // An element that went is let go of without the unlock: its memory is no longer the element's.
+    LetGoOfElementIfGone();
+    mFlags &= ~eFlag_ContainerElement;
     if (mKind != eKind_Object) {
         SetKind(eKind_Object);
     } else if (void* const old = mPayload.mObject.mpObject) {
