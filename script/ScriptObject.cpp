@@ -235,7 +235,15 @@ int ScriptObject::PushAsReleasedSymbol(lua_State* L, const Symbol& symbol) {
 }
 
 Ptr<ScriptObject> ScriptObject::FindForObject(const void* object) {
-    return GetScriptObjectRegistry().mByObject.Find(object);
+    const ScriptPointerMap& map = GetScriptObjectRegistry().mByObject;
+    ScriptObject* const found = map.Find(object);
+    // The object of an element its container no longer holds at that address lets go of it first: what
+    // lies there now is not taken for the element, nor given the element's object and type.
+    if (found && found->IsContainerElement()) {
+        found->LetGoOfElementIfGone();
+        return map.Find(object);
+    }
+    return found;
 }
 
 String ScriptObject::GetTypeName() const {
