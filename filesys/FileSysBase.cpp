@@ -47,6 +47,19 @@ FileSys_Directory* WritableSubFolder(FileSys_Directory* dir, const String& folde
                : nullptr;
 }
 
+// The directory of exactly this folder path in the tree below dir (itself first, then its children in
+// order, depth first). Only such a directory takes files written under the path: archives and zip files
+// also answer for the folders of their entries, but write nothing.
+FileSys_Directory* FolderOfPath(FileSys_Directory* dir, const String& folder) {
+    if (pathname::SamePath(pathname::WithTrailingSeparator(dir->GetPath().View()).View(),
+                           pathname::WithTrailingSeparator(folder.View()).View()))
+        return dir;
+    for (int i = 0; i < dir->GetChildCount(); ++i)
+        if (FileSys_Directory* found = FolderOfPath(dir->GetChild(i), folder))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
 uint32_t FileSysBase::WorkerMain(void* self) {
@@ -309,7 +322,13 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
 FileSys_Directory* FileSysBase::SelectWriteDirectory(const String& name) {
     FsLock lock(&mpImpl->mMainLock);
     const String folder = pathname::Directory(name);
-    if (!SetCurrentDirectoryByName(folder)) {
+    // An absolute folder part names the mounted folder of that path; no other directory answering for
+    // the path (an archive or zip file listing such a folder) can take the file.
+    FileSys_Directory* exact = nullptr;
+    if (pathname::IsAbsolute(name))
+        for (auto it = mpImpl->mSearchList.begin(); !exact && it != mpImpl->mSearchList.end(); ++it)
+            exact = FolderOfPath(*it, folder);
+    if (!exact || !SetCurrentDirectory(exact)) {
         // An absolute name must name a mounted folder; it is not quietly redirected.
         if (pathname::IsAbsolute(name)) {
             ConsoleLine(eConsoleError, "FileSystem")

@@ -3,12 +3,14 @@
 #include "filesys/CVArchive.h"
 #include "foundation/Callbacks.h"
 #include "filesys/DirectoryWin32.h"
+#include "filesys/DirectoryZip.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
 #include "platform/FileSystem.h"
 #include "tests/filesys/ArchiveTestSupport.h"
 #include "tests/filesys/FakeDirectory.h"
+#include "tests/filesys/ZipWriting.h"
 #include "tests/support/TempDir.h"
 
 #include "foundation/String.h"
@@ -175,6 +177,47 @@ TEST(FileSysBase, FolderPartOnlyAnArchiveHoldsWritesToSlot2) {
     ASSERT_NE(world.Game()->GetDirectoryByName(world.Game()->GetPath() + "data\\"), nullptr);
     EXPECT_TRUE(WriteName(world.Fs(), "data\\new.txt", "new"));
     EXPECT_EQ(world.ReadDisk("game/new.txt"), "new");
+    EXPECT_EQ(ReadName(world.Fs(), "inner.txt"), "inner");
+}
+
+// A write by absolute name into a mounted sub-folder goes there even when an archive packed from that
+// folder (its folders listed as the packing tool lists them, ending in '/') sorts before the sub-folder
+// and so answers for the folder's path first: an archive takes no files.
+TEST(FileSysBase, AbsoluteWriteSkipsAnArchiveOfTheFolder) {
+    cvtest::ArchiveWorld world;
+    world.WriteDisk("game/data/old.txt", "old");
+    ASSERT_NE(world.Game()->CreateSubdirectory("data"), nullptr);
+    {
+        CVArchive archive;
+        archive.Open(world.ArchivePath("a.cvarch"));
+        world.WriteDisk("global/inner.txt", "inner");
+        ASSERT_TRUE(archive.QueueFile(String(world.GlobalPath() + "inner.txt"),
+                                      String(world.GamePath() + "data/"), false));
+        ASSERT_EQ(archive.Build(nullptr, nullptr), CVArchive::eBuildDone);
+    }
+    world.Game()->MountArchives();
+    const String folder = String(world.GamePath() + "data/");
+    FileSys_Directory* const answer = world.Fs().FindDirectoryByName(folder);
+    ASSERT_NE(answer, nullptr);
+    ASSERT_NE(answer->GetName().find("a.cvarch"), String::npos);
+    EXPECT_TRUE(WriteName(world.Fs(), folder + "new.txt", "new"));
+    EXPECT_EQ(world.ReadDisk("game/data/new.txt"), "new");
+    EXPECT_EQ(ReadName(world.Fs(), "inner.txt"), "inner");
+}
+
+// Likewise a write by relative name whose folder a zip file's entries list (as the zip spells its
+// folders, with '/') goes into slot 2's sub-folder of that name, not to the zip.
+TEST(FileSysBase, RelativeWriteSkipsAZipOfTheFolder) {
+    cvtest::ArchiveWorld world;
+    world.WriteDisk("game/data/old.txt", "old");
+    ASSERT_NE(world.Game()->CreateSubdirectory("data"), nullptr);
+    ASSERT_TRUE(cvtest::WriteZipFile(world.GamePath() + "b.zip", {{"data/inner.txt", "inner", true, ""}}));
+    DirectoryZip* zip = new DirectoryZip;
+    ASSERT_TRUE(zip->Open("b.zip"));
+    world.Game()->AddChildSorted(zip);
+    ASSERT_EQ(world.Fs().FindDirectoryByName("data/"), zip);
+    EXPECT_TRUE(WriteName(world.Fs(), "data/new.txt", "new"));
+    EXPECT_EQ(world.ReadDisk("game/data/new.txt"), "new");
     EXPECT_EQ(ReadName(world.Fs(), "inner.txt"), "inner");
 }
 
