@@ -34,19 +34,6 @@ FileSys_Directory* SubFolder(FileSys_Directory* dir, const String& folder) {
     return dir ? dir->GetDirectoryByName(dir->GetPath() + folder) : nullptr;
 }
 
-// As SubFolder, for a file to be written there: a disabled folder opens nothing, and only a folder of
-// that very path takes files (an archive answers for the folders of its entries, but writes nothing).
-FileSys_Directory* WritableSubFolder(FileSys_Directory* dir, const String& folder) {
-    FileSys_Directory* const sub = SubFolder(dir, folder);
-    if (!sub || sub->IsDisabled())
-        return nullptr;
-    const String path = dir->GetPath() + folder;
-    return pathname::SamePath(pathname::WithTrailingSeparator(sub->GetPath().View()).View(),
-                              pathname::WithTrailingSeparator(path.View()).View())
-               ? sub
-               : nullptr;
-}
-
 // The directory of exactly this folder path in the tree below dir (itself first, then its children in
 // order, depth first). Only such a directory takes files written under the path: archives and zip files
 // also answer for the folders of their entries, but write nothing.
@@ -58,6 +45,13 @@ FileSys_Directory* FolderOfPath(FileSys_Directory* dir, const String& folder) {
         if (FileSys_Directory* found = FolderOfPath(dir->GetChild(i), folder))
             return found;
     return nullptr;
+}
+
+// The folder below dir that a relative folder part ("sub\") names, for a file to be written there:
+// only the folder of that very path takes files, and a disabled one opens nothing.
+FileSys_Directory* WritableSubFolder(FileSys_Directory* dir, const String& folder) {
+    FileSys_Directory* const sub = dir ? FolderOfPath(dir, dir->GetPath() + folder) : nullptr;
+    return sub && !sub->IsDisabled() ? sub : nullptr;
 }
 
 } // namespace
