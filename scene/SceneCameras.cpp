@@ -72,6 +72,14 @@ void Scene::PopCameraAll(Camera* camera) {
         own->RemoveAllOf(camera);
 }
 
+void Scene::ReleaseDyingActiveCamera(Camera* camera) {
+    // Off every layer first, so that the choice passes it by.
+    for (CameraLayer* layer = mCameraLayers.GetHead(); layer;
+         layer = LinkedList<CameraLayer, 0>::GetNext(layer))
+        layer->mCameras.RemovePointer(camera);
+    UpdateActiveCamera();
+}
+
 void Scene::ActivateCamera(Camera* camera) {
     if (CameraLayer* const own = GetOwnCameraLayer())
         own->SetCamera(camera);

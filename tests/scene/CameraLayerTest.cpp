@@ -182,6 +182,29 @@ TEST_F(CameraLayerTest, DeadCamerasFallBack) {
     EXPECT_EQ(ActiveName(), "camA");
 }
 
+// An active camera that dies unpushed (a script's push leaves "Camera Push" alone) hands the scene to
+// the next live camera as a pop does: that camera's colour filter replaces the dead one's on the screen,
+// its later filter changes reach the scene, and the camera-change callbacks learn of it.
+TEST_F(CameraLayerTest, UnpushedActiveCameraDyingHandsOverTheScene) {
+    mpScene->PushCamera(mCameras[0]);
+    mCameras[1]->SetFXColorActive(true);
+    mCameras[1]->SetFXColor(Color(1.0f, 0.0f, 0.0f, 1.0f));
+    mCameras[1]->SetFXColorOpacity(0.5f);
+    mpScene->PushCamera(mCameras[1]);
+    ASSERT_TRUE(mpScene->IsFXColorActive());
+    Listen();
+    TakeLog();
+
+    mpScene->DestroyAgent(mCameras[1]->GetAgent());
+    mpScene->ProcessPendingAgentDestroys();
+    EXPECT_EQ(ActiveName(), "camA");
+    EXPECT_TRUE(mCameras[0]->IsActiveInScene());
+    EXPECT_FALSE(mpScene->IsFXColorActive());
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"camera camA"}));
+    mCameras[0]->SetFXColorActive(true);
+    EXPECT_TRUE(mpScene->IsFXColorActive());
+}
+
 // The installed seams: the frame driver's camera of a scene is its active camera, and the render size
 // change marks every camera's projection.
 TEST_F(CameraLayerTest, SeamsReachTheActiveCamera) {
