@@ -4,6 +4,7 @@
 // (ratio = large / small, the median of alternating rounds): the question must not cost more the more
 // elements the array has.
 #include "bench/BenchStatistics.h"
+#include "bench/ScriptBenchSupport.h"
 #include "foundation/DCArray.h"
 #include "foundation/Quaternion.h"
 #include "object/MetaContainers.h"
@@ -61,12 +62,7 @@ void BM_ScriptArrayElementObjectReads(benchmark::State& state) {
     }
     ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
-    {
-        const Ptr<ScriptObject> object =
-            ScriptManager::GetScriptObject(entry, GetMetaClassDescription<HandleObjectInfo>());
-        ScriptPushObjectTable(L, object.get(), true);
-        lua_setglobal(L, "props");
-    }
+    ExposeResourceToScripts(L, entry, "props");
     lua_register(L, "TakeObject", &TakeObject);
     // Each element is given its object once, before the timing, as a script that keeps them would.
     const bool ready =
