@@ -29,11 +29,6 @@ bool RefusedName(const String& name) {
     return true;
 }
 
-// The mounted sub-folder that a relative folder part ("sub\") names below dir; null when it has none.
-FileSys_Directory* SubFolder(FileSys_Directory* dir, const String& folder) {
-    return dir ? dir->GetDirectoryByName(dir->GetPath() + folder) : nullptr;
-}
-
 // The directory of exactly this folder path in the tree below dir (itself first, then its children in
 // order, depth first). Only such a directory takes files written under the path: archives and zip files
 // also answer for the folders of their entries, but write nothing.
@@ -352,9 +347,10 @@ FileInterface* FileSysBase::OpenHeldFile(FileSys_Directory* holder, const String
     const String folder = pathname::Directory(name);
     if (!folder.empty()) {
         // The holder found "sub\x" as its own path plus the name, but opening keeps only the file
-        // part: "sub\x" would become the holder's "x", a missing or a different file.
+        // part: "sub\x" would become the holder's "x", a missing or a different file. The sub-folder is
+        // the one of that very path (an archive that lists such a folder holds other files).
         FileSys_Directory* const sub =
-            pathname::IsAbsolute(name) ? holder->GetDirectoryByName(folder) : SubFolder(holder, folder);
+            FolderOfPath(holder, pathname::IsAbsolute(name) ? folder : holder->GetPath() + folder);
         if (sub)
             opener = sub;
     }

@@ -183,11 +183,12 @@ TEST(FileSysBase, FolderPartOnlyAnArchiveHoldsWritesToSlot2) {
     EXPECT_EQ(ReadName(world.Fs(), "inner.txt"), "inner");
 }
 
-// A write into a mounted sub-folder goes there even when another directory answers for the folder's
-// name first: an archive packed from that folder (folders as the packing tool lists them, ending in '/')
-// that sorts before the sub-folder answers for its absolute path, and a zip file whose entries lie in
-// such a folder answers for its relative name. Neither takes files.
-TEST(FileSysBase, WritesSkipArchivesAndZipsOfTheFolder) {
+// A file of a mounted sub-folder is written and read there by a name with its folder part even when
+// another directory answers for the folder first: an archive packed from that folder (folders as the
+// packing tool lists them, ending in '/') that sorts before the sub-folder answers for its absolute path,
+// and a zip file whose entries lie in such a folder answers for its relative name. Neither holds the
+// folder's files nor takes new ones.
+TEST(FileSysBase, FolderPartSkipsArchivesAndZipsOfTheFolder) {
     cvtest::ArchiveWorld world;
     world.WriteDisk("game/data/old.txt", "old");
     ASSERT_NE(world.Game()->CreateSubdirectory("data"), nullptr);
@@ -209,6 +210,8 @@ TEST(FileSysBase, WritesSkipArchivesAndZipsOfTheFolder) {
     EXPECT_EQ(world.ReadDisk("game/data/relative.txt"), "relative");
     EXPECT_EQ(ReadName(world.Fs(), "inner.txt"), "inner");
     EXPECT_EQ(ReadName(world.Fs(), "zipped.txt"), "zipped");
+    EXPECT_EQ(ReadName(world.Fs(), "data/old.txt"), "old");
+    EXPECT_EQ(ReadName(world.Fs(), folder + "old.txt"), "old");
 }
 
 // Destroying the current directory hands "current" back to slot 2; its slots are emptied.
