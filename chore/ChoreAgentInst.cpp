@@ -95,7 +95,11 @@ void ChoreAgentInst::Start() {
     Chore* const chore = mOwner.GetChore();
     if (!row || !chore)
         return;
+    // The camera change of the row's layer may delete the chore instance, and this row with it.
+    const WeakPtr<ChoreInst> owner(&mOwner);
     StartCameraLayer();
+    if (!owner)
+        return;
     StartAttachment();
     // A resource's start may end the chore (a line's callback): the rest do not start then.
     for (int32_t i = 0; i < row->GetNumResources() && !mOwner.IsEndRequested(); ++i)
@@ -228,8 +232,9 @@ void ChoreAgentInst::StartCameraLayer() {
         return;
     mLayerName = mOwner.GetChore()->mName;
     if (CameraLayer* const layer = scene->CreateCameraLayer(mLayerName, reinterpret_cast<uintptr_t>(this))) {
-        layer->PushCamera(camera);
+        // Known before the push, whose camera change may stop the chore: the stop then takes the layer.
         mpLayerScene = scene;
+        layer->PushCamera(camera);
     }
 }
 

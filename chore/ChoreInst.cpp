@@ -105,9 +105,12 @@ ChoreAgentInst* ChoreInst::CreateAgentInstance(ChoreAgent* row, Agent* agent, co
     if (!row)
         return nullptr;
     const bool wasStarting = BeginStart();
+    const WeakPtr<ChoreInst> alive(this);
     mAgentInsts.push_back(std::make_unique<ChoreAgentInst>(*this, row, agent, agentName));
     ChoreAgentInst* const created = mAgentInsts.back().get();
     created->Start();
+    if (!alive)
+        return nullptr;
     return EndStart(wasStarting) ? nullptr : created;
 }
 
@@ -224,8 +227,9 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
         controller->ClearFlags(PlaybackController::eCtrl_PauseAtEnd);
     const Map<String, String>& names = remap && !remap->empty() ? *remap : GetAgentRemap();
     const bool wasStarting = inst->BeginStart();
+    const WeakPtr<ChoreInst> alive(inst);
     for (const Ptr<ChoreAgent>& row : mAgents) {
-        if (inst->IsEndRequested())
+        if (!alive || inst->IsEndRequested())
             break;
         if (!row)
             continue;
@@ -241,6 +245,8 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
             continue;
         inst->CreateAgentInstance(row.get(), FindRowAgent(name), name);
     }
+    if (!alive)
+        return nullptr;
     // Each resource takes its time and contribution at once: until the first frame's update it would
     // otherwise contribute fully at time 0 (a sound outside its blocks heard, a pose shown).
     if (!inst->IsEndRequested())

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/LinkedList.h"
+#include "foundation/WeakPointer.h"
 #include "foundation/String.h"
 #include "object/Handle.h"
 #include "object/MetaClassGetter.h"
@@ -21,13 +22,15 @@ class PlaybackController;
 // (end of play, kill) unbinds every value and deletes the instance. A chore held at its end holds its
 // agents' last pose for as long as one of them is left; then UpdateAll finishes its controller. Main
 // thread only.
-class ChoreInst : public ListNode<ChoreInst> {
+// Watched weakly while its rows start: a callback of the start may delete it outright (its controller's
+// object data dropped), and the start then touches nothing of it.
+class ChoreInst : public ListNode<ChoreInst>, public WeakPointerID {
 public:
     ChoreInst();
     ChoreInst(const ChoreInst&) = delete;
     ChoreInst& operator=(const ChoreInst&) = delete;
     // Ends every agent instance (their values leave the agents) and leaves the list.
-    ~ChoreInst();
+    ~ChoreInst() override;
 
     // The chore played: kept through its own handle (locked on the controller) when it has one; a chore
     // without one must outlive the instance.

@@ -72,6 +72,10 @@ IntPoint GetRenderViewportOffset() {
 }
 
 float GetRenderViewportAspect() {
+    // A viewport with no area (a window shrunk to nothing, a letterbox leaving no row) has no shape: the
+    // default one keeps every camera's projection finite instead of infinite or not a number.
+    if (gMetrics.mViewportWidth <= 0 || gMetrics.mViewportHeight <= 0)
+        return RenderSurfaceMetrics::kDefaultAspectRatio;
     return static_cast<float>(gMetrics.mViewportWidth) / static_cast<float>(gMetrics.mViewportHeight);
 }
 

@@ -81,6 +81,7 @@ void GetRenderDeviceSize(int32_t& width, int32_t& height);
 void GetRenderViewportSize(int32_t& width, int32_t& height);
 // Half the unused width and height, rounded toward zero: where the viewport starts on the device.
 IntPoint GetRenderViewportOffset();
+// Viewport width over height; the default aspect ratio when the viewport has no area.
 float GetRenderViewportAspect();
 float GetDefaultAspectRatio();
 // Each raises the device-reset request when it changes something.

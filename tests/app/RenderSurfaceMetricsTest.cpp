@@ -63,6 +63,28 @@ TEST_F(RenderSurfaceMetricsTest, LetterboxTable) {
     EXPECT_EQ(GetDefaultAspectRatio(), 1.7777778f);
 }
 
+// The viewport's width over its height; a viewport with no area (a window shrunk to nothing, or a
+// letterbox that leaves no row) gives the default 16:9 shape, so that cameras keep a finite projection.
+TEST_F(RenderSurfaceMetricsTest, ViewportAspect) {
+    struct Case {
+        bool mLock;
+        int32_t mWidth;
+        int32_t mHeight;
+        float mAspect;
+    };
+    const Case cases[] = {
+        {false, 800, 600, 1.3333334f}, {false, 1920, 1080, 1.7777778f}, {true, 1024, 768, 1.7777778f},
+        {false, 0, 0, 1.7777778f},     {false, 1024, 0, 1.7777778f},    {false, 0, 768, 1.7777778f},
+        {true, 1, 1000, 1.7777778f}, // letterboxed to 1 x 0
+    };
+    for (const Case& c : cases) {
+        ResetRenderSurfaceMetrics();
+        SetAspectRatioLock(c.mLock);
+        SetRenderDeviceSize(c.mWidth, c.mHeight);
+        EXPECT_EQ(GetRenderViewportAspect(), c.mAspect) << c.mWidth << " x " << c.mHeight;
+    }
+}
+
 // Only a change raises the device-reset request.
 TEST_F(RenderSurfaceMetricsTest, ResetRequestOnChangeOnly) {
     SetAspectRatio(GetDefaultAspectRatio());

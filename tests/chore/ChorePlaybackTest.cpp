@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/Animation.h"
@@ -40,6 +41,7 @@
 #include "scene/CameraLayer.h"
 #include "scene/Node.h"
 #include "scene/NodeLookup.h"
+#include "scene/SceneHooks.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/chore/ChoreTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"
@@ -575,6 +577,39 @@ TEST_F(ChorePlayback, DeletingTheObjectDataUnbinds) {
     EXPECT_EQ(alpha->GetActiveEntries().GetCount() + alpha->GetInactiveEntries().GetCount(), 0);
     EXPECT_TRUE(mpController->IsActive());
     mpController->DeleteObjData<ChoreInst>(Symbol()); // none left: nothing happens
+}
+
+// The controller whose chore the camera-change hook below drops, as a script dropping a nav camera's
+// animation does.
+PlaybackController* gDroppedOnCameraChange = nullptr;
+void DropChoreOnCameraChange(Scene&) {
+    if (PlaybackController* const controller = std::exchange(gDroppedOnCameraChange, nullptr))
+        controller->DeleteObjData<ChoreInst>(Symbol());
+}
+
+// A chore dropped by the camera change its own camera layer makes stops starting there: no later row
+// plays, and the layer goes with the chore.
+TEST_F(ChorePlayback, ChoreDroppedByItsCameraChangeLeavesNoLayer) {
+    // The scene shows another camera, which the chore's layer replaces.
+    Agent* const shown = mpScene->CreateAgent(String("cam2"), MakeSet("cam2.prop", {"module_camera.prop"}),
+                                              Vector3(), Quaternion(), false);
+    ASSERT_NE(shown, nullptr);
+    Camera* const before = shown->GetNode()->GetObjData<Camera>(Symbol(), false);
+    mpScene->PushCamera(before);
+    ASSERT_EQ(mpScene->GetActiveCamera(), before);
+    MakeChore({"cam", "hero"}, "nod.anm");
+    mpController = new PlaybackController;
+    gDroppedOnCameraChange = mpController.get();
+    gSceneHooks.mCameraChanged.Add(&DropChoreOnCameraChange);
+    ChoreInst* const inst = mChore.CreateInstance(7, nullptr, mpController.get());
+    gSceneHooks.mCameraChanged.Remove(&DropChoreOnCameraChange);
+    EXPECT_EQ(gDroppedOnCameraChange, nullptr);
+    EXPECT_EQ(inst, nullptr);
+    EXPECT_EQ(mpController->GetObjData<ChoreInst>(Symbol(), false), nullptr);
+    EXPECT_EQ(ChoreInst::GetCount(), 0);
+    EXPECT_EQ(LayersOfTheChore(), 0);
+    EXPECT_EQ(mpScene->GetActiveCamera(), before);
+    EXPECT_EQ(AnimationManager::Get(*mpHero, false), nullptr);
 }
 
 // A chore plays to its end with nobody holding its controller; one that nobody holds and that never
