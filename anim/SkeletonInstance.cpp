@@ -101,6 +101,15 @@ void SkinningLanes(const AgentSpaceLanes& agent, const QuaternionLanes& globalRo
 static_assert(sizeof(SklNodeData) <= 3 * kPrefetchLineBytes,
               "a bone's record past its node's first two lines fits one cache line");
 
+void SklNodeData::OnListenedChanged(bool listened) {
+    if (!listened) {
+        mBoneFlags &= ~uint32_t(eListened);
+        return;
+    }
+    mBoneFlags |= eListened;
+    GetGlobalTransform();
+}
+
 void* SklNodeData::operator new(std::size_t bytes) noexcept {
     SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(bytes));
     return pool ? pool->Alloc(static_cast<int>(bytes), kNodePoolTag) : nullptr;
@@ -473,7 +482,9 @@ void SkeletonInstance::ResetHomogenousInfo(const Handle<Skeleton>& skeleton) {
             continue;
         SklNodeData& bone = *mNodes[index];
         shapes[index].mBoneRestXform = entry.mRestXform;
-        bone.mBoneFlags = uint32_t(entry.mFlags.mFlags);
+        // The listeners' note is the node's own, never the file's.
+        bone.mBoneFlags = (uint32_t(entry.mFlags.mFlags) & ~uint32_t(SklNodeData::eListened)) |
+                          (bone.mBoneFlags & SklNodeData::eListened);
         TakeHomogeneousData(bone, shapes[index], entry);
     }
     TakeBoneShapes(shapes);
@@ -702,6 +713,10 @@ bool SkeletonInstance::ComputeSkinningRows(SkeletonPosePrefetch* ahead) {
         StoreRotationTranslationLanes(mSkinningMatrices.GetData() + first, n, rotation, translation);
     }
     FastTempBuffer::Release(mark);
+    // Listened bones are left valid (with their ancestors), the same bits made again from the parents.
+    for (int32_t i = 0; i < count; ++i)
+        if (mNodes[i]->mBoneFlags & SklNodeData::eListened)
+            mNodes[i]->GetGlobalTransform();
     return true;
 }
 

@@ -34,9 +34,10 @@ template <class T> class AnimationMixer;
 // A bone's node and its pose data. Records live in their own size-class pools and, like every node, while
 // counted pointers hold them: a node someone still holds outlives its instance. What a bone takes from its
 // skeleton (its shape) is not in the record: a bone's shape is its instance's (GetBoneShape), an extra
-// node's its own; the functions below are given it. A frame's pose leaves its bones stale and touches the
-// record from the node's flags to its end (local transform, animated transform, bone flags): one cache
-// line. A bone's world transform is made again from its parent's when someone reads it.
+// node's its own; the functions below are given it. A frame's pose leaves its bones stale (but for those
+// with listeners) and touches the record from the node's flags to its end (local transform, animated
+// transform, bone flags): one cache line. A bone's world transform is made again from its parent's when
+// someone reads it.
 class SklNodeData : public Node {
 public:
     enum BoneFlag : uint32_t {
@@ -44,6 +45,9 @@ public:
         eFixedNonHomogeneous = 0x4, // driven by non-homogeneous data from now on
         eFixedHomogeneous = 0x8,    // driven by homogeneous data from now on
         eDrivenByIK = 0x10,         // posed again in the second pass
+        // The node has listeners: a pose leaves it valid, as one that stores every bone's world
+        // transform would, so that they are told of the next pose. Kept by the node, never taken from data.
+        eListened = 0x80000000,
     };
 
     // A new record: identity transforms, flags 0; null when the pool gives nothing.
@@ -77,6 +81,8 @@ public:
 
 protected:
     SklNodeData() = default;
+    // Notes it in eListened; a bone that gains listeners is made valid, as a stored pose leaves it.
+    void OnListenedChanged(bool listened) override;
 };
 
 // A named node that procedural animation adds; its values go to a mixer of its own, its shape is its own.

@@ -283,9 +283,12 @@ void Node::AddListener(NodeListener* listener) {
     if (!listener)
         return;
     listener->Unregister();
+    const bool first = !mpFirstListener;
     listener->mpNode = this;
     listener->mpNextListener = mpFirstListener;
     mpFirstListener = listener;
+    if (first)
+        OnListenedChanged(true);
 }
 
 void Node::RemoveListener(NodeListener* listener) {
@@ -294,6 +297,8 @@ void Node::RemoveListener(NodeListener* listener) {
             *link = listener->mpNextListener;
             listener->mpNode = nullptr;
             listener->mpNextListener = nullptr;
+            if (!mpFirstListener)
+                OnListenedChanged(false);
             return;
         }
     }

@@ -162,6 +162,9 @@ protected:
     // For node records that carry more than a node (a skeleton's bones): such a class brings its own
     // pooled operator new and delete, since the "Node" pool holds plain nodes only.
     Node() = default;
+    // The node's list of listeners gained its first listener (true) or lost its last (false). A record
+    // that keeps a note of it beside its pose data (a bone) takes it here; a plain node needs none.
+    virtual void OnListenedChanged(bool /*listened*/) {}
 
 private:
     template <class> friend struct MetaTypeTable;

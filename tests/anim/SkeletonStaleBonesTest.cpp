@@ -1,6 +1,6 @@
 // A pose leaves its bones stale: the skinning rows are worked from the bones' parents without storing
 // the bones' world transforms, which are made again from their parents when read. The rows keep the bits
-// of the bones' own products, listeners keep their contract, and a change of parent anywhere is followed.
+// of the bones' own products, listeners are told as before, and a change of parent anywhere is followed.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -167,9 +167,10 @@ TEST_F(SkeletonStaleBonesTest, APoseLeavesItsBonesStaleAndItsRowsAreTheBonesOwn)
     }
 }
 
-// A listener on a bone is told when the bone goes from valid to stale, and not again until the bone's
-// world transform was read: a pose nobody reads tells it nothing.
-TEST_F(SkeletonStaleBonesTest, AListenerOnABoneIsToldAgainOnlyAfterTheBoneWasRead) {
+// A pose leaves a bone with listeners valid, with its ancestors, as a pose that stores every bone's world
+// transform does: its listener is told of every pose, read or not, and from its registration on. Without
+// listeners the bone is left stale again.
+TEST_F(SkeletonStaleBonesTest, AListenerOnABoneIsToldOfEveryPose) {
     const Handle<Skeleton> chain =
         cvtest::AddPreparedSkeleton(mCache, "chain.skl", cvtest::MakeChainSkeleton(4));
     Agent* const agent = Agent::Create(String("hero"), nullptr);
@@ -180,23 +181,27 @@ TEST_F(SkeletonStaleBonesTest, AListenerOnABoneIsToldAgainOnlyAfterTheBoneWasRea
     // Bone 1 lifted by 2 in animation space; bone 2 carried by it.
     FixedPoseValue lift(Transform(Quaternion(), Vector3(1, 2, 0)), 1, false, 1);
     ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), &lift, nullptr));
+    AdvanceFrameCounter();
+    instance->UpdatePose();
     CountingListener counter;
     instance->GetBone(2)->AddListener(&counter);
-    ExpectNear(instance->GetBone(2)->GetGlobalTransform().mTrans, Vector3(2, 0, 0));
-
-    AdvanceFrameCounter();
-    instance->UpdatePose();
-    EXPECT_EQ(counter.mCalls, 1);
-    AdvanceFrameCounter();
-    instance->UpdatePose();
-    EXPECT_EQ(counter.mCalls, 1);
-    ExpectNear(instance->GetBone(2)->GetGlobalTransform().mTrans, Vector3(2, 2, 0));
-    lift.mValue = Transform(Quaternion(), Vector3(1, 5, 0));
-    AdvanceFrameCounter();
-    instance->UpdatePose();
-    EXPECT_EQ(counter.mCalls, 2);
-    ExpectNear(instance->GetBone(2)->GetGlobalTransform().mTrans, Vector3(2, 5, 0));
+    for (int frame = 1; frame <= 3; ++frame) {
+        lift.mValue = Transform(Quaternion(), Vector3(1, float(frame), 0));
+        AdvanceFrameCounter();
+        instance->UpdatePose();
+        EXPECT_EQ(counter.mCalls, frame);
+        EXPECT_TRUE(instance->GetBone(2)->IsGlobalTransformValid());
+        EXPECT_TRUE(instance->GetBone(1)->IsGlobalTransformValid());
+        EXPECT_FALSE(instance->GetBone(3)->IsGlobalTransformValid());
+    }
+    ExpectNear(instance->GetBone(2)->GetGlobalTransform().mTrans, Vector3(2, 3, 0));
+    ExpectNear(instance->GetBone(3)->GetGlobalTransform().mTrans, Vector3(3, 3, 0));
     instance->GetBone(2)->RemoveListener(&counter);
+    EXPECT_EQ(instance->GetBone(2)->mBoneFlags & SklNodeData::eListened, 0u);
+    AdvanceFrameCounter();
+    instance->UpdatePose();
+    EXPECT_EQ(counter.mCalls, 3);
+    EXPECT_FALSE(instance->GetBone(2)->IsGlobalTransformValid());
 }
 
 // The pose learns the bones' parents once and keeps them while no node changes its parent; a node put
