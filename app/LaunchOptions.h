@@ -18,7 +18,8 @@ struct LaunchOptions {
     // Overrides of the user's save and settings folders, absolute; empty: the platform's own.
     String mSaveFolder;
     String mSettingsFolder;
-    // Ends the run with exit code 0 once this many frames have run; 0: no cap.
+    // Ends the run with exit code 0 once this many frames of the game have run (frame steps whose clock
+    // moved: FrameCap.h); 0: no cap.
     int32_t mFrameCap = 0;
     // No window system: the headless window and message boxes.
     bool mbHeadless = false;

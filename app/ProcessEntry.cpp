@@ -2,6 +2,7 @@
 #include "app/ProcessEntry.h"
 
 #include "app/Application.h"
+#include "app/FrameCap.h"
 #include "app/GameEngine.h"
 #include "app/LaunchOptions.h"
 #include "app/TerminalEcho.h"
@@ -15,20 +16,6 @@
 #include "platform/Process.h"
 
 namespace {
-// Ends the run once the engine has run the capped number of frames (tests and CI).
-class FrameCapIdleHandler final : public IdleHandler {
-public:
-    explicit FrameCapIdleHandler(int32_t cap) : mCap(cap) {}
-    bool OnIdle() override {
-        if (GetFrameCounter() >= mCap)
-            Application::RequestQuit();
-        return false;
-    }
-
-private:
-    int32_t mCap;
-};
-
 // Nothing paces a headless frame: measured, an unpaced loop would spin through frames of no time (the
 // clock counts whole milliseconds) and a frame cap would end the run after a share of the game that
 // depends on the machine's speed. Each headless frame plays this much of the game instead, so a headless

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "foundation/DCArray.h"
 #include "foundation/Set.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaHandle.h"
@@ -25,13 +24,6 @@ Set<Handle<PropertySet>>& ScratchParents() {
 
 bool HoldsProxy(const PropertySet::KeyInfo& key) {
     return key.mValue.GetType() == GetMetaClassDescription<LanguageResProxy>();
-}
-
-void CollectProxies(PropertySet& set, Set<LanguageResProxy*>& out) {
-    set.ForEachKey([&out](PropertySet::KeyInfo& key) {
-        if (HoldsProxy(key))
-            out.insert(static_cast<LanguageResProxy*>(key.mValue.Get()));
-    });
 }
 
 } // namespace
@@ -185,12 +177,16 @@ void DlgObjectProps::CollectLanguageResProxies(uint32_t kind, Set<LanguageResPro
     PropertySet* const set = GetProps(kind);
     if (!set)
         return;
-    CollectProxies(*set, out);
-    DCArray<Handle<PropertySet>> parents;
-    set->GetParents(parents, true);
-    for (const Handle<PropertySet>& parent : parents)
-        if (PropertySet* const loaded = parent.GetObject())
-            CollectProxies(*loaded, out);
+    // Each key the set sees, with the value of the set that holds it: a key of the set's own (or of a
+    // nearer parent) hides a farther parent's key of that name, whatever the hidden value is.
+    Set<Symbol> keys;
+    set->GetKeys(keys, true);
+    for (const Symbol& key : keys) {
+        PropertySet* holder = nullptr;
+        PropertySet::KeyInfo* const info = set->GetKeyInfo(key, &holder, PropertySet::eLookup_WithParents);
+        if (info && HoldsProxy(*info))
+            out.insert(static_cast<LanguageResProxy*>(info->mValue.Get()));
+    }
 }
 
 void DlgObjectProps::CollectLanguageResProxies(Set<LanguageResProxy*>& out) const {

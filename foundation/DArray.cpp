@@ -3,6 +3,8 @@
 
 #include "foundation/GlobalHeap.h"
 
+#include <algorithm>
+
 namespace darray_detail {
 
 void* AllocStorage(int64_t count, std::size_t elementBytes, std::size_t alignment) {
@@ -10,6 +12,15 @@ void* AllocStorage(int64_t count, std::size_t elementBytes, std::size_t alignmen
     if (count <= 0 || bytes > 0xFFFFFFFFu)
         return nullptr;
     return GlobalHeap::Alloc(static_cast<uint32_t>(bytes), static_cast<uint32_t>(alignment));
+}
+
+int32_t GrownCapacity(int32_t capacity) {
+    constexpr int32_t kFirstCapacity = 8;
+    if (capacity <= 0)
+        return kFirstCapacity;
+    if (capacity == INT32_MAX)
+        return 0;
+    return static_cast<int32_t>(std::min<int64_t>(int64_t(capacity) * 2, INT32_MAX));
 }
 
 void FreeStorage(void* p) noexcept {

@@ -8,6 +8,10 @@
 namespace darray_detail {
 void* AllocStorage(int64_t count, std::size_t elementBytes, std::size_t alignment); // null on failure
 void FreeStorage(void* p) noexcept;
+// The capacity a full array grows to: twice its capacity (8 from 0), capped at the largest count the
+// 32-bit size holds (a doubling past it would wrap to a negative capacity); 0 when the array is already
+// at the cap and cannot grow.
+int32_t GrownCapacity(int32_t capacity);
 } // namespace darray_detail
 
 // Appending to a full array grows its capacity by its current value (from 0 to 8).
@@ -62,11 +66,12 @@ public:
     const T* begin() const { return mpStorage; }
     const T* end() const { return mpStorage + mSize; }
 
-    // False when the heap has no room for the growth.
+    // False (nothing changed) when the heap has no room for the growth or the count is at its cap.
     bool PushBack(const T& value) {
         if (mSize == mCapacity) {
             const T copy = value; // value may be one of the elements, in the storage that growth frees
-            if (!SetCapacity(mCapacity == 0 ? 8 : mCapacity * 2))
+            const int32_t grown = darray_detail::GrownCapacity(mCapacity);
+            if (grown == 0 || !SetCapacity(grown))
                 return false;
             mpStorage[mSize++] = copy;
             return true;

@@ -67,10 +67,12 @@ constinit const Symbol Symbol::EmptySymbol;
 
 Symbol::Symbol(const char* text) : mCrc64(CRC64Update(0, text)) {}
 
-Symbol::Symbol(const String& text) : mCrc64(CRC64Update(0, text.data(), text.size())) {}
+// A String's Symbol is that of its text up to the terminating zero, as a C string's is: a name read from
+// a file with a zero inside it keys the same as the text before the zero.
+Symbol::Symbol(const String& text) : mCrc64(CRC64Update(0, text.c_str())) {}
 
 Symbol& Symbol::SetFromString(const String& text) {
-    mCrc64 = CRC64Update(0, text.data(), text.size());
+    mCrc64 = CRC64Update(0, text.c_str());
     return *this;
 }
 
@@ -85,6 +87,6 @@ Symbol& Symbol::Concat(const char* text) {
 }
 
 Symbol& Symbol::Concat(const String& text) {
-    mCrc64 = CRC64Update(mCrc64, text.data(), text.size());
+    mCrc64 = CRC64Update(mCrc64, text.c_str());
     return *this;
 }

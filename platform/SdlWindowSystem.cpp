@@ -98,9 +98,9 @@ public:
 
     void* GetHandle() const override { return mpWindow; }
     bool IsActive() const override { return mpWindow && mbActive; }
-    bool IsVisible() const override {
-        return mpWindow && (SDL_GetWindowFlags(mpWindow) & SDL_WINDOW_SHOWN) != 0;
-    }
+    // From the engine's show until its hide, as a desktop window's visible style: a window that the
+    // desktop took off the screen (minimised, another workspace shown) is still the game's shown window.
+    bool IsVisible() const override { return mpWindow && mbShown; }
     void Show(bool show) override;
     WindowRect GetClientRect() const override {
         int w = 0;
@@ -203,6 +203,7 @@ private:
     SdlWindowSystem& mSystem;
     SDL_Window* mpWindow;
     bool mbActive = false;
+    bool mbShown = false;
     bool mbTrackingLeave = false;
     bool mbFullScreen = false;
     bool mbMoveExpected = false;
@@ -375,6 +376,7 @@ private:
 void SdlWindow::Show(bool show) {
     if (!mpWindow)
         return;
+    mbShown = show;
     if (!show) {
         SDL_HideWindow(mpWindow);
         return;
@@ -435,6 +437,7 @@ void SdlWindow::Destroy() {
     SDL_DestroyWindow(mpWindow);
     mpWindow = nullptr;
     mbActive = false;
+    mbShown = false;
     mSystem.Forget(this);
 }
 
@@ -728,6 +731,12 @@ bool PushSdlSyntheticEvent(const SdlSyntheticEvent& event) {
     case SdlSyntheticEvent::eWindowLeave:
         windowEvent(SDL_WINDOWEVENT_LEAVE, 0, 0);
         break;
+    case SdlSyntheticEvent::eWindowUnmapped:
+        // SDL reports the change itself (its hidden event), as for the window manager's unmapping.
+        if (!window)
+            return false;
+        SDL_HideWindow(window);
+        return true;
     }
     return SDL_PushEvent(&e) == 1;
 }

@@ -56,6 +56,9 @@ struct SdlSyntheticEvent {
         eWindowMoved,   // by the user, to (mX, mY)
         eWindowResized, // by the user, to a client area of mX x mY
         eWindowLeave,
+        // The desktop takes the window off the screen (minimised, another workspace shown): SDL marks
+        // it hidden, as its X11 driver does when the window manager unmaps it.
+        eWindowUnmapped,
     };
     // SDL's button numbers.
     enum Button { eButtonLeft = 1, eButtonMiddle = 2, eButtonRight = 3, eButtonX1 = 4, eButtonX2 = 5 };

@@ -12,6 +12,10 @@
 #include "render/RenderChannel.h"
 #include "render/RenderMetaTypes.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // The set's name: the mesh's name in double quotes, then this.
@@ -23,7 +27,9 @@ constexpr uint32_t kSetFlags = PropertySet::ePropFlag_Embedded;
 // Texture slots that get keys: all but the light map.
 constexpr int kLightMapSlot = 1;
 constexpr int32_t kDefaultRenderSize = 512;
-constexpr uint32_t kSampleBytes = 3 * sizeof(float);
+// A sample holds three floats; an attribute is read with room for the most elements a vertex slot has.
+constexpr int32_t kSampleElements = 3;
+constexpr uint32_t kReadStride = kMaxVertexElements * sizeof(float);
 
 // Which texture slots a key belongs to.
 constexpr uint32_t SlotBit(int slot) {
@@ -125,9 +131,18 @@ void D3DMesh::UpdateAnimatedVertexSamples() {
         t.mSamples = Ptr<C3VertexSampleDataBase>(new C3VertexSampleDataBase);
         if (!t.mSamples || !t.mSamples->Resize(mAnimatedVertexCount))
             continue;
-        // A slot of fewer than three elements fills the samples' first components only.
-        if (t.mpSource && t.mpSource->mVertexComponents[t.mSlot].mCount <= 3)
-            t.mpSource->ReadComponentFloats(&t.mSamples->GetSample(0)->x, kSampleBytes, mAnimatedVertexCount,
-                                            t.mSlot);
+        if (!t.mpSource)
+            continue;
+        // The attribute's elements as read (up to four a vertex), of which a sample takes the first three:
+        // a fourth (a position's w, the padding of packed normals) is no part of it, and a slot of fewer
+        // elements fills the samples' first components only.
+        const int32_t elements = std::min(t.mpSource->mVertexComponents[t.mSlot].mCount, kSampleElements);
+        std::vector<float> read(size_t(mAnimatedVertexCount) * kMaxVertexElements);
+        if (elements <= 0 ||
+            !t.mpSource->ReadComponentFloats(read.data(), kReadStride, mAnimatedVertexCount, t.mSlot))
+            continue;
+        for (int32_t v = 0; v < mAnimatedVertexCount; ++v)
+            std::memcpy(&t.mSamples->GetSample(v)->x, &read[size_t(v) * kMaxVertexElements],
+                        size_t(elements) * sizeof(float));
     }
 }

@@ -27,7 +27,9 @@ struct RenderDeviceState {
     RenderSettings mSettings;
     bool mbFXAntiAliasing = false;
     int32_t mFXAntiAliasingType = 0;
-    float mGamma = 1.0f;
+    // The gamma scripts set and read back (nothing draws with it), from the value games start with.
+    static constexpr float kInitialGamma = 0.5f;
+    float mGamma = kInitialGamma;
     // Once per process: the first creation chooses the render quality level.
     bool mbQualityLevelChosen = false;
     // A failed reset is reported once until a reset succeeds again.

@@ -6,7 +6,10 @@
 // is a property's value, the object is tied to the key: once the key holds another value (or the set
 // is gone), the object stands for nothing, instead of for memory that was freed. A container that is
 // an element of another container is tied to the outer container's object in the same way: it stands
-// for something only while the outer container does and still holds it.
+// for something only while the outer container does and still holds it. So is the object of any other
+// element that points into the container's storage (a struct kept by value): once the outer container
+// no longer holds an element of its type at that address (cleared, removed, moved as it grew), the
+// object lets go of it and stands for nothing.
 //
 // An iteration walks the elements by index, asking the container for each one: a loop body may change
 // the container (remove the element it is at, clear it) without leaving the loop holding a node that
@@ -29,8 +32,9 @@
 #include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -61,8 +65,15 @@ struct IteratorRecord {
     int32_t mNext = 0;
 };
 
+// Ties of objects that died are dropped once the ties have doubled since they were last dropped (and are
+// this many at least), so that tying stays cheap however many element objects scripts are given.
+constexpr size_t kTiesBeforePruning = 64;
+
 struct ContainerScriptState {
-    std::vector<PropertyTie> mTies;
+    // By object. A tie whose object died stays until the next pruning, and an object made later at the
+    // same address does not take it: its object pointer reads null.
+    Map<const ScriptObject*, PropertyTie> mTies;
+    size_t mTiesAfterPruning = 0;
     // Iterator records by the address of their userdata: the userdata's memory is never read, so a
     // userdata a script passes in its place finds nothing.
     Map<const void*, IteratorRecord*> mIterators;
@@ -78,15 +89,18 @@ MetaClassDescription* ContainerType() {
 }
 
 void PruneTies() {
-    std::vector<PropertyTie>& ties = State().mTies;
-    std::erase_if(ties, [](const PropertyTie& tie) { return !tie.mpObject; });
+    ContainerScriptState& state = State();
+    if (state.mTies.size() < std::max(kTiesBeforePruning, 2 * state.mTiesAfterPruning))
+        return;
+    for (auto it = state.mTies.begin(); it != state.mTies.end();)
+        it = it->second.mpObject ? std::next(it) : state.mTies.erase(it);
+    state.mTiesAfterPruning = state.mTies.size();
 }
 
 const PropertyTie* FindTie(const ScriptObject* object) {
-    for (const PropertyTie& tie : State().mTies)
-        if (tie.mpObject.get() == object)
-            return &tie;
-    return nullptr;
+    const auto& ties = State().mTies;
+    const auto found = ties.find(object);
+    return found != ties.end() && found->second.mpObject.get() == object ? &found->second : nullptr;
 }
 
 ContainerInterface* ContainerOf(const ScriptObject* object, int depth = 0);
@@ -147,14 +161,7 @@ void TouchTiedKey(const ScriptObject* object) {
 // container before).
 void Tie(ScriptObject* object, const Handle<PropertySet>& set, const Symbol& key, ScriptObject* outer) {
     PruneTies();
-    for (PropertyTie& tie : State().mTies)
-        if (tie.mpObject.get() == object) {
-            tie.mhSet = set;
-            tie.mKey = key;
-            tie.mpOuter = outer;
-            return;
-        }
-    State().mTies.push_back(PropertyTie{object, set, key, outer});
+    State().mTies[object] = PropertyTie{object, set, key, outer};
 }
 
 int PushValue(lua_State* L, void* value, MetaClassDescription* type) {
@@ -162,13 +169,20 @@ int PushValue(lua_State* L, void* value, MetaClassDescription* type) {
     return ScriptManager::PushValue(used, L, value, type);
 }
 
-// An element of the container of `outer`; an element that is itself a container is tied to it.
+// An element of the container of `outer`. An element that is itself a container, or whose object
+// stands for the element's own memory in the container, is tied to it.
 void PushElementValue(lua_State* L, const ScriptObject* outer, ContainerInterface* container, void* element) {
     MetaClassDescription* const type = container->GetElementType();
     Ptr<ScriptObject> used;
     ScriptManager::PushValue(used, L, element, type);
-    if (used && outer && element && type && (type->mFlags & eMetaFlag_Container))
-        Tie(used.get(), Handle<PropertySet>(), Symbol(), const_cast<ScriptObject*>(outer));
+    if (!used || !outer || !element || !type)
+        return;
+    const bool nested = (type->mFlags & eMetaFlag_Container) != 0;
+    if (!nested && used->GetObject() != element)
+        return;
+    Tie(used.get(), Handle<PropertySet>(), Symbol(), const_cast<ScriptObject*>(outer));
+    if (!nested)
+        used->SetContainerElement();
 }
 
 int PushElement(lua_State* L, const ScriptObject* outer, ContainerInterface* container, int index) {
@@ -298,6 +312,39 @@ int ScriptPushContainerElement(lua_State* L, const ScriptObject* outer, Containe
 
 void BindContainerToProperty(ScriptObject* container, PropertySet* owner, const Symbol& key) {
     Tie(container, owner->GetHandle(), key, nullptr);
+}
+
+namespace {
+
+// Whether a container that keeps its elements one after another (an array) holds `element` at the place
+// its address gives, found without a walk; false for any other container, or an address no element of
+// it has. Addresses are only compared: `element` may be memory the container freed.
+bool HeldInPlace(ContainerInterface* container, const void* element, const MetaClassDescription* type) {
+    const int count = container->GetNumElements();
+    const uintptr_t size = type->mClassSize;
+    const void* const first = count > 0 && size > 0 ? container->GetElement(0) : nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(first);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(element);
+    if (!first || at < start || (at - start) % size != 0 || (at - start) / size >= uintptr_t(count))
+        return false;
+    return container->GetElement(int((at - start) / size)) == element;
+}
+
+} // namespace
+
+bool ScriptElementObjectHeld(const ScriptObject* object) {
+    const PropertyTie* const tie = object ? FindTie(object) : nullptr;
+    ContainerInterface* const outer = tie ? ContainerOf(tie->mpOuter.get()) : nullptr;
+    const void* const element = object ? object->GetObject() : nullptr;
+    if (!outer || !element || outer->GetElementType() != object->GetObjectDescription())
+        return false;
+    if (HeldInPlace(outer, element, object->GetObjectDescription()))
+        return true;
+    ContainerIterator it;
+    for (outer->IteratorBegin(&it); !outer->IteratorIsAtEnd(&it); outer->IteratorNext(&it))
+        if (outer->IteratorGetElement(&it) == element)
+            return true;
+    return false;
 }
 
 void ForgetContainerBindings() {

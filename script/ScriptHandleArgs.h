@@ -57,7 +57,8 @@ Ptr<ScriptObject> ScriptObjectFromContainer(ContainerInterface* container);
 // the container (a property key, an outer container) no longer holds it.
 ContainerInterface* ScriptObjectToContainer(const ScriptObject* object);
 // Pushes an element of the container that `outer` stands for by the container's element type (null
-// element: nil); an element that is itself a container is tied to `outer` (null `outer`: untied).
+// element: nil); an element that is itself a container, or whose object points at the element in the
+// container's storage, is tied to `outer` (null `outer`: untied).
 // Answers its index.
 int ScriptPushContainerElement(lua_State* L, const ScriptObject* outer, ContainerInterface* container,
                                void* element);

@@ -15,6 +15,7 @@
 #include "script/ScriptHostState.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObjectRegistry.h"
+#include "script/ScriptValueSupport.h"
 #include "script/lua/Lua.h"
 
 static_assert(sizeof(ScriptObject) <= kScriptObjectPoolElementBytes,
@@ -179,7 +180,20 @@ void ScriptObject::UnmapObject(void* object) {
     GetScriptObjectRegistry().mByObject.EraseIf(object, this);
 }
 
+void ScriptObject::LetGoOfElementIfGone() {
+    if (!IsContainerElement() || ScriptElementObjectHeld(this))
+        return;
+    mFlags &= ~eFlag_ContainerElement;
+    if (mKind != eKind_Object || !mPayload.mObject.mpObject)
+        return;
+    UnmapObject(mPayload.mObject.mpObject);
+    mPayload.mObject.mpObject = nullptr;
+}
+
 void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
+    // An element that went is let go of without the unlock: its memory is no longer the element's.
+    LetGoOfElementIfGone();
+    mFlags &= ~eFlag_ContainerElement;
     if (mKind != eKind_Object) {
         SetKind(eKind_Object);
     } else if (void* const old = mPayload.mObject.mpObject) {
@@ -221,7 +235,15 @@ int ScriptObject::PushAsReleasedSymbol(lua_State* L, const Symbol& symbol) {
 }
 
 Ptr<ScriptObject> ScriptObject::FindForObject(const void* object) {
-    return GetScriptObjectRegistry().mByObject.Find(object);
+    const ScriptPointerMap& map = GetScriptObjectRegistry().mByObject;
+    ScriptObject* const found = map.Find(object);
+    // The object of an element its container no longer holds at that address lets go of it first: what
+    // lies there now is not taken for the element, nor given the element's object and type.
+    if (found && found->IsContainerElement()) {
+        found->LetGoOfElementIfGone();
+        return map.Find(object);
+    }
+    return found;
 }
 
 String ScriptObject::GetTypeName() const {
@@ -280,13 +302,27 @@ void ScriptManager::DeleteScriptObject(ScriptObject* object) {
 void ScriptManager::DestroyAllScriptObjects() {
     while (ScriptObject* const object = ScriptObject::GetFirst(ScriptObject::eList_Objects))
         delete object;
-    while (ScriptObject* const thread = ScriptObject::GetFirst(ScriptObject::eList_Threads)) {
+    // Every thread ends with the state. One that something in the engine still counts (a Dlg node that
+    // waits for it) is not deleted under its holder: it stays on the thread list, Dead, without coroutine
+    // or table, and the reaping after its last count lets it go. Ending runs no script, so the walk may
+    // go by links; releasing may (a new table can run the collector), so each release starts over.
+    for (ScriptObject* thread = ScriptObject::GetFirst(ScriptObject::eList_Threads); thread;
+         thread = ScriptObject::GetNext(thread)) {
         thread->SetThreadState(ScriptObject::eThread_Dead);
         if (ThreadData* const data = thread->GetThreadData()) {
             ReleaseRef(data->mCoroutineRef);
             data->mCoroutineRef = kNoRef;
         }
         thread->ClearWaits();
+        if (thread->GetRefCount() != 0)
+            thread->ForgetTable();
+    }
+    for (;;) {
+        ScriptObject* thread = ScriptObject::GetFirst(ScriptObject::eList_Threads);
+        while (thread && thread->GetRefCount() != 0)
+            thread = ScriptObject::GetNext(thread);
+        if (!thread)
+            return;
         ReleaseThreadObject(thread);
     }
 }

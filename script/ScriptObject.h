@@ -55,6 +55,7 @@ public:
         eFlag_OnObjectList = 0x200,
         eFlag_OnThreadList = 0x400,
         eFlag_OnReleasedList = 0x800,
+        eFlag_ContainerElement = 0x1000, // stands for an element where its container keeps it
     };
     static constexpr uint32_t kListFlags = eFlag_OnObjectList | eFlag_OnThreadList | eFlag_OnReleasedList;
 
@@ -109,6 +110,13 @@ public:
     // (what SetSymbol and then ReleaseToCollector give, without referencing the table in between) and
     // pushes its table on L. Answers the top of L, where nil stands when the table could not be made.
     int PushAsReleasedSymbol(lua_State* L, const Symbol& symbol);
+    // Marks the object as standing for an element of a container, in the container's storage: from then
+    // on, each time the object is read back (and before it lets go of the element) it asks whether the
+    // container still holds the element there. One that no longer does lets go of it without touching
+    // its memory, which may have been freed or reused, and stands for nothing from then on.
+    void SetContainerElement() { mFlags |= eFlag_ContainerElement; }
+    bool IsContainerElement() const { return (mFlags & eFlag_ContainerElement) != 0; }
+    void LetGoOfElementIfGone();
     void* GetObject() const { return mKind == eKind_Object ? mPayload.mObject.mpObject : nullptr; }
     MetaClassDescription* GetObjectDescription() const {
         return mKind == eKind_Object ? mPayload.mObject.mpType : nullptr;
@@ -172,6 +180,9 @@ public:
 
     // After the state is closed: the engine forgets every userdata it made (they went with the state).
     static void ForgetAllUserData();
+    // Before the state is closed, for an object that outlives it (a thread something in the engine still
+    // counts): the object lets go of its table and userdata, and lives on without them.
+    void ForgetTable() { DropTable(); }
 
 private:
     friend int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership);

@@ -462,6 +462,8 @@ namespace {
                (type != LUA_TUSERDATA || !IsCollectorMetatable(L, metatable))) {
         result = eScriptTable_NotObject;
     } else if ((object = FindUserDataObject(userData)) != nullptr) {
+        if (object->IsContainerElement())
+            object->LetGoOfElementIfGone();
         result = eScriptTable_Object;
     } else {
         // One of the engine's userdata whose object has gone, or a forgery carrying an engine metatable:

@@ -32,8 +32,9 @@ constinit thread_local HashedText tHashedTexts[kHashedTextSlots];
 
 // A text hashed anew, and remembered in its slot when short enough. Apart from the hit, which is all
 // most calls do.
+// The hash runs up to the first zero, as a Symbol's of the same text as a String does.
 [[gnu::noinline]] uint64_t HashTextAnew(HashedText* slot, const char* chars, size_t length) {
-    const uint64_t crc = CRC64Update(0, chars, length);
+    const uint64_t crc = CRC64Update(0, chars, strnlen(chars, length));
     if (slot) {
         slot->mCrc = crc;
         slot->mLength = length;

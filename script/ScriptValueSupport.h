@@ -86,5 +86,8 @@ bool ScriptArgToPropertyHandle(HandleBase& out, lua_State* L, int index,
 // A container object pushed as a property's value is tied to the set that holds the key: changes made
 // through it reach that set, and once the key holds another value the object stands for nothing.
 void BindContainerToProperty(ScriptObject* container, PropertySet* owner, const Symbol& key);
+// Whether the container an element object was pushed from (through its container object) still holds
+// the object's element where the object points; false for an object that is no such element.
+bool ScriptElementObjectHeld(const ScriptObject* object);
 // Script-host shutdown: every tie goes (with the handles it keeps).
 void ForgetContainerBindings();

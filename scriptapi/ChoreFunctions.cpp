@@ -277,10 +277,10 @@ int luaChoreForceLookAtConstraint(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
     const Symbol chore(ScriptArgToText(L, 2));
     const Symbol valueName(ScriptArgToText(L, 3));
-    int32_t index = Procedural_LookAt::kAllConstraints;
-    const bool haveIndex = ScriptArgToInt(L, 4, index);
+    // A number argument: truncated, and 0 when it is missing or no number (which forces constraint 0).
+    const int32_t index = ScriptArgToWholeNumber(L, 4);
     lua_settop(L, 0);
-    PlaybackController* const controller = agent && haveIndex ? FindPlayingChore(*agent, chore) : nullptr;
+    PlaybackController* const controller = agent ? FindPlayingChore(*agent, chore) : nullptr;
     const ChoreInst* const instance = controller ? ChoreInst::Find(controller) : nullptr;
     if (instance && instance->FindAgentInstance(agent))
         Procedural_LookAt::ForceConstraintOnAgent(*agent, valueName, controller, index);

@@ -23,9 +23,10 @@
 namespace {
 
 // The cursor of the index argument at `position` (index 0 when fewer arguments are given); null when
-// there is none.
+// there is none. The index is the script's integer of the number (rounded to the nearest), unlike the
+// truncated integers of other script functions.
 Cursor* ArgCursor(lua_State* L, int position) {
-    const int32_t index = lua_gettop(L) >= position ? ScriptArgToWholeNumber(L, position) : 0;
+    const int32_t index = lua_gettop(L) >= position ? ScriptArgToRoundedInt(L, position) : 0;
     return Cursor::Get(index);
 }
 

@@ -74,9 +74,10 @@ int luaScreenPosToWorldDir(lua_State* L) {
     return ScriptReturnVector3(L, camera->ScreenPosToWorldDir(x, y));
 }
 
-// The selectable agent under the cursor, nil for none or a missing cursor (not marked).
+// The selectable agent under the cursor, nil for none or a missing cursor (not marked). The index is
+// rounded, as every cursor index is.
 int luaCursorGetAgent(lua_State* L) {
-    const int32_t index = lua_gettop(L) >= 1 ? ScriptArgToWholeNumber(L, 1) : 0;
+    const int32_t index = lua_gettop(L) >= 1 ? ScriptArgToRoundedInt(L, 1) : 0;
     lua_settop(L, 0);
     Agent* const agent = Cursor::GetAgentUnder(index, Cursor::kAgentPickFlag);
     if (!agent)

@@ -224,6 +224,9 @@ int luaDlgChoicesGetDisplayProps(lua_State* L) {
     DlgExecutor* const executor = ScriptDlgManager();
     if (!node || !executor)
         return ScriptReturnNil(L);
+    // The entries' script conditions run on the way and may unload or revert this Dlg: the lock keeps the
+    // node and its entries alive until the walk is done.
+    const HandleLock<Dlg> held(dlg.GetHandleObjectInfo());
     lua_newtable(L);
     int count = 0;
     DCArray<Ptr<DlgChildSet>> sets;

@@ -122,6 +122,9 @@ int luaDlgNodeGetChildNodes(lua_State* L) {
     const NodeArgs args(L, 1, 2);
     if (!args.mpDlg || !args.mpNode || args.mpNode->mDlgObjID.IsNull())
         return ScriptReturnNil(L);
+    // A visibility test runs the entry's script condition, which may unload or revert this Dlg: the lock
+    // keeps the node and its entries alive until the listing is done.
+    const HandleLock<Dlg> held(args.mDlg.GetHandleObjectInfo());
     lua_newtable(L);
     const int table = lua_gettop(L);
     int n = 0;

@@ -107,7 +107,8 @@ int luaIdleSetSlotDefaultsTransitionStyle(lua_State* L) {
 int luaIdleSetSlotDefaultsTransitionTime(lua_State* L) {
     IdleSlotDefaults* const defaults = ScriptArgToSlotDefaults(L, 1);
     IdleTransitionSettings* const transition = defaults ? NamedTransitionOf(*defaults, L, 2) : nullptr;
-    if (transition && lua_isnumber(L, 3))
+    // A number argument: 0 when it is missing or no number.
+    if (transition)
         transition->mTransitionTime = float(lua_tonumber(L, 3));
     return ScriptReturnNothing(L);
 }

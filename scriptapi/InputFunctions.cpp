@@ -133,6 +133,8 @@ int luaInputMapperAddHandler(lua_State* L) {
 // deactivates the mapper.
 int luaInputMapperRemoveHandler(lua_State* L) {
     const MapperArg mapper(L, 1);
+    // A missing handler is nil in its place: the handler pushed below must not stand in for it.
+    lua_settop(L, 2);
     int found = 0;
     bool any = false;
     if (InputMapper* const m = mapper.Get()) {

@@ -185,10 +185,11 @@ int luaTextGetCurPage(lua_State* L) {
 }
 
 // The first or last character of a page of the layout as it stands (none is made here); nil for a page
-// outside the page list, and for a text not laid out yet.
+// outside the page list, and for a text not laid out yet. The page is the script's integer of the number
+// (rounded to the nearest), where TextSetCurPage truncates its page.
 template <int32_t (RenderObject_Text::*kBound)(int32_t) const> int luaTextGetPageBound(lua_State* L) {
     RenderObject_Text* const text = TextObjectOf(ScriptArgToAgent(L, 1));
-    const int32_t page = ScriptArgToWholeNumber(L, 2);
+    const int32_t page = ScriptArgToRoundedInt(L, 2);
     lua_settop(L, 0);
     const int32_t bound = text ? (text->*kBound)(page) : -1;
     if (bound < 0)

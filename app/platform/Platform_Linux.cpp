@@ -158,14 +158,16 @@ bool Platform_Linux::IsInternetReachable() const {
     return !host.empty() && platform::ResolvesHostName(host.StdString());
 }
 
+// The address comes from a script: it is checked before either route, since the overlay's browser
+// also follows the online-service client's own links.
 void Platform_Linux::OpenUrl(const String& address) {
-    if (gNetSeams.SteamOpenOverlayWebPage(address))
-        return;
     if (!IsOpenableAddress(address)) {
         ConsoleLine(eConsoleError, kChannel)
             << "Refused to open \"" << address << "\": only http and https addresses open";
         return;
     }
+    if (gNetSeams.SteamOpenOverlayWebPage(address))
+        return;
     platform::UrlOpener& opener = mConfig.mbHeadless
                                       ? static_cast<platform::UrlOpener&>(platform::GetHeadlessUrlOpener())
                                       : mDesktopOpener;

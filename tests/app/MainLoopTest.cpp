@@ -3,11 +3,13 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "app/Application.h"
+#include "app/FrameCap.h"
 #include "app/GameEngine.h"
 #include "app/MessageQueue.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow_Native.h"
+#include "foundation/FrameTiming.h"
 #include "platform/HeadlessWindowSystem.h"
 #include "platform/MessageBox.h"
 
@@ -283,6 +285,45 @@ TEST_F(MainLoopTest, ApplicationStartsAndStopsOncePerCycle) {
     EXPECT_FALSE(Application::IsInitialized());
     EXPECT_TRUE(Application::Initialize());
     EXPECT_EQ(asked, 2);
+}
+
+// A frame cap counts the frames that played some of the game. A loop that comes round within the
+// clock's millisecond (a window drawing little) makes frame steps of no time, which update and draw
+// nothing: they do not bring the end nearer. A frame whose clock moved counts even when the game holds
+// its time, so such a run still ends.
+TEST_F(MainLoopTest, FrameCapCountsFramesOfTheGame) {
+    StartEngine();
+    InstallRecordingSeams();
+    ASSERT_TRUE(Application::Initialize());
+    {
+        // Two frames of no time before each frame of 16 ms.
+        SetFrameStep(0);
+        IterationHook pattern([](int iteration) { SetFrameStep(iteration % 3 == 2 ? 16 : 0); });
+        FrameCapIdleHandler cap(3);
+        Application::GetMessageLoop().AddIdleHandler(&cap);
+        Application::Run();
+        Application::GetMessageLoop().RemoveIdleHandler(&cap);
+        EXPECT_EQ(pattern.mIterations, 9);
+        EXPECT_EQ(cap.GetPlayedFrames(), 3);
+        // The script host runs only in frames of some time: three of them.
+        EXPECT_EQ(CountCalls("ScriptManager::Update"), 3);
+        EXPECT_EQ(CountCalls("PlaybackController::UpdateAll"), 9);
+    }
+    {
+        // The game's own time held at 0: every frame of 16 ms still counts.
+        Calls().clear();
+        FrameClock::Get().SetTimeScale(0.0f);
+        SetFrameStep(16);
+        IterationHook counter([](int) {});
+        FrameCapIdleHandler held(2);
+        Application::GetMessageLoop().AddIdleHandler(&held);
+        Application::Run();
+        Application::GetMessageLoop().RemoveIdleHandler(&held);
+        FrameClock::Get().SetTimeScale(1.0f);
+        EXPECT_EQ(counter.mIterations, 2);
+        EXPECT_EQ(held.GetPlayedFrames(), 2);
+        EXPECT_EQ(CountCalls("ScriptManager::Update"), 0);
+    }
 }
 
 } // namespace

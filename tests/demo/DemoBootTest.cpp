@@ -463,18 +463,22 @@ const WallClockRuns& DemoWallClockRuns() {
     return shared;
 }
 
-// On the OpenGL backend the demo boots headless through EGL as on the recording one, to the demo's own
-// end. For a player whose own preferences hold a window of 320 x 180: the device's frames are that size
-// (the picture in picture too), so the software driver draws a sixteenth of the pixels of the demo's
-// own 1280 x 720, and nothing here reads a pixel; the windowed run of DemoWallClockRun draws the story
-// at the demo's own size.
+// On the OpenGL backend the demo boots headless through EGL as on the recording one. For a player whose
+// own preferences hold a window of 320 x 180: the device's frames are that size (the picture in picture
+// too), so the software driver draws a sixteenth of the pixels of the demo's own 1280 x 720, and nothing
+// here reads a pixel; the windowed run of DemoWallClockRun draws the story at the demo's own size.
+// Everything read here comes with the boot and the scene's first frames (all of it by the eighth): a
+// second of the game holds it. Headless frames are of a fixed time, so the cap is the same work on any
+// machine, where the whole story drawn by the software driver took the sanitizer build past its wait on a
+// busy one.
 TEST(DemoBoot, BootsOnOpenGlHeadless) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
         GTEST_SKIP() << "no OpenGL context without a display: " << error;
+    constexpr int kBootFrames = 60;
     cvtest::TempDir user;
     ASSERT_TRUE(MakeUserPreferences(user, "vector2 Window Size = 320 180\n"));
-    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds,
+    const EngineRun run = RunEngine(DemoFolder(), kBootFrames, user, kRunMilliseconds,
                                     {"--headless", "--graphics", "opengl"});
     ExpectOpenGlBoot(run, "headless", "OpenGL device on EGL surfaceless");
     EXPECT_TRUE(Contains(run.mConsole, "[2 Render] viewport pip draws through cam at 240, 9, 64 x 36 "))

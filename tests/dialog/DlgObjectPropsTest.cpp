@@ -8,6 +8,7 @@
 #include "object/ModulePropertyFile.h"
 #include "object/MetaContainers.h"
 #include "object/PropertySet.h"
+#include "script/LanguageResProxy.h"
 #include "tests/dialog/DlgTestKinds.h"
 #include "tests/lang/LangTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
@@ -197,6 +198,34 @@ TEST(DlgObjectPropsGroups, DamagedMapsFail) {
         EXPECT_EQ(errors.Errors(), 1);
         EXPECT_TRUE(read.mGroupDefs.IsEmpty());
     }
+}
+
+// The language references of a set are those of the keys it sees: a key of its own hides a parent's key of
+// the same name, also when its own value is no reference.
+TEST(DlgObjectPropsLanguage, OwnKeysHideTheParentsReferences) {
+    DlgPropsWorld world;
+    LanguageResProxy proxy;
+    PropertySet parentSet;
+    for (const auto& [key, id] : {std::pair{"Line", 10}, {"Caption", 11}, {"Mood", 12}}) {
+        proxy.mID = id;
+        parentSet.SetKeyValue(Symbol(key), proxy);
+    }
+    ASSERT_TRUE(world.WriteObject("lines.prop", parentSet));
+
+    DlgObjectProps props;
+    PropertySet* const own = props.GetOrCreateProps(DlgObjectProps::eUserProps);
+    ASSERT_TRUE(own->AddParent(Handle<PropertySet>(String("lines.prop"))));
+    proxy.mID = 20;
+    own->SetKeyValue(Symbol("Line"), proxy);
+    own->SetKeyValue(Symbol("Caption"), int32_t(5));
+
+    Set<LanguageResProxy*> proxies;
+    props.CollectLanguageResProxies(proxies);
+    Set<int> ids;
+    for (const LanguageResProxy* p : proxies)
+        ids.insert(int(p->mID));
+    EXPECT_EQ(ids, (Set<int>{12, 20}));
+    EXPECT_EQ(proxies.size(), 2u);
 }
 
 // The builder writes every missing module file as an empty set and leaves one that exists alone.

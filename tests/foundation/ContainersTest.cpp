@@ -271,13 +271,16 @@ TEST(DCArray, RemovedAndClearedElementsAreDestroyed) {
     EXPECT_EQ(Tracked::sLive, 0);
 }
 
+// A capacity and the capacity an append to a full array grows it to.
+struct GrowthStep {
+    int32_t capacity;
+    int32_t grown;
+};
+
 // The growth step near the top of the 32-bit count: capped there, never wrapped to a negative capacity
 // (an array of a billion bytes is too big to build in a test, so the step is checked on its own).
 TEST(DCArray, GrowthStepIsCappedAtTheCountRange) {
-    const struct {
-        int32_t capacity;
-        int32_t grown;
-    } cases[] = {
+    const GrowthStep cases[] = {
         {0, 4},
         {3, 7},
         {4, 8},
@@ -454,6 +457,24 @@ TEST(DArray, PushBackOfItsOwnElementWhileGrowing) {
     ASSERT_TRUE(a.PushBack(a[3]));
     EXPECT_EQ(a.GetSize(), 9);
     EXPECT_EQ(a[8], 103);
+}
+
+// The doubling near the top of the 32-bit count: capped there, never wrapped to a negative capacity; an
+// array at the cap cannot grow (a billion-element array is too big to build in a test, so the step is
+// checked on its own).
+TEST(DArray, GrowthStepIsCappedAtTheCountRange) {
+    const GrowthStep cases[] = {
+        {0, 8},
+        {8, 16},
+        {12, 24},
+        {1 << 29, 1 << 30},
+        {(1 << 30) - 1, 2147483646},
+        {1 << 30, 2147483647},
+        {2147483646, 2147483647},
+        {2147483647, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(darray_detail::GrownCapacity(c.capacity), c.grown) << c.capacity;
 }
 
 // Symbols order by their unsigned 64-bit value: a signed order would put the high half first.

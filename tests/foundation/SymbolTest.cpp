@@ -54,6 +54,21 @@ TEST(Symbol, ConcatEqualsWhole) {
     EXPECT_EQ(abc.Concat("def").GetCRC(), 0x242E9B2E16689F71ull);
 }
 
+// A String's text ends at its first zero byte, whatever follows it, as a C string's does; texts without a
+// zero keep their values.
+TEST(Symbol, StringTextEndsAtItsFirstZero) {
+    const String withZero(std::string_view("abc\0def", 7));
+    EXPECT_EQ(Symbol(withZero).GetCRC(), 0x66501A349A0E0855ull);
+    Symbol set;
+    EXPECT_EQ(set.SetFromString(withZero).GetCRC(), 0x66501A349A0E0855ull);
+    Symbol abc("abc");
+    EXPECT_EQ(abc.Concat(String(std::string_view("def\0ghi", 7))).GetCRC(), 0x242E9B2E16689F71ull);
+    // A long text past the eight-byte step, cut by a zero near its end.
+    const std::string longText = std::string("Walk Animation - Fade In Time") + '\0' + "Out";
+    EXPECT_EQ(Symbol(String(std::string_view(longText))), Symbol("walk animation - fade in time"));
+    EXPECT_EQ(Symbol(String(std::string_view("\0x", 2))), Symbol::EmptySymbol);
+}
+
 TEST(Symbol, OrderAndHalves) {
     const Symbol hi = Symbol::FromHalves(0, 1);
     const Symbol lo = Symbol::FromHalves(0xFFFFFFFFu, 0);

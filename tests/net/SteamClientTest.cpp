@@ -264,6 +264,10 @@ TEST_F(SteamClientTest, PlatformOpenUrlTriesTheOverlayFirst) {
     linux.OpenUrl(String("https://example.test/overlay"));
     fake.mbOverlayEnabled = false;
     linux.OpenUrl(String("https://example.test/desktop"));
+    fake.mbOverlayEnabled = true;
+    // A script's address of another kind reaches neither the overlay nor the opener.
+    linux.OpenUrl(String("steam://uninstall/42"));
+    linux.OpenUrl(String("file:///etc/passwd"));
     EXPECT_THAT(fake.mOverlays, ::testing::ElementsAre("web:https://example.test/overlay"));
     EXPECT_THAT(platform::GetHeadlessUrlOpener().GetOpened(),
                 ::testing::ElementsAre("https://example.test/no-client", "https://example.test/desktop"));

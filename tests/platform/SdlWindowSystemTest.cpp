@@ -31,15 +31,27 @@ TEST(SdlWindowSystem, NamedDriverWinsOverTheEnvironment) {
 constexpr int32_t kScancodeA = 4;
 constexpr int32_t kScancodeLeftShift = 225;
 
-TEST(SdlWindowSystem, HeldKeysAndButtons) {
+// The offscreen driver's window system with one window of 320 x 200 on it.
+struct OffscreenWindow {
+    std::unique_ptr<platform::WindowSystem> mpSystem;
+    std::unique_ptr<platform::NativeWindow> mpWindow;
+};
+void OpenOffscreenWindow(OffscreenWindow& out) {
     std::string error;
-    const std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("offscreen", error);
-    ASSERT_NE(sdl, nullptr) << error;
+    out.mpSystem = platform::CreateSdlWindowSystem("offscreen", error);
+    ASSERT_NE(out.mpSystem, nullptr) << error;
     platform::WindowCreateInfo info;
     info.mClientWidth = 320;
     info.mClientHeight = 200;
-    const std::unique_ptr<platform::NativeWindow> window = sdl->CreateNativeWindow(info, error);
-    ASSERT_NE(window, nullptr) << error;
+    out.mpWindow = out.mpSystem->CreateNativeWindow(info, error);
+    ASSERT_NE(out.mpWindow, nullptr) << error;
+}
+
+TEST(SdlWindowSystem, HeldKeysAndButtons) {
+    OffscreenWindow opened;
+    ASSERT_NO_FATAL_FAILURE(OpenOffscreenWindow(opened));
+    const std::unique_ptr<platform::WindowSystem>& sdl = opened.mpSystem;
+    const std::unique_ptr<platform::NativeWindow>& window = opened.mpWindow;
     const auto push = [&](platform::SdlSyntheticEvent::Kind kind, int32_t scancode, int32_t button) {
         platform::SdlSyntheticEvent e;
         e.mKind = kind;
@@ -72,6 +84,33 @@ TEST(SdlWindowSystem, HeldKeysAndButtons) {
     EXPECT_FALSE(sdl->IsKeyDown(VK_SHIFT));
     EXPECT_FALSE(sdl->IsKeyDown(VK_LBUTTON));
     EXPECT_FALSE(sdl->IsKeyDown(0x1000)) << "no virtual key";
+}
+
+// A window is visible from the engine's show until its hide, as a desktop window's visible style is: a
+// window the desktop takes off the screen (minimised, another workspace shown) is still shown, so the
+// frame step does not take it for a closed game.
+TEST(SdlWindowSystem, VisibleUntilTheEngineHidesIt) {
+    OffscreenWindow opened;
+    ASSERT_NO_FATAL_FAILURE(OpenOffscreenWindow(opened));
+    const std::unique_ptr<platform::WindowSystem>& sdl = opened.mpSystem;
+    const std::unique_ptr<platform::NativeWindow>& window = opened.mpWindow;
+    EXPECT_FALSE(window->IsVisible()) << "made hidden";
+    window->Show(true);
+    EXPECT_TRUE(window->IsVisible());
+    platform::SdlSyntheticEvent unmapped;
+    unmapped.mKind = platform::SdlSyntheticEvent::eWindowUnmapped;
+    unmapped.mpWindow = window.get();
+    ASSERT_TRUE(platform::PushSdlSyntheticEvent(unmapped));
+    platform::NativeMessage m;
+    while (sdl->PeekMessage(m)) {
+    }
+    EXPECT_TRUE(window->IsVisible());
+    window->Show(false);
+    EXPECT_FALSE(window->IsVisible());
+    window->Show(true);
+    EXPECT_TRUE(window->IsVisible());
+    window->Destroy();
+    EXPECT_FALSE(window->IsVisible());
 }
 
 TEST(HeadlessWindowSystem, HoldsNoKeys) {

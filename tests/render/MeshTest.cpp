@@ -73,6 +73,13 @@ float Normal(int v, int e) {
     const float len = std::sqrt(x * x + y * y + z * z);
     return (e == 0 ? x : e == 1 ? y : z) / len;
 }
+// The same with a fourth element: a position's w of 1, a normal's padding of 0.
+float PositionWithW(int v, int e) {
+    return e < 3 ? Position(v, e) : 1.0f;
+}
+float PaddedNormal(int v, int e) {
+    return e < 3 ? Normal(v, e) : 0.0f;
+}
 float Tangent(int v, int e) {
     const float x = 1.0f, y = 0.0f, z = -0.2f * std::cos(float(v));
     const float len = std::sqrt(x * x + y * y + z * z);
@@ -405,6 +412,28 @@ TEST_F(Meshes, BaseSamplesOfAnimatedVertices) {
     D3DMesh refused;
     EXPECT_FALSE(Read(WriteDescribedChecked(original), refused));
     EXPECT_EQ(refused.GetStream(D3DMesh::eStreamPositions), nullptr);
+}
+
+// Positions and normals stored with a fourth element (a w, or the padding of packed normals) give their
+// first three elements to the base samples, as three-element ones do.
+TEST_F(Meshes, BaseSamplesOfFourElementAttributes) {
+    D3DMesh original;
+    BuildMesh(original, false);
+    original.mAnimatedVertexCount = 5;
+    original.SetStream(D3DMesh::eStreamPositions, FloatStream(eVertexSlot_Position, 4, PositionWithW));
+    original.SetStream(D3DMesh::eStreamNormals, FloatStream(eVertexSlot_Normal, 4, PaddedNormal));
+    D3DMesh copy;
+    ASSERT_TRUE(Read(WriteDescribedChecked(original), copy));
+    ASSERT_TRUE(copy.GetAnimatedPositionSamples());
+    ASSERT_TRUE(copy.GetAnimatedNormalSamples());
+    ASSERT_EQ(copy.GetAnimatedPositionSamples()->GetNumSamples(), 5);
+    ASSERT_EQ(copy.GetAnimatedNormalSamples()->GetNumSamples(), 5);
+    for (const int v : {0, 2, 4}) {
+        const Vector3* const p = copy.GetAnimatedPositionSamples()->GetSample(v);
+        const Vector3* const n = copy.GetAnimatedNormalSamples()->GetSample(v);
+        EXPECT_EQ(*p, Vector3(Position(v, 0), Position(v, 1), Position(v, 2))) << v;
+        EXPECT_EQ(*n, Vector3(Normal(v, 0), Normal(v, 1), Normal(v, 2))) << v;
+    }
 }
 
 // Meshes with animated vertices keep their position, normal and tangent data as stored (vertex animation

@@ -115,8 +115,9 @@ TEST_F(ScriptValueTest, Symbols) {
         {"{}", Symbol(), 1},
         {"nil", Symbol(), 1},
         {"true", Symbol(), 1},
-        // The whole text is hashed, past a zero byte too; no text is the empty symbol.
-        {"'a\\0b'", Symbol(String(std::string_view("a\0b", 3))), 0},
+        // A zero byte ends the text, as it ends a String's; no text is the empty symbol.
+        {"'a\\0b'", Symbol("a"), 0},
+        {"'A\\0'", Symbol("a"), 0},
         {"''", Symbol(), 0},
     };
     for (const Case& c : cases) {

@@ -285,9 +285,14 @@ TEST_F(ChoreFunctions, ForceLookAtConstraint) {
         " ChoreForceLookAtConstraint('guard', 'greet.chore', 'neck:procedural look', 0)"
         " ChoreForceLookAtConstraint(nil, 'greet.chore', 'neck:procedural look', 0)");
     EXPECT_EQ(ScriptErrors(), 0u);
+    // An index that is no number, or none, is the number 0, as every number argument reads.
     Run("ChoreForceLookAtConstraint('hero', 'greet.chore', 'neck:procedural look', 'first')");
-    EXPECT_EQ(ScriptErrors(), 1u);
-    EXPECT_EQ(lookAt->mForcedConstraintIndex, 1);
+    EXPECT_EQ(ScriptErrors(), 0u);
+    EXPECT_EQ(lookAt->mForcedConstraintIndex, 0);
+    Run("ChoreForceLookAtConstraint('hero', 'greet.chore', 'neck:procedural look', 1)");
+    Run("ChoreForceLookAtConstraint('hero', 'greet.chore', 'neck:procedural look')");
+    EXPECT_EQ(ScriptErrors(), 0u);
+    EXPECT_EQ(lookAt->mForcedConstraintIndex, 0);
     Run("ChoreForceLookAtConstraint('hero', 'greet.chore', 'neck:procedural look', -1)");
     EXPECT_EQ(lookAt->mForcedConstraintIndex, -1);
     EXPECT_NEAR(neckYaw(), 20.0f, 1e-3f);

@@ -19,6 +19,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace {
 
 using Names = DCArray<String>;
@@ -316,49 +318,90 @@ TEST_F(ContainerFunctions, ContainerReplacedWhileTheValueIsRead) {
     EXPECT_EQ(names->GetSize(), 0);
 }
 
+// An object a script read, stored after a change into the empty array "Kept" (made anew, as a change may
+// have cleared the set's keys): how many elements the store made, and how many script errors it marked.
+struct StaleObjectCase {
+    const char* change; // run between the read and the store
+    int stored;         // elements of Kept after the store
+    size_t errors;
+};
+using Turns = DCArray<Quaternion>;
+const Symbol kKept("Kept");
+
+class StaleObjects : public ContainerFunctions {
+protected:
+    // `setUp` gives the keys their first values before each case; `read` is the expression whose object
+    // is stored.
+    void RunStaleCases(const std::function<void()>& setUp, const char* read,
+                       const std::vector<StaleObjectCase>& cases) {
+        for (const StaleObjectCase& c : cases) {
+            setUp();
+            mpSet->SetKeyValue<Turns>(kKept, Turns());
+            TakeReports("ScriptError");
+            ASSERT_TRUE(RunInThread(std::string("local turn = ") + read + " " + c.change +
+                                    " PropertyCreate(hero, 'Kept', 'DCArray<Quaternion>') "
+                                    "ContainerInsertElement(PropertyGet(hero, 'Kept'), turn)"))
+                << c.change;
+            EXPECT_EQ(TakeReports("ScriptError").size(), c.errors) << c.change;
+            ASSERT_NE(Kept(), nullptr) << c.change;
+            ASSERT_EQ(Kept()->GetSize(), c.stored) << c.change;
+            if (c.stored) {
+                EXPECT_EQ((*Kept())[0].z, 0.6f) << c.change;
+            }
+        }
+    }
+    const Turns* Kept() const { return mpSet->GetKeyValuePtr<Turns>(kKept); }
+};
+
 // A value that is no container comes to a script as an object of the key's value itself. Once the key
 // no longer holds a value of that type there (removed, or made of another type), the object stands for
 // nothing: storing it is reported and stores nothing, instead of copying memory that was freed. A new
 // value of the same type in the key's place is what the object stands for from then on.
-TEST_F(ContainerFunctions, ObjectOfAPropertyValueThatWent) {
-    using Turns = DCArray<Quaternion>;
+TEST_F(StaleObjects, ObjectOfAPropertyValueThatWent) {
     const Symbol turnKey("Turn");
-    const Symbol turnsKey("Turns");
-    const auto turns = [this, &turnsKey] { return mpSet->GetKeyValuePtr<Turns>(turnsKey); };
-    struct Case {
-        const char* change; // run between the read and the store
-        int stored;         // elements of Turns after the store
-        size_t errors;
-    };
-    const Case cases[] = {
-        {"", 1, 0},
-        {"PropertyRemove(hero, 'Turn')", 0, 1},
-        {"PropertyCreate(hero, 'Turn', 'float')", 0, 1},
-        {"PropertyClearKeys(hero)", 0, 1},
-    };
-    for (const Case& c : cases) {
+    const auto setUp = [this, &turnKey] {
         mpSet->SetKeyValue<Quaternion>(turnKey, Quaternion(0.0f, 0.0f, 0.6f, 0.8f));
-        mpSet->SetKeyValue<Turns>(turnsKey, Turns());
-        TakeReports("ScriptError");
-        ASSERT_TRUE(RunInThread(std::string("local turn = PropertyGet(hero, 'Turn') ") + c.change +
-                                " PropertyCreate(hero, 'Turns', 'DCArray<Quaternion>') "
-                                "ContainerInsertElement(PropertyGet(hero, 'Turns'), turn)"))
-            << c.change;
-        EXPECT_EQ(TakeReports("ScriptError").size(), c.errors) << c.change;
-        ASSERT_NE(turns(), nullptr) << c.change;
-        EXPECT_EQ(turns()->GetSize(), c.stored) << c.change;
-    }
+    };
+    RunStaleCases(setUp, "PropertyGet(hero, 'Turn')",
+                  {
+                      {"", 1, 0},
+                      {"PropertyRemove(hero, 'Turn')", 0, 1},
+                      {"PropertyCreate(hero, 'Turn', 'float')", 0, 1},
+                      {"PropertyClearKeys(hero)", 0, 1},
+                  });
 
     // The key given a new value of its type in place: the object reads the new value.
-    mpSet->SetKeyValue<Quaternion>(turnKey, Quaternion(0.0f, 0.0f, 0.6f, 0.8f));
-    mpSet->SetKeyValue<Turns>(turnsKey, Turns());
+    setUp();
+    mpSet->SetKeyValue<Turns>(kKept, Turns());
     Eval("turn = PropertyGet(hero, 'Turn')");
     mpSet->SetKeyValue<Quaternion>(turnKey, Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
     TakeReports("ScriptError");
-    ASSERT_TRUE(RunInThread("ContainerInsertElement(PropertyGet(hero, 'Turns'), turn)"));
-    ASSERT_TRUE(turns() && turns()->GetSize() == 1);
-    EXPECT_EQ((*turns())[0].w, 1.0f);
-    EXPECT_EQ((*turns())[0].z, 0.0f);
+    ASSERT_TRUE(RunInThread("ContainerInsertElement(PropertyGet(hero, 'Kept'), turn)"));
+    ASSERT_TRUE(Kept() && Kept()->GetSize() == 1);
+    EXPECT_EQ((*Kept())[0].w, 1.0f);
+    EXPECT_EQ((*Kept())[0].z, 0.0f);
+}
+
+// An element that is no container comes to a script as an object of the element itself, where the
+// container keeps it. Once the container no longer holds it there (cleared, the element removed, its
+// storage moved as it grew, the container itself gone), the object stands for nothing: storing it is
+// reported and stores nothing, instead of copying memory that was freed or moved.
+TEST_F(StaleObjects, ObjectOfAnElementThatWent) {
+    const auto setUp = [this] {
+        Turns turns;
+        turns.PushBack(Quaternion(0.0f, 0.0f, 0.6f, 0.8f));
+        mpSet->SetKeyValue<Turns>(Symbol("Turns"), turns);
+        Eval("turns = PropertyGet(hero, 'Turns')");
+    };
+    RunStaleCases(setUp, "ContainerGetElement(turns, 0)",
+                  {
+                      {"", 1, 0},
+                      {"ContainerInsertElement(turns, nil)", 1, 0},
+                      {"ContainerClear(turns)", 0, 1},
+                      {"ContainerRemoveElement(turns, 0)", 0, 1},
+                      {"for i = 1, 64 do ContainerInsertElement(turns, nil) end", 0, 1},
+                      {"PropertyRemove(hero, 'Turns')", 0, 1},
+                  });
 }
 
 // Damaged arguments anywhere: nothing crashes, failures give the failure results.

@@ -84,10 +84,16 @@ TEST_F(CursorFunctionsTest, MissingCursors) {
         Run(std::string("return ") + call);
         EXPECT_EQ(ScriptErrors(), 1u) << call;
     }
-    // Index 1.9 is cursor 1, which does not exist; the index is read only from its own position.
+    // The index is rounded to the nearest, as the script language makes integers of numbers: 0.6 is
+    // cursor 1, which does not exist, and 0.4 cursor 0. It is read only from its own position.
+    EXPECT_EQ(Run("return tostring(CursorIsEnabled(0.6))"), "nil");
+    EXPECT_EQ(ScriptErrors(), 1u);
     EXPECT_EQ(Run("return tostring(CursorIsEnabled(1.9))"), "nil");
     EXPECT_EQ(ScriptErrors(), 1u);
+    EXPECT_EQ(Run("return tostring(CursorIsEnabled(0.4))"), "true");
+    EXPECT_EQ(Run("return tostring(CursorIsEnabled(-0.4))"), "true");
     EXPECT_EQ(Run("return tostring(CursorIsEnabled())"), "true");
+    EXPECT_EQ(ScriptErrors(), 0u);
 }
 
 TEST_F(CursorFunctionsTest, MultipleCursors) {
@@ -97,6 +103,8 @@ TEST_F(CursorFunctionsTest, MultipleCursors) {
     EXPECT_EQ(Run("return CursorHidden(2)"), "true");
     Run("CursorHide(false, 2)");
     EXPECT_EQ(Run("return CursorHidden(2)"), "false");
+    EXPECT_EQ(Run("return CursorHidden(1.5)"), "false") << "1.5 rounds to cursor 2";
+    EXPECT_EQ(Run("return CursorHidden(1.4)"), "true");
     Run("CursorEnableMultiple(false)");
     EXPECT_EQ(Cursor::GetCount(), 3) << "none removed";
     EXPECT_FALSE(Cursor::IsMultipleEnabled());
@@ -182,6 +190,8 @@ TEST_F(CursorFunctionsTest, TheAgentAndThePointUnderTheCursor) {
     MakeBoxed("crate", Vector3(3.0f, -1.0f, 10.0f));
     Run("CursorSetPos({x = 0.5, y = 0.5})");
     EXPECT_EQ(Run("return AgentGetName(CursorGetAgent())"), "crate");
+    EXPECT_EQ(Run("return AgentGetName(CursorGetAgent(0.4))"), "crate");
+    EXPECT_EQ(Run("return tostring(CursorGetAgent(0.6))"), "nil") << "rounds to cursor 1, missing";
     EXPECT_EQ(V("CursorGetPointOnAgent('crate')"), "3 0 9.5") << "enters through the near face";
     Run("CursorSetPos({x = 0, y = 0.5})");
     EXPECT_EQ(Run("return tostring(CursorGetAgent())"), "nil");

@@ -70,6 +70,15 @@ TEST_F(DlgChoiceFunctions, DisplayPropsNilWhenNothingShows) {
     EXPECT_EQ(Eval("return DlgChoicesGetDisplayProps('missing', 'ask')"), "nil");
 }
 
+// A choice's script condition that reverts the Dlg in the middle of the walk: the walk goes on over the
+// node and entries it started with, which the call holds, instead of memory the revert gave back. The
+// Dlg has no file, so after the revert no entry leads anywhere: nothing shows.
+TEST_F(DlgChoiceFunctions, DisplayPropsWhileAConditionRevertsTheDlg) {
+    mDlg->FindChild(DlgObjID("c1"))->mVisCond.mScriptVisCond = "Revert('talk.dlog') return true";
+    EXPECT_EQ(DisplayProps("'ask'"), "nil");
+    EXPECT_EQ(Eval("return DlgFindNode('talk', 'ask')"), "nil");
+}
+
 // ---- offered choices ----
 
 // The line text the tests' language gives: line 7 holds a bracketed direction.

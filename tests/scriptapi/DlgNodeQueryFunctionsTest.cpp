@@ -249,4 +249,14 @@ TEST_F(DlgNodeQuery, WrongArguments) {
         EXPECT_EQ(Call(c.call), c.result) << c.call;
 }
 
+// A choice's script condition that reverts the Dlg while the visible-only listing tests the entries: the
+// listing goes on over the node and entries it started with, which the call holds, and lists what it would
+// have listed (the Dlg, having no file, cannot be had afterwards).
+TEST_F(DlgNodeQuery, VisibilityScriptThatRevertsTheDlg) {
+    mDlg->FindChildByName(Symbol("ask_way"))->mVisCond.mScriptVisCond = "Revert('talk.dlog') return true";
+    EXPECT_EQ(Call("Keys(DlgNodeGetChildNodes('talk', 'ask', true))"),
+              "1=" + Ref("ask_way") + ",2=" + Ref("leave") + ",PreChoice=" + Ref("pre"));
+    EXPECT_EQ(Call("DlgFindNode('talk', 'ask')"), "nil");
+}
+
 } // namespace

@@ -103,6 +103,22 @@ TEST_F(IdleStyleFunctions, BasePriorityRoundsToTheNearest) {
     }
 }
 
+// The time is a number argument: one that is missing or no number is 0.
+TEST_F(IdleStyleFunctions, TransitionTimeOfNoNumberIsZero) {
+    GameEngine::GetPreferences()->SetKeyValue(Symbol("Idle Defaults: Idle Slot 3"), IdleSlotDefaults());
+    const std::pair<const char*, float> cases[] = {
+        {", 0.75", 0.75f}, {"", 0.0f}, {", '1.5'", 1.5f}, {", 'soon'", 0.0f}, {", nil", 0.0f},
+    };
+    for (const auto& [argument, expected] : cases) {
+        Eval("IdleSetSlotDefaultsTransitionTime(IdleGetSlotDefaults('Idle Defaults: Idle Slot 3'), 'out', 2)");
+        Eval(std::string("IdleSetSlotDefaultsTransitionTime(IdleGetSlotDefaults('Idle Defaults: Idle Slot "
+                         "3'), 'out'") +
+             argument + ")");
+        EXPECT_FLOAT_EQ(Stored("Idle Defaults: Idle Slot 3")->mTransitionOutDefault.mTransitionTime, expected)
+            << argument;
+    }
+}
+
 // The user idle number is an integer argument too: 0.6 is user idle 1 alone, 2.6 user idle 3.
 TEST_F(IdleStyleFunctions, PersistentIdleNumberRoundsToTheNearest) {
     Eval("StyleIdleSetPersistentBehavior(0.6, true)");

@@ -191,6 +191,10 @@ TEST_F(InputFunctionsTest, GlobalFunctionsThenHandlers) {
     EXPECT_EQ(Frame(), (Lines{"handler 65 "}));
     Run("InputMapperRemoveHandler('keys', {})");
     EXPECT_EQ(Run("return InputMapperIsActive('keys')"), "true") << "a table never attached";
+    Run("InputMapperRemoveHandler('keys')");
+    EXPECT_EQ(Run("return InputMapperIsActive('keys')"), "true") << "no handler given removes none";
+    Run("InputMapperQueueEvent(65, 0)");
+    EXPECT_EQ(Frame(), (Lines{"handler 65 "})) << "the handler is still attached";
     Run("InputMapperRemoveHandler('keys', handler)");
     EXPECT_EQ(Run("return InputMapperIsActive('keys')"), "false") << "the last handler went";
     EXPECT_EQ(ScriptErrors(), 0u);

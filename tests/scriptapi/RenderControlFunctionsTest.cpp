@@ -134,6 +134,7 @@ TEST_F(RenderControlFunctions, Forced16By9Viewport) {
 
 // Gamma, the after-effect switches and the selection dim amount are kept as set.
 TEST_F(RenderControlFunctions, KeptValues) {
+    EXPECT_EQ(Run("return RenderGetGamma()"), "0.5") << "the gamma a game starts with";
     EXPECT_EQ(Run("RenderSetGamma(0.75) return RenderGetGamma()"), "0.75");
     Run("RenderAfterEffectsOnOff(false) RenderSetSelectDimAmountAE(0.3)");
     EXPECT_FALSE(AfterEffects::IsEnabled());

@@ -151,10 +151,12 @@ TEST_F(TextObjectFunctions, PagesAndTheirBounds) {
     EXPECT_EQ(Run("return TextGetPageEnd('Sign', 0) == TextGetPageStart('Sign', 1) - 1"), "true");
     EXPECT_EQ(Run("return TextGetPageStart('Sign', 1)"), "8");
     EXPECT_EQ(Run("return TextGetPageEnd('Sign', 1)"), "10");
-    for (const char* outside : {"2", "-1", "1e30", "0/0"})
-        EXPECT_EQ(Run(std::string("return TextGetPageStart('Sign', ") + outside + ")"),
-                  std::string(outside) == "0/0" ? "0" : "nil")
-            << outside;
+    // The page is rounded to the nearest, as the script language makes integers of numbers (NaN makes
+    // no page).
+    EXPECT_EQ(Run("return TextGetPageStart('Sign', 0.6)"), "8");
+    EXPECT_EQ(Run("return TextGetPageEnd('Sign', 0.4)"), Run("return TextGetPageEnd('Sign', 0)"));
+    for (const char* outside : {"2", "-1", "1e30", "0/0", "1.5"})
+        EXPECT_EQ(Run(std::string("return TextGetPageStart('Sign', ") + outside + ")"), "nil") << outside;
     EXPECT_EQ(Run("return TextGetPageEnd('Sign', 2)"), "nil");
 
     Run("TextSetCurPage('Sign', 2)");
