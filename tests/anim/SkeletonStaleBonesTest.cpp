@@ -127,6 +127,13 @@ protected:
                 << what << ", bone " << i;
     }
 
+    // A value that lives as long as the fixture: the instances' mixers read it until the agents go.
+    FixedPoseValue& Pose(const Transform& value, int bones, int first = 0) {
+        mValues.push_back(std::make_unique<FixedPoseValue>(value, bones, false, first));
+        return *mValues.back();
+    }
+
+    std::vector<std::unique_ptr<FixedPoseValue>> mValues;
     ObjCacheManager mCache;
     std::vector<Agent*> mAgents;
 };
@@ -138,7 +145,6 @@ protected:
 TEST_F(SkeletonStaleBonesTest, APoseLeavesItsBonesStaleAndItsRowsAreTheBonesOwn) {
     BoneRandom random{777u};
     const Ptr<PlaybackController> controller = Playing(1);
-    std::vector<std::unique_ptr<FixedPoseValue>> values;
     for (const int bones : {1, 4, 6, 13, 40}) {
         const std::string name = "tree" + std::to_string(bones);
         SkeletonInstance* const instance = MakeTurnedInstance(name.c_str(), MakeTreeSkeleton(bones), random);
@@ -159,9 +165,9 @@ TEST_F(SkeletonStaleBonesTest, APoseLeavesItsBonesStaleAndItsRowsAreTheBonesOwn)
             }
             if (stage == 0) {
                 // Every bone turned and moved by one value from the next frame on.
-                values.push_back(std::make_unique<FixedPoseValue>(
-                    Transform(random.Rotation(), Vector3(0.5f, 0.25f, -0.75f)), bones, false, 0));
-                ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), values.back().get(), nullptr));
+                FixedPoseValue& turn =
+                    Pose(Transform(random.Rotation(), Vector3(0.5f, 0.25f, -0.75f)), bones);
+                ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), &turn, nullptr));
             }
         }
     }
@@ -179,7 +185,7 @@ TEST_F(SkeletonStaleBonesTest, AListenerOnABoneIsToldOfEveryPose) {
     ASSERT_NE(instance, nullptr);
     const Ptr<PlaybackController> controller = Playing(1);
     // Bone 1 lifted by 2 in animation space; bone 2 carried by it.
-    FixedPoseValue lift(Transform(Quaternion(), Vector3(1, 2, 0)), 1, false, 1);
+    FixedPoseValue& lift = Pose(Transform(Quaternion(), Vector3(1, 2, 0)), 1, 1);
     ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), &lift, nullptr));
     AdvanceFrameCounter();
     instance->UpdatePose();
