@@ -402,6 +402,9 @@ TEST_F(StaleObjects, ObjectOfAnElementThatWent) {
                       {"for i = 1, 64 do ContainerInsertElement(turns, nil) end", 0, 1},
                       {"PropertyRemove(hero, 'Turns')", 0, 1},
                   });
+    // The element read by indexing the container, or from its iterator, is tied the same way.
+    for (const char* read : {"turns[0]", "turns:iterator()()"})
+        RunStaleCases(setUp, read, {{"", 1, 0}, {"ContainerClear(turns)", 0, 1}});
 }
 
 // Damaged arguments anywhere: nothing crashes, failures give the failure results.
