@@ -26,6 +26,12 @@ int LuaEndCutLayer(lua_State*) {
     return 0;
 }
 
+// A camera-change callback that deletes the agent of the camera taking over, as "SceneDeleteAgent" does.
+int LuaDeleteAgent(lua_State* L) {
+    gCutScene->DeleteAgent(Symbol(lua_tostring(L, 1)));
+    return 0;
+}
+
 class CameraLayerTest : public SceneTest {
 protected:
     void SetUp() override {
@@ -231,6 +237,25 @@ TEST_F(CameraLayerTest, ActiveCameraKeyOnALayerItsCallbackEnds) {
     EXPECT_EQ(ActiveName(), "camB");
     ASSERT_EQ(mpScene->GetCameraLayers().GetCount(), 2);
     EXPECT_EQ(mpScene->GetCameraLayers().GetHead()->mOwner, kCutOwner + 1);
+}
+
+// A dying active camera's hand-over survives a callback that deletes the camera taking over: the scene
+// hands over once more, to the camera left.
+TEST_F(CameraLayerTest, HandOverCallbackDeletingTheNextCamera) {
+    gCutScene = mpScene;
+    lua_register(ScriptManager::GetState(), "DeleteAgent", &LuaDeleteAgent);
+    Eval("function OnNext(name) Log('next ' .. name) if name == 'camB' then DeleteAgent(name) end end");
+    for (Camera* camera : mCameras)
+        mpScene->PushCamera(camera);
+    mpScene->GetCameraChangeCallbacks().PushBack(String("OnNext"));
+    TakeLog();
+
+    mpScene->DestroyAgent(mCameras[2]->GetAgent());
+    mpScene->ProcessPendingAgentDestroys();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"next camB", "next camA"}));
+    EXPECT_EQ(ActiveName(), "camA");
+    EXPECT_TRUE(mCameras[0]->IsActiveInScene());
+    EXPECT_EQ(mpScene->GetAgentList().GetCount(), 1);
 }
 
 // The installed seams: the frame driver's camera of a scene is its active camera, and the render size
