@@ -114,7 +114,7 @@ Ptr<DlgInstance> DlgExecutor::FindInstance(int32_t id) const {
 
 void DlgExecutor::StopInstance(int32_t id, bool removeNow, bool runEndCallbacks) {
     if (const Ptr<DlgInstance> instance = FindInstance(id)) {
-        instance->StopCurrentNode();
+        instance->Stop();
         if (runEndCallbacks) {
             const int32_t value = id;
             instance->GetEndCallbacks().Call(&value);

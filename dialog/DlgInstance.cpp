@@ -129,11 +129,17 @@ int32_t DlgInstance::Update() {
             mpCurrent = nullptr;
             break;
         }
-        if (current->GetState() == eDlgNodeState_Created && !current->IsVisible(current->GetNode(), this)) {
-            if (mbStopAfterNode)
-                return TakeStopPath();
-            Advance();
-            continue;
+        if (current->GetState() == eDlgNodeState_Created) {
+            const bool visible = current->IsVisible(current->GetNode(), this);
+            // The visibility script may have stopped the run.
+            if (mpCurrent != current)
+                continue;
+            if (!visible) {
+                if (mbStopAfterNode)
+                    return TakeStopPath();
+                Advance();
+                continue;
+            }
         }
         if (current->GetState() == eDlgNodeState_Created) {
             current->Begin();
@@ -166,6 +172,11 @@ int32_t DlgInstance::Update() {
 }
 
 void DlgInstance::Advance() {
+    // A run stopped by the node's own callbacks takes no next node, nor a stacked chain.
+    if (mbStopped) {
+        mpCurrent = nullptr;
+        return;
+    }
     const Ptr<DlgNodeInstance> current = mpCurrent;
     DlgNode* const node = current ? current->GetNode() : nullptr;
     const Handle<Dlg> dlg = current ? current->GetDlg() : GetDlg();
@@ -188,7 +199,11 @@ void DlgInstance::Advance() {
             break;
         Ptr<DlgNodeInstance> candidate;
         next->CreateInstance(candidate, Ptr<DlgContext>(this), dlg);
-        if (candidate && candidate->IsVisible(next, this)) {
+        const bool visible = candidate && candidate->IsVisible(next, this);
+        // A visibility script that stopped the run ends the walk: a stopped run takes no node.
+        if (mbStopped)
+            return;
+        if (visible) {
             mpCurrent = candidate;
             break;
         }
@@ -249,6 +264,11 @@ void DlgInstance::StopCurrentNode() {
         current->SetState(eDlgNodeState_Retired);
         mpCurrent = nullptr;
     }
+}
+
+void DlgInstance::Stop() {
+    mbStopped = true;
+    StopCurrentNode();
 }
 
 void DlgInstance::SetStopAfterNode() {

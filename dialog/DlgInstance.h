@@ -48,6 +48,9 @@ public:
     bool ProcessCommand(int32_t mask);
     // The current node instance stops (with what it runs) and is dropped.
     void StopCurrentNode();
+    // The run is stopped: its current node stops, and no node after it is taken, not even by a walk
+    // that is under way (a visibility script of a node walked past may be what stopped it).
+    void Stop();
     // The innermost running instance ends when its current node ends.
     void SetStopAfterNode();
     // The instance a container of the current node runs, innermost first; this one when none.
@@ -85,6 +88,7 @@ private:
     WeakPtr<DlgNode> mpStartNode;
     Deque<DlgObjIDAndDlg> mNodeStack;
     bool mbStopAfterNode = false;
+    bool mbStopped = false;
     bool mbRetiring = false;
     int32_t mState = eDlgInstance_Created;
     CallbackList mEndCallbacks;

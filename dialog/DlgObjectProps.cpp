@@ -182,8 +182,7 @@ void DlgObjectProps::CollectLanguageResProxies(uint32_t kind, Set<LanguageResPro
     Set<Symbol> keys;
     set->GetKeys(keys, true);
     for (const Symbol& key : keys) {
-        PropertySet* holder = nullptr;
-        PropertySet::KeyInfo* const info = set->GetKeyInfo(key, &holder, PropertySet::eLookup_WithParents);
+        PropertySet::KeyInfo* const info = set->GetKeyInfo(key, nullptr, PropertySet::eLookup_WithParents);
         if (info && HoldsProxy(*info))
             out.insert(static_cast<LanguageResProxy*>(info->mValue.Get()));
     }

@@ -90,6 +90,19 @@ bool PassWriterStep(CVArchive::WriterStep step) {
     return !hook || hook(step);
 }
 
+void ForgetTable(CVArchive::Impl& s) {
+    s.mTable = ArchiveTable();
+    ++s.mpLink->mLayout;
+    GlobalHeap::Free(s.mpNamesBlock);
+    s.mpNamesBlock = nullptr;
+    s.mpFallback = nullptr;
+    // A walk inside this archive goes on by name; one that had reached the old fallback ends.
+    if (s.mpFindArchive != s.mpLink->mpArchive)
+        s.mpFindArchive = nullptr;
+    s.mbDamaged = false;
+    ClearChunkCache(s);
+}
+
 bool IsBareName(std::string_view name) {
     return name.find('\0') == std::string_view::npos && !pathname::IsAbsolute(name) &&
            !pathname::HasParentSegment(name);
@@ -288,8 +301,8 @@ void CVArchive::Open(const String& name) {
         // A mounted archive opened over another file answers for other names: a mount change.
         const MountChangeScope change;
         mPath = name;
-        s.mTable.mEntries.clear();
-        s.mbDamaged = false;
+        // Nothing of the file read before answers any more, also when the new one cannot be opened.
+        ForgetTable(s);
         if (s.mpFile && !s.mpFile->IsMemoryFile())
             ReleaseFile(s.mpFile);
     }

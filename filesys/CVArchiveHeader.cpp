@@ -302,13 +302,7 @@ bool CVArchive::ReadHeader(FileInterface* file) {
         mPath = file->GetName();
     // The names the archive answers for change with its table, as with a mount.
     const MountChangeScope change;
-    s.mTable = ArchiveTable();
-    ++s.mpLink->mLayout;
-    GlobalHeap::Free(s.mpNamesBlock);
-    s.mpNamesBlock = nullptr;
-    s.mpFallback = nullptr;
-    s.mbDamaged = false;
-    ClearChunkCache(s);
+    ForgetTable(s);
     if (!file) {
         s.mbDamaged = true;
         ConsoleLine(eConsoleError, kChannel) << "Archive " << ConsoleFileName(mPath) << " has no file";

@@ -188,6 +188,10 @@ bool PassWriterStep(CVArchive::WriterStep step);
 // chunk table: slots, stored offsets, the job set and the shared buffer. False when memory runs out.
 bool PrepareChunkReading(CVArchive::Impl& s);
 void ClearChunkCache(CVArchive::Impl& s);
+// Empties the table (entries, folders, chunks, names), the fallback (and a walk that reached it) and
+// the chunk cache, and moves the data layout on so that entry files opened before read nothing. Under
+// the archive's lock.
+void ForgetTable(CVArchive::Impl& s);
 
 // A name from a table of contents or a writer's caller that may be used: not absolute, no ".."
 // segment, no drive prefix, no zero byte.

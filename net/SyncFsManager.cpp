@@ -130,7 +130,9 @@ void Manager::Load(const String& name) {
 
 void Manager::QueueRequest(const String& name, bool mount, const String& doneFunction,
                            const String& progressFunction) {
-    mCancel.store(0);
+    // A refused name is queued only to be answered false: it is no new request, so a cancel stands.
+    if (IsValidName(name.View()))
+        mCancel.store(0);
     const CriticalSectionLock lock(&mLock);
     mQueue.push_back(Request{name, doneFunction, progressFunction, mount});
 }

@@ -59,7 +59,8 @@ public:
     void LoadWithPrefix(const DCArray<String>& names, const String& projectName);
     // "SyncFsLoad": a ready file system's folder goes to the front of the search list and is mounted.
     void Load(const String& name);
-    // "SyncFsAsync" (mount false) and "SyncFsRefreshAsync": clears the cancel flag and queues.
+    // "SyncFsAsync" (mount false) and "SyncFsRefreshAsync": clears the cancel flag (not for a refused
+    // name, which is queued only to be answered false) and queues.
     void QueueRequest(const String& name, bool mount, const String& doneFunction,
                       const String& progressFunction);
     // "SyncFsCancel": the running transfer stops at its next progress report.

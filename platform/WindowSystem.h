@@ -55,6 +55,8 @@ public:
     virtual void* GetHandle() const = 0;
     // Whether this is the window that has the user's keyboard focus.
     virtual bool IsActive() const = 0;
+    // From a show until a hide (or the window's end), as a desktop window's visible style: minimised or
+    // on another workspace, the window is still visible.
     virtual bool IsVisible() const = 0;
     virtual void Show(bool show) = 0;
     // The client area: (0, 0, width, height).

@@ -62,6 +62,11 @@ Camera::~Camera() {
         if (mbPushed && mpScene)
             mpScene->PopCamera(this);
         mbPushed = false;
+        // Still active (a script's push or a chore layer made it so, not "Camera Push"): the scene
+        // chooses again now, or it would keep this camera's colour filter while the next camera takes
+        // over without being made active.
+        if (mbActiveCamera && mpScene)
+            mpScene->ReleaseDyingActiveCamera(this);
         // Only a camera bound through SetAgent may have key callbacks; a copy names the agent without
         // being bound to it.
         if (mbBound)

@@ -15,7 +15,8 @@ struct LightTypeText {
     int32_t mValue;
 };
 
-// In the order the texts are tried.
+// In the order the texts are tried. The texts of 3 and 4 are not their value names: "Directional
+// shadows" and "Point shadows" read as no light kind.
 constexpr LightTypeText kLightTypeTexts[] = {
     {"Directional", eLightType_Directional},
     {"Point Light", eLightType_PointLight},
@@ -27,8 +28,6 @@ constexpr LightTypeText kLightTypeTexts[] = {
     {"Spot Light Multiply", eLightType_SpotLightMultiply},
     {"Point Light Simple", eLightType_PointLightSimple},
     {"Local Ambient Falloff", eLightType_LocalAmbientFalloff},
-    {"Directional shadows", eLightType_DirectionalShadows},
-    {"Point shadows", eLightType_PointShadows},
 };
 
 constexpr MetaValueEntry kLightTypeNames[] = {

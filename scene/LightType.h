@@ -14,9 +14,9 @@ struct LightType {
     // Compares the text with the light kinds' names without regard to case: "Directional" (0), "Point
     // Light" (1), "Local Ambient Light" (2), "Directional casting shadows" (3), "Directional scene shadows"
     // (9), "Point casting shadows" (4), "Spot Light" (5), "Spot Light Multiply" (6), "Point Light Simple"
-    // (7), "Local Ambient Falloff" (8), then the value names "Directional shadows" (3) and "Point
-    // shadows" (4), so that a type written as its name reads back. On a match stores the value and
-    // answers true; otherwise leaves `out` and answers false.
+    // (7), "Local Ambient Falloff" (8). The value names of 3 and 4 ("Directional shadows", "Point
+    // shadows") are not among them; nothing writes a light kind as text. On a match stores the value
+    // and answers true; otherwise leaves `out` and answers false.
     static bool FromString(int32_t& out, const String& text);
 };
 

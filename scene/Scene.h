@@ -294,6 +294,9 @@ public:
     void PushCamera(Camera* camera);
     void PopCamera(Camera* camera);
     void PopCameraAll(Camera* camera);
+    // A dying camera that is still the active one: every layer lets go of it and the scene chooses again,
+    // as popping it would.
+    void ReleaseDyingActiveCamera(Camera* camera);
     // The camera becomes the only one of the scene's own layer.
     void ActivateCamera(Camera* camera);
     // The cached camera while it lives, else the top camera of the newest layer that has one.

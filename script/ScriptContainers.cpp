@@ -32,8 +32,9 @@
 #include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -64,8 +65,15 @@ struct IteratorRecord {
     int32_t mNext = 0;
 };
 
+// Ties of objects that died are dropped once the ties have doubled since they were last dropped (and are
+// this many at least), so that tying stays cheap however many element objects scripts are given.
+constexpr size_t kTiesBeforePruning = 64;
+
 struct ContainerScriptState {
-    std::vector<PropertyTie> mTies;
+    // By object. A tie whose object died stays until the next pruning, and an object made later at the
+    // same address does not take it: its object pointer reads null.
+    Map<const ScriptObject*, PropertyTie> mTies;
+    size_t mTiesAfterPruning = 0;
     // Iterator records by the address of their userdata: the userdata's memory is never read, so a
     // userdata a script passes in its place finds nothing.
     Map<const void*, IteratorRecord*> mIterators;
@@ -81,15 +89,18 @@ MetaClassDescription* ContainerType() {
 }
 
 void PruneTies() {
-    std::vector<PropertyTie>& ties = State().mTies;
-    std::erase_if(ties, [](const PropertyTie& tie) { return !tie.mpObject; });
+    ContainerScriptState& state = State();
+    if (state.mTies.size() < std::max(kTiesBeforePruning, 2 * state.mTiesAfterPruning))
+        return;
+    for (auto it = state.mTies.begin(); it != state.mTies.end();)
+        it = it->second.mpObject ? std::next(it) : state.mTies.erase(it);
+    state.mTiesAfterPruning = state.mTies.size();
 }
 
 const PropertyTie* FindTie(const ScriptObject* object) {
-    for (const PropertyTie& tie : State().mTies)
-        if (tie.mpObject.get() == object)
-            return &tie;
-    return nullptr;
+    const auto& ties = State().mTies;
+    const auto found = ties.find(object);
+    return found != ties.end() && found->second.mpObject.get() == object ? &found->second : nullptr;
 }
 
 ContainerInterface* ContainerOf(const ScriptObject* object, int depth = 0);
@@ -150,14 +161,7 @@ void TouchTiedKey(const ScriptObject* object) {
 // container before).
 void Tie(ScriptObject* object, const Handle<PropertySet>& set, const Symbol& key, ScriptObject* outer) {
     PruneTies();
-    for (PropertyTie& tie : State().mTies)
-        if (tie.mpObject.get() == object) {
-            tie.mhSet = set;
-            tie.mKey = key;
-            tie.mpOuter = outer;
-            return;
-        }
-    State().mTies.push_back(PropertyTie{object, set, key, outer});
+    State().mTies[object] = PropertyTie{object, set, key, outer};
 }
 
 int PushValue(lua_State* L, void* value, MetaClassDescription* type) {
@@ -310,12 +314,32 @@ void BindContainerToProperty(ScriptObject* container, PropertySet* owner, const 
     Tie(container, owner->GetHandle(), key, nullptr);
 }
 
+namespace {
+
+// Whether a container that keeps its elements one after another (an array) holds `element` at the place
+// its address gives, found without a walk; false for any other container, or an address no element of
+// it has. Addresses are only compared: `element` may be memory the container freed.
+bool HeldInPlace(ContainerInterface* container, const void* element, const MetaClassDescription* type) {
+    const int count = container->GetNumElements();
+    const uintptr_t size = type->mClassSize;
+    const void* const first = count > 0 && size > 0 ? container->GetElement(0) : nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(first);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(element);
+    if (!first || at < start || (at - start) % size != 0 || (at - start) / size >= uintptr_t(count))
+        return false;
+    return container->GetElement(int((at - start) / size)) == element;
+}
+
+} // namespace
+
 bool ScriptElementObjectHeld(const ScriptObject* object) {
     const PropertyTie* const tie = object ? FindTie(object) : nullptr;
     ContainerInterface* const outer = tie ? ContainerOf(tie->mpOuter.get()) : nullptr;
     const void* const element = object ? object->GetObject() : nullptr;
     if (!outer || !element || outer->GetElementType() != object->GetObjectDescription())
         return false;
+    if (HeldInPlace(outer, element, object->GetObjectDescription()))
+        return true;
     ContainerIterator it;
     for (outer->IteratorBegin(&it); !outer->IteratorIsAtEnd(&it); outer->IteratorNext(&it))
         if (outer->IteratorGetElement(&it) == element)

@@ -81,8 +81,10 @@ public:
     // ---- the state and its lifecycle ----
     // Builds a new state, tearing the previous one down completely first.
     static void Initialize();
-    // Destroys the state, every script object and thread, and drops the engine's script references.
-    // Without a state only the steps that need none run.
+    // Destroys the state, every script object and thread, and drops the engine's script references. A
+    // thread something in the engine still counts ends (Dead, without coroutine or table) but is deleted
+    // only by the first reaping after its last count goes. Without a state only the steps that need none
+    // run.
     static void Shutdown();
     static lua_State* GetState();
     // Pushes an interned key (or a metatable) on L, which may be a coroutine of the main state.

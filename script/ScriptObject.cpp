@@ -235,7 +235,15 @@ int ScriptObject::PushAsReleasedSymbol(lua_State* L, const Symbol& symbol) {
 }
 
 Ptr<ScriptObject> ScriptObject::FindForObject(const void* object) {
-    return GetScriptObjectRegistry().mByObject.Find(object);
+    const ScriptPointerMap& map = GetScriptObjectRegistry().mByObject;
+    ScriptObject* const found = map.Find(object);
+    // The object of an element its container no longer holds at that address lets go of it first: what
+    // lies there now is not taken for the element, nor given the element's object and type.
+    if (found && found->IsContainerElement()) {
+        found->LetGoOfElementIfGone();
+        return map.Find(object);
+    }
+    return found;
 }
 
 String ScriptObject::GetTypeName() const {
@@ -294,13 +302,27 @@ void ScriptManager::DeleteScriptObject(ScriptObject* object) {
 void ScriptManager::DestroyAllScriptObjects() {
     while (ScriptObject* const object = ScriptObject::GetFirst(ScriptObject::eList_Objects))
         delete object;
-    while (ScriptObject* const thread = ScriptObject::GetFirst(ScriptObject::eList_Threads)) {
+    // Every thread ends with the state. One that something in the engine still counts (a Dlg node that
+    // waits for it) is not deleted under its holder: it stays on the thread list, Dead, without coroutine
+    // or table, and the reaping after its last count lets it go. Ending runs no script, so the walk may
+    // go by links; releasing may (a new table can run the collector), so each release starts over.
+    for (ScriptObject* thread = ScriptObject::GetFirst(ScriptObject::eList_Threads); thread;
+         thread = ScriptObject::GetNext(thread)) {
         thread->SetThreadState(ScriptObject::eThread_Dead);
         if (ThreadData* const data = thread->GetThreadData()) {
             ReleaseRef(data->mCoroutineRef);
             data->mCoroutineRef = kNoRef;
         }
         thread->ClearWaits();
+        if (thread->GetRefCount() != 0)
+            thread->ForgetTable();
+    }
+    for (;;) {
+        ScriptObject* thread = ScriptObject::GetFirst(ScriptObject::eList_Threads);
+        while (thread && thread->GetRefCount() != 0)
+            thread = ScriptObject::GetNext(thread);
+        if (!thread)
+            return;
         ReleaseThreadObject(thread);
     }
 }

@@ -180,6 +180,9 @@ public:
 
     // After the state is closed: the engine forgets every userdata it made (they went with the state).
     static void ForgetAllUserData();
+    // Before the state is closed, for an object that outlives it (a thread something in the engine still
+    // counts): the object lets go of its table and userdata, and lives on without them.
+    void ForgetTable() { DropTable(); }
 
 private:
     friend int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership);

@@ -115,7 +115,9 @@ int luaSceneRestoreAllAgents(lua_State* L) {
     return 0;
 }
 
-// The record's scene property set as a resource object.
+// The record's scene property set as a resource object: the set's own cache entry, the same object for
+// every call. A new nameless entry per call would outlive the set once the scene lets go of the record
+// (the set clears only its own entry when it goes), and the object would then point at freed memory.
 int luaSceneGetAgentSceneProps(lua_State* L) {
     lua_checkstack(L, kScriptResultSlots);
     Scene::AgentInfo* const info = AgentInfoArg(L, ScriptArgToScene(L, 1));

@@ -27,6 +27,7 @@ namespace {
 
 // The property set a new scene's own agent inherits when the script names none.
 const char* const kDefaultSceneProps = "module_scene.prop";
+const char* const kFileSystemChannel = "FileSystem";
 const Symbol kSceneRenderPriorityKey("Scene Render Priority");
 const Symbol kWalkBoxesKey("Walk Boxes");
 
@@ -139,6 +140,9 @@ int luaSceneCreate(lua_State* L) {
     }
     bool written = PerformMetaSerialize(stream, &scene, GetMetaClassDescription<Scene>());
     written = stream.Close() && written;
+    // A scene written marks the file system's channel; a failed write answers false instead of true.
+    if (written)
+        ConsoleLine(eConsoleError, kFileSystemChannel) << "wrote the scene " << ConsoleFileName(path.View());
     return ScriptReturnBool(L, written);
 }
 
@@ -227,7 +231,8 @@ int luaSceneGetSceneAgent(lua_State* L) {
         return ScriptReturnNil(L);
     Agent* const agent = scene->GetSceneAgent();
     if (!agent) {
-        ConsoleLine(eConsoleError, "") << scene->GetName() << " has no scene agent";
+        // Marked only: a line of no channel and no text.
+        ConsoleLine(eConsoleError, "");
         return ScriptReturnNil(L);
     }
     ScriptPushAgent(L, agent);

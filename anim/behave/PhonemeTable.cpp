@@ -37,14 +37,12 @@ void PhonemeTable::CollectValidPhonemes(Set<Symbol>& out) const {
             out.insert(phoneme);
 }
 
-bool PhonemeTable::LoadEntryAnimations() const {
+void PhonemeTable::LoadEntryAnimations() const {
     // Asking a half for its object touches its record for this frame and loads it when needed; the
-    // chore is only tried when the animation gives nothing. An entry naming nothing has nothing to load.
-    bool loaded = true;
+    // chore is only tried when the animation gives nothing.
     for (const auto& entry : mAnimations) {
         const AnimOrChore& shown = entry.second.mAnimation;
-        if (!shown.mhAnim.GetObject() && !shown.mhChore.GetObject() && !shown.GetName().empty())
-            loaded = false;
+        if (!shown.mhAnim.GetObject())
+            shown.mhChore.GetObject();
     }
-    return loaded;
 }

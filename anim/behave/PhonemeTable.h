@@ -52,9 +52,9 @@ public:
     float GetEntryLength(const Symbol& phoneme) const;
     // Every phoneme whose entry resolves to a loaded animation or chore, in the table's order.
     void CollectValidPhonemes(Set<Symbol>& out) const;
-    // Every entry's animation made available (loaded through the cache when needed), else its chore;
-    // false when an entry names a resource that neither loads (the others are still loaded).
-    bool LoadEntryAnimations() const;
+    // Every entry's animation made available (loaded through the cache when needed), else its chore.
+    // Whether each one loaded is not asked.
+    void LoadEntryAnimations() const;
 
     String mName;
     Map<Symbol, PhonemeEntry> mAnimations;

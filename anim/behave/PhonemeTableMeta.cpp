@@ -55,12 +55,8 @@ int PhonemeTableSetObjectName(void* obj, Desc*, Member*, void* userData) {
     return eMetaOp_Succeed;
 }
 
-// Fails when an entry names a resource that cannot be loaded.
-int PhonemeTableLoadDependents(void* obj, Desc*, Member*, void*) {
-    return obj && !static_cast<const PhonemeTable*>(obj)->LoadEntryAnimations() ? eMetaOp_Fail
-                                                                                : eMetaOp_Succeed;
-}
-
+// Loading the dependents and visiting the handles: what loads is loaded, and the answer is success
+// whatever an entry met, so a table with a missing animation still serves the others.
 int PhonemeTableLoadEntryAnimations(void* obj, Desc*, Member*, void*) {
     if (obj)
         static_cast<const PhonemeTable*>(obj)->LoadEntryAnimations();
@@ -83,7 +79,7 @@ template <> struct MetaTypeTable<PhonemeTable> {
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, PhonemeTableSerialize},
         {eMetaOp_SetObjectName, PhonemeTableSetObjectName},
-        {eMetaOp_LoadDependentResources, PhonemeTableLoadDependents},
+        {eMetaOp_LoadDependentResources, PhonemeTableLoadEntryAnimations},
         {eMetaOp_VisitHandles, PhonemeTableLoadEntryAnimations},
     };
     static constexpr MetaMemberEntry kMembers[] = {

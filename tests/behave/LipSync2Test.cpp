@@ -174,20 +174,16 @@ TEST_F(LipSync2Test, KeyWithoutTimesShowsItsPhonemeForNoTime) {
     EXPECT_NEAR(base[3], 1.5f, 1e-5f);
 }
 
-// A table naming a phoneme resource that does not load: the chore is still made, after one console
-// error naming the table.
-TEST_F(LipSync2Test, TableWithAMissingResourceIsReported) {
+// A table naming a phoneme resource that does not load: the table's dependent load loads the others
+// and answers success, so the chore is made and nothing is reported.
+TEST_F(LipSync2Test, TableWithAMissingResourceStillServes) {
     WriteTable("gaps.ptable", {{"AA", "mouth_aa.anm"}, {"EE", "missing.anm"}, {"Default", "rest.anm"}});
     const Ptr<PlaybackController> voice = Voice(1.2f);
     LipSync2* const lipSync = LipSync2::Find(*Speaker("hero", "gaps.ptable"));
     const ConsoleErrorCount console;
     lipSync->PlayLine(Handle<Animation>(String("line.anm")), voice.get());
     EXPECT_NE(Generated("line.anm", "gaps.ptable"), nullptr);
-    EXPECT_EQ(console.Errors(), 1);
-    const std::vector<std::string> texts = console.Texts();
-    EXPECT_NE(
-        std::find(texts.begin(), texts.end(), "\"gaps.ptable\": Failed to load all dependant resources."),
-        texts.end());
+    EXPECT_EQ(console.Errors(), 0);
 }
 
 // Keys at 0.0, 0.5, 0.5, 0.3 and 0.8 get the priorities 1, 2, 2, 2, 3; "Default" keys add nothing.

@@ -179,23 +179,18 @@ TEST(PhonemeTableData, SetObjectNameOperation) {
 }
 
 // The dependent load makes the entries' animations available (a chore where the animation gives
-// nothing) and answers 0 when a resource is missing; only loaded entries are valid.
+// nothing) and answers success even when a resource is missing; only loaded entries are valid.
 TEST_F(PhonemeTableTest, DependentLoadAndValidPhonemes) {
     WriteFile(GameFolder::ePack, "mouth_aa.anm", CycleBytes("mouth_aa", 0.0f, 0.4f));
     PhonemeTable table;
     table.SetEntryAnimation(Symbol("AA"), Handle<Animation>(String("mouth_aa.anm")));
     table.SetEntryAnimation(Symbol("EE"), Handle<Animation>(String("missing.anm")));
-    // The dependent load reports the entry that names a missing resource, after loading the others;
-    // the visit of the handles answers success whatever it meets.
-    const struct {
-        int op;
-        int result;
-    } operations[] = {{eMetaOp_LoadDependentResources, eMetaOp_Fail},
-                      {eMetaOp_VisitHandles, eMetaOp_Succeed}};
-    for (const auto& o : operations)
-        EXPECT_EQ(RunMetaOperation(&table, GetMetaClassDescription<PhonemeTable>(), nullptr, o.op, nullptr),
-                  o.result)
-            << o.op;
+    // Both operations load what loads and answer success whatever they meet: a table with one missing
+    // animation still serves the phonemes it has.
+    for (const int op : {eMetaOp_LoadDependentResources, eMetaOp_VisitHandles})
+        EXPECT_EQ(RunMetaOperation(&table, GetMetaClassDescription<PhonemeTable>(), nullptr, op, nullptr),
+                  eMetaOp_Succeed)
+            << op;
     EXPECT_TRUE(table.mAnimations[Symbol("AA")].mAnimation.mhAnim.IsLoaded());
     // Entries that name nothing, as a new table's, have nothing to fail.
     PhonemeTable sound;

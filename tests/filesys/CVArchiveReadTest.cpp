@@ -294,6 +294,35 @@ TEST(CVArchiveRead, GlobalFallbacks) {
     delete globals;
 }
 
+// An archive opened again on a file that is not there holds nothing of the file it read before: no
+// entries, no folders and no fallback answer through it.
+TEST(CVArchiveRead, ReopenedOnMissingFileHoldsNothing) {
+    ArchiveWorld world;
+    ASSERT_TRUE(world.Build("levelfoo.cvarch", {{"level.txt", "L"}}, {}));
+    ASSERT_TRUE(world.Build("globalfoo.cvarch", {{"shared.txt", "S"}}, {}));
+    std::filesystem::create_directories(world.RootPath() + "global");
+    std::filesystem::rename(world.GamePath() + "globalfoo.cvarch",
+                            world.RootPath() + "global/globalfoo.cvarch");
+    FileSys_Directory* globals = CVArchive::MountGlobalArchives(String(world.RootPath()));
+    ASSERT_NE(globals, nullptr);
+    CVArchive foo;
+    foo.Open(world.ArchivePath("levelfoo.cvarch"));
+    const String folder = String(Lower(world.GamePath() + "sub"));
+    ASSERT_EQ(foo.GetDirectoryByName(folder), &foo);
+    ASSERT_EQ(foo.FindDirectoryOfFile("shared.txt"), &foo);
+
+    foo.Open(world.ArchivePath("gonefoo.cvarch"));
+    EXPECT_EQ(foo.GetEntryCount(), 0);
+    EXPECT_EQ(foo.GetFallback(), nullptr);
+    EXPECT_EQ(foo.GetDirectoryByName(folder), nullptr);
+    EXPECT_EQ(foo.FindDirectoryOfFile("level.txt"), nullptr);
+    EXPECT_EQ(foo.FindDirectoryOfFile("shared.txt"), nullptr);
+    EXPECT_EQ(ReadEntry(foo, "shared.txt"), "<none>");
+    EXPECT_TRUE(foo.FindFirst("*").empty());
+    CVArchive::DestroyGlobalArchives();
+    delete globals;
+}
+
 // The access log lists every name opened, one a line, in location slot 4.
 TEST(CVArchiveRead, AccessLog) {
     ArchiveWorld world;

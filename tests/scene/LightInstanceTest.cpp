@@ -328,7 +328,8 @@ TEST_F(LightInstanceTest, ModuleFileDefaults) {
     EXPECT_EQ(colour, (Color{1.0f, 1.0f, 1.0f, 1.0f}));
 }
 
-// The kinds' texts in any case, the value names of 3 and 4 as well; anything else leaves the value.
+// The kinds' texts in any case; anything else leaves the value, the value names of 3 and 4 among them
+// (the texts of those kinds are "... casting shadows").
 TEST(LightTypeText, FromString) {
     struct Case {
         const char* text;
@@ -346,8 +347,8 @@ TEST(LightTypeText, FromString) {
         {"Point Light Simple", true, 7},
         {"Local Ambient Falloff", true, 8},
         {"Directional scene shadows", true, 9},
-        {"Directional shadows", true, 3},
-        {"Point shadows", true, 4},
+        {"Directional shadows", false, 77},
+        {"Point shadows", false, 77},
         {"Point", false, 77},
         {"", false, 77},
         {"Spot Light ", false, 77},

@@ -5,8 +5,12 @@
 
 #include "foundation/DCArray.h"
 #include "foundation/Map.h"
+#include "foundation/Quaternion.h"
+#include "foundation/Vector.h"
 #include "object/MetaContainers.h"
 #include "script/ScriptHostSeams.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 #include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 
@@ -184,4 +188,45 @@ TEST_F(ScriptContainers, InnerContainerOfAReplacedKey) {
     // Read again, the key gives the inner container as it is now.
     mpSet->SetKeyValue<Teams>(key, teams);
     EXPECT_EQ(Eval("return props.Teams[0]:size()"), "1");
+}
+
+// The object of an element that scripts get no copy of (a quaternion) is bound to the container's own
+// memory. Once the container moved its elements (it grew into new memory), that address is no longer the
+// element's: an engine object that comes to lie there gets an object of its own and its own type, not the
+// element's old one; the old object stands for nothing, and an element read again is bound anew.
+TEST_F(ScriptContainers, ElementObjectsOfMovedElements) {
+    using Rotations = DCArray<Quaternion>;
+    GetMetaClassDescription<Rotations>();
+    const Symbol key("Rotations");
+    Rotations rotations;
+    rotations.PushBack(Quaternion(1.0f, 2.0f, 3.0f, 4.0f));
+    rotations.PushBack(Quaternion(5.0f, 6.0f, 7.0f, 8.0f));
+    mpSet->SetKeyValue<Rotations>(key, rotations);
+    mpSet->SetKeyValue<String>(Symbol("Label"), String("none"));
+    const auto written = [this](const char* value) {
+        mpSet->SetKeyValue<String>(Symbol("Label"), String("none"));
+        return Eval(std::string("props.Label = ") + value + " return props.Label");
+    };
+
+    Eval("first = props.Rotations[0]");
+    EXPECT_EQ(written("first"), "1.000000,2.000000,3.000000,4.000000");
+    Rotations& live = *mpSet->GetKeyValuePtr<Rotations>(key);
+    void* const firstElement = &live[0];
+    const Ptr<ScriptObject> element = ScriptObject::FindForObject(firstElement);
+    ASSERT_TRUE(element);
+
+    for (int i = 0; i < 64; ++i)
+        live.PushBack(Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
+    ASSERT_NE(static_cast<void*>(&live[0]), firstElement);
+    // Something else at the old address, as the heap may place it there.
+    MetaClassDescription* const otherType = GetMetaClassDescription<Vector3>();
+    EXPECT_FALSE(ScriptObject::FindForObject(firstElement));
+    const Ptr<ScriptObject> other = ScriptManager::GetScriptObject(firstElement, otherType);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other.get(), element.get());
+    EXPECT_EQ(other->GetObjectDescription(), otherType);
+    other->SetObject(nullptr, nullptr);
+
+    EXPECT_EQ(written("first"), "none");
+    EXPECT_EQ(written("props.Rotations[1]"), "5.000000,6.000000,7.000000,8.000000");
 }

@@ -622,3 +622,29 @@ TEST_F(ScriptThreads, NoThreadRecordLeftMakesNoThread) {
     EXPECT_TRUE(Start("Log('made')"));
     EXPECT_THAT(gLog, ElementsAre("made@1"));
 }
+
+// A thread the engine still holds when a new state is built (a Dlg node waits for the thread that asked
+// for another script to start): the thread ends with its state, pushed to a script or not, but its object
+// stays, Dead, until its holder lets go of it, and the next reaping after that takes it.
+TEST_F(ScriptThreads, HeldThreadsOutliveTheirState) {
+    Ptr<ScriptObject> held[] = {Start("Yield() Log('a')"), Start("Yield() Log('b')")};
+    ASSERT_TRUE(held[0] && held[1]);
+    ScriptPushObjectTable(L, held[1].get(), true);
+    lua_setglobal(L, "pushed");
+    const WeakPtr<ScriptObject> watched[] = {held[0].get(), held[1].get()};
+    NewState();
+    RunFrames(2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(watched[i]) << i;
+        EXPECT_TRUE(held[i]->IsThreadState(ScriptObject::eThread_Dead)) << i;
+        EXPECT_EQ(held[i]->GetTableRef(), -1) << i;
+    }
+    EXPECT_THAT(gLog, IsEmpty());
+    EXPECT_EQ(Eval("return pushed"), "nil");
+    for (Ptr<ScriptObject>& thread : held)
+        thread = nullptr;
+    RunFrames(1);
+    EXPECT_FALSE(watched[0]);
+    EXPECT_FALSE(watched[1]);
+    EXPECT_EQ(ScriptObject::GetCount(ScriptObject::eList_Threads), 0);
+}

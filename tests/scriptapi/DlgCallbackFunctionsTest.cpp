@@ -143,6 +143,43 @@ TEST_F(DlgCallbackFunctions, BeginCallbackThatStopsItsRunPlaysNothing) {
     PlaybackController::FlushPending();
 }
 
+// A visibility condition that stops its own run inside DlgRun, on the node the run starts at or on a
+// hidden node the run walks past: nothing after it plays, neither the next visible node nor anything
+// stacked.
+TEST_F(DlgCallbackFunctions, VisibilityConditionThatStopsItsRunPlaysNothingMore) {
+    DlgNodeScript* const opening = Add<DlgNodeScript>("opening");
+    opening->mScriptText = "Hear('opening')";
+    DlgNodeScript* const hidden = Add<DlgNodeScript>("hidden", opening);
+    hidden->mScriptText = "Hear('hidden ran')";
+    hidden->mVisCond.mScriptVisCond = "Hear('stop') DlgStop(running) return false";
+    DlgNodeScript* const shown = Add<DlgNodeScript>("shown", hidden);
+    shown->mScriptText = "Hear('shown ran')";
+    DlgNodeExchange* const said = Add<DlgNodeExchange>("said", shown);
+    DlgNodeExchange::Entry& line = said->mEntries.PushBackDefault();
+    line.mType = 1;
+    line.mID = 2;
+    Eval("function Began(id) running = id end DlgAddCallbackDialogBegin('Began')");
+    const struct {
+        const char* start;
+        const char* heard;
+    } cases[] = {
+        {"hidden", "stop;"},
+        {"opening", "opening;stop;"},
+    };
+    for (const auto& c : cases) {
+        Eval("heard = '' running = nil");
+        EXPECT_EQ(Eval(std::string("return DlgRun('talk', '") + c.start + "') == running"), "true") << c.start;
+        Frames(2);
+        EXPECT_EQ(Heard(), c.heard) << c.start;
+        EXPECT_EQ(Eval("return DlgIsRunning(running)"), "false") << c.start;
+        for (PlaybackController* controller = PlaybackController::GetFirst(); controller;
+             controller = PlaybackController::GetNext(controller))
+            EXPECT_FALSE(controller->IsActive()) << c.start << ": a chore plays on";
+    }
+    PlaybackController::KillAll();
+    PlaybackController::FlushPending();
+}
+
 // A parallel node whose first element's chain stops the run inside DlgRun starts no further element: the
 // second element's script does not run and its exchange's chore does not play on after the stop.
 TEST_F(DlgCallbackFunctions, ParallelElementThatStopsItsRunStartsNoFurtherElement) {

@@ -13,6 +13,7 @@
 #include "script/ScriptManager.h"
 #include "tests/scriptapi/SceneScriptFixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace cvtest {
@@ -115,6 +116,14 @@ TEST_F(SceneFunctionsTest, SceneStateAndLookups) {
          {"SceneHide()", "SceneHide(1e38, true)", "SceneFind(0/0)", "SceneGetSceneAgent(nil)"})
         Run(call);
     EXPECT_TRUE(mpStreet->IsHidden());
+}
+
+// A scene without its scene agent gives nil and marks the console with a line of no channel and no text.
+TEST_F(SceneFunctionsTest, SceneAgentMissing) {
+    Run("SceneDeleteAgent('street', 'street.scene')");
+    TakeLines();
+    EXPECT_EQ(Run("return tostring(SceneGetSceneAgent('street'))"), "nil");
+    EXPECT_THAT(TakeReports(""), testing::ElementsAre(""));
 }
 
 // Reverting an open scene retires the scene object, which stays open until it is removed. Its removal
@@ -323,7 +332,9 @@ TEST_F(SceneFunctionsTest, CameraChangeNamesUntilTheSceneCloses) {
 }
 
 TEST_F(SceneFunctionsTest, CreateWritesASceneOfOneAgent) {
+    TakeLines();
     EXPECT_EQ(Run("return SceneCreate('new.scene', 'door', true)"), "true");
+    EXPECT_EQ(TakeReports("FileSystem").size(), 1u) << "a written scene marks the file system's channel";
     MetaStream stream;
     ASSERT_TRUE(stream.Open(String("new.scene"), MetaStream::eMetaStream_Read));
     Scene scene;
@@ -343,6 +354,7 @@ TEST_F(SceneFunctionsTest, CreateWritesASceneOfOneAgent) {
     EXPECT_EQ(Run("return SceneCreate('other.scene')"), "false"); // module_scene.prop is missing here
     for (const char* path : {"'../escape.scene'", "'/tmp/abs.scene'", "''", "nil", "{}"})
         EXPECT_EQ(Run(std::string("return SceneCreate(") + path + ", 'door')"), "false") << path;
+    EXPECT_EQ(TakeReports("FileSystem").size(), 0u) << "nothing was written";
 }
 
 } // namespace

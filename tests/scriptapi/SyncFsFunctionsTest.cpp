@@ -106,6 +106,18 @@ protected:
                         cvtest::ScriptedResponse{200, {"ETag: \"" + etag + "\""}, json});
     }
 
+    // "SyncFsAsync('harbour', 'done')" running on a file whose server answers only after a long pause,
+    // long enough to act on the transfer meanwhile; false when it is not running.
+    bool StartSlowSync() {
+        Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+        mServer.Respond("/c/a", [](const cvtest::RecordedRequest&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            return cvtest::ScriptedResponse{200, {}, kHarbour};
+        });
+        Eval("SyncFsAsync('harbour', 'done')");
+        SyncFs::Manager::Get().Update();
+        return SyncFs::Manager::Get().IsRunning();
+    }
     // Frames (the sync manager's step, then the script host's) until the condition holds.
     template <class Condition> bool SyncFramesUntil(Condition condition) {
         for (int i = 0; i < kSyncMaxFrames; ++i) {
@@ -283,17 +295,20 @@ TEST_F(SyncFsFunctions, ResumeAndProgress) {
 
 // A cancelled transfer gives done(false); the content stays partial for a later run.
 TEST_F(SyncFsFunctions, CancelGivesDoneFalse) {
-    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
-    mServer.Respond("/c/a", [](const cvtest::RecordedRequest&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        return cvtest::ScriptedResponse{200, {}, kHarbour};
-    });
-    Eval("SyncFsAsync('harbour', 'done')");
-    SyncFs::Manager::Get().Update();
-    ASSERT_TRUE(SyncFs::Manager::Get().IsRunning());
+    ASSERT_TRUE(StartSlowSync());
     Eval("SyncFsCancel()");
     ASSERT_TRUE(SyncFramesUntil([] { return !Log().empty(); }));
     EXPECT_EQ(LastDone(), "done false");
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+}
+
+// A refused request queued after the cancel is no request: the transfer it followed stays cancelled.
+TEST_F(SyncFsFunctions, RefusedRequestKeepsTheCancel) {
+    ASSERT_TRUE(StartSlowSync());
+    Eval("SyncFsCancel() SyncFsAsync('../harbour', 'doneA')");
+    EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
+    ASSERT_TRUE(SyncFramesUntil([] { return Log().size() >= 2; }));
+    EXPECT_THAT(LogWithoutFrames(), ::testing::ElementsAre("done false", "A false"));
     EXPECT_FALSE(Exists("Data/harbour/a.txt"));
 }
 
