@@ -65,14 +65,50 @@ AnimationMixerBase* CreateMixerFor(MetaClassDescription* valueType) {
     return request.mpResult ? request.mpResult->AsMixer() : nullptr;
 }
 
+// The agent's space, in which skinning transforms are given: its inverse rotation and its position.
+struct AgentSpaceLanes {
+    QuaternionLanes mInverseRot;
+    Vector3Lanes mTrans;
+};
+
+AgentSpaceLanes AgentSpaceOf(Agent* agent) {
+    Node* const agentNode = agent ? agent->GetNode() : nullptr;
+    const Transform at = agentNode ? agentNode->GetGlobalTransform() : Transform();
+    return {QuaternionLanes::Splat(at.mRot.Conjugate()), Vector3Lanes::Splat(at.mTrans)};
+}
+
+// Four bones' skinning transforms, one bone a lane, from their world transforms and rest transforms:
+// agent⁻¹ · bone · rest⁻¹, applied to a point p: agent⁻¹(bone(rest⁻¹(p))).
+void SkinningLanes(const AgentSpaceLanes& agent, const QuaternionLanes& globalRot,
+                   const Vector3Lanes& globalTrans,
+                   const Transform* const (&rests)[QuaternionLanes::kLaneCount], QuaternionLanes& rotation,
+                   Vector3Lanes& translation) {
+    QuaternionLanes restRot;
+    Vector3Lanes restTrans;
+    GatherTransformLanes(rests, restRot, restTrans);
+    const QuaternionLanes restInverse = restRot.Conjugate();
+    rotation = agent.mInverseRot * globalRot * restInverse;
+    const Vector3Lanes restOrigin = restInverse.Rotate(-restTrans);
+    translation = agent.mInverseRot.Rotate(globalRot.Rotate(restOrigin) + globalTrans - agent.mTrans);
+}
+
 } // namespace
 
 // ---- node records ----
 
-// A frame reads and writes a bone's record from the node's flags, past its first line, to the record's
-// end: two lines a bone, with the bone's shape in its instance's table.
+// A frame reads and writes a bone's record from the node's flags, past its first two lines, to the
+// record's end: one line a bone, with the bone's shape in its instance's table.
 static_assert(sizeof(SklNodeData) <= 3 * kPrefetchLineBytes,
-              "a bone's record past its node's first line fits two cache lines");
+              "a bone's record past its node's first two lines fits one cache line");
+
+void SklNodeData::OnListenedChanged(bool listened) {
+    if (!listened) {
+        mBoneFlags &= ~uint32_t(eListened);
+        return;
+    }
+    mBoneFlags |= eListened;
+    GetGlobalTransform();
+}
 
 void* SklNodeData::operator new(std::size_t bytes) noexcept {
     SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(bytes));
@@ -446,7 +482,9 @@ void SkeletonInstance::ResetHomogenousInfo(const Handle<Skeleton>& skeleton) {
             continue;
         SklNodeData& bone = *mNodes[index];
         shapes[index].mBoneRestXform = entry.mRestXform;
-        bone.mBoneFlags = uint32_t(entry.mFlags.mFlags);
+        // The listeners' note is the node's own, never the file's.
+        bone.mBoneFlags = (uint32_t(entry.mFlags.mFlags) & ~uint32_t(SklNodeData::eListened)) |
+                          (bone.mBoneFlags & SklNodeData::eListened);
         TakeHomogeneousData(bone, shapes[index], entry);
     }
     TakeBoneShapes(shapes);
@@ -576,17 +614,115 @@ void SkeletonInstance::UpdatePose(SkeletonPosePrefetch* ahead) {
         for (int32_t i = 0; i < count; ++i)
             mSkinningMatrices.PushBack(SkinningMatrix());
     }
-    ComputeBoneTransforms(nullptr, nullptr, mSkinningMatrices.GetData(), ahead);
+    // The rows alone leave the bones stale; without scratch room the bones are brought up to date.
+    if (!ComputeSkinningRows(ahead))
+        ComputeBoneTransforms(nullptr, nullptr, mSkinningMatrices.GetData(), ahead);
     if (ahead)
         ahead->Finish();
 }
 
+void SkeletonInstance::UpdateParentBones() {
+    const uint32_t serial = Node::GetHierarchySerial();
+    const int32_t count = mNodes.GetSize();
+    if (mbParentBonesKnown && mParentBonesSerial == serial && mParentBones.GetSize() == count)
+        return;
+    if (mParentBones.GetSize() != count) {
+        mParentBones.Clear();
+        mParentBones.Reserve(count);
+        for (int32_t i = 0; i < count; ++i)
+            mParentBones.PushBack(-1);
+    }
+    const Skeleton* const skeleton = mhSkeleton.GetObject();
+    const int32_t entries = skeleton ? skeleton->GetEntryCount() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const Node* const parent = mNodes[i]->GetParent();
+        // The skeleton's parent first, which a bone keeps unless something put another node above it.
+        const int32_t named = i < entries ? skeleton->GetEntry(i).mParentIndex : -1;
+        int32_t found = named >= 0 && named < i && mNodes[named].get() == parent ? named : kParentNotABone;
+        for (int32_t j = i - 1; found < 0 && parent && j >= 0; --j)
+            if (mNodes[j].get() == parent)
+                found = j;
+        if (found < 0 && parent && parent == mpRootNode.get())
+            found = kParentIsRoot;
+        mParentBones[i] = found;
+    }
+    mParentBonesSerial = serial;
+    mbParentBonesKnown = true;
+}
+
+bool SkeletonInstance::ComputeSkinningRows(SkeletonPosePrefetch* ahead) {
+    const int32_t count = mNodes.GetSize();
+    const int mark = FastTempBuffer::GetMark();
+    auto* const globals = static_cast<Transform*>(
+        FastTempBuffer::Alloc(int(sizeof(Transform)) * count, int(alignof(Transform))));
+    if (!globals) {
+        FastTempBuffer::Release(mark);
+        return false;
+    }
+    UpdateParentBones();
+    const AgentSpaceLanes agent = AgentSpaceOf(mpAgent);
+    const int32_t* const parents = mParentBones.GetData();
+    const SklBoneShape* const shapes = mpBoneShapes->mShapes.GetData();
+    // A bone's world transform from the one worked for its parent bone, or from the node above it (the
+    // root node is the instance's own: the bone's links are not read).
+    const auto worldOf = [&](int32_t bone) {
+        const Node& node = *mNodes[bone];
+        if (parents[bone] >= 0)
+            return Node::ComposeGlobalTransform(globals[parents[bone]], node.GetLocalTransform());
+        Node* const parent = parents[bone] == kParentIsRoot ? mpRootNode.get() : node.GetParent();
+        return parent ? Node::ComposeGlobalTransform(parent->GetGlobalTransform(), node.GetLocalTransform())
+                      : node.GetLocalTransform();
+    };
+    // Four bones at a time, one per lane; a last group of fewer repeats its last bone in the lanes left.
+    constexpr int32_t kLanes = QuaternionLanes::kLaneCount;
+    for (int32_t first = 0; first < count; first += kLanes) {
+        const int32_t n = std::min(kLanes, count - first);
+        if (ahead)
+            ahead->Step();
+        // Four bones whose parents are bones of earlier groups are worked at once, as
+        // Node::GetGlobalTransformLanes works four stale nodes under valid ones: the same bits.
+        bool together = n == kLanes;
+        for (int32_t k = 0; together && k < kLanes; ++k)
+            together = parents[first + k] >= 0 && parents[first + k] < first;
+        QuaternionLanes globalRot;
+        Vector3Lanes globalTrans;
+        const Transform* sources[kLanes];
+        if (together) {
+            const Transform* locals[kLanes];
+            Transform* out[kLanes];
+            for (int32_t k = 0; k < kLanes; ++k) {
+                sources[k] = &globals[parents[first + k]];
+                locals[k] = &mNodes[first + k]->GetLocalTransform();
+                out[k] = &globals[first + k];
+            }
+            Node::ComposeGlobalTransformLanes(sources, locals, globalRot, globalTrans);
+            ScatterTransformLanes(out, kLanes, globalRot, globalTrans);
+        } else {
+            for (int32_t k = 0; k < n; ++k)
+                globals[first + k] = worldOf(first + k);
+            for (int32_t k = 0; k < kLanes; ++k)
+                sources[k] = &globals[first + std::min(k, n - 1)];
+            GatherTransformLanes(sources, globalRot, globalTrans);
+        }
+        const Transform* rests[kLanes];
+        for (int32_t k = 0; k < kLanes; ++k)
+            rests[k] = &shapes[first + std::min(k, n - 1)].mBoneRestXform;
+        QuaternionLanes rotation;
+        Vector3Lanes translation;
+        SkinningLanes(agent, globalRot, globalTrans, rests, rotation, translation);
+        StoreRotationTranslationLanes(mSkinningMatrices.GetData() + first, n, rotation, translation);
+    }
+    FastTempBuffer::Release(mark);
+    // Listened bones are left valid (with their ancestors), the same bits made again from the parents.
+    for (int32_t i = 0; i < count; ++i)
+        if (mNodes[i]->mBoneFlags & SklNodeData::eListened)
+            mNodes[i]->GetGlobalTransform();
+    return true;
+}
+
 void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* matrices,
                                              SkinningMatrix* skinning, SkeletonPosePrefetch* ahead) const {
-    Node* const agentNode = mpAgent ? mpAgent->GetNode() : nullptr;
-    const Transform agent = agentNode ? agentNode->GetGlobalTransform() : Transform();
-    const QuaternionLanes agentInverse = QuaternionLanes::Splat(agent.mRot.Conjugate());
-    const Vector3Lanes agentTrans = Vector3Lanes::Splat(agent.mTrans);
+    const AgentSpaceLanes agent = AgentSpaceOf(mpAgent);
     // Four bones at a time, one per lane; a last group of fewer repeats its last bone in the lanes left.
     constexpr int32_t kLanes = QuaternionLanes::kLaneCount;
     const int32_t count = mNodes.GetSize();
@@ -602,17 +738,13 @@ void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* mat
             bones[k] = mNodes[bone].get();
             rests[k] = &shapes[bone].mBoneRestXform;
         }
-        QuaternionLanes globalRot, restRot;
-        Vector3Lanes globalTrans, restTrans;
+        QuaternionLanes globalRot;
+        Vector3Lanes globalTrans;
         // Parents come before their children: after the first group the bones' parents are mostly valid.
         Node::GetGlobalTransformLanes(bones, globalRot, globalTrans);
-        GatherTransformLanes(rests, restRot, restTrans);
-        const QuaternionLanes restInverse = restRot.Conjugate();
-        // agent⁻¹ · bone · rest⁻¹, applied to a point p: agent⁻¹(bone(rest⁻¹(p))).
-        const QuaternionLanes rotation = agentInverse * globalRot * restInverse;
-        const Vector3Lanes restOrigin = restInverse.Rotate(-restTrans);
-        const Vector3Lanes translation =
-            agentInverse.Rotate(globalRot.Rotate(restOrigin) + globalTrans - agentTrans);
+        QuaternionLanes rotation;
+        Vector3Lanes translation;
+        SkinningLanes(agent, globalRot, globalTrans, rests, rotation, translation);
         if (skinning)
             StoreRotationTranslationLanes(skinning + first, n, rotation, translation);
         if (!transforms && !matrices)

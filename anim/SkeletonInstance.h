@@ -34,8 +34,10 @@ template <class T> class AnimationMixer;
 // A bone's node and its pose data. Records live in their own size-class pools and, like every node, while
 // counted pointers hold them: a node someone still holds outlives its instance. What a bone takes from its
 // skeleton (its shape) is not in the record: a bone's shape is its instance's (GetBoneShape), an extra
-// node's its own; the functions below are given it. A frame touches the record from the node's flags to
-// its end, two cache lines.
+// node's its own; the functions below are given it. A frame's pose leaves its bones stale (but for those
+// with listeners) and touches the record from the node's flags to its end (local transform, animated
+// transform, bone flags): one cache line. A bone's world transform is made again from its parent's when
+// someone reads it.
 class SklNodeData : public Node {
 public:
     enum BoneFlag : uint32_t {
@@ -43,6 +45,9 @@ public:
         eFixedNonHomogeneous = 0x4, // driven by non-homogeneous data from now on
         eFixedHomogeneous = 0x8,    // driven by homogeneous data from now on
         eDrivenByIK = 0x10,         // posed again in the second pass
+        // The node has listeners: a pose leaves it valid, as one that stores every bone's world
+        // transform would, so that they are told of the next pose. Kept by the node, never taken from data.
+        eListened = 0x80000000,
     };
 
     // A new record: identity transforms, flags 0; null when the pool gives nothing.
@@ -76,6 +81,8 @@ public:
 
 protected:
     SklNodeData() = default;
+    // Notes it in eListened; a bone that gains listeners is made valid, as a stored pose leaves it.
+    void OnListenedChanged(bool listened) override;
 };
 
 // A named node that procedural animation adds; its values go to a mixer of its own, its shape is its own.
@@ -228,6 +235,12 @@ private:
     friend class SkeletonPosePrefetch;
     SkeletonInstance() = default;
     void EvaluatePass(int pass, SkeletonPosePrefetch* ahead);
+    // The pose's skinning rows: ComputeBoneTransforms' rows, with the bones' world transforms worked in
+    // scratch memory from their parents' instead of stored in the bones, which stay stale. Answers false,
+    // with nothing done, when the scratch memory has no room.
+    bool ComputeSkinningRows(SkeletonPosePrefetch* ahead);
+    // mParentBones made current for the hierarchy as it stands.
+    void UpdateParentBones();
     // Marks the first `count` bones and everything below them stale before pass 0 sets them all.
     void InvalidateBones(int32_t count);
     // After an IK object went: the bones marked by those left; with none left the hook goes.
@@ -251,6 +264,15 @@ private:
     std::unique_ptr<SkeletonIKHook> mpIKHook;
     bool mbIKSolveRequested = false;
     int32_t mLastPoseFrame = -1;
+    // Per bone the index of its parent when that is an earlier bone of the list, else kParentIsRoot (the
+    // instance's root node) or kParentNotABone (an extra node, another node or none), as of the hierarchy
+    // serial beside it: the pose reads no bone's links while no node anywhere changed its parent. A serial
+    // that wrapped round to the same count between two poses would need four billion changes in a frame.
+    static constexpr int32_t kParentIsRoot = -1;
+    static constexpr int32_t kParentNotABone = -2;
+    DCArray<int32_t> mParentBones;
+    uint32_t mParentBonesSerial = 0;
+    bool mbParentBonesKnown = false;
     // FindNode's last answer: the name, the bone list it searched (its storage and size) and the index
     // it found (-1: no bone of that name). A mesh asks for its "root" bone every frame, and a skeleton
     // without one would be searched whole each time; bones keep the names they were built with.

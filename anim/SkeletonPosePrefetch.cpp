@@ -7,7 +7,7 @@
 #include "foundation/Prefetch.h"
 
 namespace {
-// Skinning rows asked for as one item: four bones' rows are three lines, near a bone record's two.
+// Skinning rows asked for as one item: four bones' rows are three lines, a bone record's one.
 constexpr int32_t kSkinningRowsPerItem = 4;
 } // namespace
 
@@ -20,6 +20,9 @@ SkeletonPosePrefetch::SkeletonPosePrefetch(const SkeletonInstance* instance) {
     mpSkinning = instance->mSkinningMatrices.GetData();
     mSkinningCount = instance->mSkinningMatrices.GetSize() == mBoneCount ? mBoneCount : 0;
     mpPoseMixer = instance->mpPoseMixer;
+    // Before the instance's first pose its bones' parents are not learned yet.
+    mpParentBones =
+        instance->mParentBones.GetSize() == mBoneCount ? instance->mParentBones.GetData() : nullptr;
     mItemCount = mBoneCount + (mSkinningCount + kSkinningRowsPerItem - 1) / kSkinningRowsPerItem;
 }
 
@@ -27,6 +30,8 @@ void SkeletonPosePrefetch::Begin(int32_t steps) {
     if (mItemCount == 0)
         return;
     PrefetchBytesForRead(mpBones, sizeof(Ptr<SklNodeData>) * size_t(mBoneCount));
+    if (mpParentBones)
+        PrefetchBytesForRead(mpParentBones, sizeof(int32_t) * size_t(mBoneCount));
     PrefetchForRead(mpPoseMixer);
     mSteps = steps;
     mStep = 0;

@@ -23,8 +23,8 @@ public:
     // Asks for `instance`'s memory (nothing for null).
     explicit SkeletonPosePrefetch(const SkeletonInstance* instance);
 
-    // The start of the other pose, which takes `steps` steps: asks for the instance's bone list and pose
-    // mixer, and paces the records and rows over the steps.
+    // The start of the other pose, which takes `steps` steps: asks for the instance's bone list, its
+    // bones' parents and pose mixer, and paces the records and rows over the steps.
     void Begin(int32_t steps);
     // One step of the other pose: the next share of the records and rows.
     void Step();
@@ -39,7 +39,8 @@ private:
     const SkinningMatrix* mpSkinning = nullptr;
     int32_t mSkinningCount = 0;
     const void* mpPoseMixer = nullptr;
-    // Items are the skinning rows four bones at a time, then the bone records (two lines each):
+    const int32_t* mpParentBones = nullptr;
+    // Items are the skinning rows four bones at a time, then the bone records (a line each):
     // the rows need no read of the bone list, whose lines Begin asks for.
     int32_t mItemCount = 0;
     int32_t mNextItem = 0;

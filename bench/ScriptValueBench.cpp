@@ -4,6 +4,7 @@
 // read back, ratio_to_light_userdata); and property-set key writes from Lua per second, beside
 // writes of a plain table field (ratio = ours / plain, the median of alternating rounds).
 #include "bench/BenchStatistics.h"
+#include "bench/ScriptBenchSupport.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
@@ -217,12 +218,7 @@ void BM_ScriptPropertyKeyWrites(benchmark::State& state) {
     set->SetKeyValue<int32_t>(Symbol("Count"), 0);
     ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
-    {
-        const Ptr<ScriptObject> object =
-            ScriptManager::GetScriptObject(entry, GetMetaClassDescription<HandleObjectInfo>());
-        ScriptPushObjectTable(L, object.get(), true);
-        lua_setglobal(L, "props");
-    }
+    ExposeResourceToScripts(L, entry, "props");
     lua_createtable(L, 0, 0);
     lua_createtable(L, 0, 1);
     lua_pushcfunction(L, &EmptyNewIndex);

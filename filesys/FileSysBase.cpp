@@ -29,22 +29,24 @@ bool RefusedName(const String& name) {
     return true;
 }
 
-// The mounted sub-folder that a relative folder part ("sub\") names below dir; null when it has none.
-FileSys_Directory* SubFolder(FileSys_Directory* dir, const String& folder) {
-    return dir ? dir->GetDirectoryByName(dir->GetPath() + folder) : nullptr;
+// The directory of exactly this folder path in the tree below dir (itself first, then its children in
+// order, depth first). Only such a directory takes files written under the path: archives and zip files
+// also answer for the folders of their entries, but write nothing.
+FileSys_Directory* FolderOfPath(FileSys_Directory* dir, const String& folder) {
+    if (pathname::SamePath(pathname::WithTrailingSeparator(dir->GetPath().View()).View(),
+                           pathname::WithTrailingSeparator(folder.View()).View()))
+        return dir;
+    for (int i = 0; i < dir->GetChildCount(); ++i)
+        if (FileSys_Directory* found = FolderOfPath(dir->GetChild(i), folder))
+            return found;
+    return nullptr;
 }
 
-// As SubFolder, for a file to be written there: a disabled folder opens nothing, and only a folder of
-// that very path takes files (an archive answers for the folders of its entries, but writes nothing).
+// The folder below dir that a relative folder part ("sub\") names, for a file to be written there:
+// only the folder of that very path takes files, and a disabled one opens nothing.
 FileSys_Directory* WritableSubFolder(FileSys_Directory* dir, const String& folder) {
-    FileSys_Directory* const sub = SubFolder(dir, folder);
-    if (!sub || sub->IsDisabled())
-        return nullptr;
-    const String path = dir->GetPath() + folder;
-    return pathname::SamePath(pathname::WithTrailingSeparator(sub->GetPath().View()).View(),
-                              pathname::WithTrailingSeparator(path.View()).View())
-               ? sub
-               : nullptr;
+    FileSys_Directory* const sub = dir ? FolderOfPath(dir, dir->GetPath() + folder) : nullptr;
+    return sub && !sub->IsDisabled() ? sub : nullptr;
 }
 
 } // namespace
@@ -309,7 +311,13 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
 FileSys_Directory* FileSysBase::SelectWriteDirectory(const String& name) {
     FsLock lock(&mpImpl->mMainLock);
     const String folder = pathname::Directory(name);
-    if (!SetCurrentDirectoryByName(folder)) {
+    // An absolute folder part names the mounted folder of that path; no other directory answering for
+    // the path (an archive or zip file listing such a folder) can take the file.
+    FileSys_Directory* exact = nullptr;
+    if (pathname::IsAbsolute(name))
+        for (auto it = mpImpl->mSearchList.begin(); !exact && it != mpImpl->mSearchList.end(); ++it)
+            exact = FolderOfPath(*it, folder);
+    if (!exact || !SetCurrentDirectory(exact)) {
         // An absolute name must name a mounted folder; it is not quietly redirected.
         if (pathname::IsAbsolute(name)) {
             ConsoleLine(eConsoleError, "FileSystem")
@@ -339,9 +347,10 @@ FileInterface* FileSysBase::OpenHeldFile(FileSys_Directory* holder, const String
     const String folder = pathname::Directory(name);
     if (!folder.empty()) {
         // The holder found "sub\x" as its own path plus the name, but opening keeps only the file
-        // part: "sub\x" would become the holder's "x", a missing or a different file.
+        // part: "sub\x" would become the holder's "x", a missing or a different file. The sub-folder is
+        // the one of that very path (an archive that lists such a folder holds other files).
         FileSys_Directory* const sub =
-            pathname::IsAbsolute(name) ? holder->GetDirectoryByName(folder) : SubFolder(holder, folder);
+            FolderOfPath(holder, pathname::IsAbsolute(name) ? folder : holder->GetPath() + folder);
         if (sub)
             opener = sub;
     }

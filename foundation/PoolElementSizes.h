@@ -41,9 +41,9 @@ inline constexpr int kLUAPropertyKeyCallbackPoolElementBytes =
     kLUAFunctionPoolElementBytes + static_cast<int>(8 + 2 * sizeof(void*));
 
 // A scene node: table pointer, the object-data list {count, head, tail} (3 words), the name (8 bytes), the
-// agent and previous sibling (2 words), the count and 4 bytes of padding, the flags and two transforms of
-// seven floats with 4 bytes of padding (64 bytes), then the parent, first child, next sibling and first
-// listener (4 words). The class asserts that it fits.
+// agent and previous sibling (2 words), the count and 4 bytes of padding, the world transform of seven
+// floats with 4 bytes of padding, the parent, first child, next sibling and first listener (4 words), then
+// the flags and the local transform (32 bytes). The class asserts that it fits.
 inline constexpr int kNodePoolElementBytes = static_cast<int>(10 * sizeof(void*) + 80);
 
 // An agent: the weak-pointer base (table pointer and slot), two list hooks (4 words), the agent-set hook

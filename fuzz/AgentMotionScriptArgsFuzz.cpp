@@ -148,6 +148,7 @@ const char* const kPrelude =
 // Whatever the arguments, no function raises a script error, the frames after the calls run cleanly, and
 // closing the scene leaves no motion behind.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     InstallSceneSeams();

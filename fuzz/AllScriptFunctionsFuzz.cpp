@@ -213,6 +213,7 @@ std::vector<std::string> CallsOf(const uint8_t* data, size_t size) {
 // a cache with the animation "walk.anm" and the chore "greet.chore" (rows hero and Guard), and the scene
 // street.scene open with the agent hero.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RecordMainThread();
     FastTempBuffer::GetPos();
     RegisterMetaClassDescriptions();

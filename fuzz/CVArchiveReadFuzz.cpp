@@ -24,6 +24,7 @@ void CheckArchiveReport(const ArchiveFuzzReport& report) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     ArchiveFuzzReport alone;
     FuzzArchiveBytes(data, size, &alone);
     CheckArchiveReport(alone);

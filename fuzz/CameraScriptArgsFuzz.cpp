@@ -86,6 +86,7 @@ constexpr size_t kCameraMaxCalls = 48;
 // after each line without failing. Each input runs in a game of its own: a script state, a cache, and
 // the scene nav.scene open with the navigation camera "cam" targeting "hero".
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     InstallSceneSeams();

@@ -27,6 +27,7 @@ template <class T> void ReadKeysAs(const std::vector<uint8_t>& file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
     const std::vector<uint8_t> file(data, data + size);

@@ -33,6 +33,7 @@ template <class V> void ReadVertexKeysAs(const std::vector<uint8_t>& body) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
     const std::vector<uint8_t> body(data, data + size);

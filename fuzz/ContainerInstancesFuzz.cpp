@@ -40,6 +40,7 @@ void ReadInto(const cvtest::ContainerSample& sample, MetaStream& s) {
 
 // The first byte chooses the container type, the rest is the stream.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterContainerInstanceTypes();
     if (size == 0)
         return 0;

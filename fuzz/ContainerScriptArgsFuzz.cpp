@@ -129,6 +129,7 @@ const char* const kGlobals =
 // Whatever the arguments, no script function raises a script error. Each input runs in a game of its
 // own: a cache holding the set hero.prop and the scene street.scene, and a new script state.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     PropertySet* const set = new PropertySet();

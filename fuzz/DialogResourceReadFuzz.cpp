@@ -9,6 +9,7 @@
 #include "dialog/DialogMeta.h"
 #include "dialog/DialogResource.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "game/logic/LogicMetaTypes.h"
 #include "game/logic/Rule.h"
 #include "lang/LangMetaTypes.h"
@@ -43,6 +44,7 @@ void WalkEverything(DialogResource& resource) {
 // Whatever the bytes, each read ends cleanly; a resource holds no more elements than the file had bytes,
 // and one that failed to read holds none.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterDialogResourceReadTypes();
     {
         DialogResource resource;

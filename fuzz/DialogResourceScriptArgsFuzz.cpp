@@ -81,6 +81,7 @@ void BuildScriptedResource(DialogResource& resource) {
 
 // Whatever the arguments, no script function raises a script error.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     RegisterLangMetaClassDescriptions();
     RegisterLogicMetaClassDescriptions();

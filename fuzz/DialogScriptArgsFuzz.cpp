@@ -175,6 +175,7 @@ void BuildPlayedResource(DialogResource& resource) {
 // after the calls. Each input runs in a game of its own: a cache with talk.dlg and say.chore, the dialog
 // seams, and a new script state with the callbacks above.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RecordMainThread();
     FastTempBuffer::GetPos();
     RegisterMetaClassDescriptions();

@@ -3,6 +3,7 @@
 // members, in any of the stream forms.
 #include "dialog/Dlg.h"
 #include "dialog/DlgCondition.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "game/logic/LogicMetaTypes.h"
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "lang/LangMetaTypes.h"
@@ -34,6 +35,7 @@ void RegisterDlgFolderReadTypes() {
 // Whatever the bytes, the read ends cleanly; a folder holds no more children than the file had bytes, and
 // one that failed to read holds none.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterDlgFolderReadTypes();
     {
         DlgFolder folder;

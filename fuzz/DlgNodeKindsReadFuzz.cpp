@@ -11,6 +11,7 @@
 #include "dialog/DlgTaggedObjects.h"
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/DlgFuzzTypes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "game/logic/Note.h"
 
 namespace {
@@ -55,6 +56,7 @@ void WriteNodes(const NodeList& nodes, int form, std::vector<uint8_t>& bytes) {
 // Whatever the bytes, the read ends cleanly and gives back no more nodes than the file had bytes; every
 // node read is of a registered kind, copies apart from its source and writes again.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterDlgFuzzTypes();
     NodeList nodes;
     ReadNodes(data, size, nodes);

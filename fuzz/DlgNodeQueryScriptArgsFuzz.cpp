@@ -169,6 +169,7 @@ void BuildQueriedDlg(Dlg& dlg) {
 
 // Whatever the arguments, no script function raises a script error.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RecordMainThread();
     FastTempBuffer::GetPos();
     RegisterMetaClassDescriptions();

@@ -14,6 +14,7 @@
 #include "dialog/DlgNodeExchange.h"
 #include "foundation/String.h"
 #include "fuzz/support/DlgFuzzGame.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "fuzz/support/ScriptCallText.h"
 #include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
@@ -148,6 +149,7 @@ void BuildPlayedDlg(Dlg& dlg) {
 // after the calls. Each input runs in a game of its own: a cache with talk.dlog, the dialog seams, a new
 // Dlg manager and a new script state with the callbacks above.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     DlgFuzzGame game;
     auto* const dlg = new Dlg;
     dlg->mName = "talk.dlog";

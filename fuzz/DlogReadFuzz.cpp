@@ -6,10 +6,12 @@
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/DlgFuzzTypes.h"
 #include "fuzz/support/DlgSeedGraph.h"
+#include "fuzz/support/FuzzTarget.h"
 
 // Whatever the bytes, the read ends cleanly; a resource that failed holds nothing, one that read holds no
 // more nodes than the file had bytes, and its lookups and walks answer.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterDlgFuzzTypes();
     Dlg dlg;
     const bool read = FuzzReadObject(data, size, "fuzz.dlog", dlg);

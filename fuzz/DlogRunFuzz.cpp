@@ -10,6 +10,7 @@
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/DlgFuzzGame.h"
 #include "fuzz/support/DlgSeedGraph.h"
+#include "fuzz/support/FuzzTarget.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr int32_t kDlogRunAnyKind = 20;
 // Whatever the graph, every start and look-ahead returns, the frames end, and the game is torn down
 // cleanly.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     DlgFuzzGame game;
     auto* const dlg = new Dlg;
     if (!FuzzReadObject(data, size, "fuzz.dlog", *dlg)) {

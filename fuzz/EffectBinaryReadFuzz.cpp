@@ -8,6 +8,7 @@
 // Whatever the bytes, the read ends cleanly; a failed read keeps no payload, and every payload kept for
 // this platform (the only ones made into effects) names only parameters, registers and samplers that exist.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     C3EffectBinary binary;
     const bool read = cvtest::ReadEffectBinary(std::vector<uint8_t>(data, data + size), binary);
     if (!read && binary.GetPayloads().GetCount() != 0)

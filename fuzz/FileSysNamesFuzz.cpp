@@ -173,6 +173,7 @@ void Run(FileSysBase& fsb, DirectoryWin32& dir, uint8_t op, const String& a, con
 // Byte 0 picks the operation, bytes 1 and 2 the prefixes of the two names; the rest holds the names,
 // separated by a 0xFF byte.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     if (size < 3)
         return 0;
     Tree& t = GetTree();

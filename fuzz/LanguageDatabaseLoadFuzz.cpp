@@ -1,6 +1,7 @@
 // Fuzz target: language files read by the language library's readers: the legacy database (".langdb"),
 // the newer database (".landb") and the legacy line proxy, in any of the stream forms.
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageDatabase.h"
@@ -19,6 +20,7 @@ void RegisterLanguageDatabaseTypes() {
 // Whatever the bytes, each reader ends cleanly; a database holds no more lines than the file had bytes,
 // and a database that was read and destroyed leaves the databases' list as it was.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterLanguageDatabaseTypes();
     {
         LanguageDatabase database;

@@ -196,6 +196,7 @@ LanguageDatabase* MakeDatabase() {
 // preferences, a cache with english.langdb, face.ptable, mouth.anm and grin.chore, a new script state, and
 // street.scene open with the text agents sign and hero, the sign showing a playing subtitle of line 42.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     RegisterRenderMetaClassDescriptions();
     RegisterTextMetaClassDescriptions();

@@ -5,6 +5,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
 #include "object/ObjCacheManager.h"
@@ -31,6 +32,7 @@ constexpr int32_t kLastLightType = 9;
 // least its lowest value, and the renderer's view agrees with the light. A name read as a light type
 // gives one of the ten kinds or leaves the value.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterLightKeyTypes();
     int32_t type = -1;
     if (LightType::FromString(type, String(std::string(reinterpret_cast<const char*>(data), size).c_str())) &&

@@ -5,6 +5,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/MetaHandle.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
@@ -28,6 +29,7 @@ void RegisterMeshKeyTypes() {
 // Whatever the set holds, every setter runs safely; the object's dirty bits stay the six it knows, the
 // cartoon smoothing within [0, 1] and a constant alpha either off (-1) or at least 0 (NaN aside).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMeshKeyTypes();
     ObjCacheManager cache;
     {

@@ -43,6 +43,7 @@ constexpr int32_t kStripIndicesBeyondTriangles = 2;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     RegisterRenderMetaClassDescriptions();
     ObjCacheManager cache;

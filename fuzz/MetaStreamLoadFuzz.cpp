@@ -43,6 +43,7 @@ void ReadObjects(MetaStream& s) {
 
 // The first byte chooses how the file declares itself (member blocks, debug strings); the rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     if (size == 0)
         return 0;

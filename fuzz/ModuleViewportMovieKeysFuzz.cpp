@@ -9,6 +9,7 @@
 #include "foundation/Vector.h"
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/FuzzScratchFolder.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -71,6 +72,7 @@ void CheckMovie(const MoviePlayer& player, const std::string& root) {
 // Whatever the set holds, every setter runs safely and the rectangle is computed without undefined
 // arithmetic; a movie name the player keeps lies inside the mounted folder.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterViewportMovieKeyTypes();
     const MovieFolder& folder = Folder();
     ObjCacheManager cache;

@@ -2,6 +2,7 @@
 // any of the stream forms.
 #include "foundation/String.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "game/logic/LogicMetaTypes.h"
 #include "game/logic/Note.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -18,6 +19,7 @@ void RegisterNoteReadTypes() {
 // Whatever the bytes, each read ends cleanly; a note holds no more entries, and a collection no more
 // notes, than the file had bytes; a note or a collection that failed to read is left as it was.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterNoteReadTypes();
     Note note;
     const bool noteRead = FuzzReadObject(data, size, "fuzz.note", note);

@@ -101,6 +101,7 @@ uint32_t& FuzzClockMs() {
 // Whatever the arguments, no script function raises a script error, and frames after the calls and the
 // end of the scene run cleanly. Each input runs in a game of its own.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RecordMainThread();
     FastTempBuffer::GetPos();
     RegisterMetaClassDescriptions();

@@ -115,6 +115,7 @@ Agent* Make(Scene* scene, ObjCacheManager& cache, const char* name, const char* 
 // Whatever the arguments, no function raises a script error, the trigger pass and the picks after the
 // calls run cleanly, and tearing the scene down leaves no selectable or trigger behind.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     InstallSceneSeams();

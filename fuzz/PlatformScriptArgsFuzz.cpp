@@ -124,6 +124,7 @@ void CheckState(const cvtest::FakeSteamClient& fake) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     InstallNetSeams();

@@ -148,6 +148,7 @@ constexpr float kPlaybackFrameSeconds = 0.25f;
 // the hero playing the animation), a new script state made before the scene street.scene opens with the
 // agent hero.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RecordMainThread();
     FastTempBuffer::GetPos();
     RegisterMetaClassDescriptions();

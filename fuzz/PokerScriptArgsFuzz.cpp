@@ -55,6 +55,7 @@ void CheckHands() {
 // Each input runs on a new script state over the one calculator, which starts and ends each input empty
 // with no worker.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     ScriptManager::Initialize();

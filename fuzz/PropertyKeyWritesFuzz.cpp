@@ -153,6 +153,7 @@ void RunKeyWriteScript(lua_State* L, const std::string& code) {
 // next byte removed from both sets or made anew with another type, both sets cleared and filled again,
 // a direct handler call), and the sets compared after it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     gKeyWriteParent = new PropertySet;

@@ -3,6 +3,7 @@
 // hash, many of which no other target reads on their own (idle defaults, filters, reverb presets, movie
 // capture settings, procedural values, enumerations).
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -46,6 +47,7 @@ std::vector<uint8_t> WrittenTypedBytes(void* object, MetaClassDescription* type,
 // part or not at all) can be written again and ended; a whole read that fails leaves the object as it
 // was, so that it writes the same bytes as before.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     if (size < kTypeChoiceBytes)
         return 0;
     MetaClassDescription* const type = ChosenEngineType(data);

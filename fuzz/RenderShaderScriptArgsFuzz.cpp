@@ -149,6 +149,7 @@ Handle<PropertySet> AddSet(ObjCacheManager& cache, const char* name, const char*
 // Whatever the arguments, no function raises a script error, and the scene tears down cleanly after the
 // calls (the render objects and lights they touched included).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     InstallSceneSeams();

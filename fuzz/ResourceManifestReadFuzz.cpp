@@ -3,6 +3,7 @@
 #include "foundation/Set.h"
 #include "foundation/String.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/MetaContainers.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
@@ -13,6 +14,7 @@
 // read names none; loading the names (of resources that do not exist) changes nothing but the cache's
 // records.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     {

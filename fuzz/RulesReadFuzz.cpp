@@ -2,6 +2,7 @@
 // it gave run over a game-logic state.
 #include "foundation/String.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "game/logic/GameLogic.h"
 #include "game/logic/LogicMetaTypes.h"
 #include "game/logic/Rule.h"
@@ -34,6 +35,7 @@ LogicGroup::LogicItem Item(const char* setName, const char* key, int32_t value, 
 // Whatever the bytes, the read ends cleanly and holds no more rules than the file had bytes; a failed
 // read adds none; the rules read run without harm over a state that holds some of their keys.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterRulesReadTypes();
     ObjCacheManager cache;
     GameLogic::GetPropsHandle() = GetOrCreatePropertySet(String(GameLogic::kGameLogicSetName));

@@ -69,6 +69,7 @@ std::string ImageTrailer(uint32_t offset) {
 // Whatever the bytes, the load ends cleanly; an image it gives back is the save's own texture, and its
 // device texture holds no more texels than the file could store.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     SaveImageWorld& world = ImageWorld();
     if (!world.mDevice.IsReady())
         FuzzFail("no device to read the image on");

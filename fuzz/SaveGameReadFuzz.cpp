@@ -4,6 +4,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "game/SaveGame.h"
 #include "game/SaveGameFile.h"
 #include "object/ObjCacheManager.h"
@@ -24,6 +25,7 @@ void RegisterSaveGameReadTypes() {
 // bytes. A file the check accepts reads over the live sets too: a load that passed its check never
 // fails half-way through a torn-down world.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterSaveGameReadTypes();
     ObjCacheManager cache;
     {

@@ -103,6 +103,7 @@ SaveGame Record() {
 // carries) as the game had them; a load the check passes reads over the live sets too, and a save no
 // input damaged gives back what was saved.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterSaveGameRoundTripTypes();
     ObjCacheManager cache;
     {

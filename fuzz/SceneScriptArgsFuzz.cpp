@@ -113,6 +113,7 @@ constexpr size_t kSceneMaxCalls = 64;
 // calls end cleanly. Each input runs in a game of its own: a new script state, a cache, and the scene
 // street.scene open with the agent hero.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     InstallSceneSeams();

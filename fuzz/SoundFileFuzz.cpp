@@ -43,6 +43,7 @@ void ReadAudioData(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     EnsureMetaClassDescriptions();
     ReadWave(data, size);
     ReadAudioData(data, size);

@@ -56,6 +56,7 @@ void CheckFolders(const std::filesystem::path& root) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     const std::filesystem::path& root = FuzzRoot();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "save");

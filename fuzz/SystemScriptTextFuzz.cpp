@@ -32,6 +32,7 @@ void CallWithText(lua_State* L, const char* function, const uint8_t* data, size_
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     ScriptManager::Initialize();

@@ -4,6 +4,7 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "fuzz/support/FuzzTextFont.h"
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "object/ObjCacheManager.h"
@@ -29,6 +30,7 @@ void RegisterTextKeyTypes() {
 // Whatever the set holds, every setter runs safely; the flag word keeps to its ten bits, the extrusion
 // is never negative, the page list ends at the text's character count and the current page lies in it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterTextKeyTypes();
     gTextObjectHooks.MakeFontView = &FuzzTextFont::Make;
     ObjCacheManager cache;

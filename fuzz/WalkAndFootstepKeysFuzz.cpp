@@ -10,6 +10,7 @@
 #include "foundation/TRange.h"
 #include "foundation/Vector.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaHandle.h"
@@ -30,6 +31,7 @@ constexpr float kFrameTime = 0.05f;
 // Whatever the set holds, every setter runs safely; the walk cycle's weight stays within 0..1 over a few
 // walking frames, and the module keeps one monitor at most per foot name.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     {

@@ -43,6 +43,7 @@ void CheckLoaded(const WalkBoxes& w) {
 // Whatever the bytes, the read ends cleanly; a failed read leaves the resource as it was, and a loaded one
 // answers queries and searches.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     MetaStream s;
     if (s.OpenOwnedFile(

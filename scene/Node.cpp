@@ -65,10 +65,7 @@ const Transform& Node::UpdateGlobalTransform() {
     if (!mpParent) {
         mGlobalXform = mLocalXform;
     } else {
-        const Transform& parent = mpParent->GetGlobalTransform();
-        mGlobalXform.mTrans = parent.mTrans + parent.mRot.Rotate(mLocalXform.mTrans);
-        // Not renormalised: the product of unit rotations drifts only by rounding.
-        mGlobalXform.mRot = parent.mRot * mLocalXform.mRot;
+        mGlobalXform = ComposeGlobalTransform(mpParent->GetGlobalTransform(), mLocalXform);
     }
     mFlags |= eGlobalTransformValid;
     return mGlobalXform;
@@ -89,22 +86,29 @@ void Node::GetGlobalTransformLanes(Node* const (&nodes)[kTransformLaneCount], Qu
         GatherTransformLanes(sources, rot, trans);
         return;
     }
-    QuaternionLanes parentRot, localRot;
-    Vector3Lanes parentTrans, localTrans;
-    for (int32_t k = 0; k < kTransformLaneCount; ++k)
+    const Transform* locals[kTransformLaneCount];
+    for (int32_t k = 0; k < kTransformLaneCount; ++k) {
         sources[k] = &nodes[k]->mpParent->mGlobalXform;
-    GatherTransformLanes(sources, parentRot, parentTrans);
-    for (int32_t k = 0; k < kTransformLaneCount; ++k)
-        sources[k] = &nodes[k]->mLocalXform;
-    GatherTransformLanes(sources, localRot, localTrans);
-    trans = parentTrans + parentRot.Rotate(localTrans);
-    rot = parentRot * localRot;
+        locals[k] = &nodes[k]->mLocalXform;
+    }
+    ComposeGlobalTransformLanes(sources, locals, rot, trans);
     Transform* globals[kTransformLaneCount];
     for (int32_t k = 0; k < kTransformLaneCount; ++k) {
         globals[k] = &nodes[k]->mGlobalXform;
         nodes[k]->mFlags |= eGlobalTransformValid;
     }
     ScatterTransformLanes(globals, kTransformLaneCount, rot, trans);
+}
+
+void Node::ComposeGlobalTransformLanes(const Transform* const (&parentGlobals)[kTransformLaneCount],
+                                       const Transform* const (&locals)[kTransformLaneCount],
+                                       QuaternionLanes& rot, Vector3Lanes& trans) {
+    QuaternionLanes parentRot, localRot;
+    Vector3Lanes parentTrans, localTrans;
+    GatherTransformLanes(parentGlobals, parentRot, parentTrans);
+    GatherTransformLanes(locals, localRot, localTrans);
+    trans = parentTrans + parentRot.Rotate(localTrans);
+    rot = parentRot * localRot;
 }
 
 void Node::SetLocalTransformLanes(Node* const (&nodes)[kTransformLaneCount], const QuaternionLanes& rot,
@@ -193,6 +197,7 @@ void Node::Unlink() {
     mpPrevSibling = nullptr;
     mpNextSibling = nullptr;
     mpParent = nullptr;
+    ++sHierarchySerial;
 }
 
 void Node::Detach(bool keepWorld) {
@@ -220,6 +225,7 @@ bool Node::AttachTo(Node* parent, bool keepWorld) {
         Detach(keepWorld);
     const Transform world = keepWorld ? GetGlobalTransform() : Transform();
     mpParent = parent;
+    ++sHierarchySerial;
     mpNextSibling = parent->mpFirstChild;
     if (mpNextSibling)
         mpNextSibling->mpPrevSibling = this;
@@ -277,9 +283,12 @@ void Node::AddListener(NodeListener* listener) {
     if (!listener)
         return;
     listener->Unregister();
+    const bool first = !mpFirstListener;
     listener->mpNode = this;
     listener->mpNextListener = mpFirstListener;
     mpFirstListener = listener;
+    if (first)
+        OnListenedChanged(true);
 }
 
 void Node::RemoveListener(NodeListener* listener) {
@@ -288,6 +297,8 @@ void Node::RemoveListener(NodeListener* listener) {
             *link = listener->mpNextListener;
             listener->mpNode = nullptr;
             listener->mpNextListener = nullptr;
+            if (!mpFirstListener)
+                OnListenedChanged(false);
             return;
         }
     }

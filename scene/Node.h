@@ -90,12 +90,23 @@ public:
     static constexpr int32_t kTransformLaneCount = 4;
     static void GetGlobalTransformLanes(Node* const (&nodes)[kTransformLaneCount], QuaternionLanes& rot,
                                         Vector3Lanes& trans);
+    // A child's world transform from its parent's and its own local one, GetGlobalTransform's formula.
+    static Transform ComposeGlobalTransform(const Transform& parentGlobal, const Transform& local) {
+        // Not renormalised: the product of unit rotations drifts only by rounding.
+        return Transform(parentGlobal.mRot * local.mRot,
+                         parentGlobal.mTrans + parentGlobal.mRot.Rotate(local.mTrans));
+    }
+    // The same for four children at once, one a lane: the same bits as the formula one at a time.
+    static void ComposeGlobalTransformLanes(const Transform* const (&parentGlobals)[kTransformLaneCount],
+                                            const Transform* const (&locals)[kTransformLaneCount],
+                                            QuaternionLanes& rot, Vector3Lanes& trans);
     // SetLocalTransform of four nodes in turn, lane k the transform of nodes[k] (a node may come more
     // than once: its last lane holds). Four stale nodes, whose listeners are not told, take theirs at once.
     static void SetLocalTransformLanes(Node* const (&nodes)[kTransformLaneCount], const QuaternionLanes& rot,
                                        const Vector3Lanes& trans);
-    // Asks the cache for the node's flags, transforms and links and what follows them up to `recordBytes`
-    // from the node's start (a bone record's pose data), leaving the lines before them alone.
+    // Asks the cache for the node's flags and local transform and what follows them up to `recordBytes`
+    // from the node's start (a bone record's pose data), leaving the lines before them (the world
+    // transform and the links, which a pose of stale bones does not touch) alone.
     void PrefetchTransforms(size_t recordBytes) const {
         // A line's step from the flags, then the last byte: the count is known when compiling.
         const char* const last = reinterpret_cast<const char*>(this) + recordBytes - 1;
@@ -119,6 +130,10 @@ public:
     void FacePosition(const Vector3& worldPoint);
 
     // ---- hierarchy ----
+    // A count of the changes to any node's parent since the program started (attaching, detaching,
+    // destroying a node with a parent or children): whoever keeps what it learned of some nodes' parents
+    // may trust it while the count stays the same.
+    static uint32_t GetHierarchySerial() { return sHierarchySerial; }
     // Becomes the first child of `parent`, leaving its old parent first. With keepWorld the world
     // transform stays, else the local one (which is then relative to the new parent). Refused, with one
     // console line and nothing changed, for a null parent, the node itself or one of its descendants:
@@ -147,29 +162,35 @@ protected:
     // For node records that carry more than a node (a skeleton's bones): such a class brings its own
     // pooled operator new and delete, since the "Node" pool holds plain nodes only.
     Node() = default;
+    // The node's list of listeners gained its first listener (true) or lost its last (false). A record
+    // that keeps a note of it beside its pose data (a bone) takes it here; a plain node needs none.
+    virtual void OnListenedChanged(bool /*listened*/) {}
 
 private:
     template <class> friend struct MetaTypeTable;
+
+    static inline uint32_t sHierarchySerial = 0;
 
     void Unlink();
     // GetGlobalTransform's work for a stale node.
     const Transform& UpdateGlobalTransform();
 
     // What posing and transform reads leave alone comes first, so that with the base's table pointer and
-    // object-data list it fills a node's first 64 bytes. What every frame touches (flags, transforms,
-    // parent, child and sibling links, listeners, then a bone's pose data) starts after it: a bone's
-    // part of a frame spans two cache lines instead of three.
+    // object-data list it fills a node's first 64 bytes. The world transform and the links fill the
+    // second line. The flags and the local transform end the node, so that a bone's pose data follows
+    // them in the same line: a pose that leaves its bones stale (their world transforms made again only
+    // when read) touches one line of a bone's record, and reads no links while the hierarchy stands.
     Symbol mName;
     Agent* mpAgent = nullptr;
     Node* mpPrevSibling = nullptr;
     int32_t mRefCount = 0;
-    alignas(sizeof(void*)) uint32_t mFlags = 0;
-    Transform mLocalXform;  // identity rotation, zero position
-    Transform mGlobalXform; // meaningful only while eGlobalTransformValid is set
+    alignas(sizeof(void*)) Transform mGlobalXform; // meaningful only while eGlobalTransformValid is set
     Node* mpParent = nullptr;
     Node* mpFirstChild = nullptr;
     Node* mpNextSibling = nullptr;
     NodeListener* mpFirstListener = nullptr;
+    uint32_t mFlags = 0;
+    Transform mLocalXform; // identity rotation, zero position
 };
 
 // Node: no type flags and no operations; reflection makes, copies and ends no node. Members "mName",

@@ -127,14 +127,26 @@ void Scene::SetActiveCameraByName(const String& value) {
     const String agentName = colon == String::npos ? value : String(value.substr(colon + 1));
     if (layerName.empty())
         return;
+    // The layers are picked before any is set: setting one runs the camera-change callbacks, which may
+    // end layers (a script stopping a chore ends its layer at once), so each picked layer is set only
+    // while the scene still holds it under that name.
     CameraLayer* const own = GetOwnCameraLayer();
+    DCArray<CameraLayer*> named;
     for (CameraLayer* layer = mCameraLayers.GetHead(); layer;
          layer = LinkedList<CameraLayer, 0>::GetNext(layer)) {
         if (layer == own && agentName.empty())
             continue;
         if (layer->mLayerName == layerName)
-            layer->SetCameraAgent(agentName);
+            named.PushBack(layer);
     }
+    for (CameraLayer* const picked : named)
+        for (CameraLayer* layer = mCameraLayers.GetHead(); layer;
+             layer = LinkedList<CameraLayer, 0>::GetNext(layer))
+            if (layer == picked) {
+                if (layer->mLayerName == layerName)
+                    layer->SetCameraAgent(agentName);
+                break;
+            }
 }
 
 Camera* Agent::GetActiveCamera() const {

@@ -110,5 +110,8 @@ bool Scene::Serialize(MetaStream& stream) {
             DropAgentInfo(info);
         info = next;
     }
+    // The meshes read the file's colour filter through the renderer's view of the settings: a key of
+    // the same value later changes nothing, so the view follows the file now.
+    RefreshRenderValues();
     return true;
 }

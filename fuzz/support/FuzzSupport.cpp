@@ -1,11 +1,17 @@
 // Shared by every fuzz target: the default seed list, failure, and writing the seeds out before a run.
 #include "fuzz/support/FuzzTarget.h"
 
+#include "foundation/Console.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 __attribute__((weak)) void FuzzSeeds(std::vector<std::vector<uint8_t>>&) {}
+
+FuzzInputScope::~FuzzInputScope() {
+    ConsoleBase::Get().Clear();
+}
 
 void FuzzFail(const char* what) {
     std::fprintf(stderr, "fuzz target rule broken: %s\n", what);

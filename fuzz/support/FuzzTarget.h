@@ -14,3 +14,14 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out);
 
 // Reports a broken rule on stderr and aborts.
 [[noreturn]] void FuzzFail(const char* what);
+
+// The first thing in an input function that reports on the console: once the input is done (its other
+// locals gone), the console's history lets go of the input's lines. The engine keeps every line up to a
+// few thousand, so each input would otherwise leave memory behind it, and libFuzzer, finding no leak
+// behind the growth, turns its leak check after every input off.
+struct FuzzInputScope {
+    FuzzInputScope() = default;
+    FuzzInputScope(const FuzzInputScope&) = delete;
+    FuzzInputScope& operator=(const FuzzInputScope&) = delete;
+    ~FuzzInputScope();
+};

@@ -342,6 +342,7 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
             fill.mbFirstFlag = recvShadow;
             fill.mbSecondFlag = ao;
             fill.mEffectQuality = GetEffectQuality();
+            fill.mbExtendedSpecular = RenderDevice::GetSettings().mbExtendedSpecular;
             si.mLightingBlock.Fill(fill);
             si.mLightingBlock.mFlags = (si.mLightingBlock.mFlags & ~kLightFlagShadowReceiver) |
                                        (recvShadow ? kLightFlagShadowReceiver : 0u);

@@ -478,8 +478,8 @@ TEST(DemoBoot, BootsOnOpenGlHeadless) {
     constexpr int kBootFrames = 60;
     cvtest::TempDir user;
     ASSERT_TRUE(MakeUserPreferences(user, "vector2 Window Size = 320 180\n"));
-    const EngineRun run = RunEngine(DemoFolder(), kBootFrames, user, kRunMilliseconds,
-                                    {"--headless", "--graphics", "opengl"});
+    const EngineRun run =
+        RunEngine(DemoFolder(), kBootFrames, user, kRunMilliseconds, {"--headless", "--graphics", "opengl"});
     ExpectOpenGlBoot(run, "headless", "OpenGL device on EGL surfaceless");
     EXPECT_TRUE(Contains(run.mConsole, "[2 Render] viewport pip draws through cam at 240, 9, 64 x 36 "))
         << run.mConsole;

@@ -3,12 +3,14 @@
 #include "filesys/CVArchive.h"
 #include "foundation/Callbacks.h"
 #include "filesys/DirectoryWin32.h"
+#include "filesys/DirectoryZip.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
 #include "platform/FileSystem.h"
 #include "tests/filesys/ArchiveTestSupport.h"
 #include "tests/filesys/FakeDirectory.h"
+#include "tests/filesys/ZipWriting.h"
 #include "tests/support/TempDir.h"
 
 #include "foundation/String.h"
@@ -158,24 +160,58 @@ TEST(FileSysBase, WrittenFolderPartReadsBack) {
     EXPECT_EQ(ReadName(t.mFs, "sub\\other.txt"), "other");
 }
 
+// Builds game/<fileName> holding "inner.txt" (text "inner") filed under the folder.
+static bool BuildArchiveOfFolder(cvtest::ArchiveWorld& world, const std::string& fileName,
+                                 const String& folder) {
+    CVArchive archive;
+    archive.Open(world.ArchivePath(fileName));
+    world.WriteDisk("global/inner.txt", "inner");
+    return archive.QueueFile(String(world.GlobalPath() + "inner.txt"), folder, false) &&
+           archive.Build(nullptr, nullptr) == CVArchive::eBuildDone;
+}
+
 // An archive that holds a folder of that name answers for it, but takes no files: a write there still
 // goes into slot 2's own folder under the file part, as with no such folder anywhere, rather than being
 // refused.
 TEST(FileSysBase, FolderPartOnlyAnArchiveHoldsWritesToSlot2) {
     cvtest::ArchiveWorld world;
-    {
-        CVArchive archive;
-        archive.Open(world.ArchivePath("pack.cvarch"));
-        world.WriteDisk("global/inner.txt", "inner");
-        ASSERT_TRUE(archive.QueueFile(String(world.GlobalPath() + "inner.txt"),
-                                      world.Game()->GetPath() + "data\\", false));
-        ASSERT_EQ(archive.Build(nullptr, nullptr), CVArchive::eBuildDone);
-    }
+    ASSERT_TRUE(BuildArchiveOfFolder(world, "pack.cvarch", world.Game()->GetPath() + "data\\"));
     world.Game()->MountArchives();
     ASSERT_NE(world.Game()->GetDirectoryByName(world.Game()->GetPath() + "data\\"), nullptr);
     EXPECT_TRUE(WriteName(world.Fs(), "data\\new.txt", "new"));
     EXPECT_EQ(world.ReadDisk("game/new.txt"), "new");
     EXPECT_EQ(ReadName(world.Fs(), "inner.txt"), "inner");
+}
+
+// A file of a mounted sub-folder is written and read there by a name with its folder part even when
+// another directory answers for the folder first: an archive packed from that folder (folders as the
+// packing tool lists them, ending in '/') that sorts before the sub-folder answers for its absolute path,
+// and a zip file whose entries lie in such a folder answers for its relative name. Neither holds the
+// folder's files nor takes new ones.
+TEST(FileSysBase, FolderPartSkipsArchivesAndZipsOfTheFolder) {
+    cvtest::ArchiveWorld world;
+    world.WriteDisk("game/data/old.txt", "old");
+    ASSERT_NE(world.Game()->CreateSubdirectory("data"), nullptr);
+    const String folder = String(world.GamePath() + "data/");
+    ASSERT_TRUE(BuildArchiveOfFolder(world, "a.cvarch", folder));
+    world.Game()->MountArchives();
+    ASSERT_TRUE(cvtest::WriteZipFile(world.GamePath() + "b.zip", {{"data/zipped.txt", "zipped", true, ""}}));
+    DirectoryZip* zip = new DirectoryZip;
+    ASSERT_TRUE(zip->Open("b.zip"));
+    world.Game()->AddChildSorted(zip);
+    FileSys_Directory* const answer = world.Fs().FindDirectoryByName(folder);
+    ASSERT_NE(answer, nullptr);
+    ASSERT_NE(answer->GetName().find("a.cvarch"), String::npos);
+    ASSERT_EQ(world.Fs().FindDirectoryByName("data/"), zip);
+
+    EXPECT_TRUE(WriteName(world.Fs(), folder + "absolute.txt", "absolute"));
+    EXPECT_EQ(world.ReadDisk("game/data/absolute.txt"), "absolute");
+    EXPECT_TRUE(WriteName(world.Fs(), "data/relative.txt", "relative"));
+    EXPECT_EQ(world.ReadDisk("game/data/relative.txt"), "relative");
+    EXPECT_EQ(ReadName(world.Fs(), "inner.txt"), "inner");
+    EXPECT_EQ(ReadName(world.Fs(), "zipped.txt"), "zipped");
+    EXPECT_EQ(ReadName(world.Fs(), "data/old.txt"), "old");
+    EXPECT_EQ(ReadName(world.Fs(), folder + "old.txt"), "old");
 }
 
 // Destroying the current directory hands "current" back to slot 2; its slots are emptied.

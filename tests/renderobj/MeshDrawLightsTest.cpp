@@ -8,17 +8,20 @@
 #include "foundation/FrameTiming.h"
 #include "foundation/Quaternion.h"
 #include "object/PropertySet.h"
+#include "render/RenderDeviceState.h"
 #include "render/RenderMetaTypes.h"
 #include "render/effects/C3EffectBinary.h"
 #include "render/effects/C3EffectBinaryData.h"
 #include "render/effects/EffectFlags.h"
 #include "render/effects/EffectParameterGroups.h"
 #include "render/effects/EffectParameters.h"
+#include "render/effects/LightParameterBlock.h"
 #include "render/effects/RenderQuality.h"
 #include "render/frame/RenderFrame.h"
 #include "render/objects/LightGroupInstance.h"
 #include "scene/Agent.h"
 #include "scene/LightInstance.h"
+#include "scene/LightType.h"
 #include "scene/Node.h"
 #include "tests/render/EffectBinaryBytes.h"
 #include "tests/renderobj/MeshDrawTestSupport.h"
@@ -229,6 +232,37 @@ TEST_F(MeshDrawLightsTest, LampDestroyedBetweenFramesIsNotReadAgain) {
     UpdateFrameTime();
     Draw(*mpMesh, 0x08, &mCamera);
     EXPECT_EQ(instance.mKeyLights[0].mpLight, nullptr);
+}
+
+// A directional lamp lights a specular material through its spherical-harmonics term, and is a specular
+// entry of the set's lighting block only while the renderer's "Extended Specular" setting is on: the
+// draw hands the setting to the block it fills, so a game that turns it on gets those highlights.
+TEST_F(MeshDrawLightsTest, ExtendedSpecularReachesTheLightingBlock) {
+    ASSERT_TRUE(mbDevice);
+    Mesh().mTriangleSets[0].mfReflectivity = 1.0f;
+    Mesh().mTriangleSets[0].mSpecularColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
+    Handle<PropertySet> lampSet = MakeSet("sun.prop", {"module_light.prop"});
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Type"), LightType{0});
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Intensity Specular"), 0.5f);
+    ASSERT_NE(mpScene->CreateAgent(String("sun"), lampSet, Vector3(0.0f, 10.0f, 0.0f), Quaternion(), true),
+              nullptr);
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mpScene->PrepareRenderObjects();
+    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+    RenderSettings& settings = GetRenderDeviceState().mSettings;
+    const bool saved = settings.mbExtendedSpecular;
+    for (const bool extended : {false, true, false}) {
+        SCOPED_TRACE(extended ? "extended specular on" : "extended specular off");
+        settings.mbExtendedSpecular = extended;
+        mesh->SetRenderDirty(RenderObjectInterface::eRenderDirty_Colors);
+        Draw(*mesh, 0x08, &mCamera);
+        ASSERT_EQ(mesh->mLightGroupInstances[0].mDirectionalLights.GetSize(), 1);
+        const LightParameterBlock& block = mesh->mBaseMeshInstance.mTriangleSets[0].mLightingBlock;
+        EXPECT_EQ((block.mFlags & LightParameterBlock::eFlagSpecularEntries) != 0, extended);
+        EXPECT_EQ((block.mVariantBits & eEffectVariant_VNSSH) == 0, extended);
+    }
+    settings.mbExtendedSpecular = saved;
 }
 
 } // namespace

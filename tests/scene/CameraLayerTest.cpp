@@ -12,10 +12,25 @@
 #include "scene/Camera.h"
 #include "scene/CameraLayer.h"
 #include "scene/Node.h"
+#include "script/ScriptManager.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace cvtest {
 namespace {
+
+// A chore's layer that a camera-change callback ends at once (as a script stopping the chore does).
+constexpr uintptr_t kCutOwner = 7;
+Scene* gCutScene = nullptr;
+int LuaEndCutLayer(lua_State*) {
+    gCutScene->RemoveCameraLayer(String("cut"), kCutOwner);
+    return 0;
+}
+
+// A camera-change callback that deletes the agent of the camera taking over, as "SceneDeleteAgent" does.
+int LuaDeleteAgent(lua_State* L) {
+    gCutScene->DeleteAgent(Symbol(lua_tostring(L, 1)));
+    return 0;
+}
 
 class CameraLayerTest : public SceneTest {
 protected:
@@ -203,6 +218,44 @@ TEST_F(CameraLayerTest, UnpushedActiveCameraDyingHandsOverTheScene) {
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"camera camA"}));
     mCameras[0]->SetFXColorActive(true);
     EXPECT_TRUE(mpScene->IsFXColorActive());
+}
+
+// "Active Camera" naming layers of which the first one's camera-change callback ends that very layer:
+// the walk goes on to the next layer of the name instead of reading the ended one.
+TEST_F(CameraLayerTest, ActiveCameraKeyOnALayerItsCallbackEnds) {
+    gCutScene = mpScene;
+    lua_register(ScriptManager::GetState(), "EndCutLayer", &LuaEndCutLayer);
+    Eval("function OnCut(name) Log('cut ' .. name) EndCutLayer() end");
+    mpScene->PushCamera(mCameras[0]);
+    mpScene->CreateCameraLayer(String("cut"), kCutOwner + 1);
+    mpScene->CreateCameraLayer(String("cut"), kCutOwner);
+    mpScene->GetCameraChangeCallbacks().PushBack(String("OnCut"));
+    TakeLog();
+
+    mpScene->SetActiveCameraByName(String("cut:camB"));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"cut camB", "cut camA", "cut camB"}));
+    EXPECT_EQ(ActiveName(), "camB");
+    ASSERT_EQ(mpScene->GetCameraLayers().GetCount(), 2);
+    EXPECT_EQ(mpScene->GetCameraLayers().GetHead()->mOwner, kCutOwner + 1);
+}
+
+// A dying active camera's hand-over survives a callback that deletes the camera taking over: the scene
+// hands over once more, to the camera left.
+TEST_F(CameraLayerTest, HandOverCallbackDeletingTheNextCamera) {
+    gCutScene = mpScene;
+    lua_register(ScriptManager::GetState(), "DeleteAgent", &LuaDeleteAgent);
+    Eval("function OnNext(name) Log('next ' .. name) if name == 'camB' then DeleteAgent(name) end end");
+    for (Camera* camera : mCameras)
+        mpScene->PushCamera(camera);
+    mpScene->GetCameraChangeCallbacks().PushBack(String("OnNext"));
+    TakeLog();
+
+    mpScene->DestroyAgent(mCameras[2]->GetAgent());
+    mpScene->ProcessPendingAgentDestroys();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"next camB", "next camA"}));
+    EXPECT_EQ(ActiveName(), "camA");
+    EXPECT_TRUE(mCameras[0]->IsActiveInScene());
+    EXPECT_EQ(mpScene->GetAgentList().GetCount(), 1);
 }
 
 // The installed seams: the frame driver's camera of a scene is its active camera, and the render size

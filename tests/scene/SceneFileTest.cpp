@@ -36,6 +36,31 @@ void FillDemoScene(Scene& scene, const Handle<PropertySet>& heroClass) {
     scene.FindAgentInfo(Symbol("lamp"))->mAgentSceneProps.SetKeyValue(kSceneKeyStartVisibility, false);
 }
 
+// A described member of the scene, written as reflection writes it.
+template <class T> T& SceneMember(Scene& scene, const char* name) {
+    MetaMemberDescription* const member = GetMetaClassDescription<Scene>()->GetMemberDescription(name);
+    EXPECT_NE(member, nullptr) << name;
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(&scene) + member->mOffset);
+}
+
+// The colour filter a scene file holds reaches the meshes' view of the scene as it is read: no key need
+// change it first (a key of the same value would change nothing, so the meshes would never see it).
+TEST_F(SceneFileTest, ColourFilterFromTheFileReachesTheRenderValues) {
+    Scene written;
+    written.SetName(String("tinted"));
+    SceneMember<bool>(written, "mFXColorActive") = true;
+    SceneMember<Color>(written, "mFXColor") = Color(1.0f, 0.25f, 0.0f, 1.0f);
+    SceneMember<float>(written, "mFXColorOpacity") = 0.75f;
+
+    Scene read;
+    ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(written), read));
+    EXPECT_TRUE(read.IsFXColorActive());
+    const SceneRenderValues& values = read.GetRenderValues();
+    EXPECT_TRUE(values.mFXColorActive);
+    EXPECT_EQ(values.mFXColor, Color(1.0f, 0.25f, 0.0f, 1.0f));
+    EXPECT_EQ(values.mFXColorOpacity, 0.75f);
+}
+
 // Written and read back, a scene keeps its name, its records in order with their keys and base sets;
 // writing the scene read gives the same bytes again.
 TEST_F(SceneFileTest, ReadsBackEqual) {

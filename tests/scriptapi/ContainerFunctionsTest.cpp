@@ -6,6 +6,7 @@
 #include "chore/Chore.h"
 #include "foundation/Color.h"
 #include "foundation/DCArray.h"
+#include "foundation/List.h"
 #include "foundation/Map.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Set.h"
@@ -405,6 +406,48 @@ TEST_F(StaleObjects, ObjectOfAnElementThatWent) {
     // The element read by indexing the container, or from its iterator, is tied the same way.
     for (const char* read : {"turns[0]", "turns:iterator()()"})
         RunStaleCases(setUp, read, {{"", 1, 0}, {"ContainerClear(turns)", 0, 1}});
+}
+
+// An element of a container that keeps each element in a node of its own (a map, a list) stays where it
+// is while the container changes around it: its object still stands for it after other elements come or
+// go, and for nothing once it is removed itself or the container is cleared.
+TEST_F(StaleObjects, ObjectOfAnElementInItsOwnNode) {
+    const Quaternion kept(0.0f, 0.0f, 0.6f, 0.8f);
+    const Quaternion other(0.0f, 0.0f, 0.0f, 1.0f);
+    const auto byKey = [this, &kept, &other] {
+        Map<String, Quaternion> turns;
+        turns[String("a")] = other;
+        turns[String("b")] = kept;
+        turns[String("d")] = other;
+        mpSet->SetKeyValue(Symbol("Turns"), turns);
+        Eval("turns = PropertyGet(hero, 'Turns')");
+    };
+    RunStaleCases(byKey, "ContainerGetElement(turns, 'b')",
+                  {
+                      {"", 1, 0},
+                      {"for i = 1, 64 do ContainerInsertElement(turns, nil, 'c' .. i) end", 1, 0},
+                      {"ContainerRemoveElement(turns, 'a')", 1, 0},
+                      {"ContainerRemoveElement(turns, 'd')", 1, 0},
+                      {"ContainerRemoveElement(turns, 'b')", 0, 1},
+                      {"ContainerClear(turns)", 0, 1},
+                  });
+    const auto inOrder = [this, &kept, &other] {
+        List<Quaternion> turns;
+        turns.push_back(other);
+        turns.push_back(kept);
+        turns.push_back(other);
+        mpSet->SetKeyValue(Symbol("Turns"), turns);
+        Eval("turns = PropertyGet(hero, 'Turns')");
+    };
+    RunStaleCases(inOrder, "ContainerGetElement(turns, 1)",
+                  {
+                      {"", 1, 0},
+                      {"for i = 1, 64 do ContainerInsertElement(turns, nil) end", 1, 0},
+                      {"ContainerRemoveElement(turns, 0)", 1, 0},
+                      {"ContainerRemoveElement(turns, 2)", 1, 0},
+                      {"ContainerRemoveElement(turns, 1)", 0, 1},
+                      {"ContainerClear(turns)", 0, 1},
+                  });
 }
 
 // Damaged arguments anywhere: nothing crashes, failures give the failure results.
