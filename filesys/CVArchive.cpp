@@ -123,7 +123,7 @@ FileSys_Directory* DirectoryOfPath(const String& path) {
     if (!fs || path.empty())
         return nullptr;
     const String folder = pathname::Directory(path);
-    return folder.empty() ? fs->FindDirectoryOfFile(path) : fs->FindDirectoryByName(folder);
+    return folder.empty() ? fs->FindDirectoryOfFile(path) : fs->FindFolderOfPath(folder);
 }
 
 FileInterface* OpenIn(FileSys_Directory* dir, const String& path, int mode) {

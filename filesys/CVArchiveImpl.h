@@ -198,7 +198,7 @@ void ForgetTable(CVArchive::Impl& s);
 bool IsBareName(std::string_view name);
 String LocationPath(int slot);
 FileSys_Directory* Location(int slot);
-// The directory that answers for a path's folder part, or for a bare name the directory that holds
+// The mounted folder of a path's folder part, or for a bare name the directory that holds
 // it. Takes the file system's main lock: never call it while holding an archive's lock.
 FileSys_Directory* DirectoryOfPath(const String& path);
 // Opens the file part of `path` in `dir` (null without a directory). The file's owner is the

@@ -217,6 +217,14 @@ FileSys_Directory* FileSysBase::FindDirectoryByName(const String& name) {
     return nullptr;
 }
 
+FileSys_Directory* FileSysBase::FindFolderOfPath(const String& path) {
+    FsLock lock(&mpImpl->mMainLock);
+    for (FileSys_Directory* dir : mpImpl->mSearchList)
+        if (FileSys_Directory* found = FolderOfPath(dir, path))
+            return found;
+    return nullptr;
+}
+
 FileSys_Directory* FileSysBase::FindDirectoryOfFile(const String& name) {
     if (name.empty() || RefusedName(name))
         return nullptr;
@@ -313,10 +321,7 @@ FileSys_Directory* FileSysBase::SelectWriteDirectory(const String& name) {
     const String folder = pathname::Directory(name);
     // An absolute folder part names the mounted folder of that path; no other directory answering for
     // the path (an archive or zip file listing such a folder) can take the file.
-    FileSys_Directory* exact = nullptr;
-    if (pathname::IsAbsolute(name))
-        for (auto it = mpImpl->mSearchList.begin(); !exact && it != mpImpl->mSearchList.end(); ++it)
-            exact = FolderOfPath(*it, folder);
+    FileSys_Directory* const exact = pathname::IsAbsolute(name) ? FindFolderOfPath(folder) : nullptr;
     if (!exact || !SetCurrentDirectory(exact)) {
         // An absolute name must name a mounted folder; it is not quietly redirected.
         if (pathname::IsAbsolute(name)) {

@@ -79,6 +79,10 @@ public:
     FileSys_Directory* GetCurrentDirectory() const;
     String GetCurrentDirectoryPath() const;
     FileSys_Directory* FindDirectoryByName(const String& name);
+    // The mounted directory whose path is exactly this folder path (either separator, any case), in
+    // search order, depth first; null when none is. Unlike FindDirectoryByName, archives and zip files
+    // that merely list such a folder do not answer: only this directory holds the folder's files.
+    FileSys_Directory* FindFolderOfPath(const String& path);
     FileSys_Directory* FindDirectoryOfFile(const String& name);
     FileSys_Directory* CreateDirectoryPath(const String& path);
     // Where a file of this name is written, made current: the directory the name's folder part names,

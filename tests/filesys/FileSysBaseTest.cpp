@@ -214,6 +214,29 @@ TEST(FileSysBase, FolderPartSkipsArchivesAndZipsOfTheFolder) {
     EXPECT_EQ(ReadName(world.Fs(), folder + "old.txt"), "old");
 }
 
+// An archive in a mounted sub-folder opens, reads and is rewritten there also when an archive that lists
+// that folder sorts before the sub-folder and answers for the folder's path first.
+TEST(FileSysBase, ArchiveInAFolderAnotherArchiveLists) {
+    cvtest::ArchiveWorld world;
+    ASSERT_TRUE(world.Build("b.cvarch", {{"deep.txt", "deep"}}, {}));
+    std::filesystem::remove(world.GlobalPath() + "deep.txt"); // the archive's copy only
+    std::filesystem::create_directories(world.GamePath() + "data");
+    std::filesystem::rename(world.GamePath() + "b.cvarch", world.GamePath() + "data/b.cvarch");
+    ASSERT_NE(world.Game()->CreateSubdirectory("data"), nullptr);
+    ASSERT_TRUE(BuildArchiveOfFolder(world, "a.cvarch", String(world.GamePath() + "data/")));
+    world.Game()->MountArchives();
+    EXPECT_EQ(ReadName(world.Fs(), "deep.txt"), "deep");
+    EXPECT_EQ(ReadName(world.Fs(), "inner.txt"), "inner");
+
+    auto* const deep = dynamic_cast<CVArchive*>(world.Fs().FindDirectoryOfFile("deep.txt"));
+    ASSERT_NE(deep, nullptr);
+    world.WriteDisk("global/added.txt", "added");
+    FileNameMap files;
+    files[String(world.GlobalPath() + "added.txt")] = "added.txt";
+    EXPECT_TRUE(deep->AddFiles(files));
+    EXPECT_EQ(ReadName(world.Fs(), "added.txt"), "added");
+}
+
 // Destroying the current directory hands "current" back to slot 2; its slots are emptied.
 TEST(FileSysBase, DestroyedDirectory) {
     cvtest::TempDir temp;
