@@ -166,8 +166,13 @@ int32_t DlgInstance::Update() {
         }
     }
     mState = eDlgInstance_Finished;
-    const int32_t id = GetID();
-    mEndCallbacks.Call(&id);
+    // A stopped run's end callbacks were the stop's to call or not (its notify flag): a stop from inside
+    // this step (a script start steps its run at once) or one that left the run for later removal must
+    // not have them called again, or at all when it said no.
+    if (!mbStopped) {
+        const int32_t id = GetID();
+        mEndCallbacks.Call(&id);
+    }
     return mState;
 }
 

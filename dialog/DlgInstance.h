@@ -42,7 +42,8 @@ public:
     // Makes the start node's instance current (budget allowing), else takes the node stack.
     void Start();
     // Runs node instances until one waits (2), the instance stops after a node (4) or no node is left
-    // (1: the end callbacks have been called). The instance must be held by a Ptr.
+    // (1: the end callbacks have been called, unless a stop ended the run). The instance must be held by
+    // a Ptr.
     int32_t Update();
     // Carries out the first command when the mask takes it; answers whether one was carried out.
     bool ProcessCommand(int32_t mask);

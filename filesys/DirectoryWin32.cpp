@@ -187,7 +187,8 @@ FileSys_Directory* DirectoryWin32::CreateSubdirectory(const String& name) {
     const String newPath = pathname::WithTrailingSeparator(mPath + inside);
     IsValid();
     platform::MakeFolder(osPath);
-    if (FileSys_Directory* existing = GetDirectoryByName(newPath))
+    // Only the folder of that path: an archive listing such a folder is not it.
+    if (FileSys_Directory* existing = FindFolderOfPath(newPath))
         return existing;
     const String folder = FindFirstDirectory(inside);
     CloseFind();

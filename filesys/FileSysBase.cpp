@@ -29,23 +29,10 @@ bool RefusedName(const String& name) {
     return true;
 }
 
-// The directory of exactly this folder path in the tree below dir (itself first, then its children in
-// order, depth first). Only such a directory takes files written under the path: archives and zip files
-// also answer for the folders of their entries, but write nothing.
-FileSys_Directory* FolderOfPath(FileSys_Directory* dir, const String& folder) {
-    if (pathname::SamePath(pathname::WithTrailingSeparator(dir->GetPath().View()).View(),
-                           pathname::WithTrailingSeparator(folder.View()).View()))
-        return dir;
-    for (int i = 0; i < dir->GetChildCount(); ++i)
-        if (FileSys_Directory* found = FolderOfPath(dir->GetChild(i), folder))
-            return found;
-    return nullptr;
-}
-
 // The folder below dir that a relative folder part ("sub\") names, for a file to be written there:
 // only the folder of that very path takes files, and a disabled one opens nothing.
 FileSys_Directory* WritableSubFolder(FileSys_Directory* dir, const String& folder) {
-    FileSys_Directory* const sub = dir ? FolderOfPath(dir, dir->GetPath() + folder) : nullptr;
+    FileSys_Directory* const sub = dir ? dir->FindFolderOfPath(dir->GetPath() + folder) : nullptr;
     return sub && !sub->IsDisabled() ? sub : nullptr;
 }
 
@@ -220,7 +207,7 @@ FileSys_Directory* FileSysBase::FindDirectoryByName(const String& name) {
 FileSys_Directory* FileSysBase::FindFolderOfPath(const String& path) {
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
-        if (FileSys_Directory* found = FolderOfPath(dir, path))
+        if (FileSys_Directory* found = dir->FindFolderOfPath(path))
             return found;
     return nullptr;
 }
@@ -255,8 +242,13 @@ FileSys_Directory* FileSysBase::CreateDirectoryPath(const String& path) {
     if (RefusedName(path))
         return nullptr;
     FsLock lock(&mpImpl->mMainLock);
+    // A folder path names the mounted folder of that path: an archive or zip file that lists such a
+    // folder holds none of its files and makes no folders, so it does not stop the search.
+    const auto find = [this](const String& folder) {
+        return pathname::HasSeparator(folder) ? FindFolderOfPath(folder) : FindDirectoryByName(folder);
+    };
     String rest = path;
-    FileSys_Directory* dir = FindDirectoryByName(rest);
+    FileSys_Directory* dir = find(rest);
     std::vector<String> missing;
     while (!dir && rest.size() > 1) {
         // Only a trailing separator is dropped: "a\\new" asks for "new", not "ne".
@@ -264,7 +256,7 @@ FileSys_Directory* FileSysBase::CreateDirectoryPath(const String& path) {
             rest.pop_back();
         missing.push_back(pathname::FileName(rest));
         rest = pathname::Directory(rest);
-        dir = FindDirectoryByName(rest);
+        dir = find(rest);
     }
     if (!dir)
         return nullptr;
@@ -355,7 +347,7 @@ FileInterface* FileSysBase::OpenHeldFile(FileSys_Directory* holder, const String
         // part: "sub\x" would become the holder's "x", a missing or a different file. The sub-folder is
         // the one of that very path (an archive that lists such a folder holds other files).
         FileSys_Directory* const sub =
-            FolderOfPath(holder, pathname::IsAbsolute(name) ? folder : holder->GetPath() + folder);
+            holder->FindFolderOfPath(pathname::IsAbsolute(name) ? folder : holder->GetPath() + folder);
         if (sub)
             opener = sub;
     }

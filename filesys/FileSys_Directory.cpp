@@ -142,6 +142,16 @@ void FileSys_Directory::AddChildSorted(FileSys_Directory* child) {
     mChildren.insert(it, child);
 }
 
+FileSys_Directory* FileSys_Directory::FindFolderOfPath(const String& folder) {
+    if (pathname::SamePath(pathname::WithTrailingSeparator(GetPath().View()).View(),
+                           pathname::WithTrailingSeparator(folder.View()).View()))
+        return this;
+    for (FileSys_Directory* child : mChildren)
+        if (FileSys_Directory* found = child->FindFolderOfPath(folder))
+            return found;
+    return nullptr;
+}
+
 FileNameSet FileSys_Directory::GetChildPaths() {
     FileNameSet paths;
     for (FileSys_Directory* child : mChildren)

@@ -79,6 +79,10 @@ public:
     // keys put the newcomer first.
     virtual void AddChildSorted(FileSys_Directory* child);
     virtual FileSys_Directory* GetDirectoryByName(const String& name) = 0;
+    // The directory whose path is exactly this folder path (either separator, any case): this one, else
+    // the first in its children's trees, depth first; null when none is. Archives and zip files that
+    // merely list such a folder do not answer: only this directory holds the folder's files.
+    FileSys_Directory* FindFolderOfPath(const String& folder);
     virtual FileNameSet GetChildPaths();
     virtual void ClearFolder() {}
     virtual void MountArchives();

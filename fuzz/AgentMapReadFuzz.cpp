@@ -4,6 +4,7 @@
 
 #include "foundation/String.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "scene/AgentMap.h"
 
@@ -19,6 +20,7 @@ void AddFuzzAgent(AgentMap& map) {
 // Whatever the bytes, each read ends cleanly; no map holds more agents, or an agent more models, than the
 // input had bytes; a stream that failed leaves the map it was read into as it was.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     AgentMap fresh;
     const bool read = FuzzReadObject(data, size, "fuzz.amap", fresh);

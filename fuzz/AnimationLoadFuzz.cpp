@@ -33,6 +33,7 @@ const ArchiveHuffmanCoder& NameCode() {
 // Whatever the bytes, the read ends cleanly; a failed read leaves no values, and a read one saves and
 // reads back with the same values.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
     for (const bool archive : {false, true}) {

@@ -23,6 +23,7 @@ bool MarkerAt(std::string_view text, size_t at, std::string_view marker) {
 // at the first opening marker after that closing marker's start, and a segment left open is dropped.
 // Each extracted text is what lies between the markers, empty when they overlap.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     if (size < 2)
         return 0;
     const size_t openLength = 1 + data[0] % kMaxMarker;

@@ -39,6 +39,7 @@ std::vector<uint8_t> WrittenChore(Chore& chore) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterChoreTypes();
     auto file = std::make_unique<MetaStreamMemoryFile>("fuzz.chore", std::vector<uint8_t>(data, data + size));
     MetaStream s;

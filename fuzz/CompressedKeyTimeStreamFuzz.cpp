@@ -43,6 +43,7 @@ void ReadTimeStream(const std::vector<uint8_t>& file, uint32_t bufferSize, int32
 // The first byte chooses the key count (0 to 255), the second the value buffer's size in 4-byte words;
 // the rest is the stream's body.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     if (size < 2)
         return 0;

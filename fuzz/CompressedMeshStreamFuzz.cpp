@@ -55,6 +55,7 @@ std::unique_ptr<MetaStreamMemoryFile> MeshStreamFile(const uint8_t* data, size_t
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     RegisterRenderMetaClassDescriptions();
     if (size < 2)

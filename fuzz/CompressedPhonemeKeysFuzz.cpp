@@ -11,6 +11,7 @@
 // Whatever the bytes: a failed read keeps no keys; a read one samples forwards and backwards and hands
 // out as many keys as it says it has.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
     stream_keys::Loaded<CompressedPhonemeKeys> loaded(std::vector<uint8_t>(data, data + size), 512);

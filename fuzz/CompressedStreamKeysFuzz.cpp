@@ -30,6 +30,7 @@ template <class V, class T> void ReadAs(const std::vector<uint8_t>& body) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
     const std::vector<uint8_t> body(data, data + size);

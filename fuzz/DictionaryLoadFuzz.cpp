@@ -11,6 +11,7 @@
 // hold (a length byte and at least three characters); every stored word is found again, and a text
 // made of the file's bytes finds a stored word or nothing.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     DictionaryWordSets store;
     store.Load(data, size);
     if (store.GetBucketCount() != DictionaryWordSets::kBucketCount)

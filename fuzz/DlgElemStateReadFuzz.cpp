@@ -3,6 +3,7 @@
 #include "dialog/DlgElemInstanceData.h"
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/DlgFuzzTypes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/MetaContainers.h"
 #include "object/PropertySet.h"
 
@@ -17,6 +18,7 @@ const Symbol& ElemDataKey() {
 
 // Whatever the bytes, the reads end cleanly and hold no more elements or keys than the file had bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterDlgFuzzTypes();
     DCArray<DlgSequenceElemInstanceData> sequence;
     FuzzReadObject(data, size, "fuzz.elemdata", sequence);

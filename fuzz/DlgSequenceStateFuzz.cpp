@@ -5,6 +5,7 @@
 #include "dialog/DlgSequenceInstance.h"
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/DlgFuzzTypes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/MetaContainers.h"
 #include "object/PropertySet.h"
 
@@ -53,6 +54,7 @@ void Visit(DlgNodeSequence& node, PropertySet& state) {
 
 // Whatever the saved state, visits end cleanly with an order that fits the node.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterDlgFuzzTypes();
     PropertySet state;
     FuzzReadObject(data, size, "fuzz.prop", state);

@@ -3,6 +3,7 @@
 #include "dialog/Dlg.h"
 #include "dialog/DlgSystemSettings.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "lang/LangMetaTypes.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -20,6 +21,7 @@ void RegisterDlgSystemSettingsTypes() {
 // Whatever the bytes, the read ends cleanly; the maps hold no more groups than the file had bytes, every
 // group has an id, and a failed read leaves none in the map it failed in.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterDlgSystemSettingsTypes();
     DlgSystemSettings settings;
     settings.ClearMaps();

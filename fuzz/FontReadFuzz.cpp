@@ -1,6 +1,7 @@
 // Fuzz target: a ".font" file read into a font, in any of the stream forms.
 #include "foundation/String.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "lang/Font.h"
 #include "lang/LangMetaTypes.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -21,6 +22,7 @@ void RegisterFontReadTypes() {
 // never more than four pages; every glyph of a font read names one of its pages; a failed read leaves
 // the font empty.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterFontReadTypes();
     Font font;
     const bool read = FuzzReadObject(data, size, "fuzz.font", font);

@@ -28,6 +28,7 @@ platform::gl::TranslatedShader Partner(const char* source) {
 // Whatever the bytes, the translation ends cleanly: refused with a reason, or a source that names only
 // the samplers and attributes it reports and links with a partner of the other stage.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     platform::gl::TranslatedShader out;
     std::string error;
     if (!platform::gl::TranslateShader(data, size, &out, &error)) {

@@ -7,6 +7,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     Map<String, String> headers;
     HttpHeaderParser parser(headers);
     const char* const text = reinterpret_cast<const char*>(data);

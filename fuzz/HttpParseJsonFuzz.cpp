@@ -18,6 +18,7 @@ const char* const kCheck = "local value = HttpParseJson(...)\n"
 
 // Whatever the text, neither function raises a script error and the stack holds what they return.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();

@@ -45,6 +45,7 @@ std::vector<uint8_t> IconOf(uint8_t side, uint16_t bits, uint32_t paletteEntries
 
 // A decoded image has the size it says and four bytes a pixel; a failure says why and leaves it alone.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     for (const int32_t wanted : kWantedSizes) {
         platform::IconImage image;
         String error;

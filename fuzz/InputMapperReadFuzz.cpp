@@ -2,6 +2,7 @@
 // are then activated and offered queued events, as a game's frame step would.
 #include "app/input/InputMapper.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/RegisterMetaClassDescriptions.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr int kEventsOffered = 8;
 // not back, which the sanitizers watch); the mapper then takes part in a frame step without harm (no
 // script state: nothing is called), and its mappings are removed one by one from past the end.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     {
         InputMapper mapper;

@@ -19,6 +19,7 @@ return s, t[2](4), {a = 1, [2] = "b", c = {nil, false, true}})",
 
 // Whatever the bytes, the load ends with a function or an error message, never more.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     cvtest::LuaTestState lua;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     int status = -1;

@@ -10,6 +10,7 @@
 
 // Whatever the bytes, the read ends cleanly and a failed read leaves the table as it was.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     MetaStream s;
     if (s.OpenOwnedFile(

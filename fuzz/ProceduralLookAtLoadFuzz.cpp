@@ -40,6 +40,7 @@ std::vector<uint8_t> WrittenLookAt(bool privateNode) {
 // Whatever the bytes, the read ends with exactly one look-at value that points at its look-at and drives
 // a node or a pose (a failed read leaves the fresh private-node value); the value then computes cleanly.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterLookAtTypes();
     auto file = std::make_unique<MetaStreamMemoryFile>("fuzz.look", std::vector<uint8_t>(data, data + size));
     MetaStream s;

@@ -5,12 +5,14 @@
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "tests/typereg/ReadableEngineTypes.h"
 
 // Whatever the bytes, the load ends cleanly; the set it leaves holds no more keys than the file had bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     static const bool sRegistered = (cvtest::RegisterEveryEngineType(), true);
     static_cast<void>(sRegistered);
     PropertySet set;

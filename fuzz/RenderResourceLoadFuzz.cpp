@@ -126,6 +126,7 @@ void AddPaddedRowTextureSeeds(std::vector<std::vector<uint8_t>>& out) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     EnsureDevice();
     if (size < 1)
         return 0;

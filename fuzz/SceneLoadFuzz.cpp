@@ -15,6 +15,7 @@
 // Whatever the bytes, the read ends cleanly; a failed read keeps no record, and no read keeps more
 // records than the file had bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     MetaStream s;
     if (s.OpenOwnedFile(

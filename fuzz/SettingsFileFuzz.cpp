@@ -8,6 +8,7 @@
 // to store. A rewrite keeps every line it does not understand and every entry: reading what was written
 // gives the same file again, and the stored key finds its value, whatever bytes either holds.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     SettingsFile first;
     first.Parse(text);

@@ -12,6 +12,7 @@
 // Whatever the bytes, the read ends cleanly; a skeleton read keeps only entries whose parents come before
 // them, no more than the most bones allowed, and a failed read leaves the skeleton as it was.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     MetaStream s;
     if (s.OpenOwnedFile(

@@ -13,6 +13,7 @@ constexpr int kMaxFuzzGroups = 64;
 
 // Whatever the bytes, checking and sampling stay inside the block (the sanitizers watch the reads) and end.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     // A private copy of exactly the given size, so that a read past the block is caught.
     std::vector<uint8_t> bytes(data, data + size);
     SkeletonPoseBlock block;

@@ -31,6 +31,7 @@ std::vector<uint8_t> PoseValueFile(SkeletonPoseValue& value) {
 
 // Whatever the bytes: a failed read keeps no samples; a read one poses a skeleton at several times.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RecordMainThread();
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();

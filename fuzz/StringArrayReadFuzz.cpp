@@ -4,6 +4,7 @@
 #include "foundation/DCArray.h"
 #include "foundation/String.h"
 #include "fuzz/support/DescribedObjectBytes.h"
+#include "fuzz/support/FuzzTarget.h"
 #include "object/MetaContainers.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -34,6 +35,7 @@ bool ReadTextsOneByOne(MetaStream& s, TextArray& a) {
 // The whole input is the stream; up to four arrays are read from it in turn, each into an array that
 // already holds a text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     MetaStream runs, single;
     const bool opened = FuzzOpenRead(runs, data, size, "fuzz.bin");

@@ -8,6 +8,7 @@
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     auto file = std::make_unique<MetaStreamMemoryFile>("fuzz.style", std::vector<uint8_t>(data, data + size));
     MetaStream s;
     if (!s.OpenOwnedFile(std::move(file), MetaStream::eMetaStream_Read))

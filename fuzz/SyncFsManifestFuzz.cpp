@@ -7,6 +7,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     SyncFs::Manifest manifest;
     const bool valid = manifest.LoadText(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!valid && manifest.GetEntryCount() != 0)

@@ -31,6 +31,7 @@ public:
 // Whatever the bytes, the decoder never passes the end, page starts rise to the character count, and
 // the layout writes no more quads than the page has characters.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     size_t pos = 0;
     while (pos < text.size()) {

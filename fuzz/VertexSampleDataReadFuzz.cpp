@@ -18,6 +18,7 @@ std::unique_ptr<MetaStreamMemoryFile> SampleDataFile(const uint8_t* data, size_t
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
     MetaStream s;
     if (!s.OpenOwnedFile(SampleDataFile(data, size), MetaStream::eMetaStream_Read))

@@ -33,6 +33,7 @@ void DecodeRawPackets(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     EnsureMetaClassDescriptions();
     std::vector<uint8_t> bytes(data, data + size);
     VoiceData voice;

@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInputScope inputScope;
     const cvtest::ZipBytesResult result = cvtest::MountAndReadZipBytes(data, size);
     if (!result.mbMounted && result.mEntryCount != 0)
         FuzzFail("a zip whose directory does not read still holds entries");

@@ -3,7 +3,8 @@
 // others, on the mesh at once or recorded for the mesh render object to apply ("Render LightMap
 // Overrides", in the agent's scene set or in the scene resource itself). The render objects and lights
 // react to the keys through their own key callbacks; these functions only compute and store the data.
-// Missing pieces (no agent, no mesh object, a resource that does not load) end a call quietly.
+// Missing pieces (no agent, no mesh object, a resource that does not load) end a call quietly. A name or
+// prefix argument that is not a string is the empty text (a number too).
 #include <cstdio>
 
 #include "foundation/Set.h"
@@ -78,7 +79,7 @@ RenderObject_Mesh::TextureInstance* LightMapInstanceOfEntry(RenderObject_Mesh& o
 // scene set only when that changes it. No agent: nothing.
 int ChangeLightGroup(lua_State* L, bool add) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const Symbol group(ScriptArgToText(L, 2));
+    const Symbol group(ScriptArgToStringOnly(L, 2));
     lua_settop(L, 0);
     if (!agent)
         return 0;
@@ -110,7 +111,7 @@ int luaLightRemoveGroup(lua_State* L) {
 // unless exactly three arguments say false (then the runtime set).
 int luaShaderSetLightGroup(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const Symbol group(ScriptArgToText(L, 2));
+    const Symbol group(ScriptArgToStringOnly(L, 2));
     const bool sceneProps = lua_gettop(L) == kLightGroupArgsWithSceneChoice ? lua_toboolean(L, 3) != 0 : true;
     lua_settop(L, 0);
     D3DMesh* mesh = nullptr;
@@ -143,9 +144,9 @@ void ForEachLightMapPair(const String& oldPrefix, const String& newPrefix, Visit
 // resource (also when there are none), and the scene saved to its file.
 int luaShaderOverrideLightMapTexturesInScene(lua_State* L) {
     const Handle<Scene> scene = ScriptArgToHandle<Scene>(L, 1);
-    const Symbol agentName(ScriptArgToText(L, 2));
-    const String oldPrefix = ScriptArgToText(L, 3);
-    const String newPrefix = ScriptArgToText(L, 4);
+    const Symbol agentName(ScriptArgToStringOnly(L, 2));
+    const String oldPrefix = ScriptArgToStringOnly(L, 3);
+    const String newPrefix = ScriptArgToStringOnly(L, 4);
     lua_settop(L, 0);
     Scene* const loaded = scene.IsEmpty() ? nullptr : scene.GetObject();
     if (!loaded)
@@ -168,8 +169,8 @@ int luaShaderOverrideLightMapTexturesInScene(lua_State* L) {
 // that name) shows the new set's map at once; with store the pairs go to the agent's scene set too.
 int luaShaderOverrideLightMapTextures(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
-    const String oldPrefix = ScriptArgToText(L, 2);
-    const String newPrefix = ScriptArgToText(L, 3);
+    const String oldPrefix = ScriptArgToStringOnly(L, 2);
+    const String newPrefix = ScriptArgToStringOnly(L, 3);
     const bool store = lua_toboolean(L, 4) != 0;
     lua_settop(L, 0);
     D3DMesh* mesh = nullptr;

@@ -32,6 +32,15 @@ String StringArg(lua_State* L, int index) {
     return String(std::string_view(text, length));
 }
 
+// A request that cannot be queued (no thread pool, or one that refuses the item) fails as a transfer
+// does: the caller gets the empty response, and the last-error text tells why in place of an earlier
+// request's.
+void ReportUnqueuedRequest(const char* function) {
+    const std::string text = std::string(function) + ": the request cannot be queued";
+    HttpSetLastError(String(text.c_str()));
+    ScriptFunctionFailed(text.c_str());
+}
+
 // The calling thread sleeps until the request has run on the pool, then resumes with the response text.
 // Before start-up nothing waits (nil); outside a script thread, or inside a protected call, the call is
 // reported and gives nil.
@@ -47,15 +56,15 @@ int WaitForRequest(lua_State* L, HttpScriptRequest&& request, const char* functi
     }
     HttpPrepareScriptRequest(request);
     HttpGetSleepHandler* const handler = new HttpGetSleepHandler(std::move(request));
-    handler->QueueJob();
+    // Unqueued, the handler wakes the thread at the next poll with the empty response.
+    if (!handler->QueueJob())
+        ReportUnqueuedRequest(function);
     ScriptManager::SleepOnHandler(thread, handler);
     return ScriptYield(L);
 }
 
-// On the worker: the request, then its response posted to the named function.
-void RunAsyncRequest(void* data) {
-    HttpScriptRequest* const request = static_cast<HttpScriptRequest*>(data);
-    HttpPerformScriptRequest(*request);
+// The response posted to the request's function (none without a name), for a later frame; the record goes.
+void PostAsyncResponse(HttpScriptRequest* request) {
     // After shutdown began the script state is going: nothing is posted into it.
     if (!request->mFunctionName.empty() && !HttpIsAborting()) {
         LuaCallback* const callback = new LuaCallback(request->mFunctionName);
@@ -67,13 +76,21 @@ void RunAsyncRequest(void* data) {
     delete request;
 }
 
+// On the worker: the request, then its response posted to the named function.
+void RunAsyncRequest(void* data) {
+    HttpScriptRequest* const request = static_cast<HttpScriptRequest*>(data);
+    HttpPerformScriptRequest(*request);
+    PostAsyncResponse(request);
+}
+
 int QueueRequest(lua_State* L, HttpScriptRequest* request, const char* function) {
     lua_settop(L, 0);
     HttpPrepareScriptRequest(*request);
     ThreadPool* const pool = ThreadPool::GetDefault();
     if (!pool || !pool->QueueWorkItem(&RunAsyncRequest, request)) {
-        delete request;
-        ScriptFunctionFailed((std::string(function) + ": the request cannot be queued").c_str());
+        ReportUnqueuedRequest(function);
+        request->mResponse.clear();
+        PostAsyncResponse(request);
     }
     return 0;
 }

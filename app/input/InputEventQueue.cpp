@@ -224,13 +224,17 @@ void InputMapper::HandleEvent(const RawEvent& event) {
                                       : event.mController;
         lua_State* const L = ScriptManager::GetState();
         if (!mOwners.empty()) {
-            // A method may add or remove owners: a removed one is not called any more.
+            // The owners attached as the mapping starts are called. A method may add or remove owners:
+            // a removed one is not called any more, not even when its reference number came back for
+            // a handler attached meanwhile (that one is new, and waits for the next mapping).
             const std::vector<int32_t> owners(mOwners.begin(), mOwners.end());
+            frame.mRemovedOwners.clear();
             for (const int32_t owner : owners) {
                 if (frame.mbMapperGone)
                     break;
                 forgetDestroyedAgent();
-                if (owner != ScriptManager::kNoRef && mOwners.Contains(owner))
+                if (owner != ScriptManager::kNoRef && mOwners.Contains(owner) &&
+                    !frame.mRemovedOwners.Contains(owner))
                     ScriptManager::CallInputMethod(L, owner, function, scriptEvent);
             }
         } else if (const int32_t ref = uncachedRef ? uncachedRef : mMappedEvents[i].mScriptRef; ref != 0) {

@@ -128,7 +128,8 @@ void InputMapper::AddOwner(int32_t ref) {
 }
 
 void InputMapper::RemoveOwner(int32_t ref) {
-    mOwners.erase(ref);
+    if (mOwners.erase(ref) != 0)
+        NoteOwnerRemoved(ref);
     if (mOwners.empty())
         SetActive(false);
 }
@@ -163,10 +164,17 @@ const LinkedList<InputMapper>& InputMapper::GetPendingList() {
 }
 
 void InputMapper::ReleaseOwners() {
-    for (const int32_t ref : mOwners)
+    for (const int32_t ref : mOwners) {
+        NoteOwnerRemoved(ref);
         if (ref != ScriptManager::kNoRef)
             ScriptManager::ReleaseRef(ref);
+    }
     mOwners.clear();
+}
+
+void InputMapper::NoteOwnerRemoved(int32_t ref) {
+    for (DispatchFrame* frame = mpDispatch; frame; frame = frame->mpOuter)
+        frame->mRemovedOwners.insert(ref);
 }
 
 void InputMapper::ReleaseScriptRefs() {

@@ -160,13 +160,18 @@ private:
     // Which global list holds the mapper.
     enum class ListKind { eNone, eActive, ePending };
     // A HandleEvent walking the mappings, kept current by what its handlers do: DeleteEvent moves
-    // its index with the mappings, the destructor tells it the mapper is gone. Nested walks chain.
+    // its index with the mappings, the destructor tells it the mapper is gone, a removed owner is
+    // noted (its reference may come back for another handler, or for itself attached again, while
+    // the walk still holds the number). Nested walks chain.
     struct DispatchFrame {
         int mIndex = 0;
         bool mbMappingRemoved = false;
         bool mbMapperGone = false;
+        Set<int32_t> mRemovedOwners;
         DispatchFrame* mpOuter = nullptr;
     };
+    // Tells every walk under way that the owner reference no longer names the handler it took.
+    void NoteOwnerRemoved(int32_t ref);
 
     // Appends a mapping, growing the array by max(10, size) when it is full.
     EventMapping& AppendMapping();

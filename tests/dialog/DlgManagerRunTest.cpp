@@ -181,6 +181,57 @@ TEST_F(DlgManagerRun, EndCallbackThatStopsItsDialogRetiresItOnce) {
     EXPECT_EQ(mpManager->GetNumRunning(), 0);
 }
 
+// A run's own end callbacks (what a script waiting on it hears) are called once, by whatever ends it: a stop
+// asks for them or not, and the stopped run's later update, in the same step (a stop from its first update,
+// which a script start runs at once) or the next frame (a stop that leaves it for later removal), calls
+// none of its own.
+IdLog* sFirstUpdateEnded = nullptr;
+int luaManagerRunWatchAndStop(lua_State* L) {
+    DlgManager* const manager = DlgManager::GetInstance();
+    const int32_t id = static_cast<int32_t>(lua_tointeger(L, 1));
+    if (const Ptr<DlgInstance> instance = manager->FindInstance(id))
+        sFirstUpdateEnded->Watch(instance->GetEndCallbacks());
+    manager->StopInstance(id, true, lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+TEST_F(DlgManagerRun, StoppedRunCallsItsEndCallbacksOnce) {
+    lua_State* const L = ScriptManager::GetState();
+    lua_register(L, "ManagerRunYield", &luaManagerRunYield);
+    lua_register(L, "ManagerRunWatchAndStop", &luaManagerRunWatchAndStop);
+    DlgNodeScript* const hold = Add<DlgNodeScript>("hold");
+    hold->mScriptText = "while true do ManagerRunYield() end";
+    hold->mbBlocking = true;
+    const struct {
+        bool mNotify;
+        size_t mCalls;
+    } cases[] = {{true, 1u}, {false, 0u}};
+    for (const auto& c : cases) {
+        const int32_t id = Play("hold");
+        IdLog ended;
+        ended.Watch(mpManager->FindInstance(id)->GetEndCallbacks());
+        mpManager->StopInstance(id, false, c.mNotify);
+        ASSERT_NE(mpManager->FindInstance(id), nullptr);
+        mpManager->Update();
+        EXPECT_EQ(mpManager->FindInstance(id), nullptr);
+        EXPECT_EQ(ended.mIDs.size(), c.mCalls) << "later removal, notify " << c.mNotify;
+    }
+    for (const auto& c : cases) {
+        IdLog ended;
+        sFirstUpdateEnded = &ended;
+        const Ptr<DlgContext> run = NewRun();
+        const int32_t id = run->GetID();
+        const char* const name = c.mNotify ? "stop_notify" : "stop_quiet";
+        DlgNodeScript* const stopper = Add<DlgNodeScript>(name);
+        stopper->mScriptText = "ManagerRunWatchAndStop(" + String(std::to_string(id).c_str()) +
+                               (c.mNotify ? ", true)" : ", false)");
+        EXPECT_EQ(mpManager->RunDlg(run, DlgObjID(name), true), id);
+        sFirstUpdateEnded = nullptr;
+        EXPECT_EQ(mpManager->FindInstance(id), nullptr);
+        EXPECT_EQ(ended.mIDs.size(), c.mCalls) << "first update, notify " << c.mNotify;
+    }
+}
+
 // At shutdown the callback lists are cleared before the dialogs are removed: no dialog-end callback runs,
 // but the post-exit script calls of the played dialogs do.
 TEST_F(DlgManagerRun, ShutdownRunsPostExitCallsButNoEndCallbacks) {

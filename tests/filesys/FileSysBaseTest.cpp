@@ -6,6 +6,7 @@
 #include "filesys/DirectoryZip.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
+#include "filesys/PathName.h"
 #include "foundation/Console.h"
 #include "platform/FileSystem.h"
 #include "tests/filesys/ArchiveTestSupport.h"
@@ -235,6 +236,23 @@ TEST(FileSysBase, ArchiveInAFolderAnotherArchiveLists) {
     files[String(world.GlobalPath() + "added.txt")] = "added.txt";
     EXPECT_TRUE(deep->AddFiles(files));
     EXPECT_EQ(ReadName(world.Fs(), "added.txt"), "added");
+}
+
+// Making a folder path gives the mounted folder of that path, or makes it, also when an archive that
+// lists such a folder answers for the path first.
+TEST(FileSysBase, FolderPathPastAnArchiveThatListsIt) {
+    cvtest::ArchiveWorld world;
+    world.WriteDisk("game/data/old.txt", "old");
+    FileSys_Directory* const data = world.Game()->CreateSubdirectory("data");
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(BuildArchiveOfFolder(world, "a.cvarch", String(world.GamePath() + "data/")));
+    ASSERT_TRUE(BuildArchiveOfFolder(world, "b.cvarch", String(world.GamePath() + "made/")));
+    world.Game()->MountArchives();
+    EXPECT_EQ(world.Fs().CreateDirectoryPath(String(world.GamePath() + "data/")), data);
+    FileSys_Directory* const made = world.Fs().CreateDirectoryPath(String(world.GamePath() + "made/"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(pathname::SamePath(made->GetPath().View(), world.GamePath() + "made/"));
+    EXPECT_TRUE(std::filesystem::is_directory(world.GamePath() + "made"));
 }
 
 // Destroying the current directory hands "current" back to slot 2; its slots are emptied.

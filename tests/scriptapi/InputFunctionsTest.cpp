@@ -200,6 +200,31 @@ TEST_F(InputFunctionsTest, GlobalFunctionsThenHandlers) {
     EXPECT_EQ(ScriptErrors(), 0u);
 }
 
+// A handler that removes itself and another handler and attaches itself again inside its own call is a new
+// handler from then on: the reference it gets back may be the other's freed one, still ahead in the walk,
+// and must not make it run twice for one event.
+TEST_F(InputFunctionsTest, HandlerReattachedInItsCallRunsOncePerEvent) {
+    Run("InputMapperAddEvent('keys', 65, 0, 'OnKey')\n"
+        "first = {name = 'first'} second = {name = 'second'}\n"
+        "function Swap(self, e)\n"
+        "  Log('swap ' .. self.name)\n"
+        "  if swapped then return end\n"
+        "  swapped = true\n"
+        "  local other = self == first and second or first\n"
+        "  InputMapperRemoveHandler('keys', self) InputMapperRemoveHandler('keys', other)\n"
+        "  InputMapperAddHandler('keys', self)\n"
+        "end\n"
+        "first.OnKey = Swap second.OnKey = Swap\n"
+        "InputMapperAddHandler('keys', first) InputMapperAddHandler('keys', second)");
+    Frame();
+    Run("InputMapperQueueEvent(65, 0)");
+    const Lines once = Frame();
+    ASSERT_EQ(once.size(), 1u);
+    Run("InputMapperQueueEvent(65, 0)");
+    EXPECT_EQ(Frame(), once) << "only the handler that attached itself again is left";
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
 TEST_F(InputFunctionsTest, RolloverEvents) {
     Run("InputMapperAddEvent('keys', 0x320, 0, 'Over') InputMapperAddEvent('keys', 0x320, 1, 'Over') "
         "InputMapperActivate('keys')");

@@ -88,6 +88,19 @@ TEST_F(LightGroupFunctions, AddAndRemoveGroups) {
     EXPECT_EQ(sceneProps.GetModification(), modification);
 }
 
+// A group name that is not a string is the empty name: a number does not count as its text.
+TEST_F(LightGroupFunctions, GroupNameThatIsNoStringIsEmpty) {
+    ASSERT_NE(mpLamp, nullptr);
+    PropertySet& sceneProps = Props(mpLamp->GetSceneProps());
+    Eval("LightAddGroup('lamp', 7)");
+    Set<Symbol> own;
+    ASSERT_TRUE(sceneProps.GetSymbolSetValue(Symbol("Light Groups"), own, false));
+    EXPECT_EQ(own, GroupSet({"a", "b", ""}));
+    Eval("LightRemoveGroup('lamp', {})");
+    ASSERT_TRUE(sceneProps.GetSymbolSetValue(Symbol("Light Groups"), own, false));
+    EXPECT_EQ(own, GroupSet({"a", "b"}));
+}
+
 // Every diffuse texture of the mesh joins the group: in the scene set by default, in the runtime set when
 // exactly three arguments say false; a fourth argument leaves the third unread.
 TEST_F(LightGroupFunctions, ShaderSetLightGroupChoosesTheSet) {

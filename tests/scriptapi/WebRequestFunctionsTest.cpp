@@ -165,3 +165,29 @@ TEST_F(WebRequestFunctions, QueuedRequestTakesTheAuthorizationHandedOutBeforeIt)
     EXPECT_EQ(requests[1].mTarget, "/next");
     EXPECT_EQ(requests[1].Header("Authorization"), "token-42");
 }
+
+// Without a thread pool no request can run: as for any failed request, the waiting thread resumes with ""
+// and the asynchronous function is called with "" on a later frame, and HttpGetLastError tells why
+// instead of keeping the text of an earlier request.
+TEST_F(WebRequestFunctions, RequestsWithoutAPoolFailAsAFailedRequestDoes) {
+    ThreadPool::DestroyDefault();
+    HttpSetLastError("no luck");
+    Global("status", mServer.Url("/status"));
+    Eval("function OnDone(text) Log('done [' .. text .. '] ' .. HttpGetLastError()) end");
+    Eval("HttpGetAsync(status, 'OnDone')");
+    const String asyncError = HttpLastError();
+    EXPECT_NE(asyncError, "no luck");
+    EXPECT_NE(asyncError, "");
+    RunFrames(2);
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].substr(0, 8), "done [] ");
+    Log().clear();
+    HttpSetLastError("no luck");
+    ASSERT_TRUE(RunInThread("Log('[' .. HttpGetAndWait(status) .. '] ' .. HttpGetLastError())"));
+    RunFrames(2);
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].substr(0, 3), "[] ");
+    EXPECT_EQ(Log()[0].find("no luck"), std::string::npos);
+    EXPECT_GT(Log()[0].size(), 4u) << "the error is told";
+    EXPECT_EQ(mServer.Requests().size(), 0u);
+}
