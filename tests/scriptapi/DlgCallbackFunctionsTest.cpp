@@ -168,7 +168,8 @@ TEST_F(DlgCallbackFunctions, VisibilityConditionThatStopsItsRunPlaysNothingMore)
     };
     for (const auto& c : cases) {
         Eval("heard = '' running = nil");
-        EXPECT_EQ(Eval(std::string("return DlgRun('talk', '") + c.start + "') == running"), "true") << c.start;
+        EXPECT_EQ(Eval(std::string("return DlgRun('talk', '") + c.start + "') == running"), "true")
+            << c.start;
         Frames(2);
         EXPECT_EQ(Heard(), c.heard) << c.start;
         EXPECT_EQ(Eval("return DlgIsRunning(running)"), "false") << c.start;

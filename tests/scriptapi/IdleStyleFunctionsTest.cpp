@@ -110,7 +110,8 @@ TEST_F(IdleStyleFunctions, TransitionTimeOfNoNumberIsZero) {
         {", 0.75", 0.75f}, {"", 0.0f}, {", '1.5'", 1.5f}, {", 'soon'", 0.0f}, {", nil", 0.0f},
     };
     for (const auto& [argument, expected] : cases) {
-        Eval("IdleSetSlotDefaultsTransitionTime(IdleGetSlotDefaults('Idle Defaults: Idle Slot 3'), 'out', 2)");
+        Eval(
+            "IdleSetSlotDefaultsTransitionTime(IdleGetSlotDefaults('Idle Defaults: Idle Slot 3'), 'out', 2)");
         Eval(std::string("IdleSetSlotDefaultsTransitionTime(IdleGetSlotDefaults('Idle Defaults: Idle Slot "
                          "3'), 'out'") +
              argument + ")");
