@@ -624,7 +624,8 @@ void SkeletonInstance::UpdatePose(SkeletonPosePrefetch* ahead) {
 void SkeletonInstance::UpdateParentBones() {
     const uint32_t serial = Node::GetHierarchySerial();
     const int32_t count = mNodes.GetSize();
-    if (mbParentBonesKnown && mParentBonesSerial == serial && mParentBones.GetSize() == count)
+    // A list of another length (none before the first pose) is learned whatever the serial says.
+    if (mParentBonesSerial == serial && mParentBones.GetSize() == count)
         return;
     if (mParentBones.GetSize() != count) {
         mParentBones.Clear();
@@ -647,7 +648,6 @@ void SkeletonInstance::UpdateParentBones() {
         mParentBones[i] = found;
     }
     mParentBonesSerial = serial;
-    mbParentBonesKnown = true;
 }
 
 bool SkeletonInstance::ComputeSkinningRows(SkeletonPosePrefetch* ahead) {

@@ -272,7 +272,6 @@ private:
     static constexpr int32_t kParentNotABone = -2;
     DCArray<int32_t> mParentBones;
     uint32_t mParentBonesSerial = 0;
-    bool mbParentBonesKnown = false;
     // FindNode's last answer: the name, the bone list it searched (its storage and size) and the index
     // it found (-1: no bone of that name). A mesh asks for its "root" bone every frame, and a skeleton
     // without one would be searched whole each time; bones keep the names they were built with.
