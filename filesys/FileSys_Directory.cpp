@@ -143,11 +143,14 @@ void FileSys_Directory::AddChildSorted(FileSys_Directory* child) {
 }
 
 FileSys_Directory* FileSys_Directory::FindFolderOfPath(const String& folder) {
-    if (pathname::SamePath(pathname::WithTrailingSeparator(GetPath().View()).View(),
-                           pathname::WithTrailingSeparator(folder.View()).View()))
+    return FindFolderOfSeparatedPath(pathname::WithTrailingSeparator(folder.View()));
+}
+
+FileSys_Directory* FileSys_Directory::FindFolderOfSeparatedPath(const String& folder) {
+    if (pathname::SamePath(pathname::WithTrailingSeparator(GetPath().View()).View(), folder.View()))
         return this;
     for (FileSys_Directory* child : mChildren)
-        if (FileSys_Directory* found = child->FindFolderOfPath(folder))
+        if (FileSys_Directory* found = child->FindFolderOfSeparatedPath(folder))
             return found;
     return nullptr;
 }

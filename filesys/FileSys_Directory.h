@@ -165,6 +165,8 @@ protected:
 
 private:
     friend class FileInterface;
+    // FindFolderOfPath's walk, the folder path already ending in a separator.
+    FileSys_Directory* FindFolderOfSeparatedPath(const String& folder);
     FileSys_Directory* mpParent = nullptr; // a deleted child leaves its parent's list
     // The files whose owner this directory is, kept by FileInterface::SetOwner: a file left open when
     // its directory goes loses its owner instead of keeping a pointer to the dead directory.
