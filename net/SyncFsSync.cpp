@@ -58,9 +58,13 @@ bool FileSystem::Sync(Manifest& downloaded, const SyncRun& run) {
         if (mLocalManifest.IsValid())
             request.SetETag(mLocalManifest.GetETag());
     }
-    const bool manifestOk =
-        !run.mManifestUrl.empty() &&
-        HttpDownloadToFile(request, run.mManifestUrl, &meta, updatedName, &run.mManifestHeaders);
+    // The manifest's transfer reports no progress to the script, but it hears the cancel flag: an erase
+    // or a reset waits for this job, and a server that answers late or trickles must not hold it.
+    SyncProgress manifestProgress;
+    manifestProgress.mpCancel = run.mpCancel;
+    const bool manifestOk = !run.mManifestUrl.empty() &&
+                            HttpDownloadToFile(request, run.mManifestUrl, &meta, updatedName,
+                                               &run.mManifestHeaders, &OnSyncProgress, &manifestProgress);
     if (manifestOk && downloaded.LoadFile(meta, updatedName)) {
         const FileSysBase::MainLockScope lock(FileSysBase::Get());
         const String etag = HttpParseETag(request);

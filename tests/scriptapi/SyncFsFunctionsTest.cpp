@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -366,6 +367,26 @@ TEST_F(SyncFsFunctions, EraseDuringTransferWaits) {
     EXPECT_EQ(LastDone(), "done false");
     EXPECT_FALSE(Exists("Data/harbour/a.txt"));
     EXPECT_FALSE(Exists("Meta/harbour.json"));
+}
+
+// Erasing while the manifest is on its way does not wait for the server: the manifest transfer stops at
+// its next progress report, as content transfers do, so a server that answers late (or trickles its
+// answer) cannot hold the game still.
+TEST_F(SyncFsFunctions, EraseDuringManifestTransferDoesNotWaitForTheServer) {
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    mServer.Respond("/1/harbour.json", [answered](const cvtest::RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        answered->store(true);
+        return cvtest::ScriptedResponse{200, {}, "{\"objects\": []}"};
+    });
+    Eval("SyncFsAsync('harbour', 'done')");
+    SyncFs::Manager::Get().Update();
+    ASSERT_TRUE(SyncFramesUntil([&] { return RequestsTo("/1/harbour.json") == 1; }));
+    Eval("SyncFsErase('harbour')");
+    EXPECT_FALSE(answered->load());
+    EXPECT_FALSE(SyncFs::Manager::Get().IsRunning());
+    ASSERT_TRUE(SyncFramesUntil([] { return !Log().empty(); }));
+    EXPECT_EQ(LastDone(), "done false");
 }
 
 // Erasing a file system whose sync is running stops only that sync: a request queued behind it still
