@@ -389,6 +389,29 @@ TEST_F(SyncFsFunctions, EraseDuringManifestTransferDoesNotWaitForTheServer) {
     EXPECT_EQ(LastDone(), "done false");
 }
 
+// The quiet second fetch of content whose hash was wrong also hears the cancel: an erase meanwhile does
+// not wait for the server's answer.
+TEST_F(SyncFsFunctions, EraseDuringTheSecondFetchDoesNotWaitForTheServer) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    const auto calls = std::make_shared<std::atomic<int>>(0);
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    mServer.Respond("/c/a", [calls, answered](const cvtest::RecordedRequest&) {
+        if ((*calls)++ == 0)
+            return cvtest::ScriptedResponse{200, {}, "harbour lamps: 3\n"};
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        answered->store(true);
+        return cvtest::ScriptedResponse{200, {}, kHarbour};
+    });
+    Eval("SyncFsAsync('harbour', 'done')");
+    SyncFs::Manager::Get().Update();
+    ASSERT_TRUE(SyncFramesUntil([&] { return RequestsTo("/c/a") == 2; }));
+    Eval("SyncFsErase('harbour')");
+    EXPECT_FALSE(answered->load());
+    ASSERT_TRUE(SyncFramesUntil([] { return !Log().empty(); }));
+    EXPECT_EQ(LastDone(), "done false");
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+}
+
 // Erasing a file system whose sync is running stops only that sync: a request queued behind it still
 // downloads its content afterwards.
 TEST_F(SyncFsFunctions, EraseDuringTransferLeavesQueuedRequestsUncancelled) {
