@@ -61,33 +61,28 @@ bool WriteText(FileSys_Directory& dir, const String& name, const char* text) {
 
 // Every way of using a name refuses one that a link carries out of the folder, with a "FileSystem"
 // line, and changes nothing outside: a link to a file, one to a folder, one to a file not there yet, and
-// one that leads only to itself.
-// (A directory opens a name's file part in its own folder; the names with a folder part are opened
-// through the front end below.)
+// one that leads only to itself. (A directory opens a name's file part in its own folder; names with a
+// folder part are opened through the front end below.)
 TEST(DirectorySymbolicLinks, LinksLeadingOutsideAreRefused) {
     LinkedGame g;
     DirectoryWin32 dir(g.Game(), false);
-    struct Case {
-        const char* name;
-        bool opened; // the directory opens the name itself, not a file part of it
-    };
-    const Case cases[] = {
-        {"fileLink", true}, {"FILELINK", true}, {"dangling", true}, {"loop", true}, {"dirLink/x.txt", false}};
-    for (const Case& c : cases) {
+    for (const char* name : {"fileLink", "FILELINK", "dangling", "loop", "dirLink/x.txt"}) {
+        // The directory opens a name without a folder part itself, not a file part of it.
+        const bool opened = std::strchr(name, '/') == nullptr;
         ConsoleBase::Get().Clear();
-        EXPECT_FALSE(dir.ExistFile(c.name)) << c.name;
-        EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem") << c.name;
-        if (c.opened) {
-            EXPECT_EQ(cvtest::ReadAll(dir, c.name), "<cannot open>") << c.name;
-            EXPECT_EQ(dir.OpenFile(c.name, eFileAppend), nullptr) << c.name;
-            EXPECT_FALSE(WriteText(dir, c.name, "overwritten")) << c.name;
+        EXPECT_FALSE(dir.ExistFile(name)) << name;
+        EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem") << name;
+        if (opened) {
+            EXPECT_EQ(cvtest::ReadAll(dir, name), "<cannot open>") << name;
+            EXPECT_EQ(dir.OpenFile(name, eFileAppend), nullptr) << name;
+            EXPECT_FALSE(WriteText(dir, name, "overwritten")) << name;
         }
-        EXPECT_FALSE(dir.DeleteFile(c.name)) << c.name;
-        EXPECT_FALSE(dir.CopyFile("inside.txt", c.name, nullptr)) << c.name;
-        EXPECT_FALSE(dir.CopyFile(c.name, "copied.txt", nullptr)) << c.name;
-        EXPECT_EQ(dir.GetPermissions(c.name), 0) << c.name;
+        EXPECT_FALSE(dir.DeleteFile(name)) << name;
+        EXPECT_FALSE(dir.CopyFile("inside.txt", name, nullptr)) << name;
+        EXPECT_FALSE(dir.CopyFile(name, "copied.txt", nullptr)) << name;
+        EXPECT_EQ(dir.GetPermissions(name), 0) << name;
         uint64_t times[2] = {};
-        EXPECT_FALSE(dir.GetFileTimes(c.name, times)) << c.name;
+        EXPECT_FALSE(dir.GetFileTimes(name, times)) << name;
     }
     EXPECT_EQ(dir.CreateSubdirectory("dirLink/made"), nullptr);
     EXPECT_EQ(g.Outside("secret.txt"), "secret");
