@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,18 +26,23 @@ namespace fs = std::filesystem;
 struct LinkedGame {
     cvtest::TempDir mTemp;
     LinkedGame() {
-        mTemp.WriteFile("game/inside.txt", "in");
-        mTemp.WriteFile("game/sub/in.txt", "sub");
-        mTemp.WriteFile("outside/secret.txt", "secret");
-        mTemp.WriteFile("outside/dir/x.txt", "x");
-        const std::string root = mTemp.Path();
-        fs::create_symlink(root + "/outside/secret.txt", root + "/game/fileLink");
-        fs::create_symlink("../outside/dir", root + "/game/dirLink");
-        fs::create_symlink(root + "/outside/new.txt", root + "/game/dangling");
-        fs::create_symlink("inside.txt", root + "/game/goodLink");
-        fs::create_symlink(root + "/game/sub", root + "/game/goodDir");
-        fs::create_symlink(root + "/game", root + "/gameLink");
-        fs::create_symlink("loop", root + "/game/loop");
+        const std::pair<const char*, const char*> files[] = {{"game/inside.txt", "in"},
+                                                             {"game/sub/in.txt", "sub"},
+                                                             {"outside/secret.txt", "secret"},
+                                                             {"outside/dir/x.txt", "x"}};
+        for (const auto& [name, text] : files)
+            mTemp.WriteFile(name, text);
+        const std::string root = mTemp.Path() + "/";
+        // Link -> target; a target starting with '/' lies below the temporary folder, others are relative.
+        const std::pair<const char*, const char*> links[] = {{"game/fileLink", "/outside/secret.txt"},
+                                                             {"game/dirLink", "../outside/dir"},
+                                                             {"game/dangling", "/outside/new.txt"},
+                                                             {"game/goodLink", "inside.txt"},
+                                                             {"game/goodDir", "/game/sub"},
+                                                             {"gameLink", "/game"},
+                                                             {"game/loop", "loop"}};
+        for (const auto& [link, target] : links)
+            fs::create_symlink(target[0] == '/' ? mTemp.Path() + target : std::string(target), root + link);
     }
     String Game() const { return String(mTemp.Path()) + "/game/"; }
     std::string Outside(const char* name) const { return mTemp.ReadFile(std::string("outside/") + name); }
