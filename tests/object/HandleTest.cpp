@@ -190,6 +190,42 @@ TEST(Handle, RecordOutsideTheCacheNeverLoads) {
     EXPECT_EQ(without->mFlags & CacheRecord::kLocateStateFlags, 0u);
 }
 
+// Unloading a record outside the cache (an in-memory object, a set's own record) refuses: its object is
+// its maker's, and nothing could load it again. A record the cache let go of while locked keeps its
+// object the same way: unloaded, the handles still holding it would never see it again.
+TEST(Handle, UnloadRefusesARecordOutsideTheCache) {
+    CacheWorld w;
+    const int live = TestResource::sLive;
+    auto* const own = new TestResource;
+    own->mValue = 3;
+    const Handle<TestResource> made = Handle<TestResource>::CreateForObject(
+        String("made.tres"), GetMetaClassDescription<cvtest::TestResource>(), own);
+    CacheRecord* const record = made.GetHandleObjectInfo();
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->Unload());
+    EXPECT_FALSE(w.mCache.UnloadObject(record));
+    EXPECT_EQ(record->mpObject, own);
+    EXPECT_EQ(made.GetObject(), own);
+    EXPECT_EQ(TestResource::sLive, live + 1);
+    EXPECT_EQ(own->mValue, 3);
+
+    ASSERT_TRUE(w.WriteResource("let.tres", 5));
+    Handle<TestResource> h(String("let.tres"));
+    CacheRecord* const let = h.GetHandleObjectInfo();
+    {
+        const HandleLock<TestResource> lock(let);
+        ASSERT_NE(lock.GetObject(), nullptr);
+        ASSERT_TRUE(w.mCache.RemoveObject(let));
+    }
+    EXPECT_FALSE(let->Unload());
+    ASSERT_NE(h.GetObject(), nullptr);
+    EXPECT_EQ(h.GetObject()->mValue, 5);
+    h.Clear();
+    w.mCache.FreeDeadRecords();
+    EXPECT_EQ(TestResource::sLive, live + 1);
+    delete own;
+}
+
 // A record the cache let go of while it was locked keeps its loaded object. Reloading it through a
 // handle (a script's Revert after ResourceDelete) loads nothing, leaves the object where it is and still
 // owned by the record, so it goes with the record instead of outliving it.
