@@ -294,6 +294,27 @@ TEST_F(LookAtTest, PrivateNodeTurnsTheHostWithinTheLimits) {
     EXPECT_EQ(Bone("head")->GetParent(), node);
 }
 
+// A host changed while the look-at plays makes the next pose create and attach the new host's private
+// node from inside the evaluation of the old one's mixer: the walk over the extra nodes must survive
+// the list growing (here past its storage) and being re-ordered under it.
+TEST_F(LookAtTest, HostChangedWhilePlayingGrowsTheExtraNodesSafely) {
+    for (const char* name : {"spare 1", "spare 2", "spare 3"})
+        ASSERT_NE(mpInstance->GetExtraNode(Symbol(name), true), nullptr);
+    Keys("head", true, Constraints({kStandard}));
+    Play(mLookAt);
+    ASSERT_EQ(mpInstance->GetExtraNodeCount(), 4);
+    PlaceTarget(Vector3(0, 1, 0), 20, 0);
+    Pose();
+    mProps.SetKeyValue(Symbol("Host Agent Node"), String("neck"));
+    PropertySet::ProcessModifiedSets();
+    Pose();
+    SkeletonExtraNode* const neck = mpInstance->GetExtraNode(Symbol("neck:procedural look"), false);
+    ASSERT_NE(neck, nullptr);
+    EXPECT_EQ(mpInstance->GetExtraNodeCount(), 5);
+    EXPECT_EQ(Bone("neck")->GetParent(), neck);
+    Pose();
+}
+
 // Directly: the value writes the head into the hero's pose, which keeps the head at its place.
 TEST_F(LookAtTest, DirectModeWritesTheHostBoneIntoThePose) {
     Procedural_LookAt& lookAt = mLookAt;

@@ -161,22 +161,12 @@ TEST(FileSysBase, WrittenFolderPartReadsBack) {
     EXPECT_EQ(ReadName(t.mFs, "sub\\other.txt"), "other");
 }
 
-// Builds game/<fileName> holding "inner.txt" (text "inner") filed under the folder.
-static bool BuildArchiveOfFolder(cvtest::ArchiveWorld& world, const std::string& fileName,
-                                 const String& folder) {
-    CVArchive archive;
-    archive.Open(world.ArchivePath(fileName));
-    world.WriteDisk("global/inner.txt", "inner");
-    return archive.QueueFile(String(world.GlobalPath() + "inner.txt"), folder, false) &&
-           archive.Build(nullptr, nullptr) == CVArchive::eBuildDone;
-}
-
 // An archive that holds a folder of that name answers for it, but takes no files: a write there still
 // goes into slot 2's own folder under the file part, as with no such folder anywhere, rather than being
 // refused.
 TEST(FileSysBase, FolderPartOnlyAnArchiveHoldsWritesToSlot2) {
     cvtest::ArchiveWorld world;
-    ASSERT_TRUE(BuildArchiveOfFolder(world, "pack.cvarch", world.Game()->GetPath() + "data\\"));
+    ASSERT_TRUE(cvtest::BuildArchiveOfFolder(world, "pack.cvarch", world.Game()->GetPath() + "data\\"));
     world.Game()->MountArchives();
     ASSERT_NE(world.Game()->GetDirectoryByName(world.Game()->GetPath() + "data\\"), nullptr);
     EXPECT_TRUE(WriteName(world.Fs(), "data\\new.txt", "new"));
@@ -194,7 +184,7 @@ TEST(FileSysBase, FolderPartSkipsArchivesAndZipsOfTheFolder) {
     world.WriteDisk("game/data/old.txt", "old");
     ASSERT_NE(world.Game()->CreateSubdirectory("data"), nullptr);
     const String folder = String(world.GamePath() + "data/");
-    ASSERT_TRUE(BuildArchiveOfFolder(world, "a.cvarch", folder));
+    ASSERT_TRUE(cvtest::BuildArchiveOfFolder(world, "a.cvarch", folder));
     world.Game()->MountArchives();
     ASSERT_TRUE(cvtest::WriteZipFile(world.GamePath() + "b.zip", {{"data/zipped.txt", "zipped", true, ""}}));
     DirectoryZip* zip = new DirectoryZip;
@@ -224,7 +214,7 @@ TEST(FileSysBase, ArchiveInAFolderAnotherArchiveLists) {
     std::filesystem::create_directories(world.GamePath() + "data");
     std::filesystem::rename(world.GamePath() + "b.cvarch", world.GamePath() + "data/b.cvarch");
     ASSERT_NE(world.Game()->CreateSubdirectory("data"), nullptr);
-    ASSERT_TRUE(BuildArchiveOfFolder(world, "a.cvarch", String(world.GamePath() + "data/")));
+    ASSERT_TRUE(cvtest::BuildArchiveOfFolder(world, "a.cvarch", String(world.GamePath() + "data/")));
     world.Game()->MountArchives();
     EXPECT_EQ(ReadName(world.Fs(), "deep.txt"), "deep");
     EXPECT_EQ(ReadName(world.Fs(), "inner.txt"), "inner");
@@ -245,8 +235,8 @@ TEST(FileSysBase, FolderPathPastAnArchiveThatListsIt) {
     world.WriteDisk("game/data/old.txt", "old");
     FileSys_Directory* const data = world.Game()->CreateSubdirectory("data");
     ASSERT_NE(data, nullptr);
-    ASSERT_TRUE(BuildArchiveOfFolder(world, "a.cvarch", String(world.GamePath() + "data/")));
-    ASSERT_TRUE(BuildArchiveOfFolder(world, "b.cvarch", String(world.GamePath() + "made/")));
+    ASSERT_TRUE(cvtest::BuildArchiveOfFolder(world, "a.cvarch", String(world.GamePath() + "data/")));
+    ASSERT_TRUE(cvtest::BuildArchiveOfFolder(world, "b.cvarch", String(world.GamePath() + "made/")));
     world.Game()->MountArchives();
     EXPECT_EQ(world.Fs().CreateDirectoryPath(String(world.GamePath() + "data/")), data);
     FileSys_Directory* const made = world.Fs().CreateDirectoryPath(String(world.GamePath() + "made/"));
