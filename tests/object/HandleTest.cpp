@@ -191,8 +191,7 @@ TEST(Handle, RecordOutsideTheCacheNeverLoads) {
 }
 
 // Unloading a record outside the cache (an in-memory object, a set's own record) refuses: its object is
-// its maker's, and nothing could load it again. A record the cache let go of while locked keeps its
-// object the same way: unloaded, the handles still holding it would never see it again.
+// its maker's, and nothing could load it again.
 TEST(Handle, UnloadRefusesARecordOutsideTheCache) {
     CacheWorld w;
     const int live = TestResource::sLive;
@@ -208,27 +207,13 @@ TEST(Handle, UnloadRefusesARecordOutsideTheCache) {
     EXPECT_EQ(made.GetObject(), own);
     EXPECT_EQ(TestResource::sLive, live + 1);
     EXPECT_EQ(own->mValue, 3);
-
-    ASSERT_TRUE(w.WriteResource("let.tres", 5));
-    Handle<TestResource> h(String("let.tres"));
-    CacheRecord* const let = h.GetHandleObjectInfo();
-    {
-        const HandleLock<TestResource> lock(let);
-        ASSERT_NE(lock.GetObject(), nullptr);
-        ASSERT_TRUE(w.mCache.RemoveObject(let));
-    }
-    EXPECT_FALSE(let->Unload());
-    ASSERT_NE(h.GetObject(), nullptr);
-    EXPECT_EQ(h.GetObject()->mValue, 5);
-    h.Clear();
-    w.mCache.FreeDeadRecords();
-    EXPECT_EQ(TestResource::sLive, live + 1);
     delete own;
 }
 
-// A record the cache let go of while it was locked keeps its loaded object. Reloading it through a
-// handle (a script's Revert after ResourceDelete) loads nothing, leaves the object where it is and still
-// owned by the record, so it goes with the record instead of outliving it.
+// A record the cache let go of while it was locked keeps its loaded object: an unload refuses (the
+// handles still holding it could never load it again). Reloading it through a handle (a script's Revert
+// after ResourceDelete) loads nothing, leaves the object where it is and still owned by the record, so it
+// goes with the record instead of outliving it.
 TEST(Handle, ReloadOfARecordTheCacheLetGoKeepsItsObject) {
     CacheWorld w;
     const int live = TestResource::sLive;
@@ -242,6 +227,8 @@ TEST(Handle, ReloadOfARecordTheCacheLetGoKeepsItsObject) {
             ASSERT_TRUE(w.mCache.RemoveObject(record));
         }
         ASSERT_FALSE(record->HasFlags(CacheRecord::eObjInfo_InCache));
+        ASSERT_EQ(TestResource::sLive, live + 1);
+        EXPECT_FALSE(record->Unload());
         ASSERT_EQ(TestResource::sLive, live + 1);
 
         EXPECT_TRUE(h.Reload());
