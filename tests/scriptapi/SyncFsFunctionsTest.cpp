@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -366,6 +367,49 @@ TEST_F(SyncFsFunctions, EraseDuringTransferWaits) {
     EXPECT_EQ(LastDone(), "done false");
     EXPECT_FALSE(Exists("Data/harbour/a.txt"));
     EXPECT_FALSE(Exists("Meta/harbour.json"));
+}
+
+// Erasing while the manifest is on its way does not wait for the server: the manifest transfer stops at
+// its next progress report, as content transfers do, so a server that answers late (or trickles its
+// answer) cannot hold the game still.
+TEST_F(SyncFsFunctions, EraseDuringManifestTransferDoesNotWaitForTheServer) {
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    mServer.Respond("/1/harbour.json", [answered](const cvtest::RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        answered->store(true);
+        return cvtest::ScriptedResponse{200, {}, "{\"objects\": []}"};
+    });
+    Eval("SyncFsAsync('harbour', 'done')");
+    SyncFs::Manager::Get().Update();
+    ASSERT_TRUE(SyncFramesUntil([&] { return RequestsTo("/1/harbour.json") == 1; }));
+    Eval("SyncFsErase('harbour')");
+    EXPECT_FALSE(answered->load());
+    EXPECT_FALSE(SyncFs::Manager::Get().IsRunning());
+    ASSERT_TRUE(SyncFramesUntil([] { return !Log().empty(); }));
+    EXPECT_EQ(LastDone(), "done false");
+}
+
+// The quiet second fetch of content whose hash was wrong also hears the cancel: an erase meanwhile does
+// not wait for the server's answer.
+TEST_F(SyncFsFunctions, EraseDuringTheSecondFetchDoesNotWaitForTheServer) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    const auto calls = std::make_shared<std::atomic<int>>(0);
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    mServer.Respond("/c/a", [calls, answered](const cvtest::RecordedRequest&) {
+        if ((*calls)++ == 0)
+            return cvtest::ScriptedResponse{200, {}, "harbour lamps: 3\n"};
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        answered->store(true);
+        return cvtest::ScriptedResponse{200, {}, kHarbour};
+    });
+    Eval("SyncFsAsync('harbour', 'done')");
+    SyncFs::Manager::Get().Update();
+    ASSERT_TRUE(SyncFramesUntil([&] { return RequestsTo("/c/a") == 2; }));
+    Eval("SyncFsErase('harbour')");
+    EXPECT_FALSE(answered->load());
+    ASSERT_TRUE(SyncFramesUntil([] { return !Log().empty(); }));
+    EXPECT_EQ(LastDone(), "done false");
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
 }
 
 // Erasing a file system whose sync is running stops only that sync: a request queued behind it still
