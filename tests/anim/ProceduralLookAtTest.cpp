@@ -315,6 +315,44 @@ TEST_F(LookAtTest, HostChangedWhilePlayingGrowsTheExtraNodesSafely) {
     Pose();
 }
 
+// The keys may change the value's mode while it plays: it then sits in a mixer of the other kind (the
+// whole pose's, or the private node's transform mixer) until the next binding. Each mixer still gets the
+// record it asked for, and the next binding routes the value in the new mode.
+class LookAtModeTest : public LookAtTest {
+protected:
+    void SwitchModeWhilePlaying(bool privateFirst) {
+        Keys("head", privateFirst, Constraints({kStandard}));
+        Play(mLookAt);
+        EXPECT_EQ(mBinding.mBound, 1);
+        PlaceTarget(privateFirst ? Vector3(0, 1, 0) : Vector3(0, 2, 0), 20, 10);
+        Pose();
+        ExpectNear(Forward(Bone("head")->GetGlobalTransform().mRot), Direction(20, 10), "as bound");
+        // What the two keys' callbacks do when "Use Private Node" and then "Host Agent Node" change.
+        mLookAt.SetUsePrivateNode(!privateFirst);
+        mLookAt.SetHostNode(String("head"));
+        ASSERT_EQ(mLookAt.IsPrivateMode(), !privateFirst);
+        for (int frame = 0; frame < 2; ++frame) {
+            Pose();
+            ExpectNear(Forward(Bone("head")->GetGlobalTransform().mRot), Direction(20, 10), "switched");
+        }
+        // The next binding takes the new mode.
+        mpInstance->RemoveController(mpController.get());
+        mProps.SetKeyValue(Symbol("Use Private Node"), !privateFirst);
+        Play(mLookAt);
+        ASSERT_NE(Data(), nullptr);
+        EXPECT_EQ(Data()->mbRoutedPrivately, !privateFirst);
+        Pose();
+    }
+};
+
+TEST_F(LookAtModeTest, DirectThenPrivateWhilePlaying) {
+    SwitchModeWhilePlaying(false);
+}
+
+TEST_F(LookAtModeTest, PrivateThenDirectWhilePlaying) {
+    SwitchModeWhilePlaying(true);
+}
+
 // Directly: the value writes the head into the hero's pose, which keeps the head at its place.
 TEST_F(LookAtTest, DirectModeWritesTheHostBoneIntoThePose) {
     Procedural_LookAt& lookAt = mLookAt;

@@ -479,6 +479,31 @@ TEST_F(SyncFsFunctions, RequestsThatCannotStart) {
     EXPECT_TRUE(mServer.Requests().empty());
 }
 
+// An install that failed is tried again by the next sync: the manifest it failed with is asked for
+// anew, not answered "not modified", so the copy becomes whole once the obstacle is gone.
+TEST_F(SyncFsFunctions, FailedInstallIsRepairedByTheNextSync) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+
+    const std::string v2 = ServeEntries({{"a.txt", kHarbour, "/c/a"}, {"sub/b.txt", kLighthouse, "/c/b"}});
+    mServer.Respond("/1/harbour.json", [v2](const cvtest::RecordedRequest& r) {
+        if (r.Header("If-None-Match") == "\"v2\"")
+            return cvtest::ScriptedResponse{304, {"ETag: \"v2\""}, ""};
+        return cvtest::ScriptedResponse{200, {"ETag: \"v2\""}, v2};
+    });
+    // A file where the new entry needs a folder: the install fails.
+    mTemp.WriteFile("save/SyncFs/Data/harbour/sub", "in the way");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done false");
+
+    std::filesystem::remove(SyncPath("Data/harbour/sub"));
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(Read("Data/harbour/sub/b.txt"), kLighthouse);
+    EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
+}
+
 // A script inside a synced archive is never loaded: the archive mounts, its other files are found, but
 // the script loader refuses the remote-sync folder.
 TEST_F(SyncFsFunctions, ScriptInSyncedArchiveDoesNotLoad) {
