@@ -550,7 +550,10 @@ void SkeletonInstance::EvaluatePass(int pass, SkeletonPosePrefetch* ahead) {
         }
         FastTempBuffer::Release(mark);
     }
-    for (const Ptr<SkeletonExtraNode>& node : mExtraNodes) {
+    // By index, each node held: a value may add extra nodes while its mixer runs (a look-at whose host
+    // changed attaches the new host's private node), which can move the list and re-order it.
+    for (int32_t e = 0; e < mExtraNodes.GetSize(); ++e) {
+        const Ptr<SkeletonExtraNode> node = mExtraNodes[e];
         if (!node->mpMixer)
             continue;
         ComputedValue<Transform> record;

@@ -107,7 +107,6 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafChe
         }
         rest.remove_prefix(mPath.size());
     }
-    ReportNameAccepted();
     // The rest of the name joins the folder's own spelling: on a case-sensitive disk a case twin of the
     // folder, or of one of its parents, is another folder, and resolving the whole name could land there.
     // The folders are resolved once (exact spelling first) and remembered; the last component is looked
@@ -124,11 +123,11 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafChe
     if (fileSize)
         *fileSize = -1;
     if (check == eLeaf_AsSpelt)
-        return true;
+        return StaysInsideRoot(name, osPath);
     if (leaf.empty() || (check == eLeaf_Resolve && platform::PathExists(osPath, fileSize))) {
         if (exists)
             *exists = leaf.empty() ? platform::IsFolder(folder) : true;
-        return true;
+        return StaysInsideRoot(name, osPath);
     }
     // Missing as spelt: the name in another case, from the folder's remembered listing (checked, since
     // someone else may have changed the folder). A folder that cannot be listed any more is resolved
@@ -148,6 +147,22 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafChe
     osPath = join(folder, found.empty() ? leaf : found);
     if (exists)
         *exists = there;
+    return StaysInsideRoot(name, osPath);
+}
+
+std::string DirectoryWin32::OsRootPath() const {
+    const DirectoryWin32* top = this;
+    while (const DirectoryWin32* up = dynamic_cast<const DirectoryWin32*>(top->GetParent()))
+        top = up;
+    return top->OsFolderPath();
+}
+
+bool DirectoryWin32::StaysInsideRoot(const String& name, const std::string& osPath) const {
+    if (!platform::StaysInsideFolder(OsRootPath(), osPath)) {
+        ReportNameRefused(name, mPath, "a symbolic link on it leads outside the mounted folder");
+        return false;
+    }
+    ReportNameAccepted();
     return true;
 }
 
@@ -397,8 +412,10 @@ bool DirectoryWin32::StartFind(const String& pattern, bool folders) {
         return false;
     const String filePattern = pathname::FileName(osPattern);
     std::vector<platform::FolderEntry> entries;
-    if (!platform::ListFolder(pathname::Directory(osPattern).StdString(), entries))
+    const std::string listed = pathname::Directory(osPattern).StdString();
+    if (listed.empty() || !platform::ListFolder(listed, entries))
         return false;
+    const std::string root = OsRootPath();
     // Listed in a stable order, names compared as the folder would compare them.
     std::sort(entries.begin(), entries.end(),
               [](const platform::FolderEntry& a, const platform::FolderEntry& b) {
@@ -412,8 +429,13 @@ bool DirectoryWin32::StartFind(const String& pattern, bool folders) {
     for (const platform::FolderEntry& e : entries) {
         if (e.mbFolder != folders || (folders && e.mbHidden))
             continue;
-        if (pathname::MatchesFolderWildcard(e.mName, filePattern))
-            mFound.push_back(String(e.mName));
+        if (!pathname::MatchesFolderWildcard(e.mName, filePattern))
+            continue;
+        // A link that leads out of the mounted folder is not one of its names (nor, for a folder, mounted).
+        if (e.mbLink &&
+            !platform::StaysInsideFolder(root, listed + (listed.back() == '/' ? "" : "/") + e.mName))
+            continue;
+        mFound.push_back(String(e.mName));
     }
     mbFinding = true;
     mbFindingFolders = folders;

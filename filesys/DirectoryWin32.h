@@ -51,6 +51,11 @@ private:
     enum LeafCheck { eLeaf_Resolve, eLeaf_AsSpelt, eLeaf_OtherCase };
     bool MakeOsPath(const String& name, std::string& osPath, LeafCheck check, bool* exists = nullptr,
                     int64_t* fileSize = nullptr) const;
+    // The path of the outermost folder directory this one lies in, as the disk spells it: names of this
+    // folder may not lead out of that one's resolved location through symbolic links.
+    std::string OsRootPath() const;
+    // Whether the operating-system path of the name stays inside that root; refuses the name when not.
+    bool StaysInsideRoot(const String& name, const std::string& osPath) const;
     // The folder's own path, and a folder below it, as the disk spells them (remembered).
     std::string OsFolderPath() const;
     std::string OsSubfolderPath(const std::string& relative) const;

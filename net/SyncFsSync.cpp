@@ -45,6 +45,14 @@ int OnSyncProgress(void* context, double, double downloadNow) {
     return CancelValue(progress);
 }
 
+// A transfer the script hears nothing of still hears the cancel flag: an erase or a reset waits for the
+// job, and a server that answers late or trickles must not hold it.
+SyncProgress CancelOnly(const SyncRun& run) {
+    SyncProgress progress;
+    progress.mpCancel = run.mpCancel;
+    return progress;
+}
+
 } // namespace
 
 bool FileSystem::Sync(Manifest& downloaded, const SyncRun& run) {
@@ -58,9 +66,10 @@ bool FileSystem::Sync(Manifest& downloaded, const SyncRun& run) {
         if (mLocalManifest.IsValid())
             request.SetETag(mLocalManifest.GetETag());
     }
-    const bool manifestOk =
-        !run.mManifestUrl.empty() &&
-        HttpDownloadToFile(request, run.mManifestUrl, &meta, updatedName, &run.mManifestHeaders);
+    SyncProgress manifestProgress = CancelOnly(run);
+    const bool manifestOk = !run.mManifestUrl.empty() &&
+                            HttpDownloadToFile(request, run.mManifestUrl, &meta, updatedName,
+                                               &run.mManifestHeaders, &OnSyncProgress, &manifestProgress);
     if (manifestOk && downloaded.LoadFile(meta, updatedName)) {
         const FileSysBase::MainLockScope lock(FileSysBase::Get());
         const String etag = HttpParseETag(request);
@@ -95,6 +104,7 @@ bool FileSystem::DownloadFiles(const Manifest& effective, const SyncRun& run) {
     // instead of the login they carry.
     List<String> headers = run.mContentHeaders;
     HttpUseStoredAuthorization(headers);
+    SyncProgress quiet = CancelOnly(run);
     HttpRequest request;
     for (int i = 0; i < effective.GetEntryCount(); ++i) {
         const FileInfo& entry = effective.GetEntry(i);
@@ -106,7 +116,8 @@ bool FileSystem::DownloadFiles(const Manifest& effective, const SyncRun& run) {
         if (request.GetResultHash() != entry.mMd5) {
             // Whatever is in Temp is not the content: fetched again whole, quietly, once.
             if (CancelValue(progress) ||
-                !HttpDownloadToFile(request, entry.mUrl, &temp, entry.mMd5, &headers) ||
+                !HttpDownloadToFile(request, entry.mUrl, &temp, entry.mMd5, &headers, &OnSyncProgress,
+                                    &quiet) ||
                 request.GetResultHash() != entry.mMd5) {
                 // Content under a hash it does not have must never be installed by a later run.
                 const FileSysBase::MainLockScope lock(FileSysBase::Get());

@@ -234,7 +234,11 @@ bool MetaStream::Open(const String& name, Mode mode, uint64_t startOffset, int, 
 
 MetaStreamFile* MetaStream::OpenOutputByName() {
     FileSysBase* fs = FileSysBase::Get();
-    FileSys_Directory* dir = fs ? fs->FindDirectoryByName(String(mOutputDirectoryPath)) : nullptr;
+    // The folder chosen at Open by its exact path: an archive or zip file that merely lists a folder of
+    // that path answers a lookup by name first, but takes no files.
+    FileSys_Directory* dir = fs && !mOutputDirectoryPath.empty()
+                                 ? fs->FindFolderOfPath(String(mOutputDirectoryPath))
+                                 : nullptr;
     if (!dir || dir->IsDisabled()) {
         FailFileSystem("MetaStream: no folder to write");
         return nullptr;

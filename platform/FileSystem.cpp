@@ -242,10 +242,12 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
         FolderEntry entry;
         entry.mName = name;
         entry.mbHidden = name[0] == '.';
+        struct stat st;
+        entry.mbLink = type == DT_LNK || (type == DT_UNKNOWN && ::lstat((base + name).c_str(), &st) == 0 &&
+                                          S_ISLNK(st.st_mode));
         if (type == DT_DIR) {
             entry.mbFolder = true;
         } else if (type == DT_UNKNOWN || type == DT_LNK) {
-            struct stat st;
             entry.mbFolder = ::stat((base + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
         out.push_back(std::move(entry));
@@ -285,6 +287,52 @@ bool IsRealPathInside(const std::string& path, const std::string& folder) {
     if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
         return false;
     return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
+namespace {
+
+// Whether the path, or the nearest ancestor of it that exists, resolves inside the resolved folder.
+bool ResolvesInside(std::string path, const std::string& realFolder) {
+    for (;;) {
+        const std::string real = RealPath(path);
+        if (!real.empty())
+            return IsRealPathInside(real, realFolder);
+        // There but not resolvable: a link whose target is missing, or a loop of links.
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0)
+            return false;
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            return false;
+        path.resize(slash);
+    }
+}
+
+} // namespace
+
+bool StaysInsideFolder(const std::string& folder, const std::string& path) {
+    if (folder.empty())
+        return false;
+    const bool below = path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                       (folder.back() == '/' || path[folder.size()] == '/');
+    if (below) {
+        for (size_t at = path.find('/', folder.size() + (folder.back() == '/' ? 0 : 1));;
+             at = path.find('/', at + 1)) {
+            const std::string step = at == std::string::npos ? path : path.substr(0, at);
+            struct stat st;
+            if (::lstat(step.c_str(), &st) != 0) {
+                if (errno == ENOENT)
+                    return true;
+                break;
+            }
+            if (S_ISLNK(st.st_mode))
+                break;
+            if (at == std::string::npos)
+                return true;
+        }
+    }
+    const std::string realFolder = RealPath(folder);
+    return !realFolder.empty() && ResolvesInside(path, realFolder);
 }
 
 bool PathExists(const std::string& path, int64_t* fileSize) {

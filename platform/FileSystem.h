@@ -55,6 +55,7 @@ private:
 struct FolderEntry {
     std::string mName;     // as the folder spells it
     bool mbFolder = false; // symbolic links count as what they point at
+    bool mbLink = false;   // the entry itself is a symbolic link
     bool mbHidden = false; // dot-files and dot-folders
 };
 
@@ -79,6 +80,13 @@ std::string RealPath(const std::string& path);
 // Whether a resolved path (RealPath) is the resolved folder or lies below it, byte for byte: resolved
 // paths are spelt as the disk spells them.
 bool IsRealPathInside(const std::string& path, const std::string& folder);
+// Whether `path`, spelt below `folder` as the disk spells both, still lies inside the folder's resolved
+// location once the symbolic links on the way are followed (links at or above the folder itself are its
+// location, not a way out). One look at the disk per component below the folder; paths are resolved only
+// when one of those is a link, or when `path` is not spelt below `folder`. A component that does not exist
+// ends the walk: nothing past it can lead anywhere. A link whose target is missing counts as outside,
+// since writing through it would make the target wherever it points.
+bool StaysInsideFolder(const std::string& folder, const std::string& path);
 // With `fileSize`, the same look at the disk tells the size of what is there: a plain file's (through
 // symbolic links), -1 for anything else (a folder, a device).
 bool PathExists(const std::string& path, int64_t* fileSize = nullptr);

@@ -40,6 +40,17 @@ Scene::AgentInfo* Scene::FindAgentInfoOfAgent(Agent* agent) {
 void Scene::RenameAgent(Agent* agent, const String& newName) {
     if (!agent)
         return;
+    // Two live agents of one scene never share a name: their records would name the same sets, which a
+    // reopened scene would then give to both. The rename is refused whole.
+    const Symbol newKey(newName);
+    for (AgentInfo* other = FindAgentInfo(newKey); other && other->mAgentNameSymbol == newKey;
+         other = mAgentMap.Next(*other))
+        if (other->mpAgent && other->mpAgent != agent) {
+            ConsoleLine(eConsoleError, kSceneConsoleChannel)
+                << "the agent " << agent->GetName().c_str() << " cannot take the name " << newName.c_str()
+                << ": the agent " << other->mpAgent->GetName().c_str() << " has it in " << mName.c_str();
+            return;
+        }
     const String oldRuntimeName = GetAgentRuntimePropsName(agent->GetName());
     agent->SetName(newName);
     if (LightInstance* const light = LightInstance::FindForAgent(*agent))
@@ -51,7 +62,6 @@ void Scene::RenameAgent(Agent* agent, const String& newName) {
     if (HandleObjectInfo* const sceneRecord = info->mAgentSceneProps.GetHandle().GetHandleObjectInfo())
         sceneRecord->SetName(GetAgentScenePropsName(newName));
     // Another record of the new name keeps its sets; sets without a record are what a gone agent left.
-    const Symbol newKey(newName);
     bool namesake = false;
     for (AgentInfo* other = FindAgentInfo(newKey); other && other->mAgentNameSymbol == newKey;
          other = mAgentMap.Next(*other))

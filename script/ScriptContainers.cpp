@@ -7,9 +7,9 @@
 // is gone), the object stands for nothing, instead of for memory that was freed. A container that is
 // an element of another container is tied to the outer container's object in the same way: it stands
 // for something only while the outer container does and still holds it. So is the object of any other
-// element that points into the container's storage (a struct kept by value): once the outer container
-// no longer holds an element of its type at that address (cleared, removed, moved as it grew), the
-// object lets go of it and stands for nothing.
+// element, or of a map key, that points into the container's storage (a struct kept by value): once the
+// outer container no longer holds an element (or key) of its type at that address (cleared, removed,
+// moved as it grew), the object lets go of it and stands for nothing.
 //
 // An iteration walks the elements by index, asking the container for each one: a loop body may change
 // the container (remove the element it is at, clear it) without leaving the loop holding a node that
@@ -164,11 +164,6 @@ void Tie(ScriptObject* object, const Handle<PropertySet>& set, const Symbol& key
     State().mTies[object] = PropertyTie{object, set, key, outer};
 }
 
-int PushValue(lua_State* L, void* value, MetaClassDescription* type) {
-    Ptr<ScriptObject> used;
-    return ScriptManager::PushValue(used, L, value, type);
-}
-
 // An element of the container of `outer`. An element that is itself a container, or whose object
 // stands for the element's own memory in the container, is tied to it.
 void PushElementValue(lua_State* L, const ScriptObject* outer, ContainerInterface* container, void* element) {
@@ -183,6 +178,17 @@ void PushElementValue(lua_State* L, const ScriptObject* outer, ContainerInterfac
     Tie(used.get(), Handle<PropertySet>(), Symbol(), const_cast<ScriptObject*>(outer));
     if (!nested)
         used->SetContainerElement();
+}
+
+// A key of the container of `outer`: a key whose object stands for the key's own memory in the node is
+// tied to the container as an element is (a Symbol or a plain value is a copy, a handle its resource).
+void PushKeyValue(lua_State* L, const ScriptObject* outer, ContainerInterface* container, void* key) {
+    Ptr<ScriptObject> used;
+    ScriptManager::PushValue(used, L, key, container->GetKeyType());
+    if (!used || !outer || !key || used->GetObject() != key)
+        return;
+    Tie(used.get(), Handle<PropertySet>(), Symbol(), const_cast<ScriptObject*>(outer));
+    used->SetContainerElement();
 }
 
 int PushElement(lua_State* L, const ScriptObject* outer, ContainerInterface* container, int index) {
@@ -267,7 +273,7 @@ int ContainerIteratorStep(lua_State* L) {
     const bool keyed = container->IsKeyed();
     if (keyed) {
         if (void* const key = container->GetKey(index))
-            PushValue(L, key, container->GetKeyType());
+            PushKeyValue(L, object, container, key);
         else
             lua_pushnil(L);
     }
@@ -336,13 +342,18 @@ bool ScriptElementObjectHeld(const ScriptObject* object) {
     const PropertyTie* const tie = object ? FindTie(object) : nullptr;
     ContainerInterface* const outer = tie ? ContainerOf(tie->mpOuter.get()) : nullptr;
     const void* const element = object ? object->GetObject() : nullptr;
-    if (!outer || !element || outer->GetElementType() != object->GetObjectDescription())
+    const MetaClassDescription* const type = element ? object->GetObjectDescription() : nullptr;
+    // The object stands for an element, or for a key of a keyed container.
+    const bool asElement = outer && type && outer->GetElementType() == type;
+    const bool asKey = outer && type && outer->IsKeyed() && outer->GetKeyType() == type;
+    if (!asElement && !asKey)
         return false;
-    if (HeldInPlace(outer, element, object->GetObjectDescription()))
+    if (asElement && HeldInPlace(outer, element, type))
         return true;
     ContainerIterator it;
     for (outer->IteratorBegin(&it); !outer->IteratorIsAtEnd(&it); outer->IteratorNext(&it))
-        if (outer->IteratorGetElement(&it) == element)
+        if ((asElement && outer->IteratorGetElement(&it) == element) ||
+            (asKey && outer->IteratorGetKey(&it) == element))
             return true;
     return false;
 }

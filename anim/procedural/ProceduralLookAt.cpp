@@ -80,6 +80,10 @@ bool Procedural_LookAt::IsPrivateMode() const {
     return value && value->GetKind() == eValueKind_SkeletonNode;
 }
 
+bool Procedural_LookAt::IsPrivateMode(const Procedural_LookAt_InstanceData* data) const {
+    return data ? data->mbRoutedPrivately : IsPrivateMode();
+}
+
 // ---- the key callbacks ----
 
 void Procedural_LookAt::SetUsePrivateNode(bool usePrivateNode) {
@@ -174,6 +178,8 @@ bool Procedural_LookAt::BindToChoreAgent(const AnimationPlayRecord& record) {
         data->mpHostAgent = agent;
     if (mpModuleProps)
         mpModuleProps->CallAllCallbacks(this);
+    if (data)
+        data->mbRoutedPrivately = IsPrivateMode();
     AttachPrivateNode(data);
     if (record.mpAgentInstance)
         for (int32_t i = 0; i < GetValueCount(); ++i)

@@ -22,13 +22,16 @@ class PropertySet;
 class Procedural_LookAt_Value;
 struct AnimationPlayRecord;
 
-// What one playing controller of a look-at remembers: the agent whose bone turns. Object data of the
-// controller under the empty Symbol; it dies with the controller.
+// What one playing controller of a look-at remembers: the agent whose bone turns, and whether the value
+// was routed to the private node's transform mixer or to the whole pose's mixer. The keys may change the
+// value's mode while it plays; the mixer it was routed to still hands it the record of its own kind.
+// Object data of the controller under the empty Symbol; it dies with the controller.
 class Procedural_LookAt_InstanceData {
 public:
     virtual ~Procedural_LookAt_InstanceData() = default;
 
     WeakPtr<Agent> mpHostAgent;
+    bool mbRoutedPrivately = true; // not stored
 };
 
 // Angles in degrees; "LeftRight" is the yaw (positive toward +X of the host frame), "Up" the pitch
@@ -113,6 +116,9 @@ public:
     // The look-at's one value; null only while a damaged read is being undone.
     Procedural_LookAt_Value* GetLookAtValue() const;
     bool IsPrivateMode() const;
+    // The mode a playing controller's value was routed in (its instance data's); the value's own mode
+    // without instance data.
+    bool IsPrivateMode(const Procedural_LookAt_InstanceData* data) const;
 
     // For a playing chore on `agent` (its controller `chore`): every look-at value that the agent's mixer
     // named `valueName` holds for that chore (in its active and inactive entries, played by the chore's

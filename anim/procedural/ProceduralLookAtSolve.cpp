@@ -98,7 +98,7 @@ Node* Procedural_LookAt::GetHostNode(Procedural_LookAt_InstanceData* data) {
     SkeletonInstance* const instance = SkeletonInstance::FindForAgent(agent);
     if (!instance)
         return nullptr;
-    if (!IsPrivateMode())
+    if (!IsPrivateMode(data))
         return instance->FindNode(Symbol(mHostNode));
     SkeletonExtraNode* const node = instance->GetExtraNode(GetPrivateNodeName(mHostNode), true);
     if (node && !node->GetFirstChild())
@@ -136,7 +136,7 @@ Transform Procedural_LookAt::ComputeLookAt(Procedural_LookAt_InstanceData* data)
     Node* host = GetHostNode(data);
     Vector3 translation;
     if (host) {
-        translation = RestTranslation(*host, instance, IsPrivateMode());
+        translation = RestTranslation(*host, instance, IsPrivateMode(data));
     } else {
         host = agent->GetNode();
         translation = host->GetLocalTransform().mTrans;
@@ -172,7 +172,9 @@ void Procedural_LookAt_Value::ComputeValue(void* result, PlaybackController* con
                                            const float* contribution) {
     Procedural_LookAt_InstanceData* const data =
         controller ? controller->GetObjData<Procedural_LookAt_InstanceData>(Symbol(), false) : nullptr;
-    if (GetKind() == eValueKind_SkeletonNode) {
+    // The record is the one of the mixer the value was routed to, whatever its mode is now.
+    const bool privateRoute = data ? data->mbRoutedPrivately : GetKind() == eValueKind_SkeletonNode;
+    if (privateRoute) {
         auto& record = *static_cast<ComputedValue<Transform>*>(result);
         record.mValue = mpLookAt ? mpLookAt->ComputeLookAt(data) : Transform();
         record.mTranslationContribution = 0.0f;

@@ -294,6 +294,65 @@ TEST_F(LookAtTest, PrivateNodeTurnsTheHostWithinTheLimits) {
     EXPECT_EQ(Bone("head")->GetParent(), node);
 }
 
+// A host changed while the look-at plays makes the next pose create and attach the new host's private
+// node from inside the evaluation of the old one's mixer: the walk over the extra nodes must survive
+// the list growing (here past its storage) and being re-ordered under it.
+TEST_F(LookAtTest, HostChangedWhilePlayingGrowsTheExtraNodesSafely) {
+    for (const char* name : {"spare 1", "spare 2", "spare 3"})
+        ASSERT_NE(mpInstance->GetExtraNode(Symbol(name), true), nullptr);
+    Keys("head", true, Constraints({kStandard}));
+    Play(mLookAt);
+    ASSERT_EQ(mpInstance->GetExtraNodeCount(), 4);
+    PlaceTarget(Vector3(0, 1, 0), 20, 0);
+    Pose();
+    mProps.SetKeyValue(Symbol("Host Agent Node"), String("neck"));
+    PropertySet::ProcessModifiedSets();
+    Pose();
+    SkeletonExtraNode* const neck = mpInstance->GetExtraNode(Symbol("neck:procedural look"), false);
+    ASSERT_NE(neck, nullptr);
+    EXPECT_EQ(mpInstance->GetExtraNodeCount(), 5);
+    EXPECT_EQ(Bone("neck")->GetParent(), neck);
+    Pose();
+}
+
+// The keys may change the value's mode while it plays: it then sits in a mixer of the other kind (the
+// whole pose's, or the private node's transform mixer) until the next binding. Each mixer still gets the
+// record it asked for, and the next binding routes the value in the new mode.
+class LookAtModeTest : public LookAtTest {
+protected:
+    void SwitchModeWhilePlaying(bool privateFirst) {
+        Keys("head", privateFirst, Constraints({kStandard}));
+        Play(mLookAt);
+        EXPECT_EQ(mBinding.mBound, 1);
+        PlaceTarget(privateFirst ? Vector3(0, 1, 0) : Vector3(0, 2, 0), 20, 10);
+        Pose();
+        ExpectNear(Forward(Bone("head")->GetGlobalTransform().mRot), Direction(20, 10), "as bound");
+        // What the two keys' callbacks do when "Use Private Node" and then "Host Agent Node" change.
+        mLookAt.SetUsePrivateNode(!privateFirst);
+        mLookAt.SetHostNode(String("head"));
+        ASSERT_EQ(mLookAt.IsPrivateMode(), !privateFirst);
+        for (int frame = 0; frame < 2; ++frame) {
+            Pose();
+            ExpectNear(Forward(Bone("head")->GetGlobalTransform().mRot), Direction(20, 10), "switched");
+        }
+        // The next binding takes the new mode.
+        mpInstance->RemoveController(mpController.get());
+        mProps.SetKeyValue(Symbol("Use Private Node"), !privateFirst);
+        Play(mLookAt);
+        ASSERT_NE(Data(), nullptr);
+        EXPECT_EQ(Data()->mbRoutedPrivately, !privateFirst);
+        Pose();
+    }
+};
+
+TEST_F(LookAtModeTest, DirectThenPrivateWhilePlaying) {
+    SwitchModeWhilePlaying(false);
+}
+
+TEST_F(LookAtModeTest, PrivateThenDirectWhilePlaying) {
+    SwitchModeWhilePlaying(true);
+}
+
 // Directly: the value writes the head into the hero's pose, which keeps the head at its place.
 TEST_F(LookAtTest, DirectModeWritesTheHostBoneIntoThePose) {
     Procedural_LookAt& lookAt = mLookAt;

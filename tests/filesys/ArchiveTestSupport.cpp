@@ -51,6 +51,14 @@ ArchiveWorld::~ArchiveWorld() {
     FileSys_Directory::SetMountKinds(nullptr, 0);
 }
 
+bool BuildArchiveOfFolder(ArchiveWorld& world, const std::string& fileName, const String& folder) {
+    CVArchive archive;
+    archive.Open(world.ArchivePath(fileName));
+    world.WriteDisk("global/inner.txt", "inner");
+    return archive.QueueFile(String(world.GlobalPath() + "inner.txt"), folder, false) &&
+           archive.Build(nullptr, nullptr) == CVArchive::eBuildDone;
+}
+
 bool ArchiveWorld::Build(const std::string& fileName, const ArchiveFiles& files,
                          const ArchiveOptions& options) {
     CVArchive archive;

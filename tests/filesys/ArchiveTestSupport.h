@@ -58,6 +58,10 @@ private:
     DirectoryWin32* mpGlobal = nullptr;
 };
 
+// Builds game/<fileName> holding "inner.txt" (text "inner", written to the global folder first) filed
+// under the folder.
+bool BuildArchiveOfFolder(ArchiveWorld& world, const std::string& fileName, const String& folder);
+
 // A job manager of four workers installed for the archives while it lives.
 class ArchiveJobs {
 public:

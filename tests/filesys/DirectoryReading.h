@@ -1,6 +1,7 @@
-// The whole text of a file of a directory, read the way the engine opens files.
+// The whole text of a file of a directory, read the way the engine opens files, and its enumerations.
 #pragma once
 #include <cstddef>
+#include <vector>
 
 #include "filesys/FileInterface.h"
 #include "filesys/FileSys_Directory.h"
@@ -17,6 +18,15 @@ inline String ReadAll(FileSys_Directory& dir, const String& name) {
     f->Read(text.data(), f->GetSize());
     dir.CloseFile(f);
     return text;
+}
+
+// The names an enumeration of the directory gives, files or folders, in its order.
+inline std::vector<String> FindAll(FileSys_Directory& dir, const String& pattern, bool folders) {
+    std::vector<String> out;
+    for (String n = folders ? dir.FindFirstDirectory(pattern) : dir.FindFirst(pattern); !n.empty();
+         n = folders ? dir.FindNextDirectory(pattern) : dir.FindNext(pattern))
+        out.push_back(n);
+    return out;
 }
 
 } // namespace cvtest

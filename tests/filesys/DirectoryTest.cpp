@@ -19,14 +19,7 @@
 
 namespace {
 
-std::vector<String> FindAll(FileSys_Directory& dir, const String& pattern, bool folders) {
-    std::vector<String> out;
-    for (String n = folders ? dir.FindFirstDirectory(pattern) : dir.FindFirst(pattern); !n.empty();
-         n = folders ? dir.FindNextDirectory(pattern) : dir.FindNext(pattern))
-        out.push_back(n);
-    return out;
-}
-
+using cvtest::FindAll;
 using cvtest::ReadAll;
 
 struct GameFolder {

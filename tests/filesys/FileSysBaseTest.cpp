@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 
 namespace {
 
@@ -161,22 +163,12 @@ TEST(FileSysBase, WrittenFolderPartReadsBack) {
     EXPECT_EQ(ReadName(t.mFs, "sub\\other.txt"), "other");
 }
 
-// Builds game/<fileName> holding "inner.txt" (text "inner") filed under the folder.
-static bool BuildArchiveOfFolder(cvtest::ArchiveWorld& world, const std::string& fileName,
-                                 const String& folder) {
-    CVArchive archive;
-    archive.Open(world.ArchivePath(fileName));
-    world.WriteDisk("global/inner.txt", "inner");
-    return archive.QueueFile(String(world.GlobalPath() + "inner.txt"), folder, false) &&
-           archive.Build(nullptr, nullptr) == CVArchive::eBuildDone;
-}
-
 // An archive that holds a folder of that name answers for it, but takes no files: a write there still
 // goes into slot 2's own folder under the file part, as with no such folder anywhere, rather than being
 // refused.
 TEST(FileSysBase, FolderPartOnlyAnArchiveHoldsWritesToSlot2) {
     cvtest::ArchiveWorld world;
-    ASSERT_TRUE(BuildArchiveOfFolder(world, "pack.cvarch", world.Game()->GetPath() + "data\\"));
+    ASSERT_TRUE(cvtest::BuildArchiveOfFolder(world, "pack.cvarch", world.Game()->GetPath() + "data\\"));
     world.Game()->MountArchives();
     ASSERT_NE(world.Game()->GetDirectoryByName(world.Game()->GetPath() + "data\\"), nullptr);
     EXPECT_TRUE(WriteName(world.Fs(), "data\\new.txt", "new"));
@@ -194,7 +186,7 @@ TEST(FileSysBase, FolderPartSkipsArchivesAndZipsOfTheFolder) {
     world.WriteDisk("game/data/old.txt", "old");
     ASSERT_NE(world.Game()->CreateSubdirectory("data"), nullptr);
     const String folder = String(world.GamePath() + "data/");
-    ASSERT_TRUE(BuildArchiveOfFolder(world, "a.cvarch", folder));
+    ASSERT_TRUE(cvtest::BuildArchiveOfFolder(world, "a.cvarch", folder));
     world.Game()->MountArchives();
     ASSERT_TRUE(cvtest::WriteZipFile(world.GamePath() + "b.zip", {{"data/zipped.txt", "zipped", true, ""}}));
     DirectoryZip* zip = new DirectoryZip;
@@ -224,7 +216,7 @@ TEST(FileSysBase, ArchiveInAFolderAnotherArchiveLists) {
     std::filesystem::create_directories(world.GamePath() + "data");
     std::filesystem::rename(world.GamePath() + "b.cvarch", world.GamePath() + "data/b.cvarch");
     ASSERT_NE(world.Game()->CreateSubdirectory("data"), nullptr);
-    ASSERT_TRUE(BuildArchiveOfFolder(world, "a.cvarch", String(world.GamePath() + "data/")));
+    ASSERT_TRUE(cvtest::BuildArchiveOfFolder(world, "a.cvarch", String(world.GamePath() + "data/")));
     world.Game()->MountArchives();
     EXPECT_EQ(ReadName(world.Fs(), "deep.txt"), "deep");
     EXPECT_EQ(ReadName(world.Fs(), "inner.txt"), "inner");
@@ -245,8 +237,8 @@ TEST(FileSysBase, FolderPathPastAnArchiveThatListsIt) {
     world.WriteDisk("game/data/old.txt", "old");
     FileSys_Directory* const data = world.Game()->CreateSubdirectory("data");
     ASSERT_NE(data, nullptr);
-    ASSERT_TRUE(BuildArchiveOfFolder(world, "a.cvarch", String(world.GamePath() + "data/")));
-    ASSERT_TRUE(BuildArchiveOfFolder(world, "b.cvarch", String(world.GamePath() + "made/")));
+    ASSERT_TRUE(cvtest::BuildArchiveOfFolder(world, "a.cvarch", String(world.GamePath() + "data/")));
+    ASSERT_TRUE(cvtest::BuildArchiveOfFolder(world, "b.cvarch", String(world.GamePath() + "made/")));
     world.Game()->MountArchives();
     EXPECT_EQ(world.Fs().CreateDirectoryPath(String(world.GamePath() + "data/")), data);
     FileSys_Directory* const made = world.Fs().CreateDirectoryPath(String(world.GamePath() + "made/"));
@@ -546,6 +538,39 @@ TEST(FileSysBase, ChecksumTrailer) {
     EXPECT_TRUE(fs.AppendChecksum("empty.bin"));
     EXPECT_TRUE(fs.VerifyChecksum("empty.bin"));
     EXPECT_FALSE(fs.AppendChecksum("absent.bin"));
+}
+
+// Appending a trailer that cannot be written whole (here the process may write no file past 2 KB)
+// fails and leaves the file as it was, content and all; a read-only file is refused and kept too.
+TEST(FileSysBase, ChecksumTrailerThatCannotBeWrittenKeepsTheFile) {
+    cvtest::TempDir temp;
+    const std::string content(4096, 'c');
+    temp.WriteFile("big.bin", content);
+    temp.WriteFile("locked.bin", "locked");
+    FileSysBase fs(FileSysBase::WorkerMode::Manual);
+    DirectoryWin32 dir(String(temp.Path()), false);
+    fs.AddDirectory(&dir, false);
+
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*const savedSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool appended = fs.AppendChecksum("big.bin");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_FALSE(appended);
+    EXPECT_TRUE(temp.ReadFile("big.bin") == content);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 2);
+
+    ASSERT_TRUE(platform::SetWritable(temp.Path() + "/locked.bin", false));
+    EXPECT_FALSE(fs.AppendChecksum("locked.bin"));
+    EXPECT_EQ(temp.ReadFile("locked.bin"), "locked");
+    platform::SetWritable(temp.Path() + "/locked.bin", true);
+    EXPECT_TRUE(fs.AppendChecksum("big.bin"));
+    EXPECT_TRUE(fs.VerifyChecksum("big.bin"));
 }
 
 // Lookups by Symbol: the first folder that knows the name opens it; the folder's index is built

@@ -8,6 +8,7 @@
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "tests/filesys/ArchiveTestSupport.h"
 #include "tests/object/DescribedTypes.h"
 #include "tests/support/TempDir.h"
 
@@ -182,4 +183,30 @@ TEST(MetaStreamFileSystem, Locate) {
         EXPECT_EQ(DefaultMetaOperation_Locate(nullptr, nullptr, nullptr, &req), 1);
         EXPECT_EQ(req.mbFound, c.found) << c.name;
     }
+}
+
+// A stream written by an absolute name lands in the mounted sub-folder of that path also when an archive
+// that lists the folder sorts before the sub-folder and answers for the folder's name first: the archive
+// takes no files, so the write neither fails nor goes elsewhere, and the stream reads back by that name.
+TEST(MetaStreamFileSystem, WriteByNameSkipsAnArchiveListingTheFolder) {
+    cvtest::ArchiveWorld world;
+    RegisterMetaClassDescriptions();
+    ASSERT_NE(world.Game()->CreateSubdirectory("data"), nullptr);
+    const String folder(world.GamePath() + "data/");
+    ASSERT_TRUE(cvtest::BuildArchiveOfFolder(world, "a.cvarch", folder));
+    world.Game()->MountArchives();
+    FileSys_Directory* const answer = world.Fs().FindDirectoryByName(folder);
+    ASSERT_NE(answer, nullptr);
+    ASSERT_NE(answer->GetName().find("a.cvarch"), String::npos);
+
+    const String name = folder + "saved.bin";
+    ASSERT_TRUE(WriteByName(name.c_str(), cvtest::SampleOuter(3), false));
+    EXPECT_FALSE(world.ReadDisk("game/data/saved.bin").empty());
+    EXPECT_TRUE(world.ReadDisk("game/saved.bin").empty());
+
+    MetaStream r;
+    ASSERT_TRUE(r.Open(name, MetaStream::eMetaStream_Read));
+    cvtest::Outer back;
+    ASSERT_TRUE(PerformMetaSerialize(r, &back, GetMetaClassDescription<cvtest::Outer>()));
+    EXPECT_TRUE(back == cvtest::SampleOuter(3));
 }

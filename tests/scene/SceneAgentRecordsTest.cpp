@@ -58,14 +58,48 @@ TEST_F(SceneAgentRecordsTest, RenameKeepsRecordSetsAndAttachments) {
     EXPECT_TRUE(hatProps->GetKeyValue(kSceneKeyAttachNode, attachNode));
     EXPECT_EQ(attachAgent, String("captain"));
     EXPECT_EQ(attachNode, Symbol("captain"));
+}
 
-    // Renamed onto another agent's name, each agent still moves its own record.
-    scene->RenameAgent(hat, String("captain"));
-    EXPECT_EQ(scene->GetAgentList().GetCount(), 2);
+// Two live agents of one scene never share a name (their records would name the same sets, and a reopened
+// scene would give both one set): a rename onto another live agent's name, in any case, is reported and
+// changes nothing. The agent's own name in another case is no clash.
+TEST_F(SceneAgentRecordsTest, RenameOntoALiveAgentsNameIsRefused) {
+    Scene* const scene = MakeScene("street.scene");
+    scene->Open();
+    Agent* const guard = Create(*scene, "guard");
+    Agent* const hat = Create(*scene, "hat");
+    ASSERT_TRUE(guard && hat);
+    hat->GetAgentProps().GetObject()->SetKeyValue(Symbol("Mood"), int32_t(5));
+    const String hatRuntime = hat->GetRuntimeProps().GetObjectName();
+    TakeReports("Scene");
+
+    for (const char* name : {"guard", "GUARD"}) {
+        scene->RenameAgent(hat, String(name));
+        EXPECT_EQ(TakeReports("Scene").size(), 1u) << name;
+        EXPECT_EQ(hat->GetName(), String("hat")) << name;
+        EXPECT_EQ(Agent::FindAgent(Symbol("hat")), hat) << name;
+        Scene::AgentInfo* const record = scene->FindAgentInfo(Symbol("hat"));
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_EQ(record->mpAgent, hat) << name;
+        EXPECT_EQ(scene->FindAgentInfo(Symbol("guard"))->mpAgent, guard) << name;
+        EXPECT_EQ(scene->GetAgentList().GetCount(), 2) << name;
+        EXPECT_EQ(hat->GetRuntimeProps().GetObjectName(), hatRuntime) << name;
+        int32_t mood = 0;
+        EXPECT_TRUE(hat->GetAgentProps().GetObject()->GetKeyValue(Symbol("Mood"), mood)) << name;
+        EXPECT_EQ(mood, 5) << name;
+        EXPECT_FALSE(guard->GetAgentProps().GetObject()->GetKeyValue(Symbol("Mood"), mood, false)) << name;
+    }
+
+    // Each agent still moves its own record.
     scene->MoveAgentToBack(guard);
     EXPECT_EQ(scene->GetAgentList().GetTail()->mpAgent, guard);
     scene->MoveAgentToBack(hat);
     EXPECT_EQ(scene->GetAgentList().GetTail()->mpAgent, hat);
+
+    scene->RenameAgent(hat, String("Hat"));
+    EXPECT_TRUE(TakeReports("Scene").empty());
+    EXPECT_EQ(hat->GetName(), String("Hat"));
+    EXPECT_EQ(scene->FindAgentInfo(Symbol("hat"))->mpAgent, hat);
 }
 
 // A new agent of a renamed agent's old name gets an agent set of its own: the renamed agent keeps its

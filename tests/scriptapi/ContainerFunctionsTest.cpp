@@ -4,6 +4,8 @@
 #include "tests/scriptapi/ScriptApiFixture.h"
 
 #include "chore/Chore.h"
+#include "dialog/DlgNode.h"
+#include "dialog/DlgObjID.h"
 #include "foundation/Color.h"
 #include "foundation/DCArray.h"
 #include "foundation/List.h"
@@ -448,6 +450,43 @@ TEST_F(StaleObjects, ObjectOfAnElementInItsOwnNode) {
                       {"ContainerRemoveElement(turns, 1)", 0, 1},
                       {"ContainerClear(turns)", 0, 1},
                   });
+}
+
+// A map key that is no plain value (a dialog object's id, as in a dialog's execution counts) comes to a
+// loop as an object of the key where the map keeps it. Once the map no longer holds that key there
+// (removed, cleared, the map itself gone), the object stands for nothing: storing it is reported and
+// stores nothing, instead of copying the freed node's memory.
+TEST_F(StaleObjects, ObjectOfAMapKeyThatWent) {
+    using Ids = DCArray<DlgObjID>;
+    const Symbol keptIds("KeptIds");
+    const struct {
+        const char* change;
+        int stored;
+        size_t errors;
+    } cases[] = {
+        {"", 1, 0},
+        {"ContainerRemoveElement(seen, 0)", 0, 1},
+        {"ContainerClear(seen)", 0, 1},
+        {"PropertyRemove(hero, 'Seen')", 0, 1},
+    };
+    for (const auto& c : cases) {
+        Map<DlgObjID, int32_t, DlgObjIDLess> seen;
+        seen[DlgObjID("intro")] = 2;
+        mpSet->SetKeyValue(Symbol("Seen"), seen);
+        mpSet->SetKeyValue<Ids>(keptIds, Ids());
+        Eval("seen = PropertyGet(hero, 'Seen')");
+        TakeReports("ScriptError");
+        ASSERT_TRUE(RunInThread(std::string("local id, count = seen:iterator()() ") + c.change +
+                                " ContainerInsertElement(PropertyGet(hero, 'KeptIds'), id)"))
+            << c.change;
+        EXPECT_EQ(TakeReports("ScriptError").size(), c.errors) << c.change;
+        const Ids* const kept = mpSet->GetKeyValuePtr<Ids>(keptIds);
+        ASSERT_NE(kept, nullptr) << c.change;
+        ASSERT_EQ(kept->GetSize(), c.stored) << c.change;
+        if (c.stored) {
+            EXPECT_EQ((*kept)[0], DlgObjID("intro")) << c.change;
+        }
+    }
 }
 
 // Damaged arguments anywhere: nothing crashes, failures give the failure results.

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -368,6 +369,49 @@ TEST_F(SyncFsFunctions, EraseDuringTransferWaits) {
     EXPECT_FALSE(Exists("Meta/harbour.json"));
 }
 
+// Erasing while the manifest is on its way does not wait for the server: the manifest transfer stops at
+// its next progress report, as content transfers do, so a server that answers late (or trickles its
+// answer) cannot hold the game still.
+TEST_F(SyncFsFunctions, EraseDuringManifestTransferDoesNotWaitForTheServer) {
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    mServer.Respond("/1/harbour.json", [answered](const cvtest::RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        answered->store(true);
+        return cvtest::ScriptedResponse{200, {}, "{\"objects\": []}"};
+    });
+    Eval("SyncFsAsync('harbour', 'done')");
+    SyncFs::Manager::Get().Update();
+    ASSERT_TRUE(SyncFramesUntil([&] { return RequestsTo("/1/harbour.json") == 1; }));
+    Eval("SyncFsErase('harbour')");
+    EXPECT_FALSE(answered->load());
+    EXPECT_FALSE(SyncFs::Manager::Get().IsRunning());
+    ASSERT_TRUE(SyncFramesUntil([] { return !Log().empty(); }));
+    EXPECT_EQ(LastDone(), "done false");
+}
+
+// The quiet second fetch of content whose hash was wrong also hears the cancel: an erase meanwhile does
+// not wait for the server's answer.
+TEST_F(SyncFsFunctions, EraseDuringTheSecondFetchDoesNotWaitForTheServer) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    const auto calls = std::make_shared<std::atomic<int>>(0);
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    mServer.Respond("/c/a", [calls, answered](const cvtest::RecordedRequest&) {
+        if ((*calls)++ == 0)
+            return cvtest::ScriptedResponse{200, {}, "harbour lamps: 3\n"};
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        answered->store(true);
+        return cvtest::ScriptedResponse{200, {}, kHarbour};
+    });
+    Eval("SyncFsAsync('harbour', 'done')");
+    SyncFs::Manager::Get().Update();
+    ASSERT_TRUE(SyncFramesUntil([&] { return RequestsTo("/c/a") == 2; }));
+    Eval("SyncFsErase('harbour')");
+    EXPECT_FALSE(answered->load());
+    ASSERT_TRUE(SyncFramesUntil([] { return !Log().empty(); }));
+    EXPECT_EQ(LastDone(), "done false");
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+}
+
 // Erasing a file system whose sync is running stops only that sync: a request queued behind it still
 // downloads its content afterwards.
 TEST_F(SyncFsFunctions, EraseDuringTransferLeavesQueuedRequestsUncancelled) {
@@ -433,6 +477,31 @@ TEST_F(SyncFsFunctions, RequestsThatCannotStart) {
     ASSERT_EQ(Log().size(), 2u);
     EXPECT_EQ(Log()[1].substr(0, Log()[1].find('@')), "done false");
     EXPECT_TRUE(mServer.Requests().empty());
+}
+
+// An install that failed is tried again by the next sync: the manifest it failed with is asked for
+// anew, not answered "not modified", so the copy becomes whole once the obstacle is gone.
+TEST_F(SyncFsFunctions, FailedInstallIsRepairedByTheNextSync) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+
+    const std::string v2 = ServeEntries({{"a.txt", kHarbour, "/c/a"}, {"sub/b.txt", kLighthouse, "/c/b"}});
+    mServer.Respond("/1/harbour.json", [v2](const cvtest::RecordedRequest& r) {
+        if (r.Header("If-None-Match") == "\"v2\"")
+            return cvtest::ScriptedResponse{304, {"ETag: \"v2\""}, ""};
+        return cvtest::ScriptedResponse{200, {"ETag: \"v2\""}, v2};
+    });
+    // A file where the new entry needs a folder: the install fails.
+    mTemp.WriteFile("save/SyncFs/Data/harbour/sub", "in the way");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done false");
+
+    std::filesystem::remove(SyncPath("Data/harbour/sub"));
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(Read("Data/harbour/sub/b.txt"), kLighthouse);
+    EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
 }
 
 // A script inside a synced archive is never loaded: the archive mounts, its other files are found, but
