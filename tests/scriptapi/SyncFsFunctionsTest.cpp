@@ -504,6 +504,27 @@ TEST_F(SyncFsFunctions, FailedInstallIsRepairedByTheNextSync) {
     EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
 }
 
+// Names that differ only in case reach the same folder and manifests, so they are one file system:
+// erasing "Harbour" erases the loaded "harbour", which no longer reports a copy it has lost, and a later
+// sync under either spelling installs it again.
+TEST_F(SyncFsFunctions, NamesDifferingInCaseAreOneFileSystem) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsRefreshAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    ASSERT_TRUE(mFs.ExistFile("a.txt"));
+    Eval("SyncFsErase('Harbour')");
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+    EXPECT_FALSE(Exists("Meta/harbour.json"));
+    EXPECT_FALSE(SyncFs::Manager::Get().HasFileSystem(String("harbour")));
+    EXPECT_FALSE(SyncFs::Manager::Get().IsAvailable(String("harbour"), false));
+    EXPECT_FALSE(mFs.ExistFile("a.txt"));
+
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("HARBOUR"), false));
+}
+
 // A script inside a synced archive is never loaded: the archive mounts, its other files are found, but
 // the script loader refuses the remote-sync folder.
 TEST_F(SyncFsFunctions, ScriptInSyncedArchiveDoesNotLoad) {
