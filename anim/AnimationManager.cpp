@@ -213,12 +213,15 @@ void WriteMixedKeys(Map<Symbol, AnimationMixerBase*>& mixers, PropertySet* props
 void AnimationManager::UpdateProperties() {
     if (!mpAgent)
         return;
+    // Without mixers there is nothing to write: the sets and their handle records (a few cache misses an
+    // agent once many are animated) are not looked at.
     // The agent's own set writes through to its runtime set, which saves keep.
-    if (PropertySet* const props = mpAgent->GetAgentProps().GetObject())
-        WriteMixedKeys(mPropertyMixers, props);
-    if (PropertySet* const transient = mpAgent->GetTransientProps().GetObject();
-        transient && !mTransientPropertyMixers.empty())
-        WriteMixedKeys(mTransientPropertyMixers, transient);
+    if (!mPropertyMixers.empty())
+        if (PropertySet* const props = mpAgent->GetAgentProps().GetObject())
+            WriteMixedKeys(mPropertyMixers, props);
+    if (!mTransientPropertyMixers.empty())
+        if (PropertySet* const transient = mpAgent->GetTransientProps().GetObject())
+            WriteMixedKeys(mTransientPropertyMixers, transient);
 }
 
 // Controllers are counted objects the frame step ends: the set's elements are never stored.

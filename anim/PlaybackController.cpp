@@ -7,6 +7,7 @@
 
 #include "scene/Scene.h"
 #include "foundation/PoolElementSizes.h"
+#include "foundation/Prefetch.h"
 #include "foundation/SizeClassPool.h"
 #include "object/HandleObjectInfo.h"
 #include "script/ScriptManager.h"
@@ -140,6 +141,10 @@ void PlaybackController::UpdateAll(float frameTime, float realFrameTime) {
             // the walk holds this controller and the next while it works, so neither can go under it.
             Ptr<PlaybackController> held(controller);
             const Ptr<PlaybackController> next(GetNext(controller));
+            // Once many play, controllers lie apart and each step would wait on its own lines: the one
+            // after next is asked for now (next's own were asked for a step ago). A hint only.
+            if (const PlaybackController* const later = next ? GetNext(next.get()) : nullptr)
+                PrefetchBytesForRead(later, sizeof(PlaybackController));
             if (firstWalk)
                 controller->Step(frameTime, realFrameTime);
             held = nullptr;

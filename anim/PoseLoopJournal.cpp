@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "anim/AnimationManager.h"
 #include "anim/SkeletonInstance.h"
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/SkeletonPoseMixer.h"
@@ -44,6 +45,9 @@ void PoseLoopJournal::PrefetchAhead() const {
     const int32_t index = mNext + kRoundsAhead;
     if (index >= mEntries.GetSize())
         return;
+    // The journal itself is read a round at a time: the entry that a later round reads is asked for too.
+    if (index + kRoundsAhead < mEntries.GetSize())
+        PrefetchBytesForRead(&mEntries[index + kRoundsAhead], sizeof(Entry));
     for (const uint64_t record : mEntries[index].mRecords) {
         if (record == 0)
             return;
@@ -63,10 +67,16 @@ void PoseLoopJournal::Note(const Agent& agent, const SkeletonInstance* instance)
     out.Add(&agent, kAgentBytes);
     if (const Node* const node = agent.GetNode()) {
         out.Add(node, kNodeBytes);
+        // The round reads the animation manager's and the skeleton instance's members throughout (the
+        // instance's parents, rows and mixer, the manager's mixer maps); of other objects only their start.
+        MetaClassDescription* const managerType = GetMetaClassDescription<AnimationManager>();
+        MetaClassDescription* const instanceType = GetMetaClassDescription<SkeletonInstance>();
         for (const ObjData* entry = node->GetFirstObjData(); entry;
              entry = LinkedList<ObjData>::GetNext(entry)) {
             out.Add(entry, sizeof(ObjData));
-            out.Add(entry->mpObject, kRecordBytes);
+            out.Add(entry->mpObject, entry->mpType == managerType    ? sizeof(AnimationManager)
+                                     : entry->mpType == instanceType ? sizeof(SkeletonInstance)
+                                                                     : kRecordBytes);
         }
     }
     if (instance) {

@@ -168,6 +168,10 @@ private:
     // whose folder part names one of the holder's sub-folders is opened by that sub-folder; the
     // file's owner is the directory that opened it.
     FileInterface* OpenHeldFile(FileSys_Directory* holder, const String& name, int mode);
+    // Writes the bytes as the whole file of that name in `holder` (a checksum trailer's rewrite); true
+    // when all of them are written.
+    bool RewriteWhole(FileSys_Directory* holder, const String& name, const unsigned char* bytes,
+                      int32_t count);
 
     struct Impl;
     Impl* mpImpl;

@@ -1,11 +1,15 @@
 // The checksum trailer of data files: content, the u32 marker 0xBEBEF00D, the u32 CRC-32 of the content.
 #include "filesys/FileSysBase.h"
 
+#include "filesys/DirectoryWin32.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBaseImpl.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/CRC32.h"
 #include "foundation/GlobalHeap.h"
+#include "filesys/PathName.h"
+#include "platform/FileSystem.h"
+#include "platform/WholeFile.h"
 
 #include <cstring>
 
@@ -23,6 +27,30 @@ bool ReadTrailer(FileInterface* file, uint32_t& crc) {
 }
 
 } // namespace
+
+bool FileSysBase::RewriteWhole(FileSys_Directory* holder, const String& name, const unsigned char* bytes,
+                               int32_t count) {
+    // A file of a folder is replaced at once by a new one beside it, so that a write that fails half-way
+    // (a full disk) leaves the file as it was. A read-only file stays refused, as opening it for writing
+    // would refuse it; through a link, the file it leads to is replaced, not the link.
+    if (DirectoryWin32* const folder = dynamic_cast<DirectoryWin32*>(holder)) {
+        std::string osPath;
+        if (folder->IsDisabled() || !folder->MakeOsPath(pathname::FileName(name), osPath) ||
+            !platform::CanWrite(osPath))
+            return false;
+        const std::string real = platform::RealPath(osPath);
+        return platform::ReplaceWholeFile(
+            real.empty() ? osPath : real,
+            std::string_view(reinterpret_cast<const char*>(bytes), size_t(count)));
+    }
+    FileInterface* out = holder->OpenFile(name, eFileWrite);
+    if (!out)
+        return false;
+    out->SetOwner(holder);
+    out->Seek(0, eSeekBegin);
+    const bool written = out->Write(bytes, count) == count;
+    return CloseFile(out) && written;
+}
 
 bool FileSysBase::ReadChecksumTrailer(const String& name, uint32_t& crc) {
     crc = 0;
@@ -71,14 +99,7 @@ bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append
         if (append) {
             StoreLE32(block + length, kChecksumMarker);
             StoreLE32(block + length + 4, crc);
-            FileInterface* out = opener->OpenFile(name, eFileWrite);
-            ok = out != nullptr;
-            if (out) {
-                out->SetOwner(opener);
-                out->Seek(0, eSeekBegin);
-                ok = out->Write(block, length + 8) == length + 8;
-                CloseFile(out);
-            }
+            ok = RewriteWhole(opener, name, block, length + 8);
         }
     }
     GlobalHeap::Free(block);

@@ -245,6 +245,10 @@ bool FileSystem::Commit(Manifest& downloaded) {
         !mLocalManifest.IsValid() && effective->GetTotalSize() == 0 && effective->GetEntryCount() == 0;
     const String etag = effective->GetETag();
     const bool ok = Apply(*effective);
+    // The manifest in memory is now the one that failed to install; with its ETag the next sync would
+    // be answered "not modified" and never install it again in this run.
+    if (!ok)
+        mLocalManifest.SetETag(String());
     if (effective == &downloaded) {
         DirectoryWin32& meta = *mpManager->GetMetaFolder();
         const String installed = MetaName(mName, Manager::kManifestExtension);

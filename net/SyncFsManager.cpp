@@ -7,6 +7,7 @@
 #include "app/platform/Platform.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
+#include "filesys/PathName.h"
 #include "foundation/Console.h"
 #include "foundation/DCArray.h"
 #include "foundation/Thread.h"
@@ -146,10 +147,14 @@ int Manager::GetQueuedCount() const {
     return int(mQueue.size());
 }
 
+String Manager::KeyOf(const String& name) {
+    return pathname::ToLower(name.View());
+}
+
 FileSystem* Manager::GetOrCreate(const String& name) {
     if (!IsValidName(name.View()) || !HasFolders())
         return nullptr;
-    const auto found = mFileSystems.find(name);
+    const auto found = mFileSystems.find(KeyOf(name));
     if (found != mFileSystems.end())
         return found->second;
     FileSystem* const system = new FileSystem(name, this);
@@ -157,7 +162,7 @@ FileSystem* Manager::GetOrCreate(const String& name) {
         delete system;
         return nullptr;
     }
-    mFileSystems[name] = system;
+    mFileSystems[KeyOf(name)] = system;
     return system;
 }
 
@@ -269,7 +274,7 @@ void Manager::WaitForJob() {
 // ---- erasing and resetting ---------------------------------------------------------------------
 
 void Manager::DestroyFileSystem(const String& name) {
-    const auto found = mFileSystems.find(name);
+    const auto found = mFileSystems.find(KeyOf(name));
     if (found == mFileSystems.end())
         return;
     delete found->second;
@@ -281,7 +286,7 @@ void Manager::Erase(const String& name) {
         return;
     {
         const CriticalSectionLock lock(&mLock);
-        const auto found = mFileSystems.find(name);
+        const auto found = mFileSystems.find(KeyOf(name));
         if (mbRunning && found != mFileSystems.end() && mRunning.mpFileSystem == found->second) {
             // The cancel stops this file system's sync only: requests queued behind it still run.
             const int32_t cancel = mCancel.load();
@@ -297,7 +302,7 @@ void Manager::Erase(const String& name) {
     }
     FileSysBase* const fs = FileSysBase::Get();
     const FileSysBase::MainLockScope lock(fs);
-    const auto found = mFileSystems.find(name);
+    const auto found = mFileSystems.find(KeyOf(name));
     if (found == mFileSystems.end()) {
         if (FileSys_Directory* const data =
                 mpDataFolder->GetDirectoryByName(mpDataFolder->GetPath() + name + "/"))
@@ -337,12 +342,12 @@ void Manager::Reset() {
 // ---- the service -------------------------------------------------------------------------------
 
 String Manager::GetETag(const String& name) const {
-    const auto found = mETags.find(name);
+    const auto found = mETags.find(KeyOf(name));
     return found == mETags.end() ? String() : found->second;
 }
 
 void Manager::SetETag(const String& name, const String& value) {
-    mETags[name] = value;
+    mETags[KeyOf(name)] = value;
 }
 
 const List<String>& Manager::BuildRequestHeaders() {

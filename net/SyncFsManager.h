@@ -90,7 +90,9 @@ public:
     bool HasFolders() const { return mpDataFolder && mpMetaFolder && mpTempFolder; }
     bool IsRunning() const { return mbRunning; }
     int GetQueuedCount() const;
-    bool HasFileSystem(const String& name) const { return mFileSystems.find(name) != mFileSystems.end(); }
+    bool HasFileSystem(const String& name) const {
+        return mFileSystems.find(KeyOf(name)) != mFileSystems.end();
+    }
     const std::atomic<int32_t>& GetCancelFlag() const { return mCancel; }
 
     // A file-system name from a script or the preferences: one name segment (no separator, no "." or
@@ -99,6 +101,10 @@ public:
     static bool IsValidName(std::string_view name);
 
 private:
+    // The maps' key of a name: names that differ only in case reach the same folders and manifests (the
+    // engine's folder lookups ignore case), so they are one file system.
+    static String KeyOf(const String& name);
+
     Manager() = default;
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
@@ -115,8 +121,8 @@ private:
     DirectoryWin32* mpDataFolder = nullptr;
     DirectoryWin32* mpMetaFolder = nullptr;
     DirectoryWin32* mpTempFolder = nullptr;
-    Map<String, String> mETags;
-    Map<String, FileSystem*> mFileSystems; // owned
+    Map<String, String> mETags;            // by KeyOf
+    Map<String, FileSystem*> mFileSystems; // owned, by KeyOf
     List<String> mHeaderLines;
     bool mbRunning = false;
     std::vector<Request> mQueue;

@@ -338,7 +338,11 @@ bool HandleObjectInfo::Reload(const String& alternateName) {
 }
 
 bool HandleObjectInfo::Unload() {
-    if (!mpObject || mLockCount >= 1 || IsDrawnInCurrentPass() || HasFlags(kUnloadBlockingFlags))
+    // Only a registered record can load its object again. Outside the cache the object is its maker's
+    // (an in-memory object, a set's own record), or, once the cache let go of the record, what its
+    // holders still use: dropped, it would be freed under them or be gone for good.
+    if (!mpObject || !HasFlags(eObjInfo_InCache) || mLockCount >= 1 || IsDrawnInCurrentPass() ||
+        HasFlags(kUnloadBlockingFlags))
         return false;
     ConsoleLine(eConsoleInfo, kCacheChannel) << "unloading " << mObjectName;
     mFlags = (mFlags & ~kUnloadClearedFlags) | eObjInfo_LoadPending | eObjInfo_Unloaded;

@@ -93,7 +93,8 @@ public:
     // record is locked. A record outside the cache loads nothing and keeps its states: true.
     bool Reload(const String& alternateName);
     // Drops the object so that its next use loads it again; false when the object is absent, locked,
-    // drawn in the current render pass, non-purgeable, pending or failed.
+    // drawn in the current render pass, non-purgeable, pending or failed, or the record is not
+    // registered (nothing could load the object again).
     bool Unload();
     // Writes the object back under its name (the preferences through the engine's writer).
     bool Save();

@@ -56,9 +56,10 @@ bool PropertyValue::Set(const void* source, MetaClassDescription* type) {
         const PropertyValue aside(*this);
         return Set(aside.Get(), type);
     }
-    Release(!(type && type == mpDataDescription && FitsInline(type)));
-    if (!type)
+    if (!type) {
+        Release(true);
         return true;
+    }
     const MetaObjectFunctionTable* const functions = type->mpVTable;
     // A type reflection cannot make (no New: lights, viewports, a scene's data, which only their owners
     // make) is no value either, whatever its other entries say: a file naming one as a key's type would
@@ -70,15 +71,22 @@ bool PropertyValue::Set(const void* source, MetaClassDescription* type) {
             << "a " << type->GetTypeName() << " cannot be a key's value";
         return false;
     }
-    void* value = mStorage;
+    // Everything that can refuse is settled before the old value goes: a refused value leaves the one
+    // there was.
+    void* block = nullptr;
     if (!FitsInline(type)) {
-        value = GlobalHeap::Alloc(type->mClassSize, kBlockAlignment);
-        if (!value) {
+        block = GlobalHeap::Alloc(type->mClassSize, kBlockAlignment);
+        if (!block) {
             ConsoleLine(eConsoleError, "PropertySet")
                 << "no memory for a " << type->GetTypeName() << " value";
             return false;
         }
-        std::memcpy(mStorage, &value, sizeof value);
+    }
+    Release(!(type == mpDataDescription && FitsInline(type)));
+    void* value = mStorage;
+    if (block) {
+        std::memcpy(mStorage, &block, sizeof block);
+        value = block;
     }
     if (source)
         type->CopyConstruct(value, source);

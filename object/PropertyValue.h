@@ -26,8 +26,8 @@ public:
     ~PropertyValue() { Clear(); }
 
     // Replaces the value with a copy of `source` of `type` (a default value when source is null). False,
-    // leaving the value empty, for a type without the object functions to make one (New among them), or
-    // when no block could be had. `source` may be this value itself.
+    // leaving the value as it was, for a type without the object functions to make one (New among them),
+    // or when no block could be had. `source` may be this value itself.
     bool Set(const void* source, MetaClassDescription* type);
     // As Set, for a value of a trivially copyable type (a number, a flag) that `type` describes: a value
     // of that type held already takes the new bytes in place, all that destroying it and copying the new

@@ -96,8 +96,9 @@ public:
     // parent that cannot be loaded stays.
     void GetClassProperties(Set<Handle<PropertySet>>& out) const;
     // The last set marked kInstantiatedScenePropsFlag met in a breadth-first walk up from the runtime set
-    // (a set reachable along two paths is met twice); empty when none.
-    Handle<PropertySet> FindFlaggedAncestorProps() const;
+    // (a set reachable along two paths is met twice); empty when none. `visits`, when given, counts the
+    // sets the walk looked at.
+    Handle<PropertySet> FindFlaggedAncestorProps(size_t* visits = nullptr) const;
     // The agent set and the runtime set, each locked while held; the agent set's writes go to the
     // runtime set from now on.
     void SetPropertyHandles(const Handle<PropertySet>& agentProps, const Handle<PropertySet>& runtimeProps);

@@ -98,6 +98,9 @@ Camera* Scene::GetActiveCamera() {
 }
 
 void Scene::UpdateActiveCamera() {
+    // The camera the scene chose last. With none chosen yet, GetActiveCamera chooses afresh and finds the
+    // new camera already: the first camera would seem to have been active before it came.
+    Camera* const previous = mActiveCamera.get();
     Camera* const old = GetActiveCamera();
     if (old)
         old->SetActiveInScene(false);
@@ -106,7 +109,7 @@ void Scene::UpdateActiveCamera() {
     if (!camera)
         return;
     camera->SetActiveInScene(true);
-    if (camera != old)
+    if (camera != previous)
         gSceneHooks.mCameraChanged.Call(*this);
     if (!ScriptManager::GetState() || mCameraChangeCallbacks.IsEmpty())
         return;

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "foundation/Color.h"
-#include "foundation/Vector.h"
 
 struct PostEffectFrameValues {
     // The scale of the screen-space ambient-occlusion kernel relative to the full-resolution buffer
@@ -29,13 +28,12 @@ struct PostEffectFrameValues {
     Color mColorPlaneColor = Color(0.0f, 0.0f, 0.0f, 0.0f);
     float mColorPlaneAlpha = 0.0f;
     // From the active camera; these defaults when it sets none.
-    Vector3 mRadialBlurCentre{0.0f, 0.0f, 0.0f};
     float mRadialBlurInnerRadius = 0.0f;
     float mRadialBlurOuterRadius = 1.0f;
     float mRadialBlurIntensity = 0.0f;
     float mRadialBlurTintIntensity = 0.0f;
     float mRadialBlurScale = 0.5f;
-    Color mRadialBlurTint = Color(0.0f, 0.0f, 0.0f, 1.0f); // no effect parameter reads it yet
+    Color mRadialBlurTint = Color(0.0f, 0.0f, 0.0f, 1.0f);
     float mMotionBlurIntensity = 0.0f;
     // "FX Cartoon Enabled" of the scene.
     bool mbCartoonOutlinesEnabled = false;

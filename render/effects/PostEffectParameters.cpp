@@ -120,8 +120,9 @@ void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParamete
     }
 
     if (used.ContainsAny({eParam_sRadialBlurParam0, eParam_sRadialBlurParam1})) {
-        const Vector3& c = post.mRadialBlurCentre;
-        SetVector(sink, eParam_sRadialBlurParam0, c.x, c.y, c.z, post.mRadialBlurTintIntensity);
+        // The tint's colour and how strongly it tints.
+        const Color& tint = post.mRadialBlurTint;
+        SetVector(sink, eParam_sRadialBlurParam0, tint.r, tint.g, tint.b, post.mRadialBlurTintIntensity);
         const float range =
             std::max(post.mRadialBlurOuterRadius - post.mRadialBlurInnerRadius, kMinRadialBlurRange);
         SetVector(sink, eParam_sRadialBlurParam1, post.mRadialBlurInnerRadius, 1.0f / range,

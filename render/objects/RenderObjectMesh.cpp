@@ -3,6 +3,7 @@
 #include "render/objects/RenderObject_Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <utility>
 
@@ -42,9 +43,23 @@ RenderObject_Mesh::VertexAnimationInstance::~VertexAnimationInstance() {
     delete mpNormalMixer;
 }
 
+namespace {
+// Texture-animation records alive; made and freed with their meshes, whichever thread loads those.
+std::atomic<int32_t> sLiveTextureAnimationRecords{0};
+} // namespace
+
+RenderObject_Mesh::TextureInstance::AnimationMixers::AnimationMixers() {
+    sLiveTextureAnimationRecords.fetch_add(1, std::memory_order_relaxed);
+}
+
 RenderObject_Mesh::TextureInstance::AnimationMixers::~AnimationMixers() {
     for (AnimationMixerBase* mixer : mpMixers)
         delete mixer;
+    sLiveTextureAnimationRecords.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int32_t RenderObject_Mesh::TextureInstance::AnimationMixers::GetLiveCount() {
+    return sLiveTextureAnimationRecords.load(std::memory_order_relaxed);
 }
 
 RenderObject_Mesh::TextureInstance::TextureInstance(const TextureInstance& other) {

@@ -16,6 +16,7 @@
 #include "render/objects/SkinningBlock.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
+#include "scene/ObjOwner.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ struct DrawHints {
     const void* mpSets = nullptr;     // the base instance's triangle-set instances
     const void* mpPalettes = nullptr; // its bone palettes' skeleton indices: the list, the first palette
     const void* mpPalette = nullptr;
+    // The node's object-data entries that the look-up of the draw's skeleton walks, up to its own.
+    const void* mpObjData[4] = {};
     uint32_t mRowBytes = 0; // at most kMostRowBytes
     uint32_t mSetBytes = 0; // at most kMostSetBytes
 };
@@ -45,6 +48,8 @@ constexpr int32_t kMostDrawsWithoutHints = 96;
 // The lines a step of a draw hands out of the next draw's: some ninety lines over the draw's six steps,
 // fewer at a time than the misses a processor keeps in flight.
 constexpr uint32_t kLinesPerStep = 16;
+// How far ahead of its own a draw asks for the journal's entry: three draws' work covers its fetch.
+constexpr int32_t kJournalEntriesAhead = kDrawsAhead + 3;
 // The draws a frame notes: past them the later draws go without hints.
 constexpr int32_t kMostJournalDraws = 4096;
 // The most of one record a hint brings in: the fields a draw reads sit in its first lines.
@@ -83,6 +88,8 @@ void QueueDraw(PacedPrefetch& pacer, const DrawHints& hints) {
     pacer.Add(hints.mpObject, sizeof(RenderObject_Mesh));
     QueueRecord(pacer, hints.mpAgent, sizeof(Agent));
     QueueRecord(pacer, hints.mpNode, sizeof(Node));
+    for (const void* entry : hints.mpObjData)
+        pacer.Add(entry, sizeof(ObjData));
     QueueRecord(pacer, hints.mpSkeleton, sizeof(SkeletonInstance));
     pacer.Add(hints.mpRows, hints.mRowBytes);
     pacer.Add(hints.mpSets, hints.mSetBytes);
@@ -112,6 +119,9 @@ void RenderObject_Mesh::NoteDrawAndPrefetchNext(const SkeletonInstance* skeleton
         index + kDrawsAhead < journal.mEntries.GetSize()) {
         QueueDraw(pacer, journal.mEntries[index + kDrawsAhead]);
         pacer.Issue(kLinesPerStep);
+        // The journal is read an entry a draw: the one a later draw reads is asked for too.
+        if (index + kJournalEntriesAhead < journal.mEntries.GetSize())
+            PrefetchBytesForRead(&journal.mEntries[index + kJournalEntriesAhead], sizeof(DrawHints));
     }
     DrawHints hints;
     hints.mpObject = this;
@@ -123,8 +133,18 @@ void RenderObject_Mesh::NoteDrawAndPrefetchNext(const SkeletonInstance* skeleton
             uint32_t(std::min<size_t>(size_t(rows.GetSize()) * sizeof(SkinningMatrix), kMostRowBytes));
     }
     if (const Agent* const agent = GetAgent()) {
+        const Node* const node = agent->GetNode();
         hints.mpAgent = agent;
-        hints.mpNode = agent->GetNode();
+        hints.mpNode = node;
+        const ObjData* entry = node ? node->GetFirstObjData() : nullptr;
+        for (const void*& noted : hints.mpObjData) {
+            if (!entry)
+                break;
+            noted = entry;
+            if (entry->mpObject == skeleton)
+                break;
+            entry = LinkedList<ObjData>::GetNext(entry);
+        }
     }
     const DCArray<TriangleSetInstance>& sets = mBaseMeshInstance.mTriangleSets;
     hints.mpSets = sets.GetData();

@@ -155,10 +155,12 @@ public:
         static constexpr int kAnimationMixerCount = 15;
         // The texture-animation record: its mixers, owned.
         struct AnimationMixers {
-            AnimationMixers() = default;
+            AnimationMixers();
             AnimationMixers(const AnimationMixers&) = delete;
             AnimationMixers& operator=(const AnimationMixers&) = delete;
             ~AnimationMixers();
+            // The records alive in the process: with none, no texture anywhere is animated.
+            static int32_t GetLiveCount();
             AnimationMixerBase* mpMixers[kAnimationMixerCount] = {};
         };
 

@@ -52,9 +52,11 @@ uint32_t Utf8Decode(std::string_view text, size_t& pos) {
     const uint8_t b = byte(0);
     const size_t length = SequenceLength(b);
     if (pos + length > text.size()) {
-        // Cut off by the end of the text: the line ends here and nothing past the end is read.
+        // Cut off by the end of the text: one character, the lead byte itself (as a damaged lead byte
+        // is), which takes the rest of the text as Utf8Advance and Utf8Count do; nothing past the end
+        // is read.
         pos = text.size();
-        return kLineFeed;
+        return b;
     }
     uint32_t c = b;
     if (length == 2) {

@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 
 namespace {
 
@@ -536,6 +538,39 @@ TEST(FileSysBase, ChecksumTrailer) {
     EXPECT_TRUE(fs.AppendChecksum("empty.bin"));
     EXPECT_TRUE(fs.VerifyChecksum("empty.bin"));
     EXPECT_FALSE(fs.AppendChecksum("absent.bin"));
+}
+
+// Appending a trailer that cannot be written whole (here the process may write no file past 2 KB)
+// fails and leaves the file as it was, content and all; a read-only file is refused and kept too.
+TEST(FileSysBase, ChecksumTrailerThatCannotBeWrittenKeepsTheFile) {
+    cvtest::TempDir temp;
+    const std::string content(4096, 'c');
+    temp.WriteFile("big.bin", content);
+    temp.WriteFile("locked.bin", "locked");
+    FileSysBase fs(FileSysBase::WorkerMode::Manual);
+    DirectoryWin32 dir(String(temp.Path()), false);
+    fs.AddDirectory(&dir, false);
+
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*const savedSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool appended = fs.AppendChecksum("big.bin");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_FALSE(appended);
+    EXPECT_TRUE(temp.ReadFile("big.bin") == content);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 2);
+
+    ASSERT_TRUE(platform::SetWritable(temp.Path() + "/locked.bin", false));
+    EXPECT_FALSE(fs.AppendChecksum("locked.bin"));
+    EXPECT_EQ(temp.ReadFile("locked.bin"), "locked");
+    platform::SetWritable(temp.Path() + "/locked.bin", true);
+    EXPECT_TRUE(fs.AppendChecksum("big.bin"));
+    EXPECT_TRUE(fs.VerifyChecksum("big.bin"));
 }
 
 // Lookups by Symbol: the first folder that knows the name opens it; the folder's index is built

@@ -190,9 +190,30 @@ TEST(Handle, RecordOutsideTheCacheNeverLoads) {
     EXPECT_EQ(without->mFlags & CacheRecord::kLocateStateFlags, 0u);
 }
 
-// A record the cache let go of while it was locked keeps its loaded object. Reloading it through a
-// handle (a script's Revert after ResourceDelete) loads nothing, leaves the object where it is and still
-// owned by the record, so it goes with the record instead of outliving it.
+// Unloading a record outside the cache (an in-memory object, a set's own record) refuses: its object is
+// its maker's, and nothing could load it again.
+TEST(Handle, UnloadRefusesARecordOutsideTheCache) {
+    CacheWorld w;
+    const int live = TestResource::sLive;
+    auto* const own = new TestResource;
+    own->mValue = 3;
+    const Handle<TestResource> made = Handle<TestResource>::CreateForObject(
+        String("made.tres"), GetMetaClassDescription<cvtest::TestResource>(), own);
+    CacheRecord* const record = made.GetHandleObjectInfo();
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->Unload());
+    EXPECT_FALSE(w.mCache.UnloadObject(record));
+    EXPECT_EQ(record->mpObject, own);
+    EXPECT_EQ(made.GetObject(), own);
+    EXPECT_EQ(TestResource::sLive, live + 1);
+    EXPECT_EQ(own->mValue, 3);
+    delete own;
+}
+
+// A record the cache let go of while it was locked keeps its loaded object: an unload refuses (the
+// handles still holding it could never load it again). Reloading it through a handle (a script's Revert
+// after ResourceDelete) loads nothing, leaves the object where it is and still owned by the record, so it
+// goes with the record instead of outliving it.
 TEST(Handle, ReloadOfARecordTheCacheLetGoKeepsItsObject) {
     CacheWorld w;
     const int live = TestResource::sLive;
@@ -206,6 +227,8 @@ TEST(Handle, ReloadOfARecordTheCacheLetGoKeepsItsObject) {
             ASSERT_TRUE(w.mCache.RemoveObject(record));
         }
         ASSERT_FALSE(record->HasFlags(CacheRecord::eObjInfo_InCache));
+        ASSERT_EQ(TestResource::sLive, live + 1);
+        EXPECT_FALSE(record->Unload());
         ASSERT_EQ(TestResource::sLive, live + 1);
 
         EXPECT_TRUE(h.Reload());

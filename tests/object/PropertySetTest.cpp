@@ -8,6 +8,7 @@
 #include "foundation/Callbacks.h"
 #include "foundation/Color.h"
 #include "foundation/DCArray.h"
+#include "foundation/GlobalHeap.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Set.h"
 #include "foundation/String.h"
@@ -462,8 +463,17 @@ TEST_F(PropertySetTest, ValuesInlineAndInBlocks) {
     copy = v;
     EXPECT_EQ(IntOf(*static_cast<PropertySet*>(copy.Get()), "inner"), 9);
 
+    // A refused value leaves the one there was: a type that cannot be made, and a block that cannot be had.
     EXPECT_FALSE(v.Set(nullptr, GetMetaClassDescription<ContainerInterface>()));
-    EXPECT_TRUE(v.IsEmpty());
+    ASSERT_EQ(v.GetType(), GetMetaClassDescription<PropertySet>());
+    EXPECT_EQ(IntOf(*static_cast<PropertySet*>(v.Get()), "inner"), 9);
+    nested.SetKeyValue(Key("inner"), int32_t(10));
+    GlobalHeap::SetRefusalThresholdForTest(GetMetaClassDescription<PropertySet>()->mClassSize);
+    const bool stored = v.Set(&nested, GetMetaClassDescription<PropertySet>());
+    GlobalHeap::SetRefusalThresholdForTest(0);
+    EXPECT_FALSE(stored);
+    ASSERT_EQ(v.GetType(), GetMetaClassDescription<PropertySet>());
+    EXPECT_EQ(IntOf(*static_cast<PropertySet*>(v.Get()), "inner"), 9);
 }
 
 // What refers to a value from above hears that it goes before its memory is freed: when it is cleared,

@@ -134,14 +134,15 @@ TEST_F(PostEffectHandler, Values) {
          &camera,
          [](PostEffectFrameValues& p) { p.mRadialBlurInnerRadius = p.mRadialBlurOuterRadius = 2; },
          {2.0f, 1000000.0f, 0.0f, 0.5f}},
-        {"radial blur centre",
+        {"radial blur tint defaults", eParam_sRadialBlurParam0, &camera, nothing, {0.0f, 0.0f, 0.0f, 0.0f}},
+        {"radial blur tint",
          eParam_sRadialBlurParam0,
          &camera,
          [](PostEffectFrameValues& p) {
-             p.mRadialBlurCentre = Vector3(1, 2, 3);
-             p.mRadialBlurTintIntensity = 4;
+             p.mRadialBlurTint = Color(0.25f, 0.5f, 0.75f, 0.4f);
+             p.mRadialBlurTintIntensity = 1.5f;
          },
-         {1, 2, 3, 4}},
+         {0.25f, 0.5f, 0.75f, 1.5f}},
         {"motion-blur intensity damped",
          eParam_sMotionBlurIntensity,
          &camera,

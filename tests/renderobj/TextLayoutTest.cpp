@@ -69,7 +69,7 @@ TEST(TextLayout, Utf8DecodingStopsAtTheEnd) {
     };
     const Case cases[] = {
         {"\xC3\xA9", 233, 2}, {"\x80", 128, 1}, {"\xE2\x82\xAC", 0x20AC, 3}, {"\xF0\x9F\x98\x80", 0x1F600, 4},
-        {"\xFF", 255, 1},     {"\xC3", 10, 1},  {"\xE2\x82", 10, 2},         {"\xF0\x9F\x98", 10, 3},
+        {"\xFF", 255, 1},     {"\xC3", 195, 1}, {"\xE2\x82", 226, 2},        {"\xF0\x9F\x98", 240, 3},
     };
     for (const Case& c : cases) {
         size_t pos = 0;
@@ -207,12 +207,19 @@ TEST(TextLayout, TwoTexturePagesGiveTwoIndexRanges) {
     EXPECT_EQ(CountGlyphsOnTexturePage(r.mGlyphTexturePages, 0, 1), 0);
 }
 
-TEST(TextLayout, TruncatedSequenceEndsTheLine) {
+// A sequence cut off by the end of the text is one character, its lead byte, as any other damaged lead
+// byte is: the text keeps its one line (no line break is made up), and nothing past the end is read.
+TEST(TextLayout, TruncatedSequenceReadsAsItsLeadByte) {
     const TestFont font(true);
+    for (const uint32_t flags : {TextFlags::kLeft, TextFlags::kLeft | TextFlags::kBackground}) {
+        const TextLayoutSettings s = Settings(flags);
+        const TextLayoutResult r = TextLayout(font, s, "a\xC3").Layout(0);
+        EXPECT_EQ(r.mPageStarts, (std::vector<int32_t>{0, 2})) << flags;
+        EXPECT_EQ(r.mGlyphTexturePages, (std::vector<int32_t>{0, 0})) << flags;
+        // Laid out as two glyphs of one line are.
+        EXPECT_EQ(r.mBounds, TextLayout(font, s, "ab").Layout(0).mBounds) << flags;
+    }
     const TextLayoutSettings s = Settings(TextFlags::kLeft);
-    const TextLayoutResult r = TextLayout(font, s, "a\xC3").Layout(0);
-    EXPECT_EQ(r.mPageStarts, (std::vector<int32_t>{0, 2}));
-    EXPECT_EQ(r.mGlyphTexturePages, (std::vector<int32_t>{0, -1}));
     const TextLayoutResult e = TextLayout(font, s, "\xC3\xA9").Layout(0);
     EXPECT_EQ(e.mPageStarts, (std::vector<int32_t>{0, 1}));
 }

@@ -419,6 +419,65 @@ TEST_F(AgentTest, FindFlaggedAncestorProps) {
     }
 }
 
+// Sets reached along many paths (a stack of diamonds: each level's set lists a left and a right set, and
+// both list the next level's set) are looked at once per level of the walk, not once per path, and the
+// answer is still the last flagged set in the order of a walk along every path.
+TEST_F(AgentTest, FindFlaggedAncestorPropsLooksAtASharedSetOncePerLevel) {
+    constexpr int kDiamonds = 16;
+    struct Case {
+        const char* what;
+        std::vector<std::string> flagged;
+        std::string found; // "" for none
+    };
+    // The walk along every path meets d0; l0, r0; d1, d1; l1, r1, l1, r1; d2 ... so the last flagged set
+    // is the deepest one, and of one depth the right one.
+    const Case cases[] = {
+        {"none", {}, ""},
+        {"a left and a right set of one level", {"l3", "r3"}, "r3"},
+        {"a right set before a deeper left one", {"r2", "l9"}, "l9"},
+        {"a shared set below a side set", {"d4", "l3"}, "d4"},
+        {"the top", {"d16", "l15", "d2"}, "d16"},
+        // Of one level, the set met last along every path: x comes after y behind the second side.
+        {"a set met twice in one level", {"x", "y"}, "x"},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::unique_ptr<PropertySet>> sets;
+        auto set = [&sets](const std::string& name) -> PropertySet& {
+            std::unique_ptr<PropertySet>& made = sets[name];
+            if (!made)
+                made.reset(new PropertySet);
+            return *made;
+        };
+        for (int i = kDiamonds - 1; i >= 0; --i) {
+            const std::string level = std::to_string(i);
+            for (const char* side : {"l", "r"}) {
+                ASSERT_TRUE(set(side + level).AddParent(set("d" + std::to_string(i + 1)).GetHandle()));
+                ASSERT_TRUE(set("d" + level).AddParent(set(side + level).GetHandle()));
+            }
+        }
+        // Beside the stack: l0 also lists x and y, r0 lists x.
+        ASSERT_TRUE(set("l0").AddParent(set("x").GetHandle()));
+        ASSERT_TRUE(set("l0").AddParent(set("y").GetHandle()));
+        ASSERT_TRUE(set("r0").AddParent(set("x").GetHandle()));
+        PropertySet& runtime = set("runtime");
+        ASSERT_TRUE(runtime.AddParent(set("d0").GetHandle()));
+        for (const std::string& name : c.flagged)
+            set(name).SetPropertyFlags(Agent::kInstantiatedScenePropsFlag);
+        Agent* const agent = Make("climber");
+        agent->SetPropertyHandles(Handle<PropertySet>(), runtime.GetHandle());
+        size_t visits = 0;
+        const Handle<PropertySet> found = agent->FindFlaggedAncestorProps(&visits);
+        EXPECT_EQ(found.GetObject(), c.found.empty() ? nullptr : &set(c.found)) << c.what;
+        // runtime, then per diamond its set and two sides, the top, x and y: 52 sets. A walk along
+        // every path would look at more than 2^16.
+        EXPECT_LE(visits, 52u) << c.what;
+        mAgents.clear();
+        runtime.ClearParents();
+        for (auto& named : sets)
+            named.second->ClearParents();
+    }
+}
+
 // Stored parent lists may name each other; the walk still ends, meeting each set of the cycle once on
 // its path.
 TEST_F(AgentTest, FindFlaggedAncestorPropsSurvivesCycles) {

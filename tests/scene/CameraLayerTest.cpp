@@ -12,6 +12,7 @@
 #include "scene/Camera.h"
 #include "scene/CameraLayer.h"
 #include "scene/Node.h"
+#include "scene/SceneHooks.h"
 #include "script/ScriptManager.h"
 #include "tests/scene/SceneTestSupport.h"
 
@@ -112,6 +113,36 @@ TEST_F(CameraLayerTest, PushAndPopOnTheOwnLayer) {
     TakeLog();
     mCameras[2]->Activate();
     EXPECT_TRUE(TakeLog().empty());
+}
+
+// The engine's camera-change hook hears of every change of the active camera, the scene's first camera
+// included, and of nothing when the camera stays the same.
+void LogActiveCamera(Scene& scene) {
+    Camera* const active = scene.GetActiveCamera();
+    SceneTest::Log().push_back("hook " + (active ? active->GetAgent()->GetName().StdString() : "<none>"));
+}
+
+TEST_F(CameraLayerTest, CameraChangedHookHearsEveryChange) {
+    gSceneHooks.mCameraChanged.Add(&LogActiveCamera);
+    const struct {
+        const char* what;
+        void (*run)(Scene&, const std::vector<Camera*>&);
+        std::vector<std::string> log;
+    } steps[] = {
+        {"first camera", [](Scene& s, const std::vector<Camera*>& c) { s.PushCamera(c[0]); }, {"hook camA"}},
+        {"pushed again", [](Scene& s, const std::vector<Camera*>& c) { s.PushCamera(c[0]); }, {}},
+        {"second camera", [](Scene& s, const std::vector<Camera*>& c) { s.PushCamera(c[1]); }, {"hook camB"}},
+        {"popped", [](Scene& s, const std::vector<Camera*>& c) { s.PopCameraAll(c[1]); }, {"hook camA"}},
+        {"an absent camera popped", [](Scene& s, const std::vector<Camera*>& c) { s.PopCameraAll(c[2]); }, {}},
+        {"none", [](Scene& s, const std::vector<Camera*>&) { s.ActivateCamera(nullptr); }, {}},
+        {"a camera after none", [](Scene& s, const std::vector<Camera*>& c) { s.ActivateCamera(c[2]); },
+         {"hook camC"}},
+    };
+    for (const auto& step : steps) {
+        step.run(*mpScene, mCameras);
+        EXPECT_EQ(TakeLog(), step.log) << step.what;
+    }
+    gSceneHooks.mCameraChanged.Remove(&LogActiveCamera);
 }
 
 // A chore layer above the scene's own one supplies the active camera; removing it (owner must match)

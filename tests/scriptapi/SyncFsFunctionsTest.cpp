@@ -479,6 +479,52 @@ TEST_F(SyncFsFunctions, RequestsThatCannotStart) {
     EXPECT_TRUE(mServer.Requests().empty());
 }
 
+// An install that failed is tried again by the next sync: the manifest it failed with is asked for
+// anew, not answered "not modified", so the copy becomes whole once the obstacle is gone.
+TEST_F(SyncFsFunctions, FailedInstallIsRepairedByTheNextSync) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+
+    const std::string v2 = ServeEntries({{"a.txt", kHarbour, "/c/a"}, {"sub/b.txt", kLighthouse, "/c/b"}});
+    mServer.Respond("/1/harbour.json", [v2](const cvtest::RecordedRequest& r) {
+        if (r.Header("If-None-Match") == "\"v2\"")
+            return cvtest::ScriptedResponse{304, {"ETag: \"v2\""}, ""};
+        return cvtest::ScriptedResponse{200, {"ETag: \"v2\""}, v2};
+    });
+    // A file where the new entry needs a folder: the install fails.
+    mTemp.WriteFile("save/SyncFs/Data/harbour/sub", "in the way");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done false");
+
+    std::filesystem::remove(SyncPath("Data/harbour/sub"));
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(Read("Data/harbour/sub/b.txt"), kLighthouse);
+    EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
+}
+
+// Names that differ only in case reach the same folder and manifests, so they are one file system:
+// erasing "Harbour" erases the loaded "harbour", which no longer reports a copy it has lost, and a later
+// sync under either spelling installs it again.
+TEST_F(SyncFsFunctions, NamesDifferingInCaseAreOneFileSystem) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsRefreshAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    ASSERT_TRUE(mFs.ExistFile("a.txt"));
+    Eval("SyncFsErase('Harbour')");
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+    EXPECT_FALSE(Exists("Meta/harbour.json"));
+    EXPECT_FALSE(SyncFs::Manager::Get().HasFileSystem(String("harbour")));
+    EXPECT_FALSE(SyncFs::Manager::Get().IsAvailable(String("harbour"), false));
+    EXPECT_FALSE(mFs.ExistFile("a.txt"));
+
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("HARBOUR"), false));
+}
+
 // A script inside a synced archive is never loaded: the archive mounts, its other files are found, but
 // the script loader refuses the remote-sync folder.
 TEST_F(SyncFsFunctions, ScriptInSyncedArchiveDoesNotLoad) {
