@@ -68,6 +68,24 @@ int WalkBoxes::FindNearestTri(const Vector3& pos) const {
     return best;
 }
 
+// A point on the edge between a disabled triangle and an enabled one lies on both, and FindNearestTri gives
+// the one first in index order. Clicks over a disabled triangle and fall-back walks end on such edges:
+// taken for the disabled triangle, the end could not be entered, a start would lead through it and the
+// point would not be valid to stand on. An enabled triangle that holds the point as closely is its triangle.
+int WalkBoxes::FindStandingTri(const Vector3& pos) const {
+    const int tri = FindNearestTri(pos);
+    if (tri < 0 || !HasFlag(tri, kTriDisabled))
+        return tri;
+    Vector3 q;
+    GetNearestPointInTri(tri, pos, 0.0f, &q, true);
+    const float distance = (pos - q).Length();
+    for (int i = 0; i < GetTriCount(); ++i)
+        if (!HasFlag(i, kTriDisabled) && GetNearestPointInTri(i, pos, 0.0f, &q, true) &&
+            !((pos - q).Length() > distance))
+            return i;
+    return tri;
+}
+
 void WalkBoxes::GetPosOnWalkBoxes(const Vector3& pos, float radius, Vector3* out, float height) const {
     if (mTris.IsEmpty())
         return;
