@@ -36,6 +36,10 @@ NameRefusalScope::~NameRefusalScope() {
     if (s.mRefused > 0 && s.mAccepted == 0)
         ConsoleLine(eConsoleError, "FileSystem")
             << "Refused \"" << ConsoleFileName(s.mName) << "\": " << s.mReason;
+    // The texts go with the lookup: the next one brings its own name anyway, and the thread holds no
+    // memory between lookups.
+    std::string().swap(s.mName);
+    std::string().swap(s.mReason);
 }
 
 void ReportNameRefused(const String& name, const String& folder, std::string_view reason) {

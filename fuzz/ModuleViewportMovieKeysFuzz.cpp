@@ -13,6 +13,7 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "platform/ResolvedFolders.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/MoviePlayer.h"
 #include "render/objects/RenderObject_Viewport.h"
@@ -105,6 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         files.RemoveDirectory(&root);
         ResetRenderSurfaceMetrics();
     }
+    // The input's folder lookups filled the process-wide record of resolved folders: let go of it, so
+    // that the input leaves no memory behind.
+    platform::ForgetAllResolvedFolders();
     cache.Shutdown();
     return 0;
 }

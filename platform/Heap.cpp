@@ -5,7 +5,7 @@
 #include <malloc.h>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CV_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -35,7 +35,7 @@ size_t Heap::UsableSize(const void* p) const {
     return p ? malloc_usable_size(const_cast<void*>(p)) : 0;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CV_ADDRESS_SANITIZER)
 void Heap::Poison(const void* p, size_t bytes) {
     if (bytes)
         __asan_poison_memory_region(p, bytes);

@@ -3,6 +3,16 @@
 #pragma once
 #include <cstddef>
 
+// Whether AddressSanitizer instruments this build: GCC says so with __SANITIZE_ADDRESS__, clang (the fuzz
+// builds) only through __has_feature.
+#if defined(CV_ADDRESS_SANITIZER)
+#define CV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace platform {
 
 class Heap {
@@ -19,7 +29,7 @@ public:
 
     // Whether poisoning is in force in this build (AddressSanitizer). Without it the two calls below
     // cost nothing, and callers skip any work done only to poison.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CV_ADDRESS_SANITIZER)
     static constexpr bool kPoisoning = true;
     // Marks bytes inside a live raw block as off limits (or usable again), so that overruns into
     // padding or freed pool blocks are caught.

@@ -2,6 +2,8 @@
 #include "fuzz/support/FuzzTarget.h"
 
 #include "foundation/Console.h"
+#include "foundation/GlobalHeap.h"
+#include "platform/Heap.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +20,36 @@ void FuzzFail(const char* what) {
     std::abort();
 }
 
+namespace {
+
+// Under AddressSanitizer the engine's heap gives every block back at once and poisons the padding around
+// it: a block it kept for reuse would hide a use after release, and padding left open a small overrun.
+// A compiler that announces the sanitizer in another way than the heap looks for would turn both off.
+void CheckHeapPoisoning() {
+    if constexpr (!platform::Heap::kPoisoning) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        FuzzFail("the heap does not see AddressSanitizer in this build");
+#endif
+#endif
+    } else {
+        constexpr uint32_t kSmallBlock = 24;
+        char* const block = static_cast<char*>(GlobalHeap::Alloc(kSmallBlock, GlobalHeap::kDefaultAlignment));
+        if (!platform::Heap::IsPoisoned(block + kSmallBlock))
+            FuzzFail("the heap leaves a block's padding open");
+        GlobalHeap::Free(block);
+        if (!platform::Heap::IsPoisoned(block))
+            FuzzFail("the heap keeps released blocks from the sanitizer");
+    }
+}
+
+} // namespace
+
 // Seeds come from the writers of this build, so they never go stale. With CV_FUZZ_WRITE_SEEDS=<folder>
 // the program writes them there and exits (scripts/fuzz does this before each run); libFuzzer calls
 // this hook first thing, and the replay driver does the same.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    CheckHeapPoisoning();
     const char* folder = std::getenv("CV_FUZZ_WRITE_SEEDS");
     if (!folder)
         return 0;

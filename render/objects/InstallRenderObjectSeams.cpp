@@ -64,7 +64,7 @@ void UpdateAgentAnimation(int kinds) {
         gUpdateAgentAnimationBefore(kinds);
     // Only a texture with an animation record has anything to mix: without one anywhere (the usual
     // frame) the walk over every agent's mesh, a few cache misses an agent, is skipped.
-    if (RenderObject_Mesh::TextureInstance::AnimationMixers::LiveCount() == 0)
+    if (RenderObject_Mesh::TextureInstance::AnimationMixers::GetLiveCount() == 0)
         return;
     for (Agent* agent = Agent::GetAllAgents().GetHead(); agent; agent = Agent::AllAgentsList::GetNext(agent))
         if (RenderObject_Mesh* const mesh = RenderObject_Mesh::FindForAgent(*agent))

@@ -58,7 +58,7 @@ RenderObject_Mesh::TextureInstance::AnimationMixers::~AnimationMixers() {
     sLiveTextureAnimationRecords.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int32_t RenderObject_Mesh::TextureInstance::AnimationMixers::LiveCount() {
+int32_t RenderObject_Mesh::TextureInstance::AnimationMixers::GetLiveCount() {
     return sLiveTextureAnimationRecords.load(std::memory_order_relaxed);
 }
 

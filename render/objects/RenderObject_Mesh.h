@@ -160,7 +160,7 @@ public:
             AnimationMixers& operator=(const AnimationMixers&) = delete;
             ~AnimationMixers();
             // The records alive in the process: with none, no texture anywhere is animated.
-            static int32_t LiveCount();
+            static int32_t GetLiveCount();
             AnimationMixerBase* mpMixers[kAnimationMixerCount] = {};
         };
 

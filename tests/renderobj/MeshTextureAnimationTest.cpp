@@ -162,31 +162,31 @@ TEST_F(MeshTextureAnimationTest, RouteUpdateAndControllerRemoval) {
 // count of live records follows every record made, handed over and freed with its mesh.
 TEST_F(MeshTextureAnimationTest, LiveRecordsAreCountedFromTheFirstValueToTheMeshsEnd) {
     ASSERT_NE(mpMesh, nullptr);
-    const int32_t before = TextureInstance::AnimationMixers::LiveCount();
+    const int32_t before = TextureInstance::AnimationMixers::GetLiveCount();
     const auto move = Value<float>("skin.d3dtx", kMoveU, 1.0f);
     const auto rotate = Value<float>("skin.d3dtx", kRotate, 2.0f);
     PlaybackController* const controller = Playing(1.0f);
     ASSERT_TRUE(mpMesh->ApplyTextureAnimation(controller, move));
-    EXPECT_EQ(TextureInstance::AnimationMixers::LiveCount(), before + 1);
+    EXPECT_EQ(TextureInstance::AnimationMixers::GetLiveCount(), before + 1);
     // A second value of the same texture joins its record.
     ASSERT_TRUE(mpMesh->ApplyTextureAnimation(controller, rotate));
-    EXPECT_EQ(TextureInstance::AnimationMixers::LiveCount(), before + 1);
+    EXPECT_EQ(TextureInstance::AnimationMixers::GetLiveCount(), before + 1);
     {
         // A copy takes no record; a move hands the one there is over.
         TextureInstance copy(Skin());
         EXPECT_EQ(copy.mpAnimationMixers, nullptr);
         TextureInstance taken(std::move(Skin()));
         EXPECT_NE(taken.mpAnimationMixers, nullptr);
-        EXPECT_EQ(TextureInstance::AnimationMixers::LiveCount(), before + 1);
+        EXPECT_EQ(TextureInstance::AnimationMixers::GetLiveCount(), before + 1);
         Skin() = std::move(taken);
     }
-    EXPECT_EQ(TextureInstance::AnimationMixers::LiveCount(), before + 1);
+    EXPECT_EQ(TextureInstance::AnimationMixers::GetLiveCount(), before + 1);
     gAnimSeams.UpdateAgentAnimation(0);
     EXPECT_FLOAT_EQ(Skin().mMoveU, 1.0f);
     EXPECT_FLOAT_EQ(Skin().mRotate, 2.0f);
     mpScene->DeleteAgent(Symbol("hero"));
     mpMesh = nullptr;
-    EXPECT_EQ(TextureInstance::AnimationMixers::LiveCount(), before);
+    EXPECT_EQ(TextureInstance::AnimationMixers::GetLiveCount(), before);
 }
 
 } // namespace
