@@ -76,13 +76,31 @@ void AddSegment(PathList& path, const Vector3& start, const Vector3& end) {
     path.PushFront(new PathSegment(start, end));
 }
 
+// A point on the edge between a disabled triangle and an enabled one lies on both, and the lookup by
+// position gives the one first in index order. Clicks over a disabled triangle and fall-back walks end
+// on such edges: taken for the disabled triangle, the end could not be entered and a start would lead
+// through it. An enabled triangle that holds the point as closely is its triangle instead.
+int PreferEnabled(const WalkBoxes& w, const Vector3& p, int tri) {
+    if (tri < 0 || !w.HasFlag(tri, WalkBoxes::kTriDisabled))
+        return tri;
+    Vector3 q;
+    w.GetNearestPointInTri(tri, p, 0.0f, &q, true);
+    const float distance = (p - q).Length();
+    for (int i = 0; i < w.GetTriCount(); ++i)
+        if (!w.HasFlag(i, WalkBoxes::kTriDisabled) && w.GetNearestPointInTri(i, p, 0.0f, &q, true) &&
+            !((p - q).Length() > distance))
+            return i;
+    return tri;
+}
+
 // The triangle under the point, or under its drop onto the floor; p becomes the point used.
 int PlaceOnBoxes(const WalkBoxes& w, Vector3& p, float radius) {
-    const int tri = w.FindNearestTri(p);
-    if (tri >= 0)
-        return tri;
-    w.GetPosOnWalkBoxes(Vector3(p), radius, &p, -1.0f);
-    return w.FindNearestTri(p);
+    int tri = w.FindNearestTri(p);
+    if (tri < 0) {
+        w.GetPosOnWalkBoxes(Vector3(p), radius, &p, -1.0f);
+        tri = w.FindNearestTri(p);
+    }
+    return PreferEnabled(w, p, tri);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The walk-box path search: one triangle, neighbours, a start off the boxes, a disabled start and end with
-// and without the fall-back, equal cost sums, a strip crossed end to end, and no triangle at all.
+// and without the fall-back, points on the border of a disabled triangle, equal cost sums, a strip crossed
+// end to end, and no triangle at all.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -125,6 +126,48 @@ TEST(PathSearch, DisabledEndBeforeTheReachableTriangle) {
     ExpectAt(PathPoints(path).back(), Vector3(0.5f, 0, 0.5f), "fall-back end");
     EXPECT_EQ(Crossed(path), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_TRUE(path.ReachesDestination());
+}
+
+// A click over a disabled triangle finds the floor on the edge it shares with the walkable triangle
+// beside it, and a fall-back walk ends on such an edge too. A point there lies on both triangles, and
+// the disabled one comes first in index order: the end is still reached through the walkable one, and a
+// walk that starts there does not cross the disabled one.
+TEST(PathSearch, PointsOnTheBorderOfADisabledTriangle) {
+    WalkBoxes w = MakeStrip(6);
+    w.mTris[2].mFlags.mFlags |= WalkBoxes::kTriDisabled;
+    Vector3 border;
+    w.RayIntersect(Vector3(1.3f, 5, 0.3f), Vector3(0, -1, 0), 0.0f, &border, -1.0f);
+    ExpectAt(border, Vector3(1.5f, 0, 0.5f), "floor under the click");
+
+    struct Case {
+        const char* what;
+        Vector3 start;
+        std::vector<int> crossed;
+    };
+    const Case ends[] = {
+        {"start beside it, in the walkable triangle", Vector3(1.8f, 0, 0.9f), {3}},
+        {"start further on", Vector3(2.8f, 0, 0.8f), {3, 4, 5}},
+    };
+    for (const Case& c : ends)
+        for (const bool allowPartial : {false, true}) {
+            PathList path;
+            if (!w.FindPath(c.start, border, 0.0f, &path, allowPartial)) {
+                ADD_FAILURE() << "no path: " << c.what;
+                continue;
+            }
+            ExpectAt(PathPoints(path).front(), c.start, c.what);
+            ExpectAt(PathPoints(path).back(), border, c.what);
+            EXPECT_EQ(Crossed(path), c.crossed) << c.what;
+        }
+
+    // From the border back towards the start of the strip: the only way is through the disabled triangle.
+    PathList path;
+    EXPECT_FALSE(w.FindPath(border, Vector3(0.2f, 0, 0.2f), 0.0f, &path, false));
+    EXPECT_TRUE(w.FindPath(border, Vector3(0.2f, 0, 0.2f), 0.0f, &path, true));
+    for (const int tri : Crossed(path))
+        EXPECT_GE(tri, 3);
+    EXPECT_TRUE(w.FindPath(border, Vector3(1.8f, 0, 0.9f), 0.0f, &path, false));
+    EXPECT_EQ(Crossed(path), (std::vector<int>{3}));
 }
 
 // A start over a disabled triangle still leaves it, into enabled ones.
