@@ -9,9 +9,6 @@
 
 namespace {
 
-// Larger than any distance a search meets: no crossing has come closer yet.
-constexpr float kNoBestDistance = 1e8f;
-
 struct SearchElement {
     int mTri;        // the triangle whose edge the element crosses
     int mEnteredTri; // the triangle entered through that edge
@@ -132,8 +129,10 @@ bool WalkBoxes::FindPathInto(const Vector3& start, const Vector3& end, int known
         return true;
     }
 
-    int bestTri = -1;
-    float bestDistance = kNoBestDistance;
+    // The start's own triangle can be reached too, and the start is as close as it comes to the end: a
+    // walker no crossing brings nearer falls back within its triangle instead of walking away from the end.
+    int bestTri = startTri;
+    float bestDistance = (s - e).Length();
     {
         Search search(*this, e, radius);
         // The start triangle's own flags are not tested: a walker standing on a disabled triangle still
@@ -160,7 +159,7 @@ bool WalkBoxes::FindPathInto(const Vector3& start, const Vector3& end, int known
                           kTriDisabled | kTriDegenerate | kTriVisited);
         }
     }
-    if (!allowPartial || bestTri < 0)
+    if (!allowPartial)
         return false;
     // No route: one more search, to the point of the best reachable triangle nearest the end. That point
     // often lies on the edge the triangle shares with the unreachable one, which a lookup by position may
