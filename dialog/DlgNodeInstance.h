@@ -110,11 +110,13 @@ int32_t DlgFinishLookAhead(DlgNodeInstance& instance);
 bool DlgOpenGuardedPlay(DlgNodeInstance& instance, int32_t& answer);
 
 // The body of a kind's CreateInstance: the instance of kind I on the parent and resource, for the node,
-// stored in the output, then initialised.
+// stored in the output, then initialised. It is held here too while it initialises: the output may be
+// the run's current node, which a visibility script that stops the run (a container looking at its
+// elements) lets go of before the initialisation has ended.
 template <class I>
 void DlgMakeNodeInstance(Ptr<DlgNodeInstance>& out, const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
                          DlgNode* node) {
-    I* const instance = new I(parent, dlg, node);
+    const Ptr<DlgNodeInstance> instance(new I(parent, dlg, node));
     out = instance;
     instance->Initialise();
 }

@@ -5,7 +5,7 @@
 
 // Whether AddressSanitizer instruments this build: GCC says so with __SANITIZE_ADDRESS__, clang (the fuzz
 // builds) only through __has_feature.
-#if defined(CV_ADDRESS_SANITIZER)
+#if defined(__SANITIZE_ADDRESS__)
 #define CV_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

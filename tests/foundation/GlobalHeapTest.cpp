@@ -1,6 +1,7 @@
 // The global heap: block headers and alignment, accounting, reallocation, budget and clean failure.
 #include "foundation/GlobalHeap.h"
 #include "platform/Heap.h"
+#include "tests/support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST(GlobalHeap, PlainFunctionWrappers) {
 // With the engine's own allocation operators in place, sanitizer builds rely on the heap to keep the
 // padding around each block off limits; otherwise small overruns of engine buffers go unseen.
 TEST(GlobalHeap, PaddingIsPoisonedInSanitizerBuilds) {
-    if (!platform::Heap::kPoisoning)
+    if (!cvtest::kAddressSanitizerBuild)
         GTEST_SKIP() << "no address sanitizer in this build";
     struct Case {
         uint32_t bytes;

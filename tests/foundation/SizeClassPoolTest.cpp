@@ -3,6 +3,7 @@
 #include "foundation/PoolElementSizes.h"
 #include "foundation/SizeClassPool.h"
 #include "platform/Heap.h"
+#include "tests/support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -259,7 +260,7 @@ TEST(SizeClassPool, OversizedRequestRefused) {
 // Sanitizer builds keep a free block off limits past its two free-list words, so that a use after
 // release is caught although the memory stays with the pool; handing the block out opens it again.
 TEST(SizeClassPool, FreeBlocksArePoisonedInSanitizerBuilds) {
-    if (!platform::Heap::kPoisoning)
+    if (!cvtest::kAddressSanitizerBuild)
         GTEST_SKIP() << "no address sanitizer in this build";
     for (const int size : {16, 56, 120}) {
         SizeClassPool pool(false, "poisoned", size, 4, 4, -2);

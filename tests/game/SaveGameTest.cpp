@@ -369,6 +369,38 @@ TEST_F(SaveGameTest, FurtherSetsMergeIntoTheirSets) {
     EXPECT_EQ(unmade.GetObject(), nullptr);
 }
 
+// The game-logic state keeps its default parent through saves and loads: a key equal to the parent's is
+// dropped by the save and still reads the parent's value after the load, and one of its own comes back;
+// a second save and load give the same.
+TEST_F(SaveGameTest, GameLogicStateKeepsItsParentThroughLoads) {
+    const Handle<PropertySet> defaults = MakeSet("story_defaults.prop");
+    defaults.GetObject()->SetKeyValue(Symbol("Lamps"), int32_t(4));
+    defaults.GetObject()->SetKeyValue(Symbol("Doors"), int32_t(1));
+    GameLogic::Load();
+    GameLogic::SetParent(defaults);
+    PropertySet* logic = GameLogic::GetPropsHandle().GetObject();
+    ASSERT_NE(logic, nullptr);
+    logic->SetKeyValue(Symbol("Lamps"), int32_t(4));
+    logic->SetKeyValue(Symbol("Doors"), int32_t(7));
+    for (const char* save : {"keeper", "keeper again"}) {
+        ASSERT_TRUE(SaveGame::Save(String(save))) << save;
+        logic->SetKeyValue(Symbol("Doors"), int32_t(9));
+        ASSERT_TRUE(LoadNow(save)) << save;
+        logic = GameLogic::GetPropsHandle().GetObject();
+        ASSERT_NE(logic, nullptr) << save;
+        ASSERT_EQ(logic->GetParentList().size(), 1u) << save;
+        EXPECT_TRUE(logic->IsMyParent(defaults, false)) << save;
+        int32_t lamps = 0;
+        int32_t doors = 0;
+        EXPECT_TRUE(logic->GetKeyValue(Symbol("Lamps"), lamps)) << save;
+        EXPECT_EQ(lamps, 4) << save;
+        EXPECT_FALSE(logic->ExistKey(Symbol("Lamps"), false)) << save;
+        EXPECT_TRUE(logic->GetKeyValue(Symbol("Doors"), doors, false)) << save;
+        EXPECT_EQ(doors, 7) << save;
+    }
+    GameLogic::Release();
+}
+
 // The clean-up of a load: a run-time set that nothing else holds leaves the cache, one held elsewhere only
 // loses its keys; sets loaded from files stay as they were.
 TEST_F(SaveGameTest, ClearRuntimePropertiesDropsOrEmpties) {

@@ -1,5 +1,6 @@
 // The walk-box path search: one triangle, neighbours, a start off the boxes, a disabled start and end with
-// and without the fall-back, equal cost sums, a strip crossed end to end, and no triangle at all.
+// and without the fall-back, the fall-back within the start triangle, points on the border of a disabled
+// triangle, equal cost sums, a strip crossed end to end, and no triangle at all.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -125,6 +126,85 @@ TEST(PathSearch, DisabledEndBeforeTheReachableTriangle) {
     ExpectAt(PathPoints(path).back(), Vector3(0.5f, 0, 0.5f), "fall-back end");
     EXPECT_EQ(Crossed(path), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_TRUE(path.ReachesDestination());
+}
+
+// A click over a disabled triangle finds the floor on the edge it shares with the walkable triangle
+// beside it, and a fall-back walk ends on such an edge too. A point there lies on both triangles, and
+// the disabled one comes first in index order: the end is still reached through the walkable one, and a
+// walk that starts there does not cross the disabled one.
+TEST(PathSearch, PointsOnTheBorderOfADisabledTriangle) {
+    WalkBoxes w = MakeStrip(6);
+    w.mTris[2].mFlags.mFlags |= WalkBoxes::kTriDisabled;
+    Vector3 border;
+    w.RayIntersect(Vector3(1.3f, 5, 0.3f), Vector3(0, -1, 0), 0.0f, &border, -1.0f);
+    ExpectAt(border, Vector3(1.5f, 0, 0.5f), "floor under the click");
+
+    struct Case {
+        const char* what;
+        Vector3 start;
+        std::vector<int> crossed;
+    };
+    const Case ends[] = {
+        {"start beside it, in the walkable triangle", Vector3(1.8f, 0, 0.9f), {3}},
+        {"start further on", Vector3(2.8f, 0, 0.8f), {3, 4, 5}},
+    };
+    for (const Case& c : ends)
+        for (const bool allowPartial : {false, true}) {
+            PathList path;
+            if (!w.FindPath(c.start, border, 0.0f, &path, allowPartial)) {
+                ADD_FAILURE() << "no path: " << c.what;
+                continue;
+            }
+            ExpectAt(PathPoints(path).front(), c.start, c.what);
+            ExpectAt(PathPoints(path).back(), border, c.what);
+            EXPECT_EQ(Crossed(path), c.crossed) << c.what;
+        }
+
+    // From the border back towards the start of the strip: the only way is through the disabled triangle.
+    PathList path;
+    EXPECT_FALSE(w.FindPath(border, Vector3(0.2f, 0, 0.2f), 0.0f, &path, false));
+    EXPECT_TRUE(w.FindPath(border, Vector3(0.2f, 0, 0.2f), 0.0f, &path, true));
+    for (const int tri : Crossed(path))
+        EXPECT_GE(tri, 3);
+    EXPECT_TRUE(w.FindPath(border, Vector3(1.8f, 0, 0.9f), 0.0f, &path, false));
+    EXPECT_EQ(Crossed(path), (std::vector<int>{3}));
+}
+
+// The fall-back goes to the reachable triangle that comes closest to the end, and the start's own is one
+// of them: a walker that stands nearer the end than any edge it could cross walks to the point of its own
+// triangle nearest the end, not away from the end into a neighbour, and one on a triangle of its own goes
+// as far as that triangle reaches.
+TEST(PathSearch, FallBackWithinTheStartTriangle) {
+    WalkBoxes strip = MakeStrip(6);
+    strip.mTris[2].mFlags.mFlags |= WalkBoxes::kTriDisabled;
+    WalkBoxes island = MakeWalkBoxes({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {5, 0, 0}, {6, 0, 0}, {5, 0, 1}},
+                                     {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}});
+    struct Case {
+        const char* what;
+        WalkBoxes* mesh;
+        Vector3 start;
+        Vector3 end;
+        Vector3 reached;
+        int tri;
+    };
+    const Case cases[] = {
+        {"beside a disabled triangle", &strip, Vector3(1.9f, 0, 0.6f), Vector3(1.2f, 0, 0.3f),
+         Vector3(1.45f, 0, 0.55f), 3},
+        {"on a triangle of its own", &island, Vector3(5.2f, 0, 0.2f), Vector3(0.2f, 0, 0.6f),
+         Vector3(5.0f, 0, 0.6f), 2},
+    };
+    for (const Case& c : cases) {
+        PathList path;
+        EXPECT_FALSE(c.mesh->FindPath(c.start, c.end, 0.0f, &path, false)) << c.what;
+        if (!c.mesh->FindPath(c.start, c.end, 0.0f, &path, true)) {
+            ADD_FAILURE() << "no path: " << c.what;
+            continue;
+        }
+        EXPECT_EQ(path.mSegments.GetCount(), 1) << c.what;
+        ExpectAt(PathPoints(path).front(), c.start, c.what);
+        ExpectAt(PathPoints(path).back(), c.reached, c.what);
+        EXPECT_EQ(Crossed(path), std::vector<int>{c.tri}) << c.what;
+    }
 }
 
 // A start over a disabled triangle still leaves it, into enabled ones.

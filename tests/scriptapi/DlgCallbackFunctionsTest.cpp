@@ -206,4 +206,30 @@ TEST_F(DlgCallbackFunctions, ParallelElementThatStopsItsRunStartsNoFurtherElemen
     PlaybackController::FlushPending();
 }
 
+// A jump that DlgRun carries out at once leads to a container whose element's visibility condition stops
+// the run while the container's instance is being made (a sequence finds its next element, a parallel its
+// visible elements, when it is set up): the run ends there and nothing of the container or after it plays.
+TEST_F(DlgCallbackFunctions, ElementVisibilityThatStopsItsRunWhileTheContainerIsMade) {
+    Add<DlgNodeScript>("played")->mScriptText = "Hear('element ran')";
+    const char* const stopper = "Hear('stop') DlgStop(running) return true";
+    DlgNodeSequence* const seq = Add<DlgNodeSequence>("seq");
+    Add<DlgNodeScript>("afterSeq", seq)->mScriptText = "Hear('after ran')";
+    AddChild<DlgNodeSequence::Element>(seq->mElements, *seq, "seqElement", "played")
+        ->mVisCond.mScriptVisCond = stopper;
+    DlgNodeParallel* const both = Add<DlgNodeParallel>("both");
+    Add<DlgNodeScript>("afterBoth", both)->mScriptText = "Hear('after ran')";
+    AddChild<DlgNodeParallel::PElement>(both->mPElements, *both, "pElement", "played")
+        ->mVisCond.mScriptVisCond = stopper;
+    Add<DlgNodeJump>("toSeq")->mJumpToName = Symbol("seq");
+    Add<DlgNodeJump>("toBoth")->mJumpToName = Symbol("both");
+    Eval("function Began(id) running = id end DlgAddCallbackDialogBegin('Began')");
+    for (const char* start : {"toSeq", "toBoth"}) {
+        Eval("heard = '' running = nil");
+        EXPECT_EQ(Eval(std::string("return DlgRun('talk', '") + start + "') == running"), "true") << start;
+        Frames(2);
+        EXPECT_EQ(Heard(), "stop;") << start;
+        EXPECT_EQ(Eval("return DlgIsRunning(running)"), "false") << start;
+    }
+}
+
 } // namespace
