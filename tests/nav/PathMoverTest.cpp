@@ -148,6 +148,23 @@ TEST_F(PathMoverTest, MaxPathLengthStopsTheWalkAndDistanceTraveledAddsUp) {
     EXPECT_NEAR(key, 0.45f, 1e-5f);
 }
 
+// The last frame of a walk may carry the distance past the path's end, where the agent stops: what
+// "Distance Traveled" gains is the path's length, not the overshoot.
+TEST_F(PathMoverTest, ArrivalAddsThePathsLengthToDistanceTraveled) {
+    Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {"module_path_to.prop"});
+    PathMover& mover = MoverOf(*hero);
+    ASSERT_NE(mover.StartPath(Vector3(2.5f, 0.0f, 0.5f)), nullptr);
+    // Fourteen frames of 0.15 s at one unit a second: 2.1 along the 2 units of the path.
+    for (int i = 0; i < 14; ++i)
+        Frame(mover, 0.15f);
+    EXPECT_NEAR(mover.mDistanceAlongPath, 2.1f, 1e-4f);
+    ExpectPathPoint(mover.GetAbsoluteNodeValue().mTrans, Vector3(2.5f, 0.0f, 0.5f));
+    Frame(mover, 0.15f);
+    EXPECT_EQ(mover.GetPath(), nullptr);
+    PropertySet::ProcessModifiedSets();
+    EXPECT_NEAR(PathTo::FindForAgent(*hero)->mDistanceTraveled, 2.0f, 1e-5f);
+}
+
 // Two walks that end before the key changes reach the path-to object (its callbacks run later) both count:
 // the second end adds to the distance the first one recorded.
 TEST_F(PathMoverTest, WalksEndedBeforeTheKeyCallbacksRunBothCount) {
