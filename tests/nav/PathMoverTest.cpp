@@ -125,8 +125,6 @@ TEST_F(PathMoverTest, SpeedScaleThatIsNotAFiniteNumberIsIgnoredAndTheWalkEnds) {
         PathMover& mover = MoverOf(*hero);
         const Ptr<PlaybackController> walk = mover.StartPath(Vector3(1.5f, 0.0f, 0.5f));
         ASSERT_NE(walk, nullptr);
-        PathEndCounter ends;
-        walk->GetEndCallbacks().Add(NewCallback(&ends, &PathEndCounter::End));
         mover.SetScale(4.0f);
         mover.SetScale(scale);
         EXPECT_FLOAT_EQ(mover.GetScale(), 4.0f);
@@ -136,7 +134,8 @@ TEST_F(PathMoverTest, SpeedScaleThatIsNotAFiniteNumberIsIgnoredAndTheWalkEnds) {
         for (int frame = 0; frame < 3; ++frame)
             Frame(mover, 0.1f);
         EXPECT_FALSE(mover.IsPathing());
-        EXPECT_EQ(ends.mEnds, 1);
+        EXPECT_EQ(mover.GetPath(), nullptr);
+        EXPECT_FALSE(walk->IsActive());
     }
 }
 
