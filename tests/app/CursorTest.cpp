@@ -237,6 +237,33 @@ TEST_F(CursorTest, Rollover) {
     EXPECT_EQ(cursor->GetRolloverAgent(), nullptr);
 }
 
+// Rolling onto an agent whose look cannot be had shows the cursor's own look: after a rollover agent that
+// died (leaving it changed nothing) the dead agent's look stayed on screen while the current properties
+// said otherwise.
+TEST_F(CursorTest, RolloverLookThatCannotBeLoadedShowsTheCursorsOwnLook) {
+    Cursor* const cursor = Cursor::Create();
+    const Handle<PropertySet> base = MakeSet();
+    SetOf(base).SetKeyValue(Symbol("Cursor Size"), 30.0f);
+    cursor->SetProperties(base);
+    const Handle<PropertySet> hand = MakeSet();
+    SetOf(hand).SetKeyValue(Symbol("Cursor Size"), 50.0f);
+    {
+        FakeAgent brief("Brief");
+        brief.mbHasRollover = true;
+        brief.mhRolloverProperties = hand;
+        cursor->RollOn(brief.AsAgent());
+        EXPECT_EQ(cursor->GetSize(), 50.0f);
+    }
+    cursor->RollOff();
+    FakeAgent gate("Gate");
+    gate.mbHasRollover = true;
+    gate.mhRolloverProperties = Handle<PropertySet>(String("nowhere_to_be_found.prop"));
+    cursor->RollOn(gate.AsAgent());
+    EXPECT_EQ(cursor->GetRolloverAgent(), gate.AsAgent());
+    EXPECT_EQ(cursor->GetCurrentProperties(), base);
+    EXPECT_EQ(cursor->GetSize(), 30.0f);
+}
+
 // A rolled-on or rolled-off function that deletes its agent, whose teardown deletes the agent's
 // script object whatever counts it: the function still gets the agent's table, and nothing reaches the
 // deleted object after the call.
