@@ -351,17 +351,16 @@ void RemoveTheFirstRow(int) {
 
 // A row taken out of the chore while its line starts leaves the rows after it to start all the same.
 TEST_F(LinePlaybackTest, RowRemovedWhileTheChoreStartsLeavesTheOtherRowsPlaying) {
+    Chore chore;
+    for (const char* name : {"speaker", "listener", "bystander"})
+        chore.AddAgent(String(name));
+    chore.GetResource(chore.AddResource(String("removed.langres")))->mResLength = 1.0f;
+    chore.GetAgent(0)->AddResource(0);
+    chore.mName = "rows.chore";
+    chore.mLength = 1.0f;
     LanguageResource line;
     line.mText = "Hello";
     WriteObject("removed.langres", line);
-    Chore chore;
-    chore.mName = "rows.chore";
-    chore.mLength = 1.0f;
-    const int32_t index = chore.AddResource(String("removed.langres"));
-    chore.GetResource(index)->mResLength = 1.0f;
-    chore.GetAgent(chore.AddAgent(String("speaker")))->AddResource(index);
-    chore.AddAgent(String("listener"));
-    chore.AddAgent(String("bystander"));
     gpChoreLosingItsRow = &chore;
     Subtitle::GetCreateCallback().Add(NewCallback(&RemoveTheFirstRow));
     const Ptr<PlaybackController> controller(new PlaybackController());
