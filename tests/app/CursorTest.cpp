@@ -54,6 +54,17 @@ protected:
         return mSets.back()->GetHandle();
     }
     static PropertySet& SetOf(const Handle<PropertySet>& handle) { return *handle.GetObject(); }
+    // A look of that cursor size only.
+    Handle<PropertySet> MakeSizedSet(float size) {
+        const Handle<PropertySet> set = MakeSet();
+        SetOf(set).SetKeyValue(Symbol("Cursor Size"), size);
+        return set;
+    }
+    // The agent gets a Rollover object lending the cursor that look.
+    static void GiveRollover(FakeAgent& agent, const Handle<PropertySet>& look) {
+        agent.mbHasRollover = true;
+        agent.mhRolloverProperties = look;
+    }
 
     std::vector<PropertySet*> mSets;
 };
@@ -242,25 +253,20 @@ TEST_F(CursorTest, Rollover) {
 // said otherwise.
 TEST_F(CursorTest, RolloverLookThatCannotBeLoadedShowsTheCursorsOwnLook) {
     Cursor* const cursor = Cursor::Create();
-    const Handle<PropertySet> base = MakeSet();
-    SetOf(base).SetKeyValue(Symbol("Cursor Size"), 30.0f);
-    cursor->SetProperties(base);
-    const Handle<PropertySet> hand = MakeSet();
-    SetOf(hand).SetKeyValue(Symbol("Cursor Size"), 50.0f);
+    const Handle<PropertySet> own = MakeSizedSet(30.0f);
+    cursor->SetProperties(own);
     {
-        FakeAgent brief("Brief");
-        brief.mbHasRollover = true;
-        brief.mhRolloverProperties = hand;
-        cursor->RollOn(brief.AsAgent());
+        FakeAgent gone("Gone");
+        GiveRollover(gone, MakeSizedSet(50.0f));
+        cursor->RollOn(gone.AsAgent());
         EXPECT_EQ(cursor->GetSize(), 50.0f);
     }
     cursor->RollOff();
     FakeAgent gate("Gate");
-    gate.mbHasRollover = true;
-    gate.mhRolloverProperties = Handle<PropertySet>(String("nowhere_to_be_found.prop"));
+    GiveRollover(gate, Handle<PropertySet>(String("nowhere_to_be_found.prop")));
     cursor->RollOn(gate.AsAgent());
     EXPECT_EQ(cursor->GetRolloverAgent(), gate.AsAgent());
-    EXPECT_EQ(cursor->GetCurrentProperties(), base);
+    EXPECT_EQ(cursor->GetCurrentProperties(), own);
     EXPECT_EQ(cursor->GetSize(), 30.0f);
 }
 
