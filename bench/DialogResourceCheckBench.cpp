@@ -42,14 +42,34 @@ void Fill(DialogResource& resource) {
         resource.mSoloItems.PushBack(itemID);
 }
 
-double Check(int& left) {
+// One pass over a resource the shape fills; `left` is what of it remains afterwards (0: all went).
+double Check(void (*fill)(DialogResource&), int (*remaining)(const DialogResource&), int& left) {
     DialogResource resource;
-    Fill(resource);
+    fill(resource);
     const auto start = Clock::now();
     resource.RemoveUnreferenced();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    left = int(resource.mResBranches.size()) + resource.mSoloItems.GetSize();
+    left = remaining(resource);
     return seconds;
+}
+
+int BranchesAndSoloItems(const DialogResource& resource) {
+    return int(resource.mResBranches.size()) + resource.mSoloItems.GetSize();
+}
+
+// Times the pass and the anchor alike and reports their ratio under the counter's name.
+void RunPass(benchmark::State& state, void (*fill)(DialogResource&), int (*remaining)(const DialogResource&),
+             double (*anchor)(), const char* ratioName) {
+    double engine = 0.0;
+    double plain = 0.0;
+    int left = 0;
+    for (auto _ : state) {
+        engine += Check(fill, remaining, left);
+        plain += anchor();
+    }
+    state.counters["ms_per_pass"] = engine * 1e3 / double(state.iterations());
+    state.counters[ratioName] = engine / plain;
+    state.counters["left"] = left;
 }
 
 double Anchor() {
@@ -65,17 +85,8 @@ double Anchor() {
 }
 
 void BM_DialogResourceCheckLongLists(benchmark::State& state) {
-    double engine = 0.0;
-    double plain = 0.0;
-    int left = 0;
-    for (auto _ : state) {
-        engine += Check(left);
-        plain += Anchor();
-    }
-    state.counters["ms_per_pass"] = engine * 1e3 / double(state.iterations());
-    state.counters["ratio_to_id_set"] = engine / plain;
     // Nothing stays: the branch and every listing of the removed item go.
-    state.counters["left"] = left;
+    RunPass(state, Fill, BranchesAndSoloItems, Anchor, "ratio_to_id_set");
 }
 BENCHMARK(BM_DialogResourceCheckLongLists)->Unit(benchmark::kMillisecond);
 
@@ -99,14 +110,8 @@ void FillShared(DialogResource& resource) {
     }
 }
 
-double CheckShared(int& left) {
-    DialogResource resource;
-    FillShared(resource);
-    const auto start = Clock::now();
-    resource.RemoveUnreferenced();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    left = int(resource.mResLines.size()) + resource.mSoloItems.GetSize();
-    return seconds;
+int LinesAndSoloItems(const DialogResource& resource) {
+    return int(resource.mResLines.size()) + resource.mSoloItems.GetSize();
 }
 
 double AnchorShared() {
@@ -122,17 +127,8 @@ double AnchorShared() {
 }
 
 void BM_DialogResourceCheckSharedChildren(benchmark::State& state) {
-    double engine = 0.0;
-    double plain = 0.0;
-    int left = 0;
-    for (auto _ : state) {
-        engine += CheckShared(left);
-        plain += AnchorShared();
-    }
-    state.counters["ms_per_pass"] = engine * 1e3 / double(state.iterations());
-    state.counters["ratio_to_id_counts"] = engine / plain;
     // Every line and every solo item goes.
-    state.counters["left"] = left;
+    RunPass(state, FillShared, LinesAndSoloItems, AnchorShared, "ratio_to_id_counts");
 }
 BENCHMARK(BM_DialogResourceCheckSharedChildren)->Unit(benchmark::kMillisecond);
 
