@@ -188,6 +188,9 @@ public:
     // Deletes a script object at once (agent teardown); its table, if scripts hold it, reads as a plain
     // table from then on. Null does nothing.
     static void DeleteScriptObject(ScriptObject* object);
+    // Deletes every script object bound to the object, those released to the collector included (a
+    // pushed rule's: FindScriptObject no longer finds them), for an engine object that is going away.
+    static void DeleteScriptObjectsOf(const void* object);
 
     // ---- engine values seen from scripts ----
     // Pushes one value of any described type on L and answers its index: numbers, booleans and texts

@@ -299,6 +299,22 @@ void ScriptManager::DeleteScriptObject(ScriptObject* object) {
     delete object;
 }
 
+void ScriptManager::DeleteScriptObjectsOf(const void* object) {
+    if (!object)
+        return;
+    // Each search starts over: a deletion touches the script state, whose collector may delete others.
+    for (;;) {
+        ScriptObject* bound = nullptr;
+        for (const ScriptObject::ListKind list : {ScriptObject::eList_Objects, ScriptObject::eList_Released})
+            for (ScriptObject* o = ScriptObject::GetFirst(list); o && !bound; o = ScriptObject::GetNext(o))
+                if (o->GetObject() == object)
+                    bound = o;
+        if (!bound)
+            return;
+        delete bound;
+    }
+}
+
 void ScriptManager::DestroyAllScriptObjects() {
     while (ScriptObject* const object = ScriptObject::GetFirst(ScriptObject::eList_Objects))
         delete object;

@@ -6,6 +6,7 @@
 #include "object/MetaIntrinsics.h"
 #include "object/PropertySet.h"
 #include "object/RuntimePropertySets.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -20,6 +21,12 @@ Rule::Rule() : mhTarget(GameLogic::GetPropsHandle()) {}
 
 Rule::Rule(const Rule& other) : Rule() {
     Assign(other);
+}
+
+Rule::~Rule() {
+    // A pushed rule's script object belongs to the collector, and a script may keep its table.
+    if (mScriptLockCount > 0)
+        ScriptManager::DeleteScriptObjectsOf(this);
 }
 
 void Rule::Assign(const Rule& other) {

@@ -29,7 +29,8 @@ public:
         Assign(other);
         return *this;
     }
-    ~Rule() = default;
+    // Ends the rule's script objects: a script that kept one reaches no rule through it.
+    ~Rule();
 
     // The target, mFlags, mName and the three groups; not the category, the state set or the locks.
     void Assign(const Rule& other);

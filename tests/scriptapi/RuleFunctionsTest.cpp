@@ -138,6 +138,23 @@ TEST_F(RuleFunctions, SingleRules) {
     EXPECT_EQ(ErrorsOn("ScriptError"), 0u);
 }
 
+// A rule replaced in its set is deleted: a script that kept the old rule's table reaches no rule through it
+// (the rule's script object ends with the rule), while the set runs the new one.
+TEST_F(RuleFunctions, ReplacedRuleEndsItsScriptObject) {
+    ExposeRule("Bell", "bell");
+    Rule* const chime = NewRule("Bell", "Doors", 2);
+    chime->mActions.mItems[String("Then")] = MakeItem("Game Logic", {{"Calm", 1, -1, false, kAdd}});
+    Chapter()->Add(String("Bell"), chime);
+    ASSERT_EQ(Chapter()->Find(String("Bell")), chime);
+    EXPECT_EQ(Run("return RuleTestCondition(bell)"), "false");
+    Run("RuleExecute(bell) RulePerformActions(bell)");
+    EXPECT_EQ(Key("Rings"), 0);
+    EXPECT_EQ(Key("Calm"), 0);
+    Run("RulesExecute('chapter')");
+    EXPECT_EQ(Key("Calm"), 1);
+    EXPECT_EQ(Key("Rings"), 0);
+}
+
 // Bit 0x1 of the set's flags: cleared by "active", set again by "inactive"; a set that cannot be had
 // changes nothing.
 TEST_F(RuleFunctions, SetActiveFlipsTheInactiveBit) {
