@@ -343,7 +343,9 @@ const Transform& PathMover::GetAbsoluteNodeValue() const {
 }
 
 void PathMover::SetScale(float scale) {
-    if (scale != 0.0f)
+    // Like 0, a scale that is not a finite number is ignored: a NaN distance (an infinite scale gives one on a
+    // frame of 0 s) is never at the path's end, so the walk would never end.
+    if (scale != 0.0f && std::isfinite(scale))
         mScale = scale;
 }
 

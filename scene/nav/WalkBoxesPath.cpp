@@ -2,18 +2,12 @@
 // when it is made, with a one-level fall-back to the reachable triangle that came closest to the end.
 #include "scene/nav/WalkBoxes.h"
 
-#include <algorithm>
-#include <cmath>
 #include <deque>
 #include <set>
 
 #include "scene/nav/PathList.h"
 
 namespace {
-
-// The distance off a triangle's plane that rounding gives a point on one of its edges, relative to the
-// point's largest coordinate (at least 1): about eighty float steps.
-constexpr float kEdgeRounding = 1e-5f;
 
 struct SearchElement {
     int mTri;        // the triangle whose edge the element crosses
@@ -79,34 +73,11 @@ void AddSegment(PathList& path, const Vector3& start, const Vector3& end) {
     path.PushFront(new PathSegment(start, end));
 }
 
-// A point on the edge between a disabled triangle and an enabled one lies on both, and the lookup by
-// position gives the one first in index order. Clicks over a disabled triangle and fall-back walks end
-// on such edges: taken for the disabled triangle, the end could not be entered and a start would lead
-// through it. An enabled triangle that holds the point as closely is its triangle instead. Where the
-// floor bends at the edge, the point lies on each plane only up to the rounding of its coordinates,
-// which differs between the two: "as closely" allows that much.
-int PreferEnabled(const WalkBoxes& w, const Vector3& p, int tri) {
-    if (tri < 0 || !w.HasFlag(tri, WalkBoxes::kTriDisabled))
-        return tri;
-    Vector3 q;
-    w.GetNearestPointInTri(tri, p, 0.0f, &q, true);
-    const float size = std::max({1.0f, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-    const float distance = (p - q).Length() + kEdgeRounding * size;
-    for (int i = 0; i < w.GetTriCount(); ++i)
-        if (!w.HasFlag(i, WalkBoxes::kTriDisabled) && w.GetNearestPointInTri(i, p, 0.0f, &q, true) &&
-            !((p - q).Length() > distance))
-            return i;
-    return tri;
-}
-
 // The triangle under the point, or under its drop onto the floor; p becomes the point used.
 int PlaceOnBoxes(const WalkBoxes& w, Vector3& p, float radius) {
-    int tri = w.FindNearestTri(p);
-    if (tri < 0) {
+    if (w.FindNearestTri(p) < 0)
         w.GetPosOnWalkBoxes(Vector3(p), radius, &p, -1.0f);
-        tri = w.FindNearestTri(p);
-    }
-    return PreferEnabled(w, p, tri);
+    return w.FindStandingTri(p);
 }
 
 } // namespace

@@ -114,6 +114,31 @@ TEST_F(PathMoverTest, SpeedScaleZeroIsIgnoredNegativeWalksBackToTheStart) {
     EXPECT_TRUE(mover.IsPathing());
 }
 
+// A scale that is not a number (a script's 0/0) or infinite (times a paused frame's 0 it is one) would
+// leave the distance stuck off the path's measure so that the walk never ended: it is ignored like 0.
+TEST_F(PathMoverTest, SpeedScaleThatIsNotAFiniteNumberIsIgnoredAndTheWalkEnds) {
+    const float unusable[] = {std::nanf(""), INFINITY, -INFINITY};
+    for (int i = 0; i < 3; ++i) {
+        const float scale = unusable[i];
+        SCOPED_TRACE(scale);
+        Agent* const hero = MakeWalker("walker" + std::to_string(i), Vector3(0.5f, 0.0f, 0.5f), {});
+        PathMover& mover = MoverOf(*hero);
+        const Ptr<PlaybackController> walk = mover.StartPath(Vector3(1.5f, 0.0f, 0.5f));
+        ASSERT_NE(walk, nullptr);
+        mover.SetScale(4.0f);
+        mover.SetScale(scale);
+        EXPECT_FLOAT_EQ(mover.GetScale(), 4.0f);
+        Frame(mover, 0.0f);
+        Frame(mover, 0.1f);
+        EXPECT_NEAR(mover.mDistanceAlongPath, 0.4f, 1e-5f);
+        for (int frame = 0; frame < 3; ++frame)
+            Frame(mover, 0.1f);
+        EXPECT_FALSE(mover.IsPathing());
+        EXPECT_EQ(mover.GetPath(), nullptr);
+        EXPECT_FALSE(walk->IsActive());
+    }
+}
+
 // "Max Path Length" below the path: the agent stops after that distance, and the next update ends the
 // walk; the distance walked goes to "Distance Traveled" and adds up over paths.
 TEST_F(PathMoverTest, MaxPathLengthStopsTheWalkAndDistanceTraveledAddsUp) {
