@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/DCArray.h"
 #include "foundation/String.h"
 #include "game/logic/LogicGroup.h"
 #include "object/Handle.h"
@@ -77,6 +78,29 @@ private:
 
     Handle<PropertySet> mhTarget;
     Handle<PropertySet> mhState;
+};
+
+// While one lives, the rules read from its stream wait for their state sets: a resource that embeds
+// rules (a dialog file) binds them once the whole file read well, so that a damaged file it refuses makes
+// no state sets (save games would keep them). The one made last serves; the one before it comes back
+// when it ends. Main thread only; the rules must outlive Bind, which the resource that holds them ensures.
+class RuleStatesAfterRead {
+public:
+    explicit RuleStatesAfterRead(const MetaStream& stream);
+    RuleStatesAfterRead(const RuleStatesAfterRead&) = delete;
+    RuleStatesAfterRead& operator=(const RuleStatesAfterRead&) = delete;
+    // Ending without Bind binds nothing: the rules it kept are dropped with the refused resource.
+    ~RuleStatesAfterRead();
+
+    // The waiting rule of `stream`, or false when no deferral serves that stream.
+    static bool Defer(const MetaStream& stream, Rule& rule);
+    // Every waiting rule binds its state set after `sourceName`, in the order the rules were read.
+    void Bind(const String& sourceName);
+
+private:
+    const MetaStream* mpStream;
+    RuleStatesAfterRead* mpOuter;
+    DCArray<Rule*> mRules;
 };
 
 template <> MetaClassDescription* GetMetaClassDescription<Rule>();
