@@ -228,7 +228,10 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
     const Map<String, String>& names = remap && !remap->empty() ? *remap : GetAgentRemap();
     const bool wasStarting = inst->BeginStart();
     const WeakPtr<ChoreInst> alive(inst);
-    for (const Ptr<ChoreAgent>& row : mAgents) {
+    // The rows as the chore starts: a callback of a row's start (a script hearing of a line) may take rows
+    // out of the chore or add some, which would shift or move the chore's own array under this walk.
+    const DCArray<Ptr<ChoreAgent>> rows = mAgents;
+    for (const Ptr<ChoreAgent>& row : rows) {
         if (!alive || inst->IsEndRequested())
             break;
         if (!row)

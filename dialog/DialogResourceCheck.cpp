@@ -1,5 +1,6 @@
 // What keeps a dialog resource's element graph whole: the single-element removals that cascade down the
 // tree, the pass that removes every element nothing references, and the links made after a read.
+#include <unordered_map>
 #include <unordered_set>
 
 #include "dialog/DialogBranch.h"
@@ -31,15 +32,75 @@ int Occurrences(const DArray<int>& list, int id) {
     return count;
 }
 
+using IdCounts = std::unordered_map<int, int>;
+
+// While the consistency pass runs on a resource: how often each id is still listed, by the holders left
+// in the resource's maps and by its top-level lists, kept up to date as holders leave their maps. A
+// removal's check for an id named in several places is then one look-up instead of a walk over every
+// holder, and the solo items the pass removes leave the solo list together at its end: a damaged file
+// whose removed parents share many children with parents that stay (or with the solo list) took time
+// quadratic in them.
+struct PassPlaces {
+    const DialogResource* mpResource = nullptr;
+    IdCounts mDialogs;   // in mDialogs
+    IdCounts mBranches;  // in the dialogs' branch lists
+    IdCounts mItems;     // in the branches' three item lists
+    IdCounts mSolo;      // in mSoloItems
+    IdCounts mExchanges; // in the items' exchange lists
+    IdCounts mLines;     // as line elements of the exchanges
+    IdCounts mTexts;     // in mTexts
+    std::unordered_set<int> mDroppedSolo;
+};
+PassPlaces* gPass = nullptr;
+
+PassPlaces* PassOn(const DialogResource* resource) {
+    return gPass && gPass->mpResource == resource ? gPass : nullptr;
+}
+
+int Listings(const IdCounts& counts, int id) {
+    const auto it = counts.find(id);
+    return it == counts.end() ? 0 : it->second;
+}
+
+void CountList(IdCounts& counts, const DArray<int>& list, int delta) {
+    for (const int id : list)
+        counts[id] += delta;
+}
+
+void CountLineElems(IdCounts& counts, const DialogExchange& exchange, int delta) {
+    for (const DialogExchange::ExchangeElem& elem : exchange.mElems)
+        if (elem.mType == DialogExchange::ExchangeElem::kTypeLine)
+            counts[elem.mID] += delta;
+}
+
+// A holder leaving its map no longer lists its children.
+void Unlist(PassPlaces& pass, const DialogDialog& dialog) {
+    CountList(pass.mBranches, dialog.mBranches, -1);
+}
+void Unlist(PassPlaces& pass, const DialogBranch& branch) {
+    for (const DArray<int>* list : {&branch.mItems, &branch.mEnterItems, &branch.mExitItems})
+        CountList(pass.mItems, *list, -1);
+}
+void Unlist(PassPlaces& pass, const DialogItem& item) {
+    CountList(pass.mExchanges, item.mExchanges, -1);
+}
+void Unlist(PassPlaces& pass, const DialogExchange& exchange) {
+    CountLineElems(pass.mLines, exchange, -1);
+}
+void Unlist(PassPlaces&, const DialogLine&) {}
+void Unlist(PassPlaces&, const DialogText&) {}
+
 // Takes the element out of its map, removes its children and deletes it; false when the map lacks the
 // id (a child listed twice or shared by two parents reaches here a second time).
-template <class T> bool EraseAndDelete(Map<int, Ptr<T>>& map, int id) {
+template <class T> bool EraseAndDelete(Map<int, Ptr<T>>& map, int id, PassPlaces* pass) {
     const auto it = map.find(id);
     if (it == map.end())
         return false;
     T* const element = it->second.get();
     map.erase(it);
     if (element) {
+        if (pass)
+            Unlist(*pass, *element);
         element->RemoveChildren();
         delete element;
     }
@@ -79,42 +140,63 @@ template <class T> DArray<int> Unreferenced(const Map<int, Ptr<T>>& map, const I
 // while its parent still lists it. More than one place is reported: the caller's own reference is gone
 // already when a parent removes its children, so a child named by one other parent is not reported.
 void DialogResource::RemoveResDialog(int id) {
-    const bool severalPlaces = Occurrences(mDialogs, id) > 1;
-    if (!EraseAndDelete(mResDialogs, id))
+    PassPlaces* const pass = PassOn(this);
+    const bool severalPlaces = (pass ? Listings(pass->mDialogs, id) : Occurrences(mDialogs, id)) > 1;
+    if (!EraseAndDelete(mResDialogs, id, pass))
         return;
     if (severalPlaces)
         ReportSeveralPlaces("RemoveResDialog", mName, "dialog", id);
-    dialog_ids::RemoveAll(mDialogs, id);
+    if (!pass || Listings(pass->mDialogs, id) > 0)
+        dialog_ids::RemoveAll(mDialogs, id);
+    if (pass)
+        pass->mDialogs.erase(id);
 }
 
 void DialogResource::RemoveResBranch(int id) {
-    if (!EraseAndDelete(mResBranches, id))
+    PassPlaces* const pass = PassOn(this);
+    if (!EraseAndDelete(mResBranches, id, pass))
         return;
-    if (CountPlaces(mResDialogs, [id](const DialogDialog& d) { return Occurrences(d.mBranches, id); }) > 1)
+    const int places =
+        pass ? Listings(pass->mBranches, id)
+             : CountPlaces(mResDialogs, [id](const DialogDialog& d) { return Occurrences(d.mBranches, id); });
+    if (places > 1)
         ReportSeveralPlaces("RemoveResBranch", mName, "branch", id);
 }
 
 void DialogResource::RemoveResItem(int id) {
-    if (!EraseAndDelete(mResItems, id))
+    PassPlaces* const pass = PassOn(this);
+    if (!EraseAndDelete(mResItems, id, pass))
         return;
     const int places =
-        Occurrences(mSoloItems, id) + CountPlaces(mResBranches, [id](const DialogBranch& b) {
-            return Occurrences(b.mItems, id) + Occurrences(b.mEnterItems, id) + Occurrences(b.mExitItems, id);
-        });
+        pass ? Listings(pass->mSolo, id) + Listings(pass->mItems, id)
+             : Occurrences(mSoloItems, id) + CountPlaces(mResBranches, [id](const DialogBranch& b) {
+                   return Occurrences(b.mItems, id) + Occurrences(b.mEnterItems, id) +
+                          Occurrences(b.mExitItems, id);
+               });
     if (places > 1)
         ReportSeveralPlaces("RemoveResItem", mName, "item", id);
-    dialog_ids::RemoveAll(mSoloItems, id);
+    if (!pass) {
+        dialog_ids::RemoveAll(mSoloItems, id);
+    } else if (Listings(pass->mSolo, id) > 0) {
+        pass->mSolo.erase(id);
+        pass->mDroppedSolo.insert(id);
+    }
 }
 
 void DialogResource::RemoveResExchange(int id) {
-    if (!EraseAndDelete(mResExchanges, id))
+    PassPlaces* const pass = PassOn(this);
+    if (!EraseAndDelete(mResExchanges, id, pass))
         return;
-    if (CountPlaces(mResItems, [id](const DialogItem& i) { return Occurrences(i.mExchanges, id); }) > 1)
+    const int places =
+        pass ? Listings(pass->mExchanges, id)
+             : CountPlaces(mResItems, [id](const DialogItem& i) { return Occurrences(i.mExchanges, id); });
+    if (places > 1)
         ReportSeveralPlaces("RemoveResExchange", mName, "exchange", id);
 }
 
 void DialogResource::RemoveResLine(int id) {
-    if (!EraseAndDelete(mResLines, id))
+    PassPlaces* const pass = PassOn(this);
+    if (!EraseAndDelete(mResLines, id, pass))
         return;
     const auto lineElems = [id](const DialogExchange& e) {
         int count = 0;
@@ -122,20 +204,48 @@ void DialogResource::RemoveResLine(int id) {
             count += elem.mType == DialogExchange::ExchangeElem::kTypeLine && elem.mID == id ? 1 : 0;
         return count;
     };
-    if (CountPlaces(mResExchanges, lineElems) > 1)
+    if ((pass ? Listings(pass->mLines, id) : CountPlaces(mResExchanges, lineElems)) > 1)
         ReportSeveralPlaces("RemoveResLine", mName, "line", id);
 }
 
 void DialogResource::RemoveResText(int id) {
-    const bool severalPlaces = Occurrences(mTexts, id) > 1;
-    if (!EraseAndDelete(mResTexts, id))
+    PassPlaces* const pass = PassOn(this);
+    const bool severalPlaces = (pass ? Listings(pass->mTexts, id) : Occurrences(mTexts, id)) > 1;
+    if (!EraseAndDelete(mResTexts, id, pass))
         return;
     if (severalPlaces)
         ReportSeveralPlaces("RemoveResText", mName, "text", id);
-    dialog_ids::RemoveAll(mTexts, id);
+    if (!pass || Listings(pass->mTexts, id) > 0)
+        dialog_ids::RemoveAll(mTexts, id);
+    if (pass)
+        pass->mTexts.erase(id);
 }
 
 void DialogResource::RemoveUnreferenced() {
+    // Where every id is listed, counted once for the whole pass (see PassPlaces).
+    PassPlaces places;
+    places.mpResource = this;
+    CountList(places.mDialogs, mDialogs, 1);
+    CountList(places.mSolo, mSoloItems, 1);
+    CountList(places.mTexts, mTexts, 1);
+    for (const auto& [id, dialog] : mResDialogs)
+        if (dialog)
+            CountList(places.mBranches, dialog->mBranches, 1);
+    for (const auto& [id, branch] : mResBranches)
+        if (branch)
+            for (const DArray<int>* list : {&branch->mItems, &branch->mEnterItems, &branch->mExitItems})
+                CountList(places.mItems, *list, 1);
+    for (const auto& [id, item] : mResItems)
+        if (item)
+            CountList(places.mExchanges, item->mExchanges, 1);
+    for (const auto& [id, exchange] : mResExchanges)
+        if (exchange)
+            CountLineElems(places.mLines, *exchange, 1);
+    struct Scope {
+        PassPlaces* mpOuter;
+        explicit Scope(PassPlaces& pass) : mpOuter(gPass) { gPass = &pass; }
+        ~Scope() { gPass = mpOuter; }
+    } scope(places);
     const auto report = [this](const char* kind, const String& name) {
         ConsoleLine(eConsoleError, kChannel)
             << "The dialog resource " << mName << " drops the unreferenced " << kind << " " << name;
@@ -188,6 +298,14 @@ void DialogResource::RemoveUnreferenced() {
     for (const int id : Unreferenced(mResTexts, listedTexts)) {
         report("text", GetText(id) ? GetText(id)->mName : String());
         RemoveResText(id);
+    }
+    if (!places.mDroppedSolo.empty()) {
+        DArray<int> kept;
+        kept.Reserve(mSoloItems.GetSize());
+        for (const int id : mSoloItems)
+            if (places.mDroppedSolo.find(id) == places.mDroppedSolo.end())
+                kept.PushBack(id);
+        mSoloItems = kept;
     }
 }
 

@@ -12,7 +12,6 @@
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaOperation.h"
 #include "object/PropertySet.h"
-#include "object/PropertyValue.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptHostState.h"
@@ -217,27 +216,6 @@ void StoreObjectText(lua_State* L, PropertySet* set, const Symbol& key, int inde
     set->SetKeyValue<String>(key, text);
 }
 
-// A script object of the key's own type, as values without a table form come to scripts (a quaternion,
-// a symbol): the key takes a copy of its value, made aside first so that nothing the store does to the
-// set can move the value it copies. False for any other value, and for an object whose value has gone.
-bool StoreObjectOfKeyType(lua_State* L, PropertySet* set, const Symbol& key, int index,
-                          MetaClassDescription* type) {
-    const Ptr<ScriptObject> object = ScriptArgToObject(L, index, true);
-    if (!object || !type)
-        return false;
-    PropertyValue copy;
-    if (object->GetKind() == ScriptObject::eKind_Symbol) {
-        const Symbol symbol = object->GetSymbol();
-        if (type != GetMetaClassDescription<Symbol>() || !copy.Set(&symbol, type))
-            return false;
-    } else if (!object->GetObject() || object->GetObjectDescription() != type ||
-               !copy.Set(object->GetObject(), type)) {
-        return false;
-    }
-    StoreValue(set, key, copy.Get(), type);
-    return true;
-}
-
 void StoreTable(lua_State* L, PropertySet* set, const Symbol& key, int index, MetaClassDescription* type) {
     bool taken = false;
     if (type == GetMetaClassDescription<Vector3>()) {
@@ -268,7 +246,7 @@ void StoreTable(lua_State* L, PropertySet* set, const Symbol& key, int index, Me
         StoreAnimOrChore(L, set, key, index, type);
     } else if (type == GetMetaClassDescription<String>()) {
         StoreObjectText(L, set, key, index);
-    } else if (!StoreObjectOfKeyType(L, set, key, index, type)) {
+    } else {
         ReportKey("A script wrote a table to a key of a type that takes none", key);
     }
 }

@@ -143,6 +143,20 @@ void LetGoOfValue(void* value) {
         object->SetObject(nullptr, object->GetObjectDescription());
 }
 
+// The globals the standard libraries and the engine's own set-up add beside the script functions (the
+// base library's functions and the library tables come to some forty).
+constexpr int kGlobalsBesideFunctions = 64;
+
+// How many globals a new state will hold: the script functions of every family and the rest.
+int ExpectedGlobalCount() {
+    int count = kGlobalsBesideFunctions;
+    for (int family = 0; family < kScriptFunctionFamilyCount; ++family)
+        for (const ScriptFunctionEntry* e = GetScriptFunctionList(ScriptFunctionFamily(family)).mpFirst; e;
+             e = e->mpNext)
+            ++count;
+    return count;
+}
+
 } // namespace
 
 ScriptHostState& script_host_detail::MakeScriptHostState() {
@@ -174,6 +188,12 @@ void ScriptManager::Initialize() {
         return;
     }
     s.mpState = L;
+    // Nothing the set-up makes is garbage, so the collector waits until it is done (as the stock
+    // interpreter does around its libraries), and the globals table is made at the size the set-up fills
+    // instead of growing through every power of two on the way to a thousand functions.
+    lua_gc(L, LUA_GCSTOP, 0);
+    lua_createtable(L, 0, ExpectedGlobalCount());
+    lua_replace(L, LUA_GLOBALSINDEX);
     InstallLuaFunctionFactories();
     lua_atpanic(L, &ScriptPanic);
     luaL_openlibs(L);
@@ -220,6 +240,7 @@ void ScriptManager::Initialize() {
     // Mirrors a tool flag that nothing in the engine raises.
     lua_pushboolean(L, false);
     lua_setfield(L, LUA_GLOBALSINDEX, kSceneOpenedFromToolGlobal);
+    lua_gc(L, LUA_GCRESTART, 0);
 
     RunPreferenceScripts(L);
 }

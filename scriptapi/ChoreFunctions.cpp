@@ -71,12 +71,13 @@ bool IsPlaying(const Chore* chore) {
 
 // Steps 1 to 5 of a play: the chore on a new controller at the priority, with the local remap (none
 // when empty: the global one applies), started, and played once. Null when the chore cannot be loaded.
+// The default priority is for a call that gives no second argument; a second argument that is no number
+// (nil before remap pairs) reads as 0, as every number argument does.
 Ptr<PlaybackController> PlayChore(lua_State* L) {
     const int count = lua_gettop(L);
     const ChoreArg chore(L, 1);
-    const int32_t priority = count >= kChorePriorityArg
-                                 ? ScriptArgToPriority(L, kChorePriorityArg, kDefaultChorePriority)
-                                 : kDefaultChorePriority;
+    const int32_t priority =
+        count >= kChorePriorityArg ? ScriptArgToPriority(L, kChorePriorityArg, 0) : kDefaultChorePriority;
     const Remap remap = ReadPairs(L, kFirstPlayPairArg, count);
     lua_settop(L, 0);
     if (!chore.mpChore)

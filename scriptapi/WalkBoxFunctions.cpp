@@ -118,7 +118,7 @@ int luaWalkBoxesValidatePosition(lua_State* L) {
     const WalkBoxesArg walkBoxes(L, 1);
     const Vector3 position = ScriptArgToOptionalVector3(L, 2, Vector3());
     const WalkBoxes* const w = walkBoxes.Get();
-    const int tri = w ? w->FindNearestTri(position) : -1;
+    const int tri = w ? w->FindStandingTri(position) : -1;
     return ScriptReturnBool(L, tri >= 0 && !w->HasFlag(tri, WalkBoxes::kTriDisabled));
 }
 

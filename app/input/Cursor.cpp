@@ -151,8 +151,12 @@ void Cursor::RollOn(Agent* agent) {
         ScriptManager::CallGlobalWithObjects(mRolledOnFunction, gSceneSeams.GetAgentScriptObject(agent));
         return;
     }
-    if (!ApplyIfLoaded(rolloverProperties))
-        mhCurrentProperties.SetObjectInfo(mhBaseProperties.GetHandleObjectInfo());
+    if (ApplyIfLoaded(rolloverProperties))
+        return;
+    // The cursor's own look, applied: the look on screen may still be another's (a rollover agent that
+    // died is left without a change), which would stay while the current properties say otherwise.
+    mhCurrentProperties.SetObjectInfo(mhBaseProperties.GetHandleObjectInfo());
+    ApplyProperties();
 }
 
 void Cursor::RollOff() {

@@ -121,7 +121,7 @@ public:
     Agent* GetRolloverAgent() const { return mRolloverAgent.Get(); }
     // The cursor comes over an agent: nothing unless it has a Rollover object; then the agent is the
     // rollover agent and the rolled-on function is called with it, or (without one) the Rollover
-    // object's cursor look is taken.
+    // object's cursor look is taken (the cursor's own when that cannot be loaded).
     void RollOn(Agent* agent);
     // The cursor leaves its rollover agent: the rolled-off function, or its own look again.
     void RollOff();

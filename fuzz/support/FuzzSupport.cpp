@@ -4,6 +4,7 @@
 #include "foundation/Console.h"
 #include "foundation/GlobalHeap.h"
 #include "platform/Heap.h"
+#include "tests/support/SanitizerBuild.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,13 +27,9 @@ namespace {
 // it: a block it kept for reuse would hide a use after release, and padding left open a small overrun.
 // A compiler that announces the sanitizer in another way than the heap looks for would turn both off.
 void CheckHeapPoisoning() {
-    if constexpr (!platform::Heap::kPoisoning) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+    if constexpr (cvtest::kAddressSanitizerBuild && !platform::Heap::kPoisoning)
         FuzzFail("the heap does not see AddressSanitizer in this build");
-#endif
-#endif
-    } else {
+    if constexpr (platform::Heap::kPoisoning) {
         constexpr uint32_t kSmallBlock = 24;
         char* const block = static_cast<char*>(GlobalHeap::Alloc(kSmallBlock, GlobalHeap::kDefaultAlignment));
         if (!platform::Heap::IsPoisoned(block + kSmallBlock))

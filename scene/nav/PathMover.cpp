@@ -2,6 +2,7 @@
 // advance along the path and the placing of its "absoluteNode" value.
 #include "scene/nav/PathMover.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -252,7 +253,8 @@ void PathMover::StopPathing(PathList* next) {
                 const Symbol key(PathTo::kKeyDistanceTraveled);
                 float traveled = pathTo->mDistanceTraveled;
                 props->GetKeyValue(key, traveled);
-                props->SetKeyValue(key, traveled + mDistanceAlongPath);
+                // The last frame may carry the distance past the end, where the agent stopped.
+                props->SetKeyValue(key, traveled + std::min(mDistanceAlongPath, mpPath->GetLength()));
             }
         delete mpPath;
         mpPath = nullptr;
@@ -341,7 +343,9 @@ const Transform& PathMover::GetAbsoluteNodeValue() const {
 }
 
 void PathMover::SetScale(float scale) {
-    if (scale != 0.0f)
+    // Like 0, a scale that is not a finite number is ignored: a NaN distance (an infinite scale gives one on a
+    // frame of 0 s) is never at the path's end, so the walk would never end.
+    if (scale != 0.0f && std::isfinite(scale))
         mScale = scale;
 }
 

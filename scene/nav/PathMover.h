@@ -78,7 +78,7 @@ public:
     WalkAnimator* GetWalkAnimator() const { return mpWalkAnimator; }
     const Transform& GetAbsoluteNodeValue() const;
     float GetScale() const { return mScale; }
-    // A scale of 0 is ignored.
+    // A scale of 0, or one that is not a finite number, is ignored.
     void SetScale(float scale);
 
     bool mbRun = false;

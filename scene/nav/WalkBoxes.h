@@ -91,6 +91,9 @@ public:
     // The triangle, disabled ones included, whose plane lies nearest among those containing pos's
     // projection; -1 when none.
     int FindNearestTri(const Vector3& pos) const;
+    // FindNearestTri, except that a point as near an enabled triangle as the disabled one found (on their
+    // shared edge) gives the enabled one: where walks end and start, and what is valid to stand on.
+    int FindStandingTri(const Vector3& pos) const;
     // The floor point for pos: height -1 drops it vertically onto the enabled triangles; any other height
     // casts a ray down from that height above pos (RayIntersect with its band). No triangles: out unchanged.
     void GetPosOnWalkBoxes(const Vector3& pos, float radius, Vector3* out, float height) const;

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Larger than any distance a search meets: no crossing has come closer yet.
-constexpr float kNoBestDistance = 1e8f;
-
 struct SearchElement {
     int mTri;        // the triangle whose edge the element crosses
     int mEnteredTri; // the triangle entered through that edge
@@ -76,31 +73,11 @@ void AddSegment(PathList& path, const Vector3& start, const Vector3& end) {
     path.PushFront(new PathSegment(start, end));
 }
 
-// A point on the edge between a disabled triangle and an enabled one lies on both, and the lookup by
-// position gives the one first in index order. Clicks over a disabled triangle and fall-back walks end
-// on such edges: taken for the disabled triangle, the end could not be entered and a start would lead
-// through it. An enabled triangle that holds the point as closely is its triangle instead.
-int PreferEnabled(const WalkBoxes& w, const Vector3& p, int tri) {
-    if (tri < 0 || !w.HasFlag(tri, WalkBoxes::kTriDisabled))
-        return tri;
-    Vector3 q;
-    w.GetNearestPointInTri(tri, p, 0.0f, &q, true);
-    const float distance = (p - q).Length();
-    for (int i = 0; i < w.GetTriCount(); ++i)
-        if (!w.HasFlag(i, WalkBoxes::kTriDisabled) && w.GetNearestPointInTri(i, p, 0.0f, &q, true) &&
-            !((p - q).Length() > distance))
-            return i;
-    return tri;
-}
-
 // The triangle under the point, or under its drop onto the floor; p becomes the point used.
 int PlaceOnBoxes(const WalkBoxes& w, Vector3& p, float radius) {
-    int tri = w.FindNearestTri(p);
-    if (tri < 0) {
+    if (w.FindNearestTri(p) < 0)
         w.GetPosOnWalkBoxes(Vector3(p), radius, &p, -1.0f);
-        tri = w.FindNearestTri(p);
-    }
-    return PreferEnabled(w, p, tri);
+    return w.FindStandingTri(p);
 }
 
 } // namespace
@@ -132,8 +109,10 @@ bool WalkBoxes::FindPathInto(const Vector3& start, const Vector3& end, int known
         return true;
     }
 
-    int bestTri = -1;
-    float bestDistance = kNoBestDistance;
+    // The start's own triangle can be reached too, and the start is as close as it comes to the end: a
+    // walker no crossing brings nearer falls back within its triangle instead of walking away from the end.
+    int bestTri = startTri;
+    float bestDistance = (s - e).Length();
     {
         Search search(*this, e, radius);
         // The start triangle's own flags are not tested: a walker standing on a disabled triangle still
@@ -160,7 +139,7 @@ bool WalkBoxes::FindPathInto(const Vector3& start, const Vector3& end, int known
                           kTriDisabled | kTriDegenerate | kTriVisited);
         }
     }
-    if (!allowPartial || bestTri < 0)
+    if (!allowPartial)
         return false;
     // No route: one more search, to the point of the best reachable triangle nearest the end. That point
     // often lies on the edge the triangle shares with the unreachable one, which a lookup by position may

@@ -2,6 +2,7 @@
 // dropped onto the floor, the floor point nearest a ray, and where a path crosses an edge.
 #include "scene/nav/WalkBoxes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/GeometryPrimitives.h"
@@ -15,6 +16,9 @@ constexpr float kOutsideEdge = -1e-5f;
 constexpr float kOnTheFloor = 1e-5f;
 constexpr float kNoHeightBand = -1.0f;
 constexpr float kFarAway = 3.4028235e38f;
+// The distance off a triangle's plane that rounding gives a point on one of its edges, relative to the
+// point's largest coordinate (at least 1): about eighty float steps.
+constexpr float kEdgeRounding = 1e-5f;
 
 } // namespace
 
@@ -66,6 +70,27 @@ int WalkBoxes::FindNearestTri(const Vector3& pos) const {
         }
     }
     return best;
+}
+
+// A point on the edge between a disabled triangle and an enabled one lies on both, and FindNearestTri gives
+// the one first in index order. Clicks over a disabled triangle and fall-back walks end on such edges:
+// taken for the disabled triangle, the end could not be entered, a start would lead through it and the
+// point would not be valid to stand on. An enabled triangle that holds the point as closely is its triangle.
+// Where the floor bends at the edge, the point lies on each plane only up to the rounding of its
+// coordinates, which differs between the two: "as closely" allows that much.
+int WalkBoxes::FindStandingTri(const Vector3& pos) const {
+    const int tri = FindNearestTri(pos);
+    if (tri < 0 || !HasFlag(tri, kTriDisabled))
+        return tri;
+    Vector3 q;
+    GetNearestPointInTri(tri, pos, 0.0f, &q, true);
+    const float size = std::max({1.0f, std::fabs(pos.x), std::fabs(pos.y), std::fabs(pos.z)});
+    const float distance = (pos - q).Length() + kEdgeRounding * size;
+    for (int i = 0; i < GetTriCount(); ++i)
+        if (!HasFlag(i, kTriDisabled) && GetNearestPointInTri(i, pos, 0.0f, &q, true) &&
+            !((pos - q).Length() > distance))
+            return i;
+    return tri;
 }
 
 void WalkBoxes::GetPosOnWalkBoxes(const Vector3& pos, float radius, Vector3* out, float height) const {

@@ -54,6 +54,17 @@ protected:
         return mSets.back()->GetHandle();
     }
     static PropertySet& SetOf(const Handle<PropertySet>& handle) { return *handle.GetObject(); }
+    // A look of that cursor size only.
+    Handle<PropertySet> MakeSizedSet(float size) {
+        const Handle<PropertySet> set = MakeSet();
+        SetOf(set).SetKeyValue(Symbol("Cursor Size"), size);
+        return set;
+    }
+    // The agent gets a Rollover object lending the cursor that look.
+    static void GiveRollover(FakeAgent& agent, const Handle<PropertySet>& look) {
+        agent.mbHasRollover = true;
+        agent.mhRolloverProperties = look;
+    }
 
     std::vector<PropertySet*> mSets;
 };
@@ -235,6 +246,28 @@ TEST_F(CursorTest, Rollover) {
     EXPECT_EQ(cursor->GetSize(), 50.0f);
     Cursor::ResetAllRollovers();
     EXPECT_EQ(cursor->GetRolloverAgent(), nullptr);
+}
+
+// Rolling onto an agent whose look cannot be had shows the cursor's own look: after a rollover agent that
+// died (leaving it changed nothing) the dead agent's look stayed on screen while the current properties
+// said otherwise.
+TEST_F(CursorTest, RolloverLookThatCannotBeLoadedShowsTheCursorsOwnLook) {
+    Cursor* const cursor = Cursor::Create();
+    const Handle<PropertySet> own = MakeSizedSet(30.0f);
+    cursor->SetProperties(own);
+    {
+        FakeAgent gone("Gone");
+        GiveRollover(gone, MakeSizedSet(50.0f));
+        cursor->RollOn(gone.AsAgent());
+        EXPECT_EQ(cursor->GetSize(), 50.0f);
+    }
+    cursor->RollOff();
+    FakeAgent gate("Gate");
+    GiveRollover(gate, Handle<PropertySet>(String("nowhere_to_be_found.prop")));
+    cursor->RollOn(gate.AsAgent());
+    EXPECT_EQ(cursor->GetRolloverAgent(), gate.AsAgent());
+    EXPECT_EQ(cursor->GetCurrentProperties(), own);
+    EXPECT_EQ(cursor->GetSize(), 30.0f);
 }
 
 // A rolled-on or rolled-off function that deletes its agent, whose teardown deletes the agent's

@@ -284,6 +284,59 @@ TEST(DialogResource, LongListsComeOutOfThePassWhole) {
     EXPECT_EQ(r.mResItems.size(), 3u);
 }
 
+// Children that removed parents share with parents that stay, or with the solo list, as a damaged file
+// can make them by the hundred thousand, come out of the pass in one go and are reported as a removal
+// alone reports them: lines of a dropped exchange go although exchanges that stay list them (the one a
+// second exchange lists too is named in several places), and solo items that a dropped dialog's branch
+// lists leave the solo list, the other solo item keeping its places.
+TEST(DialogResource, ChildrenSharedByTheThousandLeaveThePassInOneGo) {
+    DialogWorld world;
+    constexpr int kShared = 100000;
+    DialogResource r;
+    r.mName = "shared.dlg";
+    const Ptr<DialogDialog> kept = r.NewDialog();
+    Ptr<DialogItem> choice;
+    kept->GetBranch(0)->mItems.PushBack(r.CreateItem(&choice, String("choice")));
+    Ptr<DialogExchange> keptLines;
+    Ptr<DialogExchange> keptFirst;
+    Ptr<DialogExchange> dropped;
+    choice->mExchanges.PushBack(r.CreateExchange(&keptLines));
+    choice->mExchanges.PushBack(r.CreateExchange(&keptFirst));
+    r.CreateExchange(&dropped);
+    for (int i = 0; i < kShared; ++i) {
+        const int line = r.CreateLine();
+        keptLines->AddLineElem(line);
+        dropped->AddLineElem(line);
+        if (i == 0)
+            keptFirst->AddLineElem(line);
+    }
+    const Ptr<DialogItem> bark = r.NewSoloItem();
+    const int barkID = bark->GetResourceID();
+    Ptr<DialogDialog> unlisted;
+    r.CreateDialog(&unlisted);
+    DArray<int>& unlistedItems = unlisted->GetBranch(0)->mItems;
+    for (int i = 0; i < kShared; ++i) {
+        const int item = r.CreateItem();
+        unlistedItems.PushBack(item);
+        r.mSoloItems.PushBack(item);
+        if (i % 2 == 0)
+            r.mSoloItems.PushBack(barkID);
+    }
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    r.RemoveUnreferenced();
+    // The dropped dialog, the dropped exchange, and the first line, which two exchanges that stay list.
+    EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 3u);
+    EXPECT_TRUE(r.mResLines.empty());
+    EXPECT_EQ(r.mResExchanges.size(), 2u);
+    EXPECT_EQ(r.mResDialogs.size(), 1u);
+    EXPECT_EQ(r.mResBranches.size(), 1u);
+    EXPECT_EQ(r.mResItems.size(), 2u);
+    // Its own place and the 50,000 between the others.
+    ASSERT_EQ(r.mSoloItems.GetSize(), 50001);
+    EXPECT_EQ(std::count(r.mSoloItems.begin(), r.mSoloItems.end(), barkID), 50001);
+    EXPECT_EQ(r.GetItem(barkID).get(), bark.get());
+}
+
 // Ids: a new resource answers 1 twice until an element is stored; the counter wraps from 2147483647 to 1;
 // chore numbers advance first.
 TEST(DialogResource, IdAllocation) {

@@ -342,4 +342,37 @@ TEST_F(LinePlaybackTest, ChoreEndedByItsLinesCallbackStopsThere) {
         EXPECT_NE(Subtitle::GetAt(i)->GetText(), "Second");
 }
 
+// A script hearing of a line's subtitle takes the line's row out of the chore that is starting.
+Chore* gpChoreLosingItsRow = nullptr;
+void RemoveTheFirstRow(int) {
+    if (gpChoreLosingItsRow && gpChoreLosingItsRow->GetNumAgents() > 0)
+        gpChoreLosingItsRow->RemoveAgent(0);
+}
+
+// A row taken out of the chore while its line starts leaves the rows after it to start all the same.
+TEST_F(LinePlaybackTest, RowRemovedWhileTheChoreStartsLeavesTheOtherRowsPlaying) {
+    Chore chore;
+    for (const char* name : {"speaker", "listener", "bystander"})
+        chore.AddAgent(String(name));
+    chore.GetResource(chore.AddResource(String("removed.langres")))->mResLength = 1.0f;
+    chore.GetAgent(0)->AddResource(0);
+    chore.mName = "rows.chore";
+    chore.mLength = 1.0f;
+    LanguageResource line;
+    line.mText = "Hello";
+    WriteObject("removed.langres", line);
+    gpChoreLosingItsRow = &chore;
+    Subtitle::GetCreateCallback().Add(NewCallback(&RemoveTheFirstRow));
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    ChoreInst* const inst = chore.CreateInstance(0, nullptr, controller.get());
+    Subtitle::ClearScriptCallbacks();
+    gpChoreLosingItsRow = nullptr;
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(chore.GetNumAgents(), 2);
+    EXPECT_NE(inst->FindAgentInstanceByName(String("speaker")), nullptr);
+    EXPECT_NE(inst->FindAgentInstanceByName(String("listener")), nullptr);
+    EXPECT_NE(inst->FindAgentInstanceByName(String("bystander")), nullptr);
+    controller->Finish();
+}
+
 } // namespace

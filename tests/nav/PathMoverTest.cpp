@@ -114,6 +114,31 @@ TEST_F(PathMoverTest, SpeedScaleZeroIsIgnoredNegativeWalksBackToTheStart) {
     EXPECT_TRUE(mover.IsPathing());
 }
 
+// A scale that is not a number (a script's 0/0) or infinite (times a paused frame's 0 it is one) would
+// leave the distance stuck off the path's measure so that the walk never ended: it is ignored like 0.
+TEST_F(PathMoverTest, SpeedScaleThatIsNotAFiniteNumberIsIgnoredAndTheWalkEnds) {
+    const float unusable[] = {std::nanf(""), INFINITY, -INFINITY};
+    for (int i = 0; i < 3; ++i) {
+        const float scale = unusable[i];
+        SCOPED_TRACE(scale);
+        Agent* const hero = MakeWalker("walker" + std::to_string(i), Vector3(0.5f, 0.0f, 0.5f), {});
+        PathMover& mover = MoverOf(*hero);
+        const Ptr<PlaybackController> walk = mover.StartPath(Vector3(1.5f, 0.0f, 0.5f));
+        ASSERT_NE(walk, nullptr);
+        mover.SetScale(4.0f);
+        mover.SetScale(scale);
+        EXPECT_FLOAT_EQ(mover.GetScale(), 4.0f);
+        Frame(mover, 0.0f);
+        Frame(mover, 0.1f);
+        EXPECT_NEAR(mover.mDistanceAlongPath, 0.4f, 1e-5f);
+        for (int frame = 0; frame < 3; ++frame)
+            Frame(mover, 0.1f);
+        EXPECT_FALSE(mover.IsPathing());
+        EXPECT_EQ(mover.GetPath(), nullptr);
+        EXPECT_FALSE(walk->IsActive());
+    }
+}
+
 // "Max Path Length" below the path: the agent stops after that distance, and the next update ends the
 // walk; the distance walked goes to "Distance Traveled" and adds up over paths.
 TEST_F(PathMoverTest, MaxPathLengthStopsTheWalkAndDistanceTraveledAddsUp) {
@@ -146,6 +171,23 @@ TEST_F(PathMoverTest, MaxPathLengthStopsTheWalkAndDistanceTraveledAddsUp) {
     float key = 0.0f;
     ASSERT_TRUE(hero->GetAgentProps().GetObject()->GetKeyValue(Symbol("Distance Traveled"), key));
     EXPECT_NEAR(key, 0.45f, 1e-5f);
+}
+
+// The last frame of a walk may carry the distance past the path's end, where the agent stops: what
+// "Distance Traveled" gains is the path's length, not the overshoot.
+TEST_F(PathMoverTest, ArrivalAddsThePathsLengthToDistanceTraveled) {
+    Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {"module_path_to.prop"});
+    PathMover& mover = MoverOf(*hero);
+    ASSERT_NE(mover.StartPath(Vector3(2.5f, 0.0f, 0.5f)), nullptr);
+    // Fourteen frames of 0.15 s at one unit a second: 2.1 along the 2 units of the path.
+    for (int i = 0; i < 14; ++i)
+        Frame(mover, 0.15f);
+    EXPECT_NEAR(mover.mDistanceAlongPath, 2.1f, 1e-4f);
+    ExpectPathPoint(mover.GetAbsoluteNodeValue().mTrans, Vector3(2.5f, 0.0f, 0.5f));
+    Frame(mover, 0.15f);
+    EXPECT_EQ(mover.GetPath(), nullptr);
+    PropertySet::ProcessModifiedSets();
+    EXPECT_NEAR(PathTo::FindForAgent(*hero)->mDistanceTraveled, 2.0f, 1e-5f);
 }
 
 // Two walks that end before the key changes reach the path-to object (its callbacks run later) both count:

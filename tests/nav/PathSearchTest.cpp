@@ -1,6 +1,6 @@
 // The walk-box path search: one triangle, neighbours, a start off the boxes, a disabled start and end with
-// and without the fall-back, points on the border of a disabled triangle, equal cost sums, a strip crossed
-// end to end, and no triangle at all.
+// and without the fall-back, the fall-back within the start triangle, points on the border of a disabled
+// triangle, equal cost sums, a strip crossed end to end, and no triangle at all.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -168,6 +168,75 @@ TEST(PathSearch, PointsOnTheBorderOfADisabledTriangle) {
         EXPECT_GE(tri, 3);
     EXPECT_TRUE(w.FindPath(border, Vector3(1.8f, 0, 0.9f), 0.0f, &path, false));
     EXPECT_EQ(Crossed(path), (std::vector<int>{3}));
+}
+
+// The same on a floor that bends at the edge: the two triangles' planes meet there, and a point on the
+// edge lies on each only up to the rounding of its coordinates, which differs between the two. The end is
+// still reached through the walkable triangle, wherever on the edge it lies.
+TEST(PathSearch, PointsOnTheBorderOfADisabledTriangleWhereTheFloorBends) {
+    struct Case {
+        float bend;   // the rise of a top vertex per unit of x
+        float along;  // where on the edge from top vertex 1 to bottom vertex 2 the end lies
+    };
+    const Case cases[] = {{0.37f, 0.3f}, {1.7f, 0.77f}, {0.9f, 0.5f}, {0.37f, 0.123f}};
+    for (const Case& c : cases) {
+        // The strip of MakeStrip, its top vertices raised by bend * x and every vertex by 0.11 * x.
+        std::vector<Vector3> verts;
+        for (int k = 0; k < 5; ++k)
+            for (const float z : {0.0f, 1.0f})
+                verts.push_back(Vector3(float(k), c.bend * float(k) * z + 0.11f * float(k), z));
+        std::vector<TriCorners> tris;
+        for (int k = 0; k < 3; ++k) {
+            tris.push_back({2 * k, 2 * k + 1, 2 * k + 2});
+            tris.push_back({2 * k + 2, 2 * k + 1, 2 * k + 3});
+        }
+        WalkBoxes w = MakeWalkBoxes(verts, tris);
+        w.mTris[2].mFlags.mFlags |= WalkBoxes::kTriDisabled;
+        const Vector3 border = verts[3] + (verts[4] - verts[3]) * c.along;
+        Vector3 start;
+        w.RayIntersect(Vector3(1.8f, 9, 0.9f), Vector3(0, -1, 0), 0.0f, &start, -1.0f);
+        PathList path;
+        ASSERT_TRUE(w.FindPath(start, border, 0.0f, &path, false)) << c.bend << " " << c.along;
+        ExpectAt(PathPoints(path).back(), border, "the end on the edge");
+        EXPECT_EQ(Crossed(path), (std::vector<int>{3})) << c.bend << " " << c.along;
+    }
+}
+
+// The fall-back goes to the reachable triangle that comes closest to the end, and the start's own is one
+// of them: a walker that stands nearer the end than any edge it could cross walks to the point of its own
+// triangle nearest the end, not away from the end into a neighbour, and one on a triangle of its own goes
+// as far as that triangle reaches.
+TEST(PathSearch, FallBackWithinTheStartTriangle) {
+    WalkBoxes strip = MakeStrip(6);
+    strip.mTris[2].mFlags.mFlags |= WalkBoxes::kTriDisabled;
+    WalkBoxes island = MakeWalkBoxes({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {5, 0, 0}, {6, 0, 0}, {5, 0, 1}},
+                                     {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}});
+    struct Case {
+        const char* what;
+        WalkBoxes* mesh;
+        Vector3 start;
+        Vector3 end;
+        Vector3 reached;
+        int tri;
+    };
+    const Case cases[] = {
+        {"beside a disabled triangle", &strip, Vector3(1.9f, 0, 0.6f), Vector3(1.2f, 0, 0.3f),
+         Vector3(1.45f, 0, 0.55f), 3},
+        {"on a triangle of its own", &island, Vector3(5.2f, 0, 0.2f), Vector3(0.2f, 0, 0.6f),
+         Vector3(5.0f, 0, 0.6f), 2},
+    };
+    for (const Case& c : cases) {
+        PathList path;
+        EXPECT_FALSE(c.mesh->FindPath(c.start, c.end, 0.0f, &path, false)) << c.what;
+        if (!c.mesh->FindPath(c.start, c.end, 0.0f, &path, true)) {
+            ADD_FAILURE() << "no path: " << c.what;
+            continue;
+        }
+        EXPECT_EQ(path.mSegments.GetCount(), 1) << c.what;
+        ExpectAt(PathPoints(path).front(), c.start, c.what);
+        ExpectAt(PathPoints(path).back(), c.reached, c.what);
+        EXPECT_EQ(Crossed(path), std::vector<int>{c.tri}) << c.what;
+    }
 }
 
 // A start over a disabled triangle still leaves it, into enabled ones.

@@ -110,6 +110,24 @@ TEST_F(AgentScreenFunctionsTest, PicksAtScreenPointsAndTheCursor) {
     EXPECT_EQ(ScriptErrors(), 0u);
 }
 
+// A viewport away from the window's corner: a 1480 x 720 window locked to 16:9 holds a 1280 x 720 viewport
+// 100 pixels from its left edge. The hero stands at the viewport's centre, window pixel (740, 360); every
+// way of pointing there finds it, and none finds it at window pixel (640, 360), 100 pixels to its left.
+TEST_F(AgentScreenFunctionsTest, PicksWithTheViewportAwayFromTheWindowsCorner) {
+    SetAspectRatioLock(true);
+    SetRenderDeviceSize(1480, 720);
+    EXPECT_EQ(Run("return AgentGetName(AgentAtScreenPos({x = 0.5, y = 0.5}))"), "hero");
+    EXPECT_EQ(Run("return AgentAtScreenPos({x = 0.5 - 100 / 1280, y = 0.5})"), "nil");
+    PlaceCursor(740, 360);
+    EXPECT_EQ(Cursor::Get(0)->GetPosition(), (IntPoint{840, 360}));
+    EXPECT_EQ(Run("return AgentGetName(AgentAtCursorPos())"), "hero");
+    EXPECT_EQ(Run("return AgentIsUnderCursor('hero')"), "true");
+    PlaceCursor(640, 360);
+    EXPECT_EQ(Run("return AgentAtCursorPos()"), "nil");
+    EXPECT_EQ(Run("return AgentIsUnderCursor('hero')"), "false");
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
 TEST_F(AgentScreenFunctionsTest, ScreenPositionsAndMoves) {
     EXPECT_EQ(Vec("AgentGetSelectionScreenPos('hero')"), "0.5 0.5 10");
     // The hero's origin, 1 below the axis at depth 10 where half the view is tan(30) x 10 = 5.7735 high.

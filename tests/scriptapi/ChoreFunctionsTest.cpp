@@ -88,6 +88,11 @@ TEST_F(ChoreFunctions, PlayAtItsPriorityOnce) {
     EXPECT_THAT(Rows(c), ElementsAre("hero:hero", "Guard:guard"));
     Run("d = ChorePlay('greet.chore', 7.9)");
     EXPECT_EQ(ControllerOf("d")->GetPriority(), 7);
+    // A second argument that is no number reads as 0; the default is only for a call without one.
+    Run("e = ChorePlay('greet', nil, 'Guard', 'guard2') f = ChorePlay('greet', 'high')");
+    EXPECT_EQ(ControllerOf("e")->GetPriority(), 0);
+    EXPECT_THAT(Rows(ControllerOf("e")), ElementsAre("hero:hero", "Guard:guard2"));
+    EXPECT_EQ(ControllerOf("f")->GetPriority(), 0);
     // The controller answers its chore.
     EXPECT_EQ(Run("return ControllerGetChore(c) == ControllerGetChore(d)"), "true");
     EXPECT_EQ(Run("return ControllerGetChore(c) ~= nil"), "true");

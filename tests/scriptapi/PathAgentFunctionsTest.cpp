@@ -282,6 +282,31 @@ TEST_F(PathAgentFunctions, WalkBoxSwitchesAndQueries) {
     EXPECT_EQ(Run("return WalkBoxesValidatePosition('lost', {x=2.2, y=0, z=0.1})"), "false");
 }
 
+// A point on the edge shared by a disabled and an enabled triangle is one an agent can walk to and stand
+// on (a click over the disabled triangle finds the floor there): it is valid whichever of the two comes
+// first, as the path search takes it for the enabled one. Triangle 4 is (2,0,0) (2,0,1) (3,0,0), and 5
+// lies beyond its edge x + z = 3.
+TEST_F(PathAgentFunctions, ValidatePositionOnTheBorderOfADisabledTriangle) {
+    struct Case {
+        int disabled;
+        const char* position;
+        const char* valid;
+    };
+    const Case cases[] = {
+        {4, "{x=2.5, y=0, z=0.5}", "true"},  {5, "{x=2.5, y=0, z=0.5}", "true"},
+        {4, "{x=2.3, y=0, z=0.3}", "false"}, {5, "{x=2.7, y=0, z=0.7}", "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        Run("WalkBoxesEnableAll('strip') WalkBoxesDisableTri('strip', " + std::to_string(c.disabled) + ")");
+        EXPECT_EQ(Run(std::string("return WalkBoxesValidatePosition('strip', ") + c.position + ")"), c.valid)
+            << "triangle " << c.disabled << " disabled";
+    }
+    // With both disabled the border is not valid.
+    Run("WalkBoxesDisableTri('strip', 4)");
+    EXPECT_EQ(Run("return WalkBoxesValidatePosition('strip', {x=2.5, y=0, z=0.5})"), "false");
+}
+
 // The area under an agent: its selection box grown by the margin; an agent without one changes nothing.
 TEST_F(PathAgentFunctions, AreaAroundAnAgentNeedsItsSelectionBox) {
     Run("WalkBoxesDisableAreaAroundAgent('strip', 'hero', 5)");

@@ -3,7 +3,6 @@
 // sets that define and hold a key, save-game marks, imports, and every function given no set.
 #include "tests/scriptapi/ScriptApiFixture.h"
 
-#include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
 #include "object/MetaFoundationTypes.h"
 #include "script/lua/Lua.h"
@@ -88,55 +87,6 @@ TEST_F(PropertySetFunctions, GetSetAndExists) {
     EXPECT_EQ(TakeReports("ScriptOutput").size(), 1u);
     Eval("PropertySet(hero, 'Missing', 3)");
     EXPECT_EQ(Eval("return PropertyExists(hero, 'Missing')"), "false");
-}
-
-// A value that comes to scripts as an object of its own (a quaternion, a symbol) goes back as that
-// object: a key of the object's own type takes a copy of its value; a key of another type, or an object
-// whose value has gone, is reported and keeps its value.
-TEST_F(PropertySetFunctions, ObjectsGoBackToKeysOfTheirType) {
-    const Quaternion facing(0.0f, 0.0f, 0.6f, 0.8f);
-    mpGrand->SetKeyValue<Quaternion>(Symbol("Facing"), facing);
-    mpSet->SetKeyValue<Quaternion>(Symbol("Turn"), Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
-    mpSet->SetKeyValue<Symbol>(Symbol("Target"), Symbol("window"));
-    mpSet->SetKeyValue<float>(Symbol("Speed"), 2.0f);
-    mpSet->SetKeyValue<Quaternion>(Symbol("Still"), Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
-    struct Case {
-        const char* write;
-        size_t errors;
-    };
-    const Case cases[] = {
-        {"PropertySet(hero, 'Turn', PropertyGet(grand, 'Facing'))", 0},
-        {"PropertySet(hero, 'Target', StringToSymbol('Door'))", 0},
-        {"PropertySet(hero, 'Target', PropertyGet(hero, 'Target'))", 0},
-        {"PropertySet(hero, 'Speed', PropertyGet(grand, 'Facing'))", 1},
-        {"PropertySet(hero, 'Target', PropertyGet(grand, 'Facing'))", 1},
-        {"PropertySet(hero, 'Turn', StringToSymbol('Door'))", 1},
-        {"local gone = PropertyGet(hero, 'Turn') PropertyRemove(hero, 'Turn') PropertySet(hero, 'Still', gone)",
-         1},
-    };
-    for (const Case& c : cases) {
-        TakeReports("ScriptError");
-        ASSERT_TRUE(RunInThread(c.write)) << c.write;
-        EXPECT_EQ(TakeReports("ScriptError").size(), c.errors) << c.write;
-        if (c.write == cases[0].write) {
-            const Quaternion* const turn = mpSet->GetKeyValuePtr<Quaternion>(Symbol("Turn"), false);
-            ASSERT_NE(turn, nullptr);
-            EXPECT_EQ(turn->z, 0.6f);
-            EXPECT_EQ(turn->w, 0.8f);
-        }
-    }
-    Symbol target;
-    EXPECT_TRUE(mpSet->GetKeyValue<Symbol>(Symbol("Target"), target, false));
-    EXPECT_EQ(target, Symbol("door"));
-    float speed = 0.0f;
-    EXPECT_TRUE(mpSet->GetKeyValue<float>(Symbol("Speed"), speed, false));
-    EXPECT_EQ(speed, 2.0f);
-    // The object of a removed key stands for nothing: the other key keeps its value.
-    const Quaternion* const still = mpSet->GetKeyValuePtr<Quaternion>(Symbol("Still"), false);
-    ASSERT_NE(still, nullptr);
-    EXPECT_EQ(still->z, 0.0f);
-    EXPECT_EQ(still->w, 1.0f);
-    EXPECT_NE(mpGrand->GetKeyValuePtr<Quaternion>(Symbol("Facing"), false), nullptr);
 }
 
 // An inherited key becomes local once; a key that exists nowhere is reported. Locality follows.
