@@ -59,7 +59,8 @@ public:
 
     // Operation 20, both directions: the "Game Logic" items leave their target first (it is never
     // stored), then the members; mixed groups in conditions and actions lose their nested groups; a read
-    // binds the state set after the stream's file; both point the rule at the game-logic set.
+    // binds the state set after the stream's file (or leaves it to a RuleStatesAfterRead that serves the
+    // stream); both point the rule at the game-logic set.
     bool Serialize(MetaStream& stream);
     // Serialize without binding the state set: a collection binds its rules only once the whole file
     // read well, so that a damaged file makes no state sets (save games would keep them).
