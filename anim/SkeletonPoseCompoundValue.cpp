@@ -64,6 +64,7 @@ void SkeletonPoseCompoundValue::operator delete(void* p) {
 SkeletonPoseCompoundValue::SkeletonPoseCompoundValue(const SkeletonPoseCompoundValue& other)
     : AnimationValueInterfaceBase(other), mBoneEntries(other.mBoneEntries),
       mAdditiveEntries(other.mAdditiveEntries), mpResolvedSkeleton(other.mpResolvedSkeleton),
+      mResolvedSerial(other.mResolvedSerial),
       mbSharesValues(true) {}
 
 SkeletonPoseCompoundValue::~SkeletonPoseCompoundValue() {
@@ -105,12 +106,14 @@ const SkeletonPoseCompoundValue::Entry* SkeletonPoseCompoundValue::FindEntry(con
 }
 
 void SkeletonPoseCompoundValue::ResolveBoneIndices(const Skeleton& skeleton) {
-    if (mpResolvedSkeleton == &skeleton)
+    // The serial tells a skeleton made where another ended from the one the indices were taken from.
+    if (mpResolvedSkeleton == &skeleton && mResolvedSerial == skeleton.GetSerial())
         return;
     for (DCArray<Entry>* entries : {&mBoneEntries, &mAdditiveEntries})
         for (Entry& entry : *entries)
             entry.mBoneIndex = entry.mpValue ? skeleton.FindEntryIndex(entry.mpValue->mName) : -1;
     mpResolvedSkeleton = &skeleton;
+    mResolvedSerial = skeleton.GetSerial();
 }
 
 void SkeletonPoseCompoundValue::CollectNames(Set<Symbol>& names) const {

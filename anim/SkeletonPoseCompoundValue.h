@@ -57,6 +57,7 @@ private:
     DCArray<Entry> mBoneEntries;
     DCArray<Entry> mAdditiveEntries;
     const Skeleton* mpResolvedSkeleton = nullptr;
+    uint32_t mResolvedSerial = 0;
     bool mbSharesValues = false; // a copy: its values belong to the original
 };
 

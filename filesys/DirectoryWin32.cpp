@@ -274,8 +274,11 @@ bool DirectoryWin32::FindOwnFile(const String& name, FileOnDisk& found) {
     std::vector<std::string> names;
     if (!platform::ListFolderNames(folder, names))
         return false;
+    // A link that leads out of the mounted folder is not one of its names, here as in the listing.
+    const std::string root = OsRootPath();
     for (const std::string& n : names)
-        if (pathname::MatchesFolderWildcard(n, file))
+        if (pathname::MatchesFolderWildcard(n, file) &&
+            platform::StaysInsideFolder(root, folder + (folder.back() == '/' ? "" : "/") + n))
             return true;
     return false;
 }

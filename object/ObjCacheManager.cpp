@@ -137,6 +137,10 @@ bool ObjCacheManager::RenameObject(const String& oldName, const String& newName)
     const String key = newName.LowerCopy();
     if (record == mpNullObject)
         return false;
+    if (key.empty()) {
+        ConsoleLine(eConsoleError, kCacheChannel) << "cannot rename " << record->mObjectName << " to no name";
+        return false;
+    }
     const HandleObjectInfo* const holder = FindLowered(key);
     if (holder != mpNullObject && holder != record) {
         ConsoleLine(eConsoleError, kCacheChannel)

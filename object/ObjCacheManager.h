@@ -72,7 +72,7 @@ public:
     bool RemoveObject(HandleObjectInfo* record);
     void RemoveByHandle(HandleBase& handle);
     // Moves a registered record to a new name; false when oldName is not registered, and refused with a
-    // console line (nothing changed) when newName is taken by another record.
+    // console line (nothing changed) when newName is empty or taken by another record.
     bool RenameObject(const String& oldName, const String& newName);
     // Adds every registered name (buckets 0 to 255, each in name order) matching the wildcard pattern
     // (every name for an empty pattern).

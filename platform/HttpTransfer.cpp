@@ -1,10 +1,15 @@
 // HTTP and HTTPS transfers over libcurl's easy interface.
 #include "platform/HttpTransfer.h"
 
+#include "platform/WholeFile.h"
+
 #include <curl/curl.h>
 
 namespace platform {
 namespace {
+
+// A CA bundle larger than this is no certificate file (the system's holds a few hundred kilobytes).
+constexpr size_t kMaxCaBundleBytes = size_t(16) << 20;
 
 // Only these schemes, for the request and for anything a response could point at.
 const char* const kAllowedProtocols = "http,https";
@@ -35,6 +40,19 @@ bool IsSendable(const std::string& line) {
 }
 
 } // namespace
+
+bool CombineCaBundles(const std::string& systemBundle, const std::string& extraFile, std::string& out) {
+    out.clear();
+    std::string extra;
+    if (ReadWholeFile(extraFile, kMaxCaBundleBytes, extra) != ReadWholeFileResult::eRead)
+        return false;
+    const bool system = !systemBundle.empty() &&
+                        ReadWholeFile(systemBundle, kMaxCaBundleBytes, out) == ReadWholeFileResult::eRead;
+    if (system && !out.empty() && out.back() != '\n')
+        out += '\n';
+    out += extra;
+    return true;
+}
 
 bool HttpTransferGlobalInit() {
     return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -69,8 +87,19 @@ HttpTransferResult HttpTransferHandle::Perform(const HttpTransferSpec& transfer)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!transfer.mExtraCaFile.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, transfer.mExtraCaFile.c_str());
+    // The extra CA is trusted besides the system's certificates, not instead of them. An extra file that
+    // cannot be read is handed over by name, so that libcurl refuses the transfer as for a bad CA file.
+    if (!transfer.mExtraCaFile.empty()) {
+        const curl_version_info_data* const version = curl_version_info(CURLVERSION_NOW);
+        const std::string systemBundle = version && version->cainfo ? version->cainfo : "";
+        std::string trusted;
+        if (CombineCaBundles(systemBundle, transfer.mExtraCaFile, trusted)) {
+            curl_blob blob{trusted.data(), trusted.size(), CURL_BLOB_COPY};
+            curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+        } else {
+            curl_easy_setopt(curl, CURLOPT_CAINFO, transfer.mExtraCaFile.c_str());
+        }
+    }
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, transfer.mTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, transfer.mConnectTimeoutSeconds);
     if (transfer.mLowSpeedSeconds > 0) {

@@ -78,4 +78,9 @@ private:
     void* mpCurl = nullptr;
 };
 
+// The certificates a transfer with an extra CA file trusts, as one bundle: the system's bundle file (none
+// when it is missing or empty), then the extra file. A CA bundle given to libcurl replaces its default
+// file, so the extra certificate is added this way. False, out empty, when the extra file cannot be read.
+bool CombineCaBundles(const std::string& systemBundle, const std::string& extraFile, std::string& out);
+
 } // namespace platform

@@ -171,11 +171,13 @@ int luaResourceSetNonPurgable(lua_State* L) {
 }
 
 // The entry leaves the cache (scripts holding its object see no resource from now on), then its file
-// goes. Only a bare resource name reaches the file system.
+// goes. Only a bare resource name reaches the file system. A record outside the cache (an object made
+// in memory, a property set's own record) names no resource: false, and a file that merely shares its
+// name stays on the disk.
 int luaResourceDelete(lua_State* L) {
     HandleObjectInfo* const entry = ScriptArgToResourceEntry(L, 1);
     ObjCacheManager* const cache = ObjCacheManager::Get();
-    if (!entry || !cache)
+    if (!entry || !cache || !entry->HasFlags(HandleObjectInfo::eObjInfo_InCache))
         return ScriptReturnBool(L, false);
     const Ptr<HandleObjectInfo> held(entry);
     const String name = entry->mObjectName;

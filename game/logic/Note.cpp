@@ -73,7 +73,10 @@ void NoteCollection::Assign(const NoteCollection& other) {
     Clear();
     for (const auto& [id, note] : other.mNotes) {
         Note* const copy = new Note(*note);
-        mNotes[copy->miUniqueID] = copy;
+        // Two notes of one id under different keys: the later one stays, as a read keeps it.
+        Ptr<Note>& slot = mNotes[copy->miUniqueID];
+        delete slot.get();
+        slot = copy;
     }
     miNextUniqueID = other.miNextUniqueID;
 }

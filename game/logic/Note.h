@@ -80,7 +80,8 @@ public:
     void GetNoteIDs(Set<int32_t>& ids, bool clearFirst) const;
     // Deletes every note.
     void Clear();
-    // Clear, then a copy of each of the other's notes under the copy's own id, and its next id.
+    // Clear, then a copy of each of the other's notes under the copy's own id (of two notes with one
+    // id, the later), and its next id.
     void Assign(const NoteCollection& other);
 
     // Operation 20, both directions: the next id, then the notes in ascending id order, each through

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,28 @@ TEST_F(SkeletonPoseCompoundTest, ASecondSkeletonResolvesTheBonesAgainByName) {
     EXPECT_FLOAT_EQ(SkeletonPose::GetBoneTransform(pose.mpValue, 0).mTrans.y, 4.0f); // bone2 at time 1
     // Three bones pad to a block of four: the padding bone counts, so three of four is partial.
     EXPECT_EQ(pose.mCoverage, eCoveragePartial);
+}
+
+// A skeleton that ends and another made in its place (the same address, fewer bones in another order)
+// is a new skeleton: the bones resolve again by name, none keeps the old one's index.
+TEST_F(SkeletonPoseCompoundTest, ASkeletonMadeWhereAnotherEndedResolvesAgain) {
+    AddBones(8);
+    std::optional<Skeleton> place(cvtest::MakeChainSkeleton(60));
+    const Skeleton* const first = &*place;
+    Evaluate(1.0f, *place);
+    EXPECT_EQ(mCompound.GetBoneEntries()[7].mBoneIndex, 7);
+    place.reset();
+    place.emplace();
+    ASSERT_EQ(&*place, first);
+    for (int i = 2; i >= 0; --i) {
+        Skeleton::Entry entry;
+        entry.mJointName = Symbol(("bone" + std::to_string(i)).c_str());
+        place->mEntries.PushBack(entry);
+    }
+    const SkeletonPose pose = Evaluate(1.0f, *place);
+    EXPECT_EQ(mCompound.GetBoneEntries()[0].mBoneIndex, 2);
+    EXPECT_EQ(mCompound.GetBoneEntries()[7].mBoneIndex, -1);
+    EXPECT_FLOAT_EQ(SkeletonPose::GetBoneTransform(pose.mpValue, 0).mTrans.y, 4.0f); // bone2 at time 1
 }
 
 } // namespace

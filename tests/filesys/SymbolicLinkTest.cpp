@@ -141,6 +141,19 @@ TEST(DirectorySymbolicLinks, EnumerationAndScanningStayInside) {
     EXPECT_EQ(dir.GetChildCount(), 2);
 }
 
+// A wildcard existence check counts only names that stay inside, as the listing does: a link leading out
+// (to a file, a folder or nothing) matches nothing; one leading inside, and a plain file, still match.
+TEST(DirectorySymbolicLinks, WildcardExistenceStaysInside) {
+    LinkedGame g;
+    DirectoryWin32 dir(g.Game(), false);
+    const std::pair<const char*, bool> cases[] = {
+        {"fileLink*", false}, {"dirLink*", false}, {"dangl*", false},
+        {"goodLink*", true},  {"inside*", true},   {"*.txt", true},
+    };
+    for (const auto& [pattern, found] : cases)
+        EXPECT_EQ(dir.ExistFile(pattern), found) << pattern;
+}
+
 // Links that stay inside work like the names they point at; a folder mounted through a link of its own
 // is the folder it leads to, whose files open, are written and deleted as usual.
 TEST(DirectorySymbolicLinks, LinksInsideAndLinkedMountsWork) {

@@ -124,6 +124,28 @@ TEST(NoteCollection, IdsCopiesAndRoundTrip) {
     EXPECT_TRUE(SameNote(*notes.Find(2), *read.Find(2)));
 }
 
+// Two notes of one id under different keys (a note assigned over another takes its id too): the copy
+// keeps one note under that id, the later one, as a read does, and the other copy is not leaked.
+TEST(NoteCollection, CopyOfNotesSharingAnIdKeepsTheLaterOne) {
+    LogicWorld world;
+    NoteCollection notes;
+    Note* first = nullptr;
+    Note* second = nullptr;
+    notes.AddNote(&first);
+    notes.AddNote(&second);
+    first->mName = String("first");
+    *second = *first;
+    second->mName = String("second");
+    ASSERT_EQ(second->miUniqueID, 1);
+
+    NoteCollection copy(notes);
+    ASSERT_EQ(copy.mNotes.size(), 1u);
+    ASSERT_NE(copy.Find(1), nullptr);
+    EXPECT_EQ(copy.Find(1)->mName, String("second"));
+    copy = notes; // assigning again drops what the copy held
+    EXPECT_EQ(copy.mNotes.size(), 1u);
+}
+
 // A category whose name exists already (letter case aside) changes nothing; the registry empties.
 TEST(NoteCategory, NamesAreUniqueWithoutCase) {
     NoteCategory::ClearRegistry();

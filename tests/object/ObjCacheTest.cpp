@@ -98,8 +98,8 @@ TEST(ObjCache, FindOrCreate) {
     }
 }
 
-// A second record under a cached name, or a rename onto a taken name, is refused with a console line
-// and changes nothing: no record is left counted but unreachable.
+// A second record under a cached name, or a rename onto a taken name or the empty one, is refused with
+// a console line and changes nothing: no record is left counted but unreachable.
 TEST(ObjCache, DuplicatesAndRenamesOntoTakenNamesAreRefused) {
     CacheWorld w;
     MetaClassDescription* res = GetMetaClassDescription<cvtest::TestResource>();
@@ -123,6 +123,12 @@ TEST(ObjCache, DuplicatesAndRenamesOntoTakenNamesAreRefused) {
     EXPECT_EQ(w.mCache.FindObject("other.tres"), other);
     EXPECT_EQ(w.mCache.FindObject("dup.tres"), first);
     EXPECT_FALSE(w.mCache.RenameObject("absent.tres", "new.tres"));
+    // The empty name is no name: the record would be found by none and could never load again.
+    ConsoleBase::Get().Clear();
+    EXPECT_FALSE(w.mCache.RenameObject("other.tres", ""));
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "Cache");
+    EXPECT_EQ(w.mCache.FindObject("other.tres"), other);
+    EXPECT_EQ(other->mObjectName, String("other.tres"));
     EXPECT_EQ(w.mCache.GetObjectCount(), count);
     EXPECT_EQ(CacheRecord::GetList().GetCount(), records + 1); // the loose record, the caller's
 

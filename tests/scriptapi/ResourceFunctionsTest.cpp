@@ -3,6 +3,11 @@
 // finding, loading, unloading, saving, reverting and deleting them, the loading call and manifests.
 #include "tests/scriptapi/ScriptApiFixture.h"
 
+#include "object/Handle.h"
+#include "object/PropertySet.h"
+#include "script/lua/Lua.h"
+#include "scriptapi/ScriptApiSupport.h"
+
 #include <filesystem>
 
 namespace cvtest {
@@ -98,6 +103,20 @@ TEST_F(ResourceFunctions, DeleteRemovesEntryAndFile) {
     EXPECT_FALSE(std::filesystem::exists(mTemp.Path() + "/pack/journal.prop"));
     EXPECT_EQ(Eval("return '[' .. ResourceGetName(held) .. ']'"), "[]");
     EXPECT_EQ(Eval("return tostring(ResourceDelete('thing.nosuchtype'))"), "false");
+}
+
+// A record made in memory (no cache entry, nothing loaded from a file) is no resource to delete: the
+// answer is false and the file of the same name on the disk stays.
+TEST_F(ResourceFunctions, DeleteRefusesARecordMadeInMemory) {
+    WriteFile(GameFolder::ePack, "journal.prop", "kept");
+    PropertySet made;
+    const Handle<PropertySet> handle =
+        Handle<PropertySet>::CreateForObject(String("journal.prop"), GetMetaClassDescription<PropertySet>(), &made);
+    ScriptPushHandleObject(L, handle);
+    lua_setglobal(L, "made");
+    EXPECT_EQ(Eval("return tostring(ResourceDelete(made))"), "false");
+    EXPECT_EQ(mTemp.ReadFile("pack/journal.prop"), "kept");
+    EXPECT_EQ(Eval("return ResourceGetName(made)"), "journal.prop");
 }
 
 // The loading call: a new text replaces the old one at once and holds back four frames of drawing; an
