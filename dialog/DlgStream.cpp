@@ -5,6 +5,7 @@
 #include "dialog/Dlg.h"
 #include "dialog/DlgTaggedObjects.h"
 #include "foundation/Console.h"
+#include "game/logic/Rule.h"
 #include "object/MetaContainers.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaSerialize.h"
@@ -41,6 +42,9 @@ int Write(Dlg& dlg, MetaClassDescription* desc, MetaMemberDescription* member, M
 
 int Read(Dlg& dlg, MetaClassDescription* desc, MetaMemberDescription* member, MetaStream& s) {
     const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    // The embedded rules (logic nodes, rule conditions) bind their state sets only once the whole file
+    // read well: a refused file makes none.
+    RuleStatesAfterRead ruleStates(s);
     dlg.Clear(true);
     if (DefaultMetaOperation_Serialize(&dlg, desc, member, &s) == eMetaOp_Fail || s.HasError())
         return Refuse(dlg, s, mark, "its own members are damaged");
@@ -68,6 +72,7 @@ int Read(Dlg& dlg, MetaClassDescription* desc, MetaMemberDescription* member, Me
         dlg.AppendNode(static_cast<DlgNode*>(node));
     }
     dlg.RebuildOwnerIndex();
+    ruleStates.Bind(String(s.GetPath()));
     if (dlg.mFlags.mFlags & kDlgFlag_ExternalLangDB)
         dlg.mLangDB.Unlink();
     String language;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/DCArray.h"
 #include "foundation/String.h"
 #include "game/logic/LogicGroup.h"
 #include "object/Handle.h"
@@ -59,7 +60,8 @@ public:
 
     // Operation 20, both directions: the "Game Logic" items leave their target first (it is never
     // stored), then the members; mixed groups in conditions and actions lose their nested groups; a read
-    // binds the state set after the stream's file; both point the rule at the game-logic set.
+    // binds the state set after the stream's file (or leaves it to a RuleStatesAfterRead that serves the
+    // stream); both point the rule at the game-logic set.
     bool Serialize(MetaStream& stream);
     // Serialize without binding the state set: a collection binds its rules only once the whole file
     // read well, so that a damaged file makes no state sets (save games would keep them).
@@ -78,6 +80,29 @@ private:
 
     Handle<PropertySet> mhTarget;
     Handle<PropertySet> mhState;
+};
+
+// While one lives, the rules read from its stream wait for their state sets: a resource that embeds
+// rules (a dialog file) binds them once the whole file read well, so that a damaged file it refuses makes
+// no state sets (save games would keep them). The one made last serves; the one before it comes back
+// when it ends. Main thread only; the rules must outlive Bind, which the resource that holds them ensures.
+class RuleStatesAfterRead {
+public:
+    explicit RuleStatesAfterRead(const MetaStream& stream);
+    RuleStatesAfterRead(const RuleStatesAfterRead&) = delete;
+    RuleStatesAfterRead& operator=(const RuleStatesAfterRead&) = delete;
+    // Ending without Bind binds nothing: the rules it kept are dropped with the refused resource.
+    ~RuleStatesAfterRead();
+
+    // The waiting rule of `stream`, or false when no deferral serves that stream.
+    static bool Defer(const MetaStream& stream, Rule& rule);
+    // Every waiting rule binds its state set after `sourceName`, in the order the rules were read.
+    void Bind(const String& sourceName);
+
+private:
+    const MetaStream* mpStream;
+    RuleStatesAfterRead* mpOuter;
+    DCArray<Rule*> mRules;
 };
 
 template <> MetaClassDescription* GetMetaClassDescription<Rule>();

@@ -15,9 +15,38 @@ bool Rule::Serialize(MetaStream& stream) {
     const bool ok = SerializeUnbound(stream);
     // A failed read binds no state: its rule is thrown away. Nor does a read into scratch objects: the
     // state set would join the running game before anything decided to keep the rule.
-    if (ok && stream.IsRead() && !stream.IsScratchRead())
+    if (ok && stream.IsRead() && !stream.IsScratchRead() && !RuleStatesAfterRead::Defer(stream, *this))
         BindState(String(stream.GetPath()));
     return ok;
+}
+
+namespace {
+
+RuleStatesAfterRead* gRuleStatesAfterRead = nullptr;
+
+} // namespace
+
+RuleStatesAfterRead::RuleStatesAfterRead(const MetaStream& stream)
+    : mpStream(&stream), mpOuter(gRuleStatesAfterRead) {
+    gRuleStatesAfterRead = this;
+}
+
+RuleStatesAfterRead::~RuleStatesAfterRead() {
+    gRuleStatesAfterRead = mpOuter;
+}
+
+bool RuleStatesAfterRead::Defer(const MetaStream& stream, Rule& rule) {
+    RuleStatesAfterRead* const waiting = gRuleStatesAfterRead;
+    if (!waiting || waiting->mpStream != &stream)
+        return false;
+    waiting->mRules.PushBack(&rule);
+    return true;
+}
+
+void RuleStatesAfterRead::Bind(const String& sourceName) {
+    for (Rule* rule : mRules)
+        rule->BindState(sourceName);
+    mRules.Clear();
 }
 
 bool Rule::SerializeUnbound(MetaStream& stream) {

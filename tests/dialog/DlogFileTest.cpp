@@ -3,6 +3,10 @@
 // damaged files that fail once and leave the resource empty.
 #include "dialog/Dlg.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/EngineKeys.h"
 #include "app/GameEngine.h"
 #include "dialog/DlgContainerNodes.h"
@@ -11,6 +15,7 @@
 #include "dialog/DlgNodeExchange.h"
 #include "object/MetaOperationData.h"
 #include "object/PropertySet.h"
+#include "object/RuntimePropertySets.h"
 #include "tests/dialog/DlgKindsTestSupport.h"
 #include "tests/dialog/DlgTestKinds.h"
 #include "tests/logic/LogicTestSupport.h"
@@ -229,6 +234,51 @@ TEST(DlogFile, EveryChangedByteReadsOrFails) {
             EXPECT_EQ(read.mNodes.GetSize() + read.GetNumFolders(), 0) << at;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The names of the run-time property sets in memory (the ones save games store).
+std::vector<std::string> RuntimeSetNames() {
+    DCArray<Handle<PropertySet>> sets;
+    CollectRuntimePropertySets(sets);
+    std::vector<std::string> names;
+    for (const Handle<PropertySet>& set : sets)
+        names.push_back(set.GetObjectName().c_str());
+    return names;
+}
+
+// A logic node's rule binds its state set after the file once the whole file has read; a file refused
+// after that node was read makes no state set.
+TEST(DlogFile, EmbeddedRulesBindOnlyWhenTheFileReads) {
+    KindsWorld world;
+    Dlg dlg;
+    dlg.mName = "doors.dlog";
+    auto* const logic = dlgtest::AddNode<DlgNodeLogic>(dlg, "logic");
+    logic->mRule.mName = String("Door.Open");
+    dlgtest::AddNode<DlgNodeExit>(dlg, "end");
+    dlg.RebuildOwnerIndex();
+    const std::vector<uint8_t> whole = cvtest::WriteDescribedChecked(dlg);
+    // The exit node, the last, is cut short.
+    world.WriteBytes("cut.dlog", std::vector<uint8_t>(whole.begin(), whole.end() - 20));
+    world.WriteBytes("doors.dlog", whole);
+
+    EXPECT_EQ(Handle<Dlg>(String("cut.dlog")).GetObject(), nullptr);
+    for (const std::string& name : RuntimeSetNames())
+        EXPECT_EQ(name.find("cut:"), std::string::npos) << name;
+
+    Dlg* const read = Handle<Dlg>(String("doors.dlog")).GetObject();
+    ASSERT_NE(read, nullptr);
+    const std::vector<std::string> names = RuntimeSetNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "doors:  dooropen"), names.end());
+    const auto* const node = dynamic_cast<DlgNodeLogic*>(read->FindNode(DlgObjID("logic")));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->mRule.GetStateProps().GetObject(), nullptr);
+    bool inactive = true;
+    EXPECT_TRUE(node->mRule.GetStateProps().GetObject()->GetKeyValue(Symbol("Inactive"), inactive));
+    EXPECT_FALSE(inactive);
 }
 
 } // namespace
