@@ -64,8 +64,7 @@ void SkeletonPoseCompoundValue::operator delete(void* p) {
 SkeletonPoseCompoundValue::SkeletonPoseCompoundValue(const SkeletonPoseCompoundValue& other)
     : AnimationValueInterfaceBase(other), mBoneEntries(other.mBoneEntries),
       mAdditiveEntries(other.mAdditiveEntries), mpResolvedSkeleton(other.mpResolvedSkeleton),
-      mResolvedSerial(other.mResolvedSerial),
-      mbSharesValues(true) {}
+      mResolvedSerial(other.mResolvedSerial), mbSharesValues(true) {}
 
 SkeletonPoseCompoundValue::~SkeletonPoseCompoundValue() {
     if (mbSharesValues)

@@ -236,9 +236,8 @@ MetaStreamFile* MetaStream::OpenOutputByName() {
     FileSysBase* fs = FileSysBase::Get();
     // The folder chosen at Open by its exact path: an archive or zip file that merely lists a folder of
     // that path answers a lookup by name first, but takes no files.
-    FileSys_Directory* dir = fs && !mOutputDirectoryPath.empty()
-                                 ? fs->FindFolderOfPath(String(mOutputDirectoryPath))
-                                 : nullptr;
+    FileSys_Directory* dir =
+        fs && !mOutputDirectoryPath.empty() ? fs->FindFolderOfPath(String(mOutputDirectoryPath)) : nullptr;
     if (!dir || dir->IsDisabled()) {
         FailFileSystem("MetaStream: no folder to write");
         return nullptr;

@@ -343,8 +343,8 @@ const Transform& PathMover::GetAbsoluteNodeValue() const {
 }
 
 void PathMover::SetScale(float scale) {
-    // Like 0, a scale that is not a finite number is ignored: a NaN distance (an infinite scale gives one on a
-    // frame of 0 s) is never at the path's end, so the walk would never end.
+    // Like 0, a scale that is not a finite number is ignored: a NaN distance (an infinite scale gives one on
+    // a frame of 0 s) is never at the path's end, so the walk would never end.
     if (scale != 0.0f && std::isfinite(scale))
         mScale = scale;
 }

@@ -175,8 +175,8 @@ TEST(PathSearch, PointsOnTheBorderOfADisabledTriangle) {
 // still reached through the walkable triangle, wherever on the edge it lies.
 TEST(PathSearch, PointsOnTheBorderOfADisabledTriangleWhereTheFloorBends) {
     struct Case {
-        float bend;   // the rise of a top vertex per unit of x
-        float along;  // where on the edge from top vertex 1 to bottom vertex 2 the end lies
+        float bend;  // the rise of a top vertex per unit of x
+        float along; // where on the edge from top vertex 1 to bottom vertex 2 the end lies
     };
     const Case cases[] = {{0.37f, 0.3f}, {1.7f, 0.77f}, {0.9f, 0.5f}, {0.37f, 0.123f}};
     for (const Case& c : cases) {
@@ -209,8 +209,9 @@ TEST(PathSearch, PointsOnTheBorderOfADisabledTriangleWhereTheFloorBends) {
 TEST(PathSearch, FallBackWithinTheStartTriangle) {
     WalkBoxes strip = MakeStrip(6);
     strip.mTris[2].mFlags.mFlags |= WalkBoxes::kTriDisabled;
-    WalkBoxes island = MakeWalkBoxes({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {5, 0, 0}, {6, 0, 0}, {5, 0, 1}},
-                                     {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}});
+    WalkBoxes island =
+        MakeWalkBoxes({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {5, 0, 0}, {6, 0, 0}, {5, 0, 1}},
+                      {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}});
     struct Case {
         const char* what;
         WalkBoxes* mesh;

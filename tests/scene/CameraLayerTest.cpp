@@ -133,9 +133,12 @@ TEST_F(CameraLayerTest, CameraChangedHookHearsEveryChange) {
         {"pushed again", [](Scene& s, const std::vector<Camera*>& c) { s.PushCamera(c[0]); }, {}},
         {"second camera", [](Scene& s, const std::vector<Camera*>& c) { s.PushCamera(c[1]); }, {"hook camB"}},
         {"popped", [](Scene& s, const std::vector<Camera*>& c) { s.PopCameraAll(c[1]); }, {"hook camA"}},
-        {"an absent camera popped", [](Scene& s, const std::vector<Camera*>& c) { s.PopCameraAll(c[2]); }, {}},
+        {"an absent camera popped",
+         [](Scene& s, const std::vector<Camera*>& c) { s.PopCameraAll(c[2]); },
+         {}},
         {"none", [](Scene& s, const std::vector<Camera*>&) { s.ActivateCamera(nullptr); }, {}},
-        {"a camera after none", [](Scene& s, const std::vector<Camera*>& c) { s.ActivateCamera(c[2]); },
+        {"a camera after none",
+         [](Scene& s, const std::vector<Camera*>& c) { s.ActivateCamera(c[2]); },
          {"hook camC"}},
     };
     for (const auto& step : steps) {

@@ -293,8 +293,10 @@ TEST_F(PathAgentFunctions, ValidatePositionOnTheBorderOfADisabledTriangle) {
         const char* valid;
     };
     const Case cases[] = {
-        {4, "{x=2.5, y=0, z=0.5}", "true"},  {5, "{x=2.5, y=0, z=0.5}", "true"},
-        {4, "{x=2.3, y=0, z=0.3}", "false"}, {5, "{x=2.7, y=0, z=0.7}", "false"},
+        {4, "{x=2.5, y=0, z=0.5}", "true"},
+        {5, "{x=2.5, y=0, z=0.5}", "true"},
+        {4, "{x=2.3, y=0, z=0.3}", "false"},
+        {5, "{x=2.7, y=0, z=0.7}", "false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);

@@ -110,8 +110,8 @@ TEST_F(ResourceFunctions, DeleteRemovesEntryAndFile) {
 TEST_F(ResourceFunctions, DeleteRefusesARecordMadeInMemory) {
     WriteFile(GameFolder::ePack, "journal.prop", "kept");
     PropertySet made;
-    const Handle<PropertySet> handle =
-        Handle<PropertySet>::CreateForObject(String("journal.prop"), GetMetaClassDescription<PropertySet>(), &made);
+    const Handle<PropertySet> handle = Handle<PropertySet>::CreateForObject(
+        String("journal.prop"), GetMetaClassDescription<PropertySet>(), &made);
     ScriptPushHandleObject(L, handle);
     lua_setglobal(L, "made");
     EXPECT_EQ(Eval("return tostring(ResourceDelete(made))"), "false");
