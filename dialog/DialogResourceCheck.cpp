@@ -73,22 +73,29 @@ void CountLineElems(IdCounts& counts, const DialogExchange& exchange, int delta)
             counts[elem.mID] += delta;
 }
 
-// A holder leaving its map no longer lists its children.
-void Unlist(PassPlaces& pass, const DialogDialog& dialog) {
-    CountList(pass.mBranches, dialog.mBranches, -1);
+// The children a holder lists, counted in (delta 1) or out (-1, as it leaves its map).
+void CountChildren(PassPlaces& pass, const DialogDialog& dialog, int delta) {
+    CountList(pass.mBranches, dialog.mBranches, delta);
 }
-void Unlist(PassPlaces& pass, const DialogBranch& branch) {
+void CountChildren(PassPlaces& pass, const DialogBranch& branch, int delta) {
     for (const DArray<int>* list : {&branch.mItems, &branch.mEnterItems, &branch.mExitItems})
-        CountList(pass.mItems, *list, -1);
+        CountList(pass.mItems, *list, delta);
 }
-void Unlist(PassPlaces& pass, const DialogItem& item) {
-    CountList(pass.mExchanges, item.mExchanges, -1);
+void CountChildren(PassPlaces& pass, const DialogItem& item, int delta) {
+    CountList(pass.mExchanges, item.mExchanges, delta);
 }
-void Unlist(PassPlaces& pass, const DialogExchange& exchange) {
-    CountLineElems(pass.mLines, exchange, -1);
+void CountChildren(PassPlaces& pass, const DialogExchange& exchange, int delta) {
+    CountLineElems(pass.mLines, exchange, delta);
 }
-void Unlist(PassPlaces&, const DialogLine&) {}
-void Unlist(PassPlaces&, const DialogText&) {}
+void CountChildren(PassPlaces&, const DialogLine&, int) {}
+void CountChildren(PassPlaces&, const DialogText&, int) {}
+
+// Every holder of a map counted in.
+template <class T> void CountChildrenOfAll(PassPlaces& pass, const Map<int, Ptr<T>>& map) {
+    for (const auto& [id, holder] : map)
+        if (holder)
+            CountChildren(pass, *holder, 1);
+}
 
 // Takes the element out of its map, removes its children and deletes it; false when the map lacks the
 // id (a child listed twice or shared by two parents reaches here a second time).
@@ -100,7 +107,7 @@ template <class T> bool EraseAndDelete(Map<int, Ptr<T>>& map, int id, PassPlaces
     map.erase(it);
     if (element) {
         if (pass)
-            Unlist(*pass, *element);
+            CountChildren(*pass, *element, -1);
         element->RemoveChildren();
         delete element;
     }
@@ -228,19 +235,10 @@ void DialogResource::RemoveUnreferenced() {
     CountList(places.mDialogs, mDialogs, 1);
     CountList(places.mSolo, mSoloItems, 1);
     CountList(places.mTexts, mTexts, 1);
-    for (const auto& [id, dialog] : mResDialogs)
-        if (dialog)
-            CountList(places.mBranches, dialog->mBranches, 1);
-    for (const auto& [id, branch] : mResBranches)
-        if (branch)
-            for (const DArray<int>* list : {&branch->mItems, &branch->mEnterItems, &branch->mExitItems})
-                CountList(places.mItems, *list, 1);
-    for (const auto& [id, item] : mResItems)
-        if (item)
-            CountList(places.mExchanges, item->mExchanges, 1);
-    for (const auto& [id, exchange] : mResExchanges)
-        if (exchange)
-            CountLineElems(places.mLines, *exchange, 1);
+    CountChildrenOfAll(places, mResDialogs);
+    CountChildrenOfAll(places, mResBranches);
+    CountChildrenOfAll(places, mResItems);
+    CountChildrenOfAll(places, mResExchanges);
     struct Scope {
         PassPlaces* mpOuter;
         explicit Scope(PassPlaces& pass) : mpOuter(gPass) { gPass = &pass; }
