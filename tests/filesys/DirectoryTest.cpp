@@ -5,6 +5,7 @@
 #include "foundation/Console.h"
 #include "platform/FileSystem.h"
 #include "tests/filesys/DirectoryReading.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include "foundation/String.h"
@@ -14,10 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -169,16 +168,13 @@ TEST(DirectoryWin32, FailedCopyKeepsTheTarget) {
     temp.WriteFile("locked.dat", "locked");
     DirectoryWin32 dir(String(temp.Path()), false);
 
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*const savedSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 2048;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool copied = dir.CopyFile("new.dat", "save.dat", nullptr);
-    const bool copiedNew = dir.CopyFile("new.dat", "fresh.dat", nullptr);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedSignal);
+    bool copied = true, copiedNew = true;
+    {
+        const cvtest::FileSizeLimit limit(2048);
+        ASSERT_TRUE(limit.IsSet());
+        copied = dir.CopyFile("new.dat", "save.dat", nullptr);
+        copiedNew = dir.CopyFile("new.dat", "fresh.dat", nullptr);
+    }
     EXPECT_FALSE(copied);
     EXPECT_TRUE(temp.ReadFile("save.dat") == "old save");
     EXPECT_FALSE(copiedNew);
