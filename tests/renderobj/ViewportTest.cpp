@@ -98,6 +98,39 @@ TEST_F(ViewportTest, RectangleOnTheRenderViewport) {
     }
 }
 
+// At draw time a relative rectangle takes the letterbox offset only while the back buffer is bound: the
+// post-effect targets the main scene draws into hold the game area alone, from their corner. An absolute
+// rectangle has no offset either way.
+TEST_F(ViewportTest, FrameRectangleInTheTargetsItDrawsInto) {
+    SetAspectRatioLock(true);
+    SetRenderDeviceSize(1280, 800);
+    struct Case {
+        const char* what;
+        bool relative, backBuffer;
+        Vector2 origin, size;
+        int32_t x, y, w, h;
+    };
+    const Case cases[] = {
+        {"back buffer", true, true, {0.5f, 0.5f}, {0.5f, 0.5f}, 640, 400, 640, 360},
+        {"post-effect targets", true, false, {0.5f, 0.5f}, {0.5f, 0.5f}, 640, 360, 640, 360},
+        {"absolute, back buffer", false, true, {10.0f, 20.0f}, {100.0f, 50.0f}, 10, 20, 100, 50},
+        {"absolute, targets", false, false, {10.0f, 20.0f}, {100.0f, 50.0f}, 10, 20, 100, 50},
+    };
+    for (const Case& c : cases) {
+        GetRenderSurfaceMetrics().mbBackBufferBound = c.backBuffer;
+        RenderObject_Viewport viewport(nullptr);
+        viewport.SetViewportRelative(c.relative);
+        viewport.SetViewportOrigin(c.origin);
+        viewport.SetViewportSize(c.size);
+        SceneViewport rect;
+        viewport.GetFrameViewport(rect);
+        EXPECT_EQ(rect.mX, c.x) << c.what;
+        EXPECT_EQ(rect.mY, c.y) << c.what;
+        EXPECT_EQ(rect.mWidth, c.w) << c.what;
+        EXPECT_EQ(rect.mHeight, c.h) << c.what;
+    }
+}
+
 // Only an agent that carries the module gets a viewport, and a second set-up makes no second one; the
 // viewport takes the agent's keys and follows their changes.
 TEST_F(ViewportTest, SetUpOncePerAgentAndFollowsTheKeys) {
