@@ -139,6 +139,55 @@ TEST_F(FrameSteps, MainSceneViewports) {
     }
 }
 
+// A viewport whose rectangle leaves the targets it would draw into is one the device refuses: it is passed
+// over, so that neither its clear nor its draws land on the whole target (over the scene) instead. One
+// inside the targets draws as before.
+TEST_F(FrameSteps, ViewportOutsideTheTargetsPassedOver) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    // Colour levels in low quality: only the colour step draws.
+    SetRenderQualityLevel(kLowQualityLevel);
+    int32_t width = 0, height = 0;
+    GetRenderViewportSize(width, height);
+    struct Case {
+        const char* what;
+        SceneViewport rect;
+        Texts events;
+        Texts clears;
+    };
+    const Case cases[] = {
+        {"inside",
+         {true, width - 100, height - 50, 100, 50},
+         {"draw main 0xA -> 0", "draw viewport 0xA -> 0", "fx_levels -> back"},
+         {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
+        {"past the right edge",
+         {true, width - 50, 0, 100, 50},
+         {"draw main 0xA -> 0", "fx_levels -> back"},
+         {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
+        {"below the bottom",
+         {true, 0, height, 100, 50},
+         {"draw main 0xA -> 0", "fx_levels -> back"},
+         {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
+        {"left of the target",
+         {true, -10, 0, 100, 50},
+         {"draw main 0xA -> 0", "fx_levels -> back"},
+         {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
+    };
+    for (const Case& c : cases) {
+        mFrame.mEvents.clear();
+        FakeScene main = MakeMain(0x8);
+        main.mValues.mFXLevelsActive = true;
+        FakeViewport viewport;
+        viewport.mViewport = c.rect;
+        viewport.mLists = {"viewport", 0x8};
+        main.mViewports = {viewport};
+        mFrame.mScenes = {&main};
+        Backend().GetLog().Clear();
+        ASSERT_TRUE(RenderFrame::Draw());
+        EXPECT_EQ(mFrame.mEvents, WithCursorsOnTop(c.events)) << c.what;
+        EXPECT_EQ(Clears(), c.clears) << c.what;
+    }
+}
+
 // In low quality the mesh lists the render mask it writes in kind 1 (the main scene's mask has no kind 0
 // for a pre-pass). With colour levels the main scene goes through the steps, whose colour step then draws
 // kind 1 before kind 3, as the scene draws without levels: a masked mesh looks the same either way.
