@@ -63,6 +63,17 @@ Texts Between(const Texts& events, const std::string& from, const std::string& t
     return Texts(begin, end);
 }
 
+// The main scene holding items of the kinds given, with one viewport of the rectangle holding the same.
+FakeScene MainWithViewport(uint32_t items, bool levels, const SceneViewport& rect) {
+    FakeScene main = MakeMain(items);
+    main.mValues.mFXLevelsActive = levels;
+    FakeViewport viewport;
+    viewport.mViewport = rect;
+    viewport.mLists = {"viewport", items};
+    main.mViewports = {viewport};
+    return main;
+}
+
 class FrameSteps : public FrameDriver {
 protected:
     // Draws are logged with the device viewport they land in: "draw first 0xA -> back @x,y,w,h".
@@ -125,12 +136,7 @@ TEST_F(FrameSteps, MainSceneViewports) {
     for (const Case& c : cases) {
         SetRenderQualityLevel(c.level);
         mFrame.mEvents.clear();
-        FakeScene main = MakeMain(c.items);
-        main.mValues.mFXLevelsActive = c.levels;
-        FakeViewport viewport;
-        viewport.mViewport = {true, 10, 20, 100, 50};
-        viewport.mLists = {"viewport", c.items};
-        main.mViewports = {viewport};
+        FakeScene main = MainWithViewport(c.items, c.levels, {true, 10, 20, 100, 50});
         mFrame.mScenes = {&main};
         Backend().GetLog().Clear();
         ASSERT_TRUE(RenderFrame::Draw());
@@ -174,12 +180,7 @@ TEST_F(FrameSteps, ViewportOutsideTheTargetsPassedOver) {
     };
     for (const Case& c : cases) {
         mFrame.mEvents.clear();
-        FakeScene main = MakeMain(0x8);
-        main.mValues.mFXLevelsActive = true;
-        FakeViewport viewport;
-        viewport.mViewport = c.rect;
-        viewport.mLists = {"viewport", 0x8};
-        main.mViewports = {viewport};
+        FakeScene main = MainWithViewport(0x8, true, c.rect);
         mFrame.mScenes = {&main};
         Backend().GetLog().Clear();
         ASSERT_TRUE(RenderFrame::Draw());
@@ -205,12 +206,7 @@ TEST_F(FrameSteps, LowQualityMaskWritesWithLevels) {
     SetRenderQualityLevel(kLowQualityLevel);
     for (const Case& c : cases) {
         mFrame.mEvents.clear();
-        FakeScene main = MakeMain(0x2 | 0x8);
-        main.mValues.mFXLevelsActive = c.levels;
-        FakeViewport viewport;
-        viewport.mViewport = {true, 10, 20, 100, 50};
-        viewport.mLists = {"viewport", 0x2 | 0x8};
-        main.mViewports = {viewport};
+        FakeScene main = MainWithViewport(0x2 | 0x8, c.levels, {true, 10, 20, 100, 50});
         mFrame.mScenes = {&main};
         ASSERT_TRUE(RenderFrame::Draw());
         EXPECT_EQ(mFrame.mEvents, WithCursorsOnTop(c.events)) << c.what;
