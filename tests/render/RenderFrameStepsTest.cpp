@@ -92,11 +92,16 @@ protected:
 // scene's own depth was cleared. When the G-buffer step has no items (or in low quality, where only the
 // colour step draws), a viewport that kept the scene's depth would be hidden behind the scene.
 TEST_F(FrameSteps, MainSceneViewports) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    int32_t width = 0, height = 0;
+    GetRenderViewportSize(width, height);
+    const SceneViewport inside = {true, 10, 20, 100, 50};
     struct Case {
         const char* what;
         int32_t level;
         uint32_t items;
         bool levels;
+        SceneViewport rect;
         Texts events;
         Texts clears;
     };
@@ -111,6 +116,7 @@ TEST_F(FrameSteps, MainSceneViewports) {
          kHighQualityLevel,
          0x1 | 0x8 | 0xA0,
          false,
+         inside,
          withGlow({"draw main 0x1 -> 13", "draw viewport 0x1 -> 13", "fx_createlineardepth -> 14",
                    "draw main 0xA0 -> 7", "draw viewport 0xA0 -> 7", "draw main 0x8 -> 0",
                    "draw viewport 0x8 -> 0"}),
@@ -121,6 +127,7 @@ TEST_F(FrameSteps, MainSceneViewports) {
          kHighQualityLevel,
          0x8 | 0xA0,
          false,
+         inside,
          withGlow({"draw main 0xA0 -> 7", "draw viewport 0xA0 -> 7", "draw main 0x8 -> 0",
                    "draw viewport 0x8 -> 0"}),
          {"Clear(0x7, 0xFF0000FF, 1, 0) = OK", "Clear(0x7, 0xFF0000FF, 1, 0) = OK",
@@ -129,58 +136,44 @@ TEST_F(FrameSteps, MainSceneViewports) {
          kLowQualityLevel,
          0x8,
          true,
+         inside,
          {"draw main 0xA -> 0", "draw viewport 0xA -> 0", "fx_levels -> back"},
          {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
-    };
-    CreateDevice(CapsProfileKind::eShaderModel3);
-    for (const Case& c : cases) {
-        SetRenderQualityLevel(c.level);
-        mFrame.mEvents.clear();
-        FakeScene main = MainWithViewport(c.items, c.levels, {true, 10, 20, 100, 50});
-        mFrame.mScenes = {&main};
-        Backend().GetLog().Clear();
-        ASSERT_TRUE(RenderFrame::Draw());
-        EXPECT_EQ(mFrame.mEvents, WithCursorsOnTop(c.events)) << c.what;
-        EXPECT_EQ(Clears(), c.clears) << c.what;
-    }
-}
-
-// A viewport whose rectangle leaves the targets it would draw into is one the device refuses: it is passed
-// over, so that neither its clear nor its draws land on the whole target (over the scene) instead. One
-// inside the targets draws as before.
-TEST_F(FrameSteps, ViewportOutsideTheTargetsPassedOver) {
-    CreateDevice(CapsProfileKind::eShaderModel3);
-    // Colour levels in low quality: only the colour step draws.
-    SetRenderQualityLevel(kLowQualityLevel);
-    int32_t width = 0, height = 0;
-    GetRenderViewportSize(width, height);
-    struct Case {
-        const char* what;
-        SceneViewport rect;
-        Texts events;
-        Texts clears;
-    };
-    const Case cases[] = {
-        {"inside",
+        // A rectangle that leaves the targets is one the device refuses, keeping the whole target: the
+        // viewport is passed over, so that neither its clear nor its draws land on all of the scene.
+        {"in the far corner",
+         kLowQualityLevel,
+         0x8,
+         true,
          {true, width - 100, height - 50, 100, 50},
          {"draw main 0xA -> 0", "draw viewport 0xA -> 0", "fx_levels -> back"},
          {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
         {"past the right edge",
+         kLowQualityLevel,
+         0x8,
+         true,
          {true, width - 50, 0, 100, 50},
          {"draw main 0xA -> 0", "fx_levels -> back"},
          {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
         {"below the bottom",
+         kLowQualityLevel,
+         0x8,
+         true,
          {true, 0, height, 100, 50},
          {"draw main 0xA -> 0", "fx_levels -> back"},
          {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
         {"left of the target",
+         kLowQualityLevel,
+         0x8,
+         true,
          {true, -10, 0, 100, 50},
          {"draw main 0xA -> 0", "fx_levels -> back"},
          {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
     };
     for (const Case& c : cases) {
+        SetRenderQualityLevel(c.level);
         mFrame.mEvents.clear();
-        FakeScene main = MainWithViewport(0x8, true, c.rect);
+        FakeScene main = MainWithViewport(c.items, c.levels, c.rect);
         mFrame.mScenes = {&main};
         Backend().GetLog().Clear();
         ASSERT_TRUE(RenderFrame::Draw());
