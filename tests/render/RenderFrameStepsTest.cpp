@@ -96,6 +96,10 @@ TEST_F(FrameSteps, MainSceneViewports) {
     int32_t width = 0, height = 0;
     GetRenderViewportSize(width, height);
     const SceneViewport inside = {true, 10, 20, 100, 50};
+    // Low quality with colour levels: the colour step alone, then the levels onto the back buffer.
+    const Texts levelsDrawn = {"draw main 0xA -> 0", "draw viewport 0xA -> 0", "fx_levels -> back"};
+    const Texts levelsOnly = {"draw main 0xA -> 0", "fx_levels -> back"};
+    const std::string back = "Clear(0x7, 0xFF00, 1, 0) = OK";
     struct Case {
         const char* what;
         int32_t level;
@@ -132,13 +136,7 @@ TEST_F(FrameSteps, MainSceneViewports) {
                    "draw viewport 0x8 -> 0"}),
          {"Clear(0x7, 0xFF0000FF, 1, 0) = OK", "Clear(0x7, 0xFF0000FF, 1, 0) = OK",
           "Clear(0x1, 0xFF00, 1, 0) = OK", "Clear(0x1, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
-        {"low quality with levels",
-         kLowQualityLevel,
-         0x8,
-         true,
-         inside,
-         {"draw main 0xA -> 0", "draw viewport 0xA -> 0", "fx_levels -> back"},
-         {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
+        {"low quality with levels", kLowQualityLevel, 0x8, true, inside, levelsDrawn, {back, back, back}},
         // A rectangle that leaves the targets is one the device refuses, keeping the whole target: the
         // viewport is passed over, so that neither its clear nor its draws land on all of the scene.
         {"in the far corner",
@@ -146,29 +144,29 @@ TEST_F(FrameSteps, MainSceneViewports) {
          0x8,
          true,
          {true, width - 100, height - 50, 100, 50},
-         {"draw main 0xA -> 0", "draw viewport 0xA -> 0", "fx_levels -> back"},
-         {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
+         levelsDrawn,
+         {back, back, back}},
         {"past the right edge",
          kLowQualityLevel,
          0x8,
          true,
          {true, width - 50, 0, 100, 50},
-         {"draw main 0xA -> 0", "fx_levels -> back"},
-         {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
+         levelsOnly,
+         {back, back}},
         {"below the bottom",
          kLowQualityLevel,
          0x8,
          true,
          {true, 0, height, 100, 50},
-         {"draw main 0xA -> 0", "fx_levels -> back"},
-         {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
+         levelsOnly,
+         {back, back}},
         {"left of the target",
          kLowQualityLevel,
          0x8,
          true,
          {true, -10, 0, 100, 50},
-         {"draw main 0xA -> 0", "fx_levels -> back"},
-         {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
+         levelsOnly,
+         {back, back}},
     };
     for (const Case& c : cases) {
         SetRenderQualityLevel(c.level);
