@@ -1,4 +1,5 @@
-// The scancode table: keys by their position on a US layout, as the desktop's virtual keys name them.
+// The scancode table: keys by their position on a US layout, as the desktop's virtual keys name them,
+// and the letters of a key event as its keyboard layout places them.
 #include "platform/SdlKeyMap.h"
 
 #include "platform/VirtualKeys.h"
@@ -72,6 +73,18 @@ constexpr KeyRow kKeys[] = {
     {SDL_SCANCODE_RGUI, VK_RWIN},
 };
 
+// The unshifted punctuation marks of a US layout and the places they are typed at there.
+struct PunctuationKey {
+    int32_t mCharacter;
+    SDL_Scancode mScancode;
+};
+constexpr PunctuationKey kPunctuationKeys[] = {
+    {'-', SDL_SCANCODE_MINUS},        {'=', SDL_SCANCODE_EQUALS},     {'[', SDL_SCANCODE_LEFTBRACKET},
+    {']', SDL_SCANCODE_RIGHTBRACKET}, {'\\', SDL_SCANCODE_BACKSLASH}, {';', SDL_SCANCODE_SEMICOLON},
+    {'\'', SDL_SCANCODE_APOSTROPHE},  {'`', SDL_SCANCODE_GRAVE},      {',', SDL_SCANCODE_COMMA},
+    {'.', SDL_SCANCODE_PERIOD},       {'/', SDL_SCANCODE_SLASH},
+};
+
 // The function keys: SDL numbers F1-F12 and F13-F24 in two separate runs.
 constexpr int kFunctionKeysInFirstRun = 12;
 } // namespace
@@ -96,6 +109,22 @@ uint32_t VirtualKeyFromScancode(int32_t scancode) {
         if (row.mScancode == scancode)
             return row.mVirtualKey;
     return 0;
+}
+
+uint32_t VirtualKeyFromKey(int32_t keycode, int32_t scancode) {
+    // A letter is the key the layout puts it on, as the desktop's virtual keys are: the German Z and
+    // the French A are the keys labelled so, not the keys at those places on a US keyboard.
+    if (keycode >= 'a' && keycode <= 'z')
+        return 'A' + uint32_t(keycode - 'a');
+    const uint32_t placed = VirtualKeyFromScancode(scancode);
+    // A letter's place whose key types no letter would give a second key of that letter: a US
+    // punctuation mark there is that mark's key (the French comma on the US M). Other keys, and every
+    // key of a layout without Latin letters, keep their US places, as their virtual keys do.
+    if (placed >= 'A' && placed <= 'Z')
+        for (const PunctuationKey& mark : kPunctuationKeys)
+            if (keycode == mark.mCharacter)
+                return VirtualKeyFromScancode(mark.mScancode);
+    return placed;
 }
 
 } // namespace platform

@@ -66,8 +66,10 @@ struct SdlSyntheticEvent {
     Kind mKind = eKeyDown;
     // The window the event is for (one of the SDL system's windows).
     NativeWindow* mpWindow = nullptr;
-    // Keys: the key's USB keyboard usage number (SDL's scancode), the modifiers held, auto-repeat.
+    // Keys: the key's USB keyboard usage number (SDL's scancode), SDL's key code (the character the
+    // keyboard layout puts on the key; 0: none given), the modifiers held, auto-repeat.
     int32_t mScancode = 0;
+    int32_t mKeycode = 0;
     bool mbShift = false;
     bool mbControl = false;
     bool mbAlt = false;

@@ -1,5 +1,6 @@
 // SDL's key positions to virtual keys: letters, digits, function keys and the number pad in their
-// runs, the generic modifiers for either side, and no key for the rest.
+// runs, the generic modifiers for either side, and no key for the rest. A key event's letter follows the
+// keyboard layout, as the desktop's virtual keys do.
 #include "platform/SdlKeyMap.h"
 #include "platform/VirtualKeys.h"
 
@@ -57,6 +58,37 @@ TEST(SdlKeyMap, ScancodesToVirtualKeys) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::VirtualKeyFromScancode(c.mScancode), c.mVirtualKey) << c.mScancode;
+}
+
+// The key that types a letter is that letter's key wherever the layout puts it (German Z and Y, French
+// A, Q, W, Z and M); a key at a letter's place that types an unshifted US punctuation mark is that mark's
+// key; everything else, keys of layouts without Latin letters and events without a key code among them,
+// keeps its place on a US layout.
+TEST(SdlKeyMap, LetterKeysFollowTheLayout) {
+    struct Case {
+        const char* mpLayout;
+        int32_t mKeycode;
+        int32_t mScancode;
+        uint32_t mVirtualKey;
+    };
+    const Case cases[] = {
+        {"US A", 'a', 4, 'A'},
+        {"German Z on the US Y", 'z', 28, 'Z'},
+        {"German Y on the US Z", 'y', 29, 'Y'},
+        {"French A on the US Q", 'a', 20, 'A'},
+        {"French Q on the US A", 'q', 4, 'Q'},
+        {"French W on the US Z", 'w', 29, 'W'},
+        {"French M on the US semicolon", 'm', 51, 'M'},
+        {"French comma on the US M", ',', 16, VK_OEM_COMMA},
+        {"Dvorak quote on the US Q", '\'', 20, VK_OEM_7},
+        {"French ampersand on the US 1", '&', 30, '1'},
+        {"French e acute on the US 2", 0xE9, 31, '2'},
+        {"Russian short i on the US Q", 0x439, 20, 'Q'},
+        {"no key code", 0, 29, 'Z'},
+        {"Return", '\r', 40, VK_RETURN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::VirtualKeyFromKey(c.mKeycode, c.mScancode), c.mVirtualKey) << c.mpLayout;
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "platform/HeadlessWindowSystem.h"
 #include "platform/SdlWindowSystem.h"
 #include "platform/VirtualKeys.h"
+#include "platform/WindowMessages.h"
 #include "platform/WindowSystem.h"
 
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -84,6 +86,38 @@ TEST(SdlWindowSystem, HeldKeysAndButtons) {
     EXPECT_FALSE(sdl->IsKeyDown(VK_SHIFT));
     EXPECT_FALSE(sdl->IsKeyDown(VK_LBUTTON));
     EXPECT_FALSE(sdl->IsKeyDown(0x1000)) << "no virtual key";
+}
+
+// A key message names the letter the keyboard layout puts on the key, as the desktop's virtual keys do:
+// on a German layout the key at the US Y types "z" and is the Z key, held until it comes up again.
+TEST(SdlWindowSystem, KeyMessagesNameTheLayoutsLetter) {
+    OffscreenWindow opened;
+    ASSERT_NO_FATAL_FAILURE(OpenOffscreenWindow(opened));
+    const std::unique_ptr<platform::WindowSystem>& sdl = opened.mpSystem;
+    constexpr int32_t kScancodeUsY = 28;
+    std::vector<platform::NativeMessage> messages;
+    const auto push = [&](platform::SdlSyntheticEvent::Kind kind) {
+        platform::SdlSyntheticEvent e;
+        e.mKind = kind;
+        e.mpWindow = opened.mpWindow.get();
+        e.mScancode = kScancodeUsY;
+        e.mKeycode = 'z';
+        ASSERT_TRUE(platform::PushSdlSyntheticEvent(e));
+        platform::NativeMessage m;
+        while (sdl->PeekMessage(m))
+            if (m.mMessage == WM_KEYDOWN || m.mMessage == WM_KEYUP)
+                messages.push_back(m);
+    };
+    push(platform::SdlSyntheticEvent::eKeyDown);
+    EXPECT_TRUE(sdl->IsKeyDown('Z'));
+    EXPECT_FALSE(sdl->IsKeyDown('Y'));
+    push(platform::SdlSyntheticEvent::eKeyUp);
+    EXPECT_FALSE(sdl->IsKeyDown('Z'));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].mMessage, WM_KEYDOWN);
+    EXPECT_EQ(messages[0].mWParam, uintptr_t('Z'));
+    EXPECT_EQ(messages[1].mMessage, WM_KEYUP);
+    EXPECT_EQ(messages[1].mWParam, uintptr_t('Z'));
 }
 
 // A window is visible from the engine's show until its hide, as a desktop window's visible style is: a

@@ -118,7 +118,7 @@ TEST_F(FrameSteps, MainSceneViewports) {
          kLowQualityLevel,
          0x8,
          true,
-         {"draw main 0x8 -> 0", "draw viewport 0x8 -> 0", "fx_levels -> back"},
+         {"draw main 0xA -> 0", "draw viewport 0xA -> 0", "fx_levels -> back"},
          {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
     };
     CreateDevice(CapsProfileKind::eShaderModel3);
@@ -136,6 +136,35 @@ TEST_F(FrameSteps, MainSceneViewports) {
         ASSERT_TRUE(RenderFrame::Draw());
         EXPECT_EQ(mFrame.mEvents, WithCursorsOnTop(c.events)) << c.what;
         EXPECT_EQ(Clears(), c.clears) << c.what;
+    }
+}
+
+// In low quality the mesh lists the render mask it writes in kind 1 (the main scene's mask has no kind 0
+// for a pre-pass). With colour levels the main scene goes through the steps, whose colour step then draws
+// kind 1 before kind 3, as the scene draws without levels: a masked mesh looks the same either way.
+TEST_F(FrameSteps, LowQualityMaskWritesWithLevels) {
+    struct Case {
+        const char* what;
+        bool levels;
+        Texts events;
+    };
+    const Case cases[] = {
+        {"levels", true, {"draw main 0xA -> 0", "draw viewport 0xA -> 0", "fx_levels -> back"}},
+        {"no levels", false, {"draw main 0xA -> back", "draw viewport 0xA -> back"}},
+    };
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    SetRenderQualityLevel(kLowQualityLevel);
+    for (const Case& c : cases) {
+        mFrame.mEvents.clear();
+        FakeScene main = MakeMain(0x2 | 0x8);
+        main.mValues.mFXLevelsActive = c.levels;
+        FakeViewport viewport;
+        viewport.mViewport = {true, 10, 20, 100, 50};
+        viewport.mLists = {"viewport", 0x2 | 0x8};
+        main.mViewports = {viewport};
+        mFrame.mScenes = {&main};
+        ASSERT_TRUE(RenderFrame::Draw());
+        EXPECT_EQ(mFrame.mEvents, WithCursorsOnTop(c.events)) << c.what;
     }
 }
 
