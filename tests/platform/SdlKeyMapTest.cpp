@@ -88,7 +88,28 @@ TEST(SdlKeyMap, LetterKeysFollowTheLayout) {
         {"Return", '\r', 40, VK_RETURN},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::VirtualKeyFromKey(c.mKeycode, c.mScancode), c.mVirtualKey) << c.mpLayout;
+        EXPECT_EQ(platform::VirtualKeyFromKey(c.mKeycode, c.mScancode, true), c.mVirtualKey) << c.mpLayout;
+}
+
+// With Num Lock off the number pad's digit keys and its point are the keys printed beside them, as on
+// the desktop; its operators and Enter stay what they are, and with Num Lock on the digits are digits.
+TEST(SdlKeyMap, NumberPadWithoutNumLock) {
+    struct Case {
+        int32_t mScancode;
+        uint32_t mWithout;
+        uint32_t mWith;
+    };
+    const Case cases[] = {
+        {89, VK_END, VK_NUMPAD0 + 1},  {90, VK_DOWN, VK_NUMPAD0 + 2},  {91, VK_NEXT, VK_NUMPAD0 + 3},
+        {92, VK_LEFT, VK_NUMPAD0 + 4}, {93, VK_CLEAR, VK_NUMPAD0 + 5}, {94, VK_RIGHT, VK_NUMPAD0 + 6},
+        {95, VK_HOME, VK_NUMPAD0 + 7}, {96, VK_UP, VK_NUMPAD0 + 8},    {97, VK_PRIOR, VK_NUMPAD0 + 9},
+        {98, VK_INSERT, VK_NUMPAD0},   {99, VK_DELETE, VK_DECIMAL},    {85, VK_MULTIPLY, VK_MULTIPLY},
+        {87, VK_ADD, VK_ADD},          {88, VK_RETURN, VK_RETURN},     {80, VK_LEFT, VK_LEFT},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::VirtualKeyFromKey(0, c.mScancode, false), c.mWithout) << c.mScancode;
+        EXPECT_EQ(platform::VirtualKeyFromKey(0, c.mScancode, true), c.mWith) << c.mScancode;
+    }
 }
 
 } // namespace
