@@ -152,9 +152,11 @@ bool DialogItemInstance::AdvanceExchange() {
     const int32_t maxTurns = 2 * n + 2;
     DCArray<int32_t> unused;
     switch (mode) {
+    // The stored index is outside data (a save may carry any value): the steps after it are counted
+    // wide, so the largest index steps on like any other past the end instead of overflowing.
     case Mode::eSequentialLooping:
         for (int32_t step = 1; step <= n; ++step) {
-            const int32_t j = ((i + step) % n + n) % n;
+            const int32_t j = int32_t(((int64_t(i) + step) % n + n) % n);
             if (missing(j))
                 return false;
             if (IsExchangeValid(j)) {
@@ -165,7 +167,7 @@ bool DialogItemInstance::AdvanceExchange() {
         return false;
     case Mode::eSequentialRepeatFinal:
     case Mode::eSequentialDieOff:
-        for (int32_t j = std::max(i + 1, 0); j < n; ++j) {
+        for (int32_t j = int32_t(std::clamp<int64_t>(int64_t(i) + 1, 0, n)); j < n; ++j) {
             SetCurrentExchangeIndex(j);
             if (missing(j))
                 return false;

@@ -209,7 +209,8 @@ DlgChoice* DlgChoiceInstance::GetChoice() const {
 }
 
 String DlgChoiceInstance::GetDisplayText() const {
-    if (!GetChoice())
+    const DlgChoice* const choice = GetChoice();
+    if (!choice)
         return String();
     const Handle<Dlg> dlg = mpOwner->GetDlg();
     if (!dlg.GetObject())
@@ -219,9 +220,11 @@ String DlgChoiceInstance::GetDisplayText() const {
     // Without the manager (shutdown, tests of the bare runtime) a throw-away executor does the walk.
     DlgExecutor local;
     DlgExecutor& executor = manager ? static_cast<DlgExecutor&>(*manager) : local;
+    // The walk starts at the chain the choice leads to, not at the choice inside its node: its visibility
+    // was decided when it was offered, and one that has turned false since must not blank its text.
     Handle<Dlg> found;
     DlgNodeExchange* const exchange =
-        executor.FindExchangeNode(found, context, dlg, mChoiceID, mChoicesNodeID, false);
+        executor.FindExchangeNode(found, context, dlg, choice->mLink.GetTarget(), DlgObjID(), false);
     if (!exchange)
         return String();
     DCArray<int32_t> lines;

@@ -3,6 +3,7 @@
 
 #include "platform/PathText.h"
 #include "platform/ResolvedFolders.h"
+#include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -387,53 +388,67 @@ bool CopyFile(const std::string& from, const std::string& to) {
     // A target that is the source itself (the same name, another spelling of it, a link to it) would be
     // emptied by opening it for writing before a byte is read.
     struct stat target;
-    if (known && ::stat(to.c_str(), &target) == 0 && target.st_dev == st.st_dev &&
-        target.st_ino == st.st_ino) {
+    const bool exists = ::stat(to.c_str(), &target) == 0;
+    if (known && exists && target.st_dev == st.st_dev && target.st_ino == st.st_ino) {
         tLastError = EINVAL;
         return false;
     }
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
-    if (fd < 0)
+    // The copy is made beside the target and renamed over it, so that a copy that fails half-way (a full
+    // disk) leaves the target as it was. A read-only target stays refused, as opening it for writing
+    // would refuse it; through a link, the file it leads to is replaced, not the link.
+    std::string into = to;
+    if (exists) {
+        if (!CanWrite(to)) {
+            tLastError = EACCES;
+            return false;
+        }
+        const std::string real = RealPath(to);
+        if (!real.empty())
+            into = real;
+    }
+    const bool copied = ReplaceFileFrom(into, [&](int fd) {
+        char buffer[64 * 1024];
+        for (;;) {
+            const int64_t got = src.Read(buffer, sizeof buffer);
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            int64_t put = 0;
+            while (put < got) {
+                const ssize_t w = ::write(fd, buffer + put, static_cast<size_t>(got - put));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w < 0)
+                    return false;
+                put += w;
+            }
+        }
+        // The copy carries the source's permissions, read-only included.
+        return ::fchmod(fd, mode) == 0;
+    });
+    if (!copied)
         return Fail();
     ForgetResolvedFoldersAt(to);
-    char buffer[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        const int64_t got = src.Read(buffer, sizeof buffer);
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        int64_t put = 0;
-        while (put < got) {
-            const ssize_t w = ::write(fd, buffer + put, static_cast<size_t>(got - put));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0) {
-                ok = Fail();
-                break;
-            }
-            put += w;
-        }
-        if (!ok)
-            break;
-    }
-    if (::close(fd) != 0 && ok)
-        ok = Fail();
-    // The copy carries the source's permissions, read-only included.
-    if (ok)
-        ::chmod(to.c_str(), mode);
-    return ok;
+    return true;
 }
 
 namespace {
 
+// The source of a move that was copied or linked to its target cannot be removed: the move has not
+// happened, so the target goes again (a later move would otherwise find it there and never complete).
+bool UndoMoveTarget(const std::string& to) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    errno = error;
+    return Fail();
+}
+
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EXDEV)
+    const int renameError = errno;
+    if (renameError != EINVAL && renameError != ENOSYS && renameError != EXDEV)
         return Fail();
     // The file system cannot rename without replacing, or the target lies on another one.
     struct stat st;
@@ -441,11 +456,11 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
         tLastError = EEXIST;
         return false;
     }
-    if (errno != EXDEV && ::link(from.c_str(), to.c_str()) == 0)
-        return ::unlink(from.c_str()) == 0 ? true : Fail();
+    if (renameError != EXDEV && ::link(from.c_str(), to.c_str()) == 0)
+        return ::unlink(from.c_str()) == 0 ? true : UndoMoveTarget(to);
     if (!CopyFile(from, to))
         return false;
-    return ::unlink(from.c_str()) == 0 ? true : Fail();
+    return ::unlink(from.c_str()) == 0 ? true : UndoMoveTarget(to);
 }
 
 } // namespace

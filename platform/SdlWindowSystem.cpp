@@ -561,7 +561,8 @@ void SdlWindowSystem::TranslateRawMouse(SdlWindow* window, const SDL_Event& e) {
 
 void SdlWindowSystem::TranslateKey(const SDL_KeyboardEvent& key, bool down) {
     SdlWindow* const window = Find(key.windowID);
-    const uint32_t virtualKey = VirtualKeyFromScancode(key.keysym.scancode);
+    const uint32_t virtualKey =
+        VirtualKeyFromKey(key.keysym.sym, key.keysym.scancode, (key.keysym.mod & KMOD_NUM) != 0);
     if (virtualKey != 0 && virtualKey < kVirtualKeyCount)
         mKeysDown[virtualKey] = down;
     if (!window || virtualKey == 0)
@@ -680,9 +681,10 @@ bool PushSdlSyntheticEvent(const SdlSyntheticEvent& event) {
         e.key.state = event.mKind == SdlSyntheticEvent::eKeyDown ? SDL_PRESSED : SDL_RELEASED;
         e.key.repeat = event.mbRepeat ? 1 : 0;
         e.key.keysym.scancode = static_cast<SDL_Scancode>(event.mScancode);
+        e.key.keysym.sym = static_cast<SDL_Keycode>(event.mKeycode);
         e.key.keysym.mod =
             static_cast<uint16_t>((event.mbShift ? KMOD_LSHIFT : 0) | (event.mbControl ? KMOD_LCTRL : 0) |
-                                  (event.mbAlt ? KMOD_LALT : 0));
+                                  (event.mbAlt ? KMOD_LALT : 0) | (event.mbNumLock ? KMOD_NUM : 0));
         break;
     case SdlSyntheticEvent::eMouseMotion:
         e.type = SDL_MOUSEMOTION;

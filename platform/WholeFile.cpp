@@ -143,7 +143,7 @@ int CreateTemporary(const std::string& folder, const std::string& prefix, std::s
 
 } // namespace
 
-bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
+bool ReplaceFileFrom(const std::string& path, const std::function<bool(int)>& fill) {
     // In the same folder, so that the rename stays on one file system.
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -157,15 +157,22 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
     struct stat old {};
     const bool modeKept =
         ::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fchmod(fd, old.st_mode & 07777) == 0;
-    const bool written = modeKept && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = modeKept && fill(fd) && ::fsync(fd) == 0;
     // ReplaceFile also syncs the folder: until its entry is on the disk, a crash of the machine soon
     // after (the moment a crash-safe start marker is written for) would bring back the old file. The
     // lock goes with the descriptor, after the rename.
     const bool replaced = written && ReplaceFile(temporary, path);
+    const int error = errno;
     if (!replaced)
         ::unlink(temporary.c_str());
     ::close(fd); // the bytes are on the disk already (or the file is gone)
+    if (!replaced)
+        errno = error;
     return replaced;
+}
+
+bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
+    return ReplaceFileFrom(path, [bytes](int fd) { return WriteAll(fd, bytes); });
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // flushed and renamed over it, so that no reader ever meets a half-written file.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,9 @@ ReadWholeFileResult ReadWholeFile(const std::string& path, size_t maxBytes, std:
 // failure path keeps what it held and no temporary file stays; a writer killed half-way leaves its
 // temporary file, which the next replacement of the same path removes (".replace-" files).
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
+
+// The same with the new file's bytes written by fill(descriptor), which answers whether all went well.
+// On failure errno tells why.
+bool ReplaceFileFrom(const std::string& path, const std::function<bool(int)>& fill);
 
 } // namespace platform

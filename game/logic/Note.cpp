@@ -34,12 +34,14 @@ Note* NoteCollection::Find(int32_t id) const {
 }
 
 int32_t NoteCollection::AddNote(Note** out) {
+    // A stored next id may lag behind the notes read with it (a damaged file, or the counter wrapped):
+    // ids still held are passed over, so no note is given up for the new one.
+    int32_t id = GetNextUniqueID(true);
+    while (mNotes.count(id) != 0)
+        id = GetNextUniqueID(true);
     Note* const note = new Note;
-    note->miUniqueID = GetNextUniqueID(true);
-    // An id still held (the counter wrapped) gives its note up rather than leaking it.
-    Ptr<Note>& slot = mNotes[note->miUniqueID];
-    delete slot.get();
-    slot = note;
+    note->miUniqueID = id;
+    mNotes[id] = note;
     if (out)
         *out = note;
     return note->miUniqueID;

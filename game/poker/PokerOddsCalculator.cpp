@@ -203,6 +203,7 @@ uint32_t PokerOddsCalculator::PreflopThreadEntry(void* calculator) {
 void PokerOddsCalculator::StartPreflop(bool restricted) {
     if (!mpPreflopCopy)
         mpPreflopCopy = new PokerOddsCalculator();
+    mbPreflopWorkedHere = false;
     if (mpPreflopThread) {
         mpPreflopCopy->SetStopPreflop(true);
         mpPreflopThread->Wait(kThreadWaitInfinite);
@@ -227,8 +228,12 @@ void PokerOddsCalculator::StartPreflop(bool restricted) {
     copy.mpPreflopThread = nullptr;
 
     mpPreflopThread = Thread::Create(&PreflopThreadEntry, mpPreflopCopy);
-    if (!mpPreflopThread)
+    // No thread to be had either: the work is done here too, and the next poll takes its results.
+    if (!mpPreflopThread) {
+        copy.PreflopWorker();
+        mbPreflopWorkedHere = true;
         return;
+    }
     mpPreflopThread->SetIndex(kPreflopThreadIndex);
     // A thread that cannot start does the work here: it then counts as ended, and the next poll gets
     // the results instead of waiting for ever.
@@ -237,7 +242,8 @@ void PokerOddsCalculator::StartPreflop(bool restricted) {
 }
 
 const int32_t* PokerOddsCalculator::GetPreflopResults() {
-    if (!mpPreflopThread || mpPreflopThread->Wait(0) != 1)
+    const bool ended = mbPreflopWorkedHere || (mpPreflopThread && mpPreflopThread->Wait(0) == 1);
+    if (!ended || !mpPreflopCopy)
         return nullptr;
     for (int32_t p = 0; p < kNumPlayers; ++p) {
         mWins[p] = mpPreflopCopy->mWins[p];
@@ -262,4 +268,5 @@ void PokerOddsCalculator::FreePreflop() {
     }
     delete mpPreflopCopy;
     mpPreflopCopy = nullptr;
+    mbPreflopWorkedHere = false;
 }

@@ -101,6 +101,9 @@ private:
     int32_t mNumOutcomes = 0;
     PokerOddsCalculator* mpPreflopCopy = nullptr;
     Thread* mpPreflopThread = nullptr;
+    // The copy's enumeration ran on the calling thread (no worker thread could be made); its results
+    // wait for the next poll.
+    bool mbPreflopWorkedHere = false;
     // Set by the main thread on a copy whose worker must give up; read by the worker before every outcome.
     std::atomic<bool> mbStopPreflop{false};
     bool mbFastForm = true;

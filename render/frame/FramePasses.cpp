@@ -17,6 +17,8 @@ constexpr uint32_t kVelocityMask = 0x10;
 constexpr uint32_t kDynamicLightMask = 0x4;
 constexpr uint32_t kDimSelectionMask = 0x100;
 constexpr uint32_t kGlowMask = 0xA0;
+// Kind 1: where the mesh lists the render mask it writes when the mask has no kind 0 for a pre-pass.
+constexpr uint32_t kMaskWriteMask = 0x2;
 
 // Fixed render target ids the steps write.
 constexpr int32_t kTargetMain = 0;
@@ -70,7 +72,10 @@ FrameStep GetFrameStep(int32_t step, bool depthReadBack, bool highQuality) {
         s.mClear = eStepClear_Glow;
         break;
     case 8:
-        s.mMask = kMainColorMask;
+        // In low quality no step draws kind 0, and the main scene's mask holds kind 1 instead: the colour
+        // step draws it first, as every other scene's draw does, or a masked mesh would lose its mask
+        // whenever a post effect takes the scene through the steps.
+        s.mMask = highQuality ? kMainColorMask : kMainColorMask | kMaskWriteMask;
         s.mTargets[0] = kTargetMain;
         s.mClear = eStepClear_Background;
         break;

@@ -395,6 +395,32 @@ TEST_F(DialogItemPlay, AnUnavailableItemEndsQuietly) {
     EXPECT_EQ(PlayOnce(), 'A');
 }
 
+// A state set carrying the largest current index (as a damaged or crafted save loads it) makes the item unavailable;
+// with the item-execute switch its end-of-item work still steps on from there: the looping mode wraps to
+// its first exchange, the repeat-final mode has nothing after it and stays, the die-off mode dies off.
+TEST_F(DialogItemPlay, TheLargestStoredIndexStepsWithoutOverflow) {
+    struct Case {
+        int32_t mode;
+        int32_t indexAfter;
+        bool visibleAfter;
+    };
+    const Case cases[] = {
+        {Mode::eSequentialLooping, 0, true},
+        {Mode::eSequentialRepeatFinal, 2147483647, true},
+        {Mode::eSequentialDieOff, 2147483647, false},
+    };
+    mManager.SetBehavior(DialogManager::eDialogBehavior_BCItemExecute);
+    for (const Case& c : cases) {
+        mManager.ClearRuntimeState();
+        MakeItem(c.mode, 4);
+        DialogItemInstance(mpItem, String(), -1, 0).SetCurrentExchangeIndex(2147483647);
+        EXPECT_EQ(PlayOnce(), '-') << "mode " << c.mode;
+        DialogItemInstance after(mpItem, String(), -1, 0);
+        EXPECT_EQ(after.GetCurrentExchangeIndex(), c.indexAfter) << "mode " << c.mode;
+        EXPECT_EQ(after.IsVisible(), c.visibleAfter) << "mode " << c.mode;
+    }
+}
+
 // An item lets go of its timed text once the text is dropped: a second letting-go (its branch retired
 // after another item took its place) must not end the next exchange's text, which may sit at the freed
 // text's address.

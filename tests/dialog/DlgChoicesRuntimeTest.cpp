@@ -422,7 +422,8 @@ TEST_F(DlgChoicesRun, DisplayTextAndExchangeFinder) {
 }
 
 // With the language library in place, the display text is the current-language text of the first line
-// entry of the first exchange the choice reaches (a note entry before it does not count).
+// entry of the first exchange the choice reaches (a note entry before it does not count). Visibility was
+// decided when the choice was offered: a choice whose visibility has turned false since keeps its text.
 TEST_F(DlgChoicesRun, DisplayTextReadsTheFirstLine) {
     const LangSeams savedLang = gLangSeams;
     const ScriptHostSeams savedHost = gScriptHostSeams;
@@ -452,12 +453,17 @@ TEST_F(DlgChoicesRun, DisplayTextReadsTheFirstLine) {
             entry.mID = id;
             entry.mType = type;
         }
-        AddCondition<DlgConditionInput>(*AddChoice(*ask, "speaks", "talk"));
+        DlgChoice* const speaks = AddChoice(*ask, "speaks", "talk");
+        AddCondition<DlgConditionInput>(*speaks);
+        speaks->mVisCond.mScriptVisCond = "speaksShown";
+        ScriptManager::RunString("speaksShown = true");
         const Ptr<DlgInstance> run = Start("ask");
         mpManager->Update();
         DCArray<Ptr<DlgChoiceInstance>> choices;
         run->GetActiveChoices(choices);
         ASSERT_EQ(choices.GetSize(), 1);
+        EXPECT_EQ(choices[0]->GetDisplayText(), String("Who goes there?"));
+        ScriptManager::RunString("speaksShown = false");
         EXPECT_EQ(choices[0]->GetDisplayText(), String("Who goes there?"));
         mpManager->StopAll();
     }

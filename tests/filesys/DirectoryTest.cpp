@@ -3,7 +3,9 @@
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
+#include "platform/FileSystem.h"
 #include "tests/filesys/DirectoryReading.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include "foundation/String.h"
@@ -153,6 +155,41 @@ TEST(DirectoryWin32, CopyOntoItselfKeepsTheFile) {
     EXPECT_EQ(temp.ReadFile("other/keep.txt"), "precious");
     EXPECT_TRUE(dir.CopyFile("save.dat", "save2.dat", nullptr));
     EXPECT_EQ(temp.ReadFile("save2.dat"), "precious");
+}
+
+// A copy that cannot be written whole (here the process may write no file past 2 KB, as on a full
+// disk) fails and leaves its target as it was, with no partial file beside it; so does a copy onto a
+// read-only target. A copy through a link inside the folder replaces the file the link leads to.
+TEST(DirectoryWin32, FailedCopyKeepsTheTarget) {
+    cvtest::TempDir temp;
+    const std::string big(4096, 'n');
+    temp.WriteFile("new.dat", big);
+    temp.WriteFile("save.dat", "old save");
+    temp.WriteFile("locked.dat", "locked");
+    DirectoryWin32 dir(String(temp.Path()), false);
+
+    bool copied = true, copiedNew = true;
+    {
+        const cvtest::FileSizeLimit limit(2048);
+        ASSERT_TRUE(limit.IsSet());
+        copied = dir.CopyFile("new.dat", "save.dat", nullptr);
+        copiedNew = dir.CopyFile("new.dat", "fresh.dat", nullptr);
+    }
+    EXPECT_FALSE(copied);
+    EXPECT_TRUE(temp.ReadFile("save.dat") == "old save");
+    EXPECT_FALSE(copiedNew);
+    EXPECT_FALSE(dir.ExistFile("fresh.dat"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 3);
+
+    ASSERT_TRUE(platform::SetWritable(temp.Path() + "/locked.dat", false));
+    EXPECT_FALSE(dir.CopyFile("save.dat", "locked.dat", nullptr));
+    EXPECT_TRUE(temp.ReadFile("locked.dat") == "locked");
+    platform::SetWritable(temp.Path() + "/locked.dat", true);
+
+    std::filesystem::create_symlink(temp.Path() + "/save.dat", temp.Path() + "/link.dat");
+    EXPECT_TRUE(dir.CopyFile("new.dat", "link.dat", nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink(temp.Path() + "/link.dat"));
+    EXPECT_TRUE(temp.ReadFile("save.dat") == big);
 }
 
 // Read-only and writable round-trip, and file times come from the disk.

@@ -12,6 +12,7 @@
 #include "tests/filesys/ArchiveTestSupport.h"
 #include "tests/filesys/FakeDirectory.h"
 #include "tests/filesys/ZipWriting.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include "foundation/String.h"
@@ -21,9 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 
 namespace {
 
@@ -551,15 +550,12 @@ TEST(FileSysBase, ChecksumTrailerThatCannotBeWrittenKeepsTheFile) {
     DirectoryWin32 dir(String(temp.Path()), false);
     fs.AddDirectory(&dir, false);
 
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*const savedSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 2048;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool appended = fs.AppendChecksum("big.bin");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedSignal);
+    bool appended = true;
+    {
+        const cvtest::FileSizeLimit limit(2048);
+        ASSERT_TRUE(limit.IsSet());
+        appended = fs.AppendChecksum("big.bin");
+    }
     EXPECT_FALSE(appended);
     EXPECT_TRUE(temp.ReadFile("big.bin") == content);
     // No temporary file is left beside it.

@@ -1,8 +1,9 @@
 // The odds calculator: the deck and the known cards, the stages' outcome counts and percentages with
 // their rounding, ties, unseated slots, cards the scripts must not be able to place, and the preflop
-// worker's life (results once, a new start stopping the old run, a thread that cannot start).
+// worker's life (results once, a new start stopping the old run, a thread that cannot start or be made).
 #include "tests/game/PokerTestCards.h"
 
+#include "foundation/GlobalHeap.h"
 #include "foundation/Thread.h"
 #include "game/poker/PokerOddsCalculator.h"
 
@@ -243,6 +244,25 @@ TEST(PokerOdds, ThreadThatCannotStart) {
     Deal(calculator, {"As Ah", "Kc Kd"}, "");
     calculator.StartPreflop(false);
     Thread::SetStartGate(nullptr);
+    const int32_t* results = calculator.GetPreflopResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_GT(results[0], 75);
+    EXPECT_LT(results[1], 25);
+    EXPECT_EQ(calculator.GetPreflopResults(), nullptr);
+}
+
+// A worker thread that cannot even be made (no memory for it) leaves the work to the calling thread as
+// well: the script polling the next frame gets the percentages, not -1 for ever. The copy exists from
+// an earlier start, so only the thread's own block is refused.
+TEST(PokerOdds, ThreadThatCannotBeMade) {
+    PokerOddsCalculator calculator;
+    Deal(calculator, {"As Ah Kc Kd", "Qs Qh Jc Jd"}, "");
+    calculator.StartPreflop(true);
+    Deal(calculator, {"As Ah", "Kc Kd"}, "");
+    GlobalHeap::SetRefusalThresholdForTest(1);
+    calculator.StartPreflop(false);
+    GlobalHeap::SetRefusalThresholdForTest(0);
+    EXPECT_FALSE(calculator.HasPreflopWorker());
     const int32_t* results = calculator.GetPreflopResults();
     ASSERT_NE(results, nullptr);
     EXPECT_GT(results[0], 75);

@@ -124,6 +124,29 @@ TEST(NoteCollection, IdsCopiesAndRoundTrip) {
     EXPECT_TRUE(SameNote(*notes.Find(2), *read.Find(2)));
 }
 
+// A collection read from a file whose next id lags behind the ids of its notes (damaged, or written by
+// a tool that numbered them itself) hands out only ids no note holds: the notes read all stay.
+TEST(NoteCollection, AnAddAfterALaggingReadTakesAFreeId) {
+    LogicWorld world;
+    NoteCollection written;
+    Note* note = nullptr;
+    for (const char* name : {"one", "two", "three"}) {
+        written.AddNote(&note);
+        note->mName = String(name);
+    }
+    written.RemoveNote(2);
+    written.miNextUniqueID = 1;
+    NoteCollection read;
+    ASSERT_TRUE(logictest::Read(logictest::Write(written, "chapter.dlog"), "chapter.dlog", read));
+    EXPECT_EQ(read.AddNote(), 2);
+    EXPECT_EQ(read.AddNote(), 4);
+    ASSERT_EQ(read.mNotes.size(), 4u);
+    ASSERT_NE(read.Find(1), nullptr);
+    ASSERT_NE(read.Find(3), nullptr);
+    EXPECT_EQ(read.Find(1)->mName, String("one"));
+    EXPECT_EQ(read.Find(3)->mName, String("three"));
+}
+
 // Two notes of one id under different keys (a note assigned over another takes its id too): the copy
 // keeps one note under that id, the later one, as a read does, and the other copy is not leaked.
 TEST(NoteCollection, CopyOfNotesSharingAnIdKeepsTheLaterOne) {
