@@ -1,4 +1,5 @@
-// The scancode table: keys by their position on a US layout, as the desktop's virtual keys name them.
+// The scancode table: keys by their position on a US layout, as the desktop's virtual keys name them,
+// and the letters of a key event as its keyboard layout places them, the number pad as Num Lock makes it.
 #include "platform/SdlKeyMap.h"
 
 #include "platform/VirtualKeys.h"
@@ -72,6 +73,26 @@ constexpr KeyRow kKeys[] = {
     {SDL_SCANCODE_RGUI, VK_RWIN},
 };
 
+// The number pad's digit and point keys while Num Lock is off.
+constexpr KeyRow kNumberPadWithoutNumLock[] = {
+    {SDL_SCANCODE_KP_1, VK_END},    {SDL_SCANCODE_KP_2, VK_DOWN},        {SDL_SCANCODE_KP_3, VK_NEXT},
+    {SDL_SCANCODE_KP_4, VK_LEFT},   {SDL_SCANCODE_KP_5, VK_CLEAR},       {SDL_SCANCODE_KP_6, VK_RIGHT},
+    {SDL_SCANCODE_KP_7, VK_HOME},   {SDL_SCANCODE_KP_8, VK_UP},          {SDL_SCANCODE_KP_9, VK_PRIOR},
+    {SDL_SCANCODE_KP_0, VK_INSERT}, {SDL_SCANCODE_KP_PERIOD, VK_DELETE},
+};
+
+// The unshifted punctuation marks of a US layout and the places they are typed at there.
+struct PunctuationKey {
+    int32_t mCharacter;
+    SDL_Scancode mScancode;
+};
+constexpr PunctuationKey kPunctuationKeys[] = {
+    {'-', SDL_SCANCODE_MINUS},        {'=', SDL_SCANCODE_EQUALS},     {'[', SDL_SCANCODE_LEFTBRACKET},
+    {']', SDL_SCANCODE_RIGHTBRACKET}, {'\\', SDL_SCANCODE_BACKSLASH}, {';', SDL_SCANCODE_SEMICOLON},
+    {'\'', SDL_SCANCODE_APOSTROPHE},  {'`', SDL_SCANCODE_GRAVE},      {',', SDL_SCANCODE_COMMA},
+    {'.', SDL_SCANCODE_PERIOD},       {'/', SDL_SCANCODE_SLASH},
+};
+
 // The function keys: SDL numbers F1-F12 and F13-F24 in two separate runs.
 constexpr int kFunctionKeysInFirstRun = 12;
 } // namespace
@@ -96,6 +117,27 @@ uint32_t VirtualKeyFromScancode(int32_t scancode) {
         if (row.mScancode == scancode)
             return row.mVirtualKey;
     return 0;
+}
+
+uint32_t VirtualKeyFromKey(int32_t keycode, int32_t scancode, bool numLock) {
+    // A letter is the key the layout puts it on, as the desktop's virtual keys are: the German Z and
+    // the French A are the keys labelled so, not the keys at those places on a US keyboard.
+    if (keycode >= 'a' && keycode <= 'z')
+        return 'A' + uint32_t(keycode - 'a');
+    // Without Num Lock the number pad's digits and point are the keys printed beside them.
+    if (!numLock)
+        for (const KeyRow& row : kNumberPadWithoutNumLock)
+            if (row.mScancode == scancode)
+                return row.mVirtualKey;
+    const uint32_t placed = VirtualKeyFromScancode(scancode);
+    // A letter's place whose key types no letter would give a second key of that letter: a US
+    // punctuation mark there is that mark's key (the French comma on the US M). Other keys, and every
+    // key of a layout without Latin letters, keep their US places, as their virtual keys do.
+    if (placed >= 'A' && placed <= 'Z')
+        for (const PunctuationKey& mark : kPunctuationKeys)
+            if (keycode == mark.mCharacter)
+                return VirtualKeyFromScancode(mark.mScancode);
+    return placed;
 }
 
 } // namespace platform

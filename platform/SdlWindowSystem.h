@@ -66,11 +66,14 @@ struct SdlSyntheticEvent {
     Kind mKind = eKeyDown;
     // The window the event is for (one of the SDL system's windows).
     NativeWindow* mpWindow = nullptr;
-    // Keys: the key's USB keyboard usage number (SDL's scancode), the modifiers held, auto-repeat.
+    // Keys: the key's USB keyboard usage number (SDL's scancode), SDL's key code (the character the
+    // keyboard layout puts on the key; 0: none given), the modifiers held, Num Lock, auto-repeat.
     int32_t mScancode = 0;
+    int32_t mKeycode = 0;
     bool mbShift = false;
     bool mbControl = false;
     bool mbAlt = false;
+    bool mbNumLock = true;
     bool mbRepeat = false;
     // Pointer events: the client point; window moves and resizes: the position or size.
     int32_t mX = 0;

@@ -69,6 +69,10 @@ int ScriptReportErrors(lua_State* L);
 // warns on the console with kReadOnlyWriteWarning.
 inline constexpr const char* kReadOnlyWriteWarning = "Attemp to write read only value";
 int ScriptWarnReadOnlyWrite(lua_State* L);
+// A script's __gc finaliser failed (its error on top of L): reported on "ScriptError". The collector
+// runs each finaliser in a protected call of its own, so the failure ends only that finaliser, wherever
+// the collector happened to step (in a script, or in the engine's own calls outside any protected call).
+void ScriptReportFinaliserError(lua_State* L);
 // The panic handler: reports the unprotected error before the script library ends the process.
 int ScriptPanic(lua_State* L);
 

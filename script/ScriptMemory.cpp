@@ -125,7 +125,8 @@ int32_t ScriptManager::GetScriptHeapBytes() {
 namespace {
 
 // One paced run of collection steps, or one full collection. The collector runs the scripts' __gc
-// finalisers, and one that fails must not end the engine: the collector runs in a protected call.
+// finalisers, each in a protected call of its own (a failure is reported and the run goes on); the run
+// is protected as well, so that no other error of the collector's work can end the engine.
 struct CollectionWork {
     bool mbFull = false;
     Stamp mStart;
@@ -146,7 +147,7 @@ int RunCollector(lua_State* L) {
     return 0;
 }
 
-// A failed finaliser ends the run: the next run goes on where the collector stopped.
+// A failed run: the next one goes on where the collector stopped.
 void Collect(lua_State* L, CollectionWork& work) {
     if (lua_cpcall(L, &RunCollector, &work) != 0) {
         ReportScriptFailure(kScriptErrorChannel, "A script finaliser failed", L, -1);

@@ -1,5 +1,5 @@
 // The console side of every script state: print, the error reporter that replaces "error" and
-// "_ALERT", the read-only guard's warning, and the panic handler.
+// "_ALERT", the read-only guard's warning, the report of a failed finaliser, and the panic handler.
 #include "foundation/Console.h"
 #include "foundation/String.h"
 #include "script/ScriptHostState.h"
@@ -59,6 +59,10 @@ int ScriptReportErrors(lua_State* L) {
 int ScriptWarnReadOnlyWrite(lua_State*) {
     ConsoleBase::Get().Report(eConsoleError, kScriptOutputChannel, kReadOnlyWriteWarning);
     return 0;
+}
+
+void ScriptReportFinaliserError(lua_State* L) {
+    ReportScriptFailure(kScriptErrorChannel, "A script finaliser failed", L, -1);
 }
 
 int ScriptPanic(lua_State* L) {

@@ -181,6 +181,7 @@ void ScriptManager::Initialize() {
     ScriptHeap::Create();
     SetScriptHostCalls({&ScriptManager::CollectGarbage, &RunScriptText, &LetGoOfValue});
     luaL_setloadfilehook(&ScriptManager::LoadFile);
+    lua_setfinalisererror(&ScriptReportFinaliserError);
 
     lua_State* const L = lua_newstate(&ScriptManager::Alloc, nullptr);
     if (!L) {
@@ -291,8 +292,9 @@ void ScriptManager::Shutdown() {
     for (const void*& name : s.mMetatableNames)
         name = nullptr;
     s.mpLibraryResume = nullptr;
-    // Until the next state, files load as plain files again.
+    // Until the next state, files load as plain files again, and no finaliser's failure is reported.
     luaL_setloadfilehook(nullptr);
+    lua_setfinalisererror(nullptr);
 
     DeleteReleasedScriptObjects();
     gScriptHostSeams.PlaybackControllerFlushPending();

@@ -88,17 +88,27 @@ void DeliverFileReads() {
         engine->GetFileSys()->DispatchAsyncResults();
 }
 
+// Whether the rectangle lies in the bound targets. The device refuses a viewport that leaves them and
+// keeps the one it has (the whole target): the viewport's clear would then wipe the scene and its lists
+// draw over all of it.
+bool LiesInside(const SceneViewport& viewport, const RenderTargetSet& targets) {
+    return viewport.mX >= 0 && viewport.mY >= 0 && viewport.mWidth >= 0 && viewport.mHeight >= 0 &&
+           int64_t(viewport.mX) + viewport.mWidth <= int64_t(targets.GetWidth()) &&
+           int64_t(viewport.mY) + viewport.mHeight <= int64_t(targets.GetHeight());
+}
+
 // Each enabled viewport of the scene: its rectangle, its clear, its lists for the mask. The viewport
 // that was current comes back afterwards: the next scene draws into the same targets without binding
 // them again, and would otherwise be confined to (and clear only) the last viewport's rectangle.
 void DrawViewports(Scene* scene, uint32_t mask, const RenderClearParams& clear) {
     const RenderViewport whole = GetCurrentViewport();
+    const RenderTargetSet& targets = RenderDevice::GetCurrentRenderTargetSet();
     bool moved = false;
     const int32_t count = gFrameSeams.GetViewportCount(scene);
     for (int32_t i = 0; i < count; ++i) {
         SceneViewport viewport;
         gFrameSeams.GetViewport(scene, i, viewport);
-        if (!viewport.mbEnabled)
+        if (!viewport.mbEnabled || !LiesInside(viewport, targets))
             continue;
         SetViewportRect(viewport.mX, viewport.mY, viewport.mWidth, viewport.mHeight, 0.0f, 1.0f);
         moved = true;
@@ -312,7 +322,11 @@ bool RenderFrame::Draw() {
     if (total > 0)
         FixedRenderTargets::InvalidateAll();
 
-    const uint32_t mainMask = ChooseMainSceneMask(hq, AfterEffects::GetFlags());
+    // Without a chained effect to run before the scenes nothing takes the main scene through the steps: it
+    // is drawn as every other scene is, and its lists are made for that mask (made for the steps', its
+    // opaque meshes would leave their depth and render mask to a pre-pass nothing draws).
+    const uint32_t mainMask =
+        inScene > 0 ? ChooseMainSceneMask(hq, AfterEffects::GetFlags()) : kOtherSceneMask;
     for (size_t i = 0; i < scenes.size(); ++i) {
         if (!scenes[i].mValues.mbHidden)
             gFrameSeams.PrepareDrawLists(scenes[i].mpScene,

@@ -112,11 +112,14 @@ void RenderObject_Viewport::BindKeys(PropertySet& props) {
 }
 
 void RenderObject_Viewport::GetRenderViewport(RenderViewport& out) const {
+    ComputeRectangle(out, GetRenderViewportOffset());
+}
+
+void RenderObject_Viewport::ComputeRectangle(RenderViewport& out, const IntPoint& offset) const {
     if (mbViewportRelative) {
         int32_t width = 0;
         int32_t height = 0;
         GetRenderViewportSize(width, height);
-        const IntPoint offset = GetRenderViewportOffset();
         const float top = mbOriginAtBottom ? 1.0f - mViewportOrigin.y - mViewportSize.y : mViewportOrigin.y;
         // The offset is added as the processor adds: wrapping, never undefined.
         out.mX = int32_t(uint32_t(Pixels(mViewportOrigin.x, width)) + uint32_t(offset.x));
@@ -164,7 +167,8 @@ void RenderObject_Viewport::ResetDrawLists() {
 
 void RenderObject_Viewport::GetFrameViewport(SceneViewport& out) {
     RenderViewport rect;
-    GetRenderViewport(rect);
+    ComputeRectangle(rect,
+                     GetRenderSurfaceMetrics().mbBackBufferBound ? GetRenderViewportOffset() : IntPoint{});
     out.mX = rect.mX;
     out.mY = rect.mY;
     out.mWidth = rect.mWidth;

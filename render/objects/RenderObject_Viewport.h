@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/Rect.h"
 #include "foundation/String.h"
 #include "foundation/Vector.h"
 #include "object/Handle.h"
@@ -65,6 +66,8 @@ public:
     // no render texture); nothing without that agent or its camera.
     void BuildDrawLists(uint32_t passMask) override;
     void ResetDrawLists() override;
+    // The rectangle in the targets the frame draws the viewport into: a relative one takes the letterbox
+    // offset only while the back buffer is bound (the post-effect targets hold the game area alone).
     void GetFrameViewport(SceneViewport& out) override;
 
     const Vector2& GetViewportOrigin() const { return mViewportOrigin; }
@@ -77,6 +80,9 @@ public:
 
 private:
     template <class> friend struct MetaTypeTable;
+
+    // The rectangle with a relative one moved by `offset`.
+    void ComputeRectangle(RenderViewport& out, const IntPoint& offset) const;
 
     SceneDrawLists mLists;
     Scene* mpScene = nullptr;

@@ -38,12 +38,18 @@ TEST(FramePasses, Steps) {
         int32_t target0, target1, clear;
     };
     const Case cases[] = {
-        {0, true, true, 0, -1, -1, eStepClear_Black},       {1, true, true, 0x1, 13, -1, eStepClear_Black},
-        {1, false, true, 0x1, 13, 14, eStepClear_Black},    {1, false, false, 0x1, -1, -1, eStepClear_Black},
-        {2, true, true, 0x10, 25, -1, eStepClear_Black},    {3, true, true, 0x4, 21, -1, eStepClear_Black},
-        {4, true, true, 0, -1, -1, eStepClear_Black},       {5, true, true, 0xA0, 7, -1, eStepClear_Glow},
-        {6, true, true, 0, -1, -1, eStepClear_Black},       {7, true, true, 0, -1, -1, eStepClear_Black},
-        {8, true, true, 0x8, 0, -1, eStepClear_Background}, {8, true, false, 0xA, 0, -1, eStepClear_Background},
+        {0, true, true, 0, -1, -1, eStepClear_Black},
+        {1, true, true, 0x1, 13, -1, eStepClear_Black},
+        {1, false, true, 0x1, 13, 14, eStepClear_Black},
+        {1, false, false, 0x1, -1, -1, eStepClear_Black},
+        {2, true, true, 0x10, 25, -1, eStepClear_Black},
+        {3, true, true, 0x4, 21, -1, eStepClear_Black},
+        {4, true, true, 0, -1, -1, eStepClear_Black},
+        {5, true, true, 0xA0, 7, -1, eStepClear_Glow},
+        {6, true, true, 0, -1, -1, eStepClear_Black},
+        {7, true, true, 0, -1, -1, eStepClear_Black},
+        {8, true, true, 0x8, 0, -1, eStepClear_Background},
+        {8, true, false, 0xA, 0, -1, eStepClear_Background},
     };
     for (const Case& c : cases) {
         const FrameStep s = GetFrameStep(c.step, c.readBack, c.hq);

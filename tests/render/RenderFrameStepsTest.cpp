@@ -63,6 +63,17 @@ Texts Between(const Texts& events, const std::string& from, const std::string& t
     return Texts(begin, end);
 }
 
+// The main scene holding items of the kinds given, with one viewport of the rectangle holding the same.
+FakeScene MainWithViewport(uint32_t items, bool levels, const SceneViewport& rect) {
+    FakeScene main = MakeMain(items);
+    main.mValues.mFXLevelsActive = levels;
+    FakeViewport viewport;
+    viewport.mViewport = rect;
+    viewport.mLists = {"viewport", items};
+    main.mViewports = {viewport};
+    return main;
+}
+
 class FrameSteps : public FrameDriver {
 protected:
     // Draws are logged with the device viewport they land in: "draw first 0xA -> back @x,y,w,h".
@@ -81,11 +92,20 @@ protected:
 // scene's own depth was cleared. When the G-buffer step has no items (or in low quality, where only the
 // colour step draws), a viewport that kept the scene's depth would be hidden behind the scene.
 TEST_F(FrameSteps, MainSceneViewports) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    int32_t width = 0, height = 0;
+    GetRenderViewportSize(width, height);
+    const SceneViewport inside = {true, 10, 20, 100, 50};
+    // Low quality with colour levels: the colour step alone, then the levels onto the back buffer.
+    const Texts levelsDrawn = {"draw main 0xA -> 0", "draw viewport 0xA -> 0", "fx_levels -> back"};
+    const Texts levelsOnly = {"draw main 0xA -> 0", "fx_levels -> back"};
+    const std::string back = "Clear(0x7, 0xFF00, 1, 0) = OK";
     struct Case {
         const char* what;
         int32_t level;
         uint32_t items;
         bool levels;
+        SceneViewport rect;
         Texts events;
         Texts clears;
     };
@@ -100,6 +120,7 @@ TEST_F(FrameSteps, MainSceneViewports) {
          kHighQualityLevel,
          0x1 | 0x8 | 0xA0,
          false,
+         inside,
          withGlow({"draw main 0x1 -> 13", "draw viewport 0x1 -> 13", "fx_createlineardepth -> 14",
                    "draw main 0xA0 -> 7", "draw viewport 0xA0 -> 7", "draw main 0x8 -> 0",
                    "draw viewport 0x8 -> 0"}),
@@ -110,27 +131,47 @@ TEST_F(FrameSteps, MainSceneViewports) {
          kHighQualityLevel,
          0x8 | 0xA0,
          false,
+         inside,
          withGlow({"draw main 0xA0 -> 7", "draw viewport 0xA0 -> 7", "draw main 0x8 -> 0",
                    "draw viewport 0x8 -> 0"}),
          {"Clear(0x7, 0xFF0000FF, 1, 0) = OK", "Clear(0x7, 0xFF0000FF, 1, 0) = OK",
           "Clear(0x1, 0xFF00, 1, 0) = OK", "Clear(0x1, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
-        {"low quality with levels",
+        {"low quality with levels", kLowQualityLevel, 0x8, true, inside, levelsDrawn, {back, back, back}},
+        // A rectangle that leaves the targets is one the device refuses, keeping the whole target: the
+        // viewport is passed over, so that neither its clear nor its draws land on all of the scene.
+        {"in the far corner",
          kLowQualityLevel,
          0x8,
          true,
-         {"draw main 0xA -> 0", "draw viewport 0xA -> 0", "fx_levels -> back"},
-         {"Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK", "Clear(0x7, 0xFF00, 1, 0) = OK"}},
+         {true, width - 100, height - 50, 100, 50},
+         levelsDrawn,
+         {back, back, back}},
+        {"past the right edge",
+         kLowQualityLevel,
+         0x8,
+         true,
+         {true, width - 50, 0, 100, 50},
+         levelsOnly,
+         {back, back}},
+        {"below the bottom",
+         kLowQualityLevel,
+         0x8,
+         true,
+         {true, 0, height, 100, 50},
+         levelsOnly,
+         {back, back}},
+        {"left of the target",
+         kLowQualityLevel,
+         0x8,
+         true,
+         {true, -10, 0, 100, 50},
+         levelsOnly,
+         {back, back}},
     };
-    CreateDevice(CapsProfileKind::eShaderModel3);
     for (const Case& c : cases) {
         SetRenderQualityLevel(c.level);
         mFrame.mEvents.clear();
-        FakeScene main = MakeMain(c.items);
-        main.mValues.mFXLevelsActive = c.levels;
-        FakeViewport viewport;
-        viewport.mViewport = {true, 10, 20, 100, 50};
-        viewport.mLists = {"viewport", c.items};
-        main.mViewports = {viewport};
+        FakeScene main = MainWithViewport(c.items, c.levels, c.rect);
         mFrame.mScenes = {&main};
         Backend().GetLog().Clear();
         ASSERT_TRUE(RenderFrame::Draw());
@@ -156,12 +197,7 @@ TEST_F(FrameSteps, LowQualityMaskWritesWithLevels) {
     SetRenderQualityLevel(kLowQualityLevel);
     for (const Case& c : cases) {
         mFrame.mEvents.clear();
-        FakeScene main = MakeMain(0x2 | 0x8);
-        main.mValues.mFXLevelsActive = c.levels;
-        FakeViewport viewport;
-        viewport.mViewport = {true, 10, 20, 100, 50};
-        viewport.mLists = {"viewport", 0x2 | 0x8};
-        main.mViewports = {viewport};
+        FakeScene main = MainWithViewport(0x2 | 0x8, c.levels, {true, 10, 20, 100, 50});
         mFrame.mScenes = {&main};
         ASSERT_TRUE(RenderFrame::Draw());
         EXPECT_EQ(mFrame.mEvents, WithCursorsOnTop(c.events)) << c.what;

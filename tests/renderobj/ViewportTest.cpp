@@ -70,15 +70,16 @@ TEST_F(ViewportTest, RectangleOnTheRenderViewport) {
         bool bottom;
         Vector2 origin, size;
         int32_t x, y, w, h;
+        int32_t targetY; // drawn into the post-effect targets
     };
     const Case cases[] = {
-        {"right half", true, false, {0.5f, 0.0f}, {0.5f, 1.0f}, 640, 40, 640, 720},
-        {"from the bottom", true, true, {0.0f, 0.0f}, {0.5f, 0.25f}, 0, 580, 640, 180},
-        {"corner, origin at the top", true, false, {0.75f, 0.1f}, {0.2f, 0.2f}, 960, 112, 256, 144},
-        {"absolute", false, false, {10.7f, 20.2f}, {100.9f, 50.5f}, 10, 20, 100, 50},
-        {"absolute, left of the screen", false, true, {-3.7f, 0.0f}, {0.9f, 2.0f}, -3, 0, 0, 2},
+        {"right half", true, false, {0.5f, 0.0f}, {0.5f, 1.0f}, 640, 40, 640, 720, 0},
+        {"from the bottom", true, true, {0.0f, 0.0f}, {0.5f, 0.25f}, 0, 580, 640, 180, 540},
+        {"corner, origin at the top", true, false, {0.75f, 0.1f}, {0.2f, 0.2f}, 960, 112, 256, 144, 72},
+        {"absolute", false, false, {10.7f, 20.2f}, {100.9f, 50.5f}, 10, 20, 100, 50, 20},
+        {"absolute, left of the screen", false, true, {-3.7f, 0.0f}, {0.9f, 2.0f}, -3, 0, 0, 2, 0},
         // Beyond what a pixel count holds: the processor's indefinite integer, never undefined.
-        {"absolute, out of range", false, false, {3e9f, 0.0f}, {-1e20f, 1.0f}, INT32_MIN, 0, INT32_MIN, 1},
+        {"absolute, out of range", false, false, {3e9f, 0.0f}, {-1e20f, 1.0f}, INT32_MIN, 0, INT32_MIN, 1, 0},
     };
     for (const Case& c : cases) {
         RenderObject_Viewport viewport(nullptr);
@@ -95,6 +96,17 @@ TEST_F(ViewportTest, RectangleOnTheRenderViewport) {
         EXPECT_EQ(rect.mHeight, c.h) << c.what;
         EXPECT_EQ(rect.mMinZ, 0.0f) << c.what;
         EXPECT_EQ(rect.mMaxZ, 1.0f) << c.what;
+        // At draw time: the same on the back buffer; in the post-effect targets, which hold the game area
+        // alone from their corner, a relative rectangle has no letterbox offset.
+        for (const bool backBuffer : {true, false}) {
+            GetRenderSurfaceMetrics().mbBackBufferBound = backBuffer;
+            SceneViewport drawn;
+            viewport.GetFrameViewport(drawn);
+            EXPECT_EQ(drawn.mX, c.x) << c.what;
+            EXPECT_EQ(drawn.mY, backBuffer ? c.y : c.targetY) << c.what;
+            EXPECT_EQ(drawn.mWidth, c.w) << c.what;
+            EXPECT_EQ(drawn.mHeight, c.h) << c.what;
+        }
     }
 }
 

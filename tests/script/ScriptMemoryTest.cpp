@@ -4,10 +4,18 @@
 
 #include "foundation/GlobalHeap.h"
 #include "foundation/ScriptHeap.h"
+#include "foundation/String.h"
+#include "foundation/Vector.h"
+#include "object/MetaFoundationTypes.h"
+#include "object/MetaIntrinsics.h"
+#include "script/LUAFunction.h"
+#include "script/LuaCallback.h"
+#include "script/ScriptInputEvent.h"
 #include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
 
 #include <cstring>
+#include <functional>
 
 #include <gmock/gmock.h>
 
@@ -33,6 +41,21 @@ double gNow = 0.0;
 double FrozenClock() {
     return gNow;
 }
+// Five userdata whose finalisers fail, made garbage outside any script, with the collector set to run a
+// whole cycle (finalisers included) at the next allocation that asks for a step.
+void MakeFailingFinalisers() {
+    lua_State* const L = ScriptManager::GetState();
+    ASSERT_EQ(luaL_dostring(L, "collectgarbage('setpause', 1) collectgarbage('setstepmul', 100000) "
+                               "garbage = {} for i = 1, 5 do local p = newproxy(true) "
+                               "getmetatable(p).__gc = function() assert(false, 'finaliser failed') end "
+                               "garbage[i] = p end"),
+              0);
+    lua_settop(L, 0);
+    // No step runs here: only the next allocation that checks the collector runs one.
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, "garbage");
+}
+
 // Every reading is 10 ms later than the one before.
 double RunningClock() {
     gNow += 0.01;
@@ -208,4 +231,68 @@ TEST_F(ScriptHostTest, FailingFinaliserNeverStopsTheEngine) {
     ScriptManager::CollectGarbage();
     EXPECT_THAT(TakeReports("ScriptError"), ElementsAre(HasSubstr("finaliser failed")));
     EXPECT_EQ(Eval("return #big"), "1400");
+}
+
+// The collector steps at whatever allocation needs it, so a script's finaliser may run inside the engine's
+// own calls into the state, where no protected call is around it (the frame step pushing a text or an event
+// table), or inside any script: a failing one is reported and ends only itself. Before, its error ended the
+// process through the panic handler, or was raised as the error of the script that happened to allocate.
+TEST_F(ScriptHostTest, FailingFinaliserEndsOnlyItself) {
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* called; // how often the script function ran
+    };
+    const Case cases[] = {
+        {"call by reference with a text",
+         [] { ScriptManager::CallRefWithString(ScriptManager::RefGlobalFunction(String("f")), String("t")); },
+         "1"},
+        {"call of a global", [] { ScriptManager::CallGlobal(String("f")); }, "1"},
+        {"input handler with its event table",
+         [] {
+             ScriptManager::CallInputHandler(ScriptManager::GetState(),
+                                             ScriptManager::RefGlobalFunction(String("f")),
+                                             ScriptInputEvent{});
+         },
+         "1"},
+        {"posted callback with a text",
+         [] {
+             LuaCallback* const callback = new LuaCallback(String("f"));
+             const String text("response");
+             callback->AddArgument(&text, GetMetaClassDescription<String>());
+             LuaCallback::Post(callback);
+             LuaCallback::DrainAll(ScriptManager::GetState());
+         },
+         "1"},
+        {"code run as a thread", [] { ScriptManager::RunString(String("called = called + 1")); }, "1"},
+        {"script callback with a vector",
+         [] {
+             LUAFunction callback{String("f")};
+             const Vector3 value(1.0f, 2.0f, 3.0f);
+             callback.Call(&value, GetMetaClassDescription<Vector3>());
+             callback.Unref();
+         },
+         "1"},
+        {"file that is missing", [] { ScriptManager::DoFile(String("missing.lua")); }, "0"},
+    };
+    for (const Case& c : cases) {
+        ScriptManager::Initialize();
+        Eval("called = 0 function f() called = called + 1 end");
+        MakeFailingFinalisers();
+        TakeLines();
+        c.call();
+        EXPECT_EQ(TakeReports("ScriptError").size(), 5u) << c.what;
+        EXPECT_EQ(Eval("return called"), c.called) << c.what;
+    }
+
+    // Inside a script, the code that happened to allocate goes on as if nothing had happened.
+    ScriptManager::Initialize();
+    MakeFailingFinalisers();
+    TakeLines();
+    EXPECT_EQ(Eval("local ok = pcall(function() for i = 1, 100 do local t = {i} end end) return ok"), "true");
+    EXPECT_THAT(TakeReports("ScriptError"),
+                ElementsAre(HasSubstr("finaliser failed"), HasSubstr("finaliser failed"),
+                            HasSubstr("finaliser failed"), HasSubstr("finaliser failed"),
+                            HasSubstr("finaliser failed")));
+    ScriptManager::Shutdown();
 }

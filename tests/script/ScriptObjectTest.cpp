@@ -536,8 +536,8 @@ TEST_F(ScriptObjects, PrintedText) {
     delete empty;
 }
 
-// A script's finaliser that fails while the engine makes a table (a new table may run the collector)
-// costs that push its table, with a report; it never ends the engine, and the next push makes it.
+// A script's finaliser that fails while the engine makes a table (a new table may run the collector) is
+// reported and ends only itself: the push makes its table all the same, and the engine goes on.
 TEST_F(ScriptObjects, FailingFinaliserWhileATableIsMade) {
     Eval("collectgarbage('collect') collectgarbage('setpause', 0) collectgarbage('setstepmul', 50) "
          "for i = 1, 200 do getmetatable(newproxy(true)).__gc = function() if armed then local t return t.x "
@@ -552,9 +552,11 @@ TEST_F(ScriptObjects, FailingFinaliserWhileATableIsMade) {
         refused += lua_isnil(L, -1) ? 1 : 0;
         lua_pop(L, 1);
     }
-    Eval("armed = false collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
-    EXPECT_GT(refused, 0);
-    EXPECT_EQ(TakeReports("ScriptError").size(), size_t(refused));
+    // Those the pushes did not run yet run now, still armed: each of the 200 fails once.
+    Eval("collectgarbage('collect') armed = false collectgarbage('setpause', 200) "
+         "collectgarbage('setstepmul', 200)");
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(TakeReports("ScriptError").size(), 200u);
     for (int& thing : things) {
         ScriptPushObjectTable(L, ScriptManager::GetScriptObject(&thing, ThingType()).get(), true);
         ASSERT_TRUE(lua_istable(L, -1));
