@@ -435,10 +435,20 @@ bool CopyFile(const std::string& from, const std::string& to) {
 
 namespace {
 
+// The source of a move that was copied or linked to its target cannot be removed: the move has not
+// happened, so the target goes again (a later move would otherwise find it there and never complete).
+bool UndoMoveTarget(const std::string& to) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    errno = error;
+    return Fail();
+}
+
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EXDEV)
+    const int renameError = errno;
+    if (renameError != EINVAL && renameError != ENOSYS && renameError != EXDEV)
         return Fail();
     // The file system cannot rename without replacing, or the target lies on another one.
     struct stat st;
@@ -446,11 +456,11 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
         tLastError = EEXIST;
         return false;
     }
-    if (errno != EXDEV && ::link(from.c_str(), to.c_str()) == 0)
-        return ::unlink(from.c_str()) == 0 ? true : Fail();
+    if (renameError != EXDEV && ::link(from.c_str(), to.c_str()) == 0)
+        return ::unlink(from.c_str()) == 0 ? true : UndoMoveTarget(to);
     if (!CopyFile(from, to))
         return false;
-    return ::unlink(from.c_str()) == 0 ? true : Fail();
+    return ::unlink(from.c_str()) == 0 ? true : UndoMoveTarget(to);
 }
 
 } // namespace

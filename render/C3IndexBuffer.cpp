@@ -27,6 +27,7 @@ C3IndexBuffer::~C3IndexBuffer() {
 
 bool C3IndexBuffer::Create(int32_t count, int32_t format, int32_t usage) {
     FreeD3DBuffer();
+    mbFilledFromStream = false;
     mNumIndicies = count;
     mFormat = format;
     mUsage = usage;
@@ -48,7 +49,7 @@ void C3IndexBuffer::CreateD3DBuffer() {
     GraphicsDevice* const device = RenderDevice::GetDevice();
     if (!device)
         return;
-    const bool dynamic = mUsage == kUsageDynamic;
+    const bool dynamic = IsDynamicOnDevice();
     const uint32_t d3dUsage = dynamic ? D3DUSAGE_WRITEONLY : 0;
     const uint32_t pool = dynamic ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
     const uint32_t format = mFormat == kFormatIndex16 ? D3DFMT_INDEX16 : D3DFMT_INDEX32;
@@ -69,7 +70,7 @@ void C3IndexBuffer::FreeD3DBuffer() {
 }
 
 bool C3IndexBuffer::Lock() {
-    if (mUsage == kUsageDynamic)
+    if (IsDynamicOnDevice())
         CreateD3DBuffer();
     if (!mpBuffer || mbLocked)
         return false;
@@ -90,8 +91,15 @@ bool C3IndexBuffer::Unlock() {
 }
 
 void C3IndexBuffer::ReleaseDeviceObjects() {
-    if (mUsage == kUsageDynamic)
+    if (IsDynamicOnDevice())
         FreeD3DBuffer();
+}
+
+void C3IndexBuffer::CreateForStream() {
+    FreeD3DBuffer();
+    mbFilledFromStream = true;
+    mBytesPerIndex = BytesPerIndexOf(mFormat);
+    CreateD3DBuffer();
 }
 
 bool C3IndexBuffer::SerializeData(MetaStream& stream, std::vector<uint8_t>* indexCopy, const char** why) {
@@ -137,7 +145,7 @@ bool C3IndexBuffer::SerializeData(MetaStream& stream, std::vector<uint8_t>* inde
         stream.SetError();
         return fail("more index data than the stream holds");
     }
-    Create(mNumIndicies, mFormat, mUsage);
+    CreateForStream();
     std::vector<uint8_t> block(bytes);
     if (stream.ReadData(block.data(), bytes) != bytes || stream.HasError())
         return fail("index data cut short");
@@ -163,7 +171,7 @@ bool C3IndexBuffer::DecodeIndices(MetaStream& stream, std::vector<uint8_t>& bloc
     std::vector<uint16_t> indices(static_cast<size_t>(mNumIndicies));
     if (!DecodeCompressedIndices(stored, mNumIndicies, indices.data()))
         return false;
-    Create(mNumIndicies, mFormat, mUsage);
+    CreateForStream();
     block.resize(indices.size() * sizeof(uint16_t));
     if (block.empty())
         return true;

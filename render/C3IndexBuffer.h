@@ -50,7 +50,8 @@ public:
     bool CanWriteCompressed();
 
     // A dynamic buffer lives in the default pool, so it goes before a reset like a dynamic vertex buffer
-    // and is made again at its next lock; static buffers survive.
+    // and is made again at its next lock; static buffers survive, and so do buffers whose indices were
+    // read from a mesh file, whatever usage it names: nothing would fill them again.
     void ReleaseDeviceObjects() override;
 
     platform::GraphicsIndexBuffer* GetD3DBuffer() const { return mpBuffer; }
@@ -67,9 +68,13 @@ private:
     bool WriteCompressed(MetaStream& stream);
     void CreateD3DBuffer();
     void FreeD3DBuffer();
+    // Made for indices read from a stream: kept on the device as a static buffer.
+    void CreateForStream();
+    bool IsDynamicOnDevice() const { return mUsage == kUsageDynamic && !mbFilledFromStream; }
 
     platform::GraphicsIndexBuffer* mpBuffer = nullptr;
     bool mbLocked = false;
+    bool mbFilledFromStream = false;
     int32_t mBytesPerIndex = 2;
     void* mpLocked = nullptr;
 };

@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <linux/fs.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // Each component resolves against the disk: an exact spelling wins over a case-insensitive one,
@@ -94,6 +101,75 @@ TEST(PlatformFileSystem, CopyMoveDelete) {
     EXPECT_TRUE(platform::MakeFolder(temp.Path() + "/sub"));
     EXPECT_TRUE(platform::ListFolder(temp.Path(), entries));
     EXPECT_EQ(entries.size(), 2u);
+}
+
+namespace {
+
+// A folder on another file system than the temporary folders (the memory file system), whose entries can
+// be made but not removed while it lives (append-only); empty when the machine offers no such folder.
+class AppendOnlyFolderElsewhere {
+public:
+    explicit AppendOnlyFolderElsewhere(const std::string& besides) {
+        struct stat here {}, there{};
+        if (::stat(besides.c_str(), &here) != 0 || ::stat(kMemoryFolder, &there) != 0 ||
+            here.st_dev == there.st_dev)
+            return;
+        std::string pattern = std::string(kMemoryFolder) + "/cvtest-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return;
+        mPath = pattern;
+    }
+    ~AppendOnlyFolderElsewhere() {
+        SetAppendOnly(false);
+        if (!mPath.empty())
+            std::filesystem::remove_all(mPath);
+    }
+    AppendOnlyFolderElsewhere(const AppendOnlyFolderElsewhere&) = delete;
+    AppendOnlyFolderElsewhere& operator=(const AppendOnlyFolderElsewhere&) = delete;
+
+    const std::string& Path() const { return mPath; }
+    bool SetAppendOnly(bool on) {
+        if (mPath.empty())
+            return false;
+        const int fd = ::open(mPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (set) {
+            flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+            set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return set;
+    }
+
+private:
+    static constexpr const char* kMemoryFolder = "/dev/shm";
+    std::string mPath;
+};
+
+} // namespace
+
+// A move to another file system copies the file and then removes the source. When the source cannot be
+// removed, the move fails as a whole: the copy goes again and the source stays.
+TEST(PlatformFileSystem, MoveThatCannotRemoveItsSourceLeavesNoCopy) {
+    cvtest::TempDir temp;
+    AppendOnlyFolderElsewhere elsewhere(temp.Path());
+    if (elsewhere.Path().empty())
+        GTEST_SKIP() << "no folder on another file system";
+    const std::string source = elsewhere.Path() + "/save.dat";
+    { std::ofstream(source, std::ios::binary) << "precious"; }
+    if (!elsewhere.SetAppendOnly(true))
+        GTEST_SKIP() << "folders cannot be made append-only here";
+    const std::string target = temp.Path() + "/moved.dat";
+    EXPECT_FALSE(platform::MoveFile(source, target));
+    EXPECT_FALSE(platform::LastErrorText().empty());
+    EXPECT_FALSE(platform::PathExists(target));
+    EXPECT_TRUE(platform::PathExists(source));
+    ASSERT_TRUE(elsewhere.SetAppendOnly(false));
+    EXPECT_TRUE(platform::MoveFile(source, target));
+    EXPECT_EQ(temp.ReadFile("moved.dat"), "precious");
+    EXPECT_FALSE(platform::PathExists(source));
 }
 
 // Opening to read asks the size only when it is wanted, and that query refuses a folder; without it a

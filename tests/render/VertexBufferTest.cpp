@@ -17,6 +17,7 @@
 #include "render/RenderMetaTypes.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -50,16 +51,21 @@ void FillStored(C3VertexBuffer& b, int32_t numVerts) {
     ASSERT_TRUE(b.Unlock());
 }
 
-std::vector<uint8_t> WriteBuffer(C3VertexBuffer& b) {
+// The object's members, then its data, into a stream's bytes.
+template <class T, class WriteData> std::vector<uint8_t> WriteWithData(T& object, WriteData&& writeData) {
     std::vector<uint8_t> bytes;
     MetaStream s;
     EXPECT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("v.bin", &bytes),
                                 MetaStream::eMetaStream_Write));
     s.SetWriteEnciphered(false);
-    EXPECT_TRUE(PerformMetaSerialize(s, &b, GetMetaClassDescription<C3VertexBuffer>()));
-    EXPECT_TRUE(b.SerializeData(s));
+    EXPECT_TRUE(PerformMetaSerialize(s, &object, GetMetaClassDescription<T>()));
+    EXPECT_TRUE(writeData(s));
     EXPECT_TRUE(s.Close());
     return bytes;
+}
+
+std::vector<uint8_t> WriteBuffer(C3VertexBuffer& b) {
+    return WriteWithData(b, [&b](MetaStream& s) { return b.SerializeData(s); });
 }
 
 bool ReadBuffer(std::vector<uint8_t> bytes, C3VertexBuffer& b) {
@@ -68,6 +74,22 @@ bool ReadBuffer(std::vector<uint8_t> bytes, C3VertexBuffer& b) {
                          MetaStream::eMetaStream_Read))
         return false;
     return PerformMetaSerialize(s, &b, GetMetaClassDescription<C3VertexBuffer>()) && b.SerializeData(s);
+}
+
+std::vector<uint8_t> WriteIndices(C3IndexBuffer& ib) {
+    return WriteWithData(ib, [&ib](MetaStream& s) { return ib.SerializeData(s, nullptr); });
+}
+
+// The members, then `adjust` on them, then the data.
+bool ReadIndices(std::vector<uint8_t> bytes, C3IndexBuffer& ib, std::vector<uint8_t>* copy = nullptr,
+                 const std::function<void(C3IndexBuffer&)>& adjust = {}) {
+    MetaStream s;
+    EXPECT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("i.bin", std::move(bytes)),
+                                MetaStream::eMetaStream_Read));
+    EXPECT_TRUE(PerformMetaSerialize(s, &ib, GetMetaClassDescription<C3IndexBuffer>()));
+    if (adjust)
+        adjust(ib);
+    return ib.SerializeData(s, copy);
 }
 
 // Without normalised byte declaration types both byte slots become floats: the S8N normal at 12 grows by
@@ -284,27 +306,15 @@ TEST_F(VertexBuffers, IndexData) {
     const uint16_t indices[3] = {2, 0, 1};
     std::memcpy(ib.GetLockedData(), indices, 6);
     ASSERT_TRUE(ib.Unlock());
-    std::vector<uint8_t> bytes;
-    {
-        MetaStream w;
-        ASSERT_TRUE(w.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("i.bin", &bytes),
-                                    MetaStream::eMetaStream_Write));
-        w.SetWriteEnciphered(false);
-        ASSERT_TRUE(PerformMetaSerialize(w, &ib, GetMetaClassDescription<C3IndexBuffer>()));
-        ASSERT_TRUE(ib.SerializeData(w, nullptr));
-        ASSERT_TRUE(w.Close());
-    }
+    const std::vector<uint8_t> bytes = WriteIndices(ib);
     const auto read = [&](int32_t format, int32_t count, std::vector<uint8_t>* copy) {
         C3IndexBuffer out;
-        MetaStream s;
-        EXPECT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("i.bin", bytes),
-                                    MetaStream::eMetaStream_Read));
-        EXPECT_TRUE(PerformMetaSerialize(s, &out, GetMetaClassDescription<C3IndexBuffer>()));
-        if (format)
-            out.mFormat = format;
-        if (count)
-            out.mNumIndicies = count;
-        const bool ok = out.SerializeData(s, copy);
+        const bool ok = ReadIndices(bytes, out, copy, [&](C3IndexBuffer& members) {
+            if (format)
+                members.mFormat = format;
+            if (count)
+                members.mNumIndicies = count;
+        });
         EXPECT_EQ(ok, out.GetD3DBuffer() != nullptr);
         return ok;
     };
@@ -314,6 +324,31 @@ TEST_F(VertexBuffers, IndexData) {
     EXPECT_FALSE(read(7, 0, nullptr));
     EXPECT_FALSE(read(0, 0x7FFFFFFF, nullptr));
     EXPECT_FALSE(read(0, -1, nullptr));
+}
+
+// Indices read from a mesh file keep them across a reset whatever usage the file names: nothing would fill
+// a buffer made again empty at its next lock, and the mesh would draw nothing from then on. The usage
+// read is written back as it was.
+TEST_F(VertexBuffers, FileIndicesSurviveReset) {
+    Create(CapsProfileKind::eShaderModel3);
+    C3IndexBuffer written;
+    written.Create(3, C3IndexBuffer::kFormatIndex16, C3IndexBuffer::kUsageDynamic);
+    ASSERT_TRUE(written.Lock());
+    const uint16_t indices[3] = {2, 0, 1};
+    std::memcpy(written.GetLockedData(), indices, sizeof indices);
+    ASSERT_TRUE(written.Unlock());
+    const std::vector<uint8_t> bytes = WriteIndices(written);
+
+    C3IndexBuffer read;
+    ASSERT_TRUE(ReadIndices(bytes, read));
+    EXPECT_EQ(read.mUsage, C3IndexBuffer::kUsageDynamic);
+    C3RenderResource::ReleaseAllDeviceObjects();
+    ASSERT_NE(read.GetD3DBuffer(), nullptr);
+    C3RenderResource::RecreateAllDeviceObjects();
+    ASSERT_TRUE(read.Lock());
+    EXPECT_EQ(std::memcmp(read.GetLockedData(), indices, sizeof indices), 0);
+    read.Unlock();
+    EXPECT_EQ(WriteIndices(read), bytes);
 }
 
 // Declarations: one stream per distinct buffer in slot order, elements sorted by stream and offset,
