@@ -175,6 +175,62 @@ TEST(SdlWindowSystem, KeyMessagesNameTheDesktopsKeys) {
     }
 }
 
+// A key comes up (and repeats) as the key it went down as, though the layout or Num Lock changed while it
+// was held: the German Z released after a switch to a US layout, where its place types "y", and the
+// number pad's 8 pressed as Up and released with Num Lock on. Otherwise the key pressed would stay held
+// for every question until the focus went, and the window would hear a release of a key never pressed.
+TEST(SdlWindowSystem, AKeyComesUpAsTheKeyItWentDownAs) {
+    OffscreenWindow opened;
+    ASSERT_NO_FATAL_FAILURE(OpenOffscreenWindow(opened));
+    const std::unique_ptr<platform::WindowSystem>& sdl = opened.mpSystem;
+    struct Case {
+        int32_t mScancode;
+        int32_t mPressedKeycode;
+        bool mbPressedNumLock;
+        int32_t mLaterKeycode;
+        bool mbLaterNumLock;
+        uint32_t mVirtualKey;
+        uint32_t mLaterKey; // what the key would be taken for after the change
+    };
+    const Case cases[] = {{28, 'z', true, 'y', true, 'Z', 'Y'}, {96, 0, false, 0, true, VK_UP, VK_NUMPAD0 + 8}};
+    for (const Case& c : cases) {
+        std::vector<platform::NativeMessage> messages;
+        const auto push = [&](platform::SdlSyntheticEvent::Kind kind, bool later, bool repeat) {
+            platform::SdlSyntheticEvent e;
+            e.mKind = kind;
+            e.mpWindow = opened.mpWindow.get();
+            e.mScancode = c.mScancode;
+            e.mKeycode = later ? c.mLaterKeycode : c.mPressedKeycode;
+            e.mbNumLock = later ? c.mbLaterNumLock : c.mbPressedNumLock;
+            e.mbRepeat = repeat;
+            ASSERT_TRUE(platform::PushSdlSyntheticEvent(e));
+            platform::NativeMessage m;
+            while (sdl->PeekMessage(m))
+                if (m.mMessage == WM_KEYDOWN || m.mMessage == WM_KEYUP)
+                    messages.push_back(m);
+        };
+        push(platform::SdlSyntheticEvent::eKeyDown, false, false);
+        push(platform::SdlSyntheticEvent::eKeyDown, true, true);
+        push(platform::SdlSyntheticEvent::eKeyUp, true, false);
+        EXPECT_TRUE(sdl->IsKeyDown(c.mVirtualKey)) << "the press since the last question " << c.mScancode;
+        EXPECT_FALSE(sdl->IsKeyDown(c.mVirtualKey)) << "released " << c.mScancode;
+        EXPECT_FALSE(sdl->IsKeyDown(c.mLaterKey)) << c.mScancode;
+        ASSERT_EQ(messages.size(), 3u) << c.mScancode;
+        for (const platform::NativeMessage& m : messages)
+            EXPECT_EQ(m.mWParam, uintptr_t(c.mVirtualKey)) << c.mScancode;
+        EXPECT_EQ(messages[2].mMessage, WM_KEYUP);
+        // The next press takes the key as the layout and lock now make it.
+        messages.clear();
+        push(platform::SdlSyntheticEvent::eKeyDown, true, false);
+        push(platform::SdlSyntheticEvent::eKeyUp, true, false);
+        ASSERT_EQ(messages.size(), 2u) << c.mScancode;
+        EXPECT_EQ(messages[0].mWParam, uintptr_t(c.mLaterKey)) << c.mScancode;
+        EXPECT_EQ(messages[1].mWParam, uintptr_t(c.mLaterKey)) << c.mScancode;
+        EXPECT_TRUE(sdl->IsKeyDown(c.mLaterKey)) << c.mScancode;
+        EXPECT_FALSE(sdl->IsKeyDown(c.mLaterKey)) << c.mScancode;
+    }
+}
+
 // A window is visible from the engine's show until its hide, as a desktop window's visible style is: a
 // window the desktop takes off the screen (minimised, another workspace shown) is still shown, so the
 // frame step does not take it for a closed game.
