@@ -172,6 +172,62 @@ TEST(PlatformFileSystem, MoveThatCannotRemoveItsSourceLeavesNoCopy) {
     EXPECT_FALSE(platform::PathExists(source));
 }
 
+namespace {
+
+// A folder made immutable for one scope: no entry can be made, removed or renamed in it, while the bytes
+// of its files can still change. Not set where the machine refuses the flag.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const std::string& path) : mPath(path) { mbSet = SetFlag(true); }
+    ~ImmutableFolder() {
+        if (mbSet)
+            SetFlag(false);
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+
+    bool IsSet() const { return mbSet; }
+
+private:
+    bool SetFlag(bool on) const {
+        const int fd = ::open(mPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (set) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return set;
+    }
+
+    std::string mPath;
+    bool mbSet = false;
+};
+
+} // namespace
+
+// A copy onto a writable file of a folder that takes no new file (here an immutable one; a folder the
+// process may not write is the same) cannot be made beside it: the file is written in place, as a copy
+// onto an existing file always could be. A new file there stays refused, and nothing is left behind.
+TEST(PlatformFileSystem, CopyOntoAFileOfAFolderThatTakesNoNewFiles) {
+    cvtest::TempDir temp;
+    const std::string source = temp.WriteFile("new.dat", "the new save");
+    ASSERT_TRUE(std::filesystem::create_directory(temp.Path() + "/locked"));
+    const std::string target = temp.WriteFile("locked/save.dat", "old");
+    {
+        const ImmutableFolder locked(temp.Path() + "/locked");
+        if (!locked.IsSet())
+            GTEST_SKIP() << "folders cannot be made immutable here";
+        EXPECT_TRUE(platform::CopyFile(source, target)) << platform::LastErrorText();
+        EXPECT_FALSE(platform::CopyFile(source, temp.Path() + "/locked/fresh.dat"));
+        EXPECT_FALSE(platform::LastErrorText().empty());
+    }
+    EXPECT_EQ(temp.ReadFile("locked/save.dat"), "the new save");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path() + "/locked"), {}), 1);
+}
+
 // Opening to read asks the size only when it is wanted, and that query refuses a folder; without it a
 // folder opens and fails at its first read. A missing file says so (its case twin may be looked for); one
 // in the way does not. Positioned reads stop at the end of the file and leave the position alone.

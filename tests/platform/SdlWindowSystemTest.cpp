@@ -192,7 +192,8 @@ TEST(SdlWindowSystem, AKeyComesUpAsTheKeyItWentDownAs) {
         uint32_t mVirtualKey;
         uint32_t mLaterKey; // what the key would be taken for after the change
     };
-    const Case cases[] = {{28, 'z', true, 'y', true, 'Z', 'Y'}, {96, 0, false, 0, true, VK_UP, VK_NUMPAD0 + 8}};
+    const Case cases[] = {{28, 'z', true, 'y', true, 'Z', 'Y'},
+                          {96, 0, false, 0, true, VK_UP, VK_NUMPAD0 + 8}};
     for (const Case& c : cases) {
         std::vector<platform::NativeMessage> messages;
         const auto push = [&](platform::SdlSyntheticEvent::Kind kind, bool later, bool repeat) {
