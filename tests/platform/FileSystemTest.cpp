@@ -105,6 +105,20 @@ TEST(PlatformFileSystem, CopyMoveDelete) {
 
 namespace {
 
+// Sets or clears one of a folder's inode flags (append-only, immutable); false where the machine refuses.
+bool SetFolderFlag(const std::string& path, int flag, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (set) {
+        flags = on ? (flags | flag) : (flags & ~flag);
+        set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return set;
+}
+
 // A folder on another file system than the temporary folders (the memory file system), whose entries can
 // be made but not removed while it lives (append-only); empty when the machine offers no such folder.
 class AppendOnlyFolderElsewhere {
@@ -128,20 +142,7 @@ public:
     AppendOnlyFolderElsewhere& operator=(const AppendOnlyFolderElsewhere&) = delete;
 
     const std::string& Path() const { return mPath; }
-    bool SetAppendOnly(bool on) {
-        if (mPath.empty())
-            return false;
-        const int fd = ::open(mPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (set) {
-            flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
-            set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0)
-            ::close(fd);
-        return set;
-    }
+    bool SetAppendOnly(bool on) { return !mPath.empty() && SetFolderFlag(mPath, FS_APPEND_FL, on); }
 
 private:
     static constexpr const char* kMemoryFolder = "/dev/shm";
@@ -178,10 +179,11 @@ namespace {
 // of its files can still change. Not set where the machine refuses the flag.
 class ImmutableFolder {
 public:
-    explicit ImmutableFolder(const std::string& path) : mPath(path) { mbSet = SetFlag(true); }
+    explicit ImmutableFolder(const std::string& path)
+        : mPath(path), mbSet(SetFolderFlag(path, FS_IMMUTABLE_FL, true)) {}
     ~ImmutableFolder() {
         if (mbSet)
-            SetFlag(false);
+            SetFolderFlag(mPath, FS_IMMUTABLE_FL, false);
     }
     ImmutableFolder(const ImmutableFolder&) = delete;
     ImmutableFolder& operator=(const ImmutableFolder&) = delete;
@@ -189,21 +191,8 @@ public:
     bool IsSet() const { return mbSet; }
 
 private:
-    bool SetFlag(bool on) const {
-        const int fd = ::open(mPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (set) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0)
-            ::close(fd);
-        return set;
-    }
-
     std::string mPath;
-    bool mbSet = false;
+    bool mbSet;
 };
 
 } // namespace
