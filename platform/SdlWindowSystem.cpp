@@ -297,7 +297,11 @@ public:
     }
     NativeWindow* GetCapture() const override { return mpCapture; }
     bool IsKeyDown(uint32_t virtualKey) const override {
-        return virtualKey < kVirtualKeyCount && mKeysDown[virtualKey];
+        if (virtualKey >= kVirtualKeyCount)
+            return false;
+        const bool pressed = mKeysDown[virtualKey] || mKeysPressedSinceAsked[virtualKey];
+        mKeysPressedSinceAsked[virtualKey] = false;
+        return pressed;
     }
 
     bool DriverHasFocus() const { return mbDriverHasFocus; }
@@ -348,14 +352,21 @@ private:
         mCursorX = x;
         mCursorY = y;
     }
+    void SetKeyDown(uint32_t virtualKey, bool down) {
+        mKeysDown[virtualKey] = down;
+        if (down)
+            mKeysPressedSinceAsked[virtualKey] = true;
+    }
     void Translate(const SDL_Event& e);
     void TranslateRawMouse(SdlWindow* window, const SDL_Event& e);
     void TranslateKey(const SDL_KeyboardEvent& key, bool down);
     void TranslateWindowEvent(const SDL_WindowEvent& w);
 
-    // Virtual keys (mouse-button keys included) held as the translated events tell; forgotten when the
-    // focus goes, since releases elsewhere never reach the window.
+    // Virtual keys (mouse-button keys included) held as the translated events tell, and those pressed
+    // since IsKeyDown last asked about them (a tap between two questions still counts once); both
+    // forgotten when the focus goes, since releases elsewhere never reach the window.
     std::array<bool, kVirtualKeyCount> mKeysDown{};
+    mutable std::array<bool, kVirtualKeyCount> mKeysPressedSinceAsked{};
     uint32_t mWakeEvent;
     bool mbDriverHasFocus;
     std::atomic<bool> mbWakePending{false};
@@ -464,7 +475,7 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         if (const uint32_t key = ButtonVirtualKey(e.button.button); key != 0)
-            mKeysDown[key] = e.type == SDL_MOUSEBUTTONDOWN;
+            SetKeyDown(key, e.type == SDL_MOUSEBUTTONDOWN);
         SdlWindow* const window = Find(e.button.windowID);
         ButtonMessages messages;
         if (!window || !GetButtonMessages(e.button.button, messages))
@@ -564,7 +575,7 @@ void SdlWindowSystem::TranslateKey(const SDL_KeyboardEvent& key, bool down) {
     const uint32_t virtualKey =
         VirtualKeyFromKey(key.keysym.sym, key.keysym.scancode, (key.keysym.mod & KMOD_NUM) != 0);
     if (virtualKey != 0 && virtualKey < kVirtualKeyCount)
-        mKeysDown[virtualKey] = down;
+        SetKeyDown(virtualKey, down);
     if (!window || virtualKey == 0)
         return;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
@@ -593,6 +604,7 @@ void SdlWindowSystem::TranslateWindowEvent(const SDL_WindowEvent& w) {
         return;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         mKeysDown.fill(false);
+        mKeysPressedSinceAsked.fill(false);
         if (window->IsActive())
             PostActivation(window, false);
         return;

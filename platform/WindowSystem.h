@@ -133,7 +133,8 @@ public:
     virtual NativeWindow* GetCapture() const = 0;
 
     // Whether the key of that virtual-key number (the mouse-button keys 1, 2 and 4 included) is held
-    // now, as far as the messages taken so far tell. A system without a keyboard holds none.
+    // now, or was pressed since the previous question about it, as far as the messages taken so far
+    // tell: a tap between two questions counts once. A system without a keyboard holds none.
     virtual bool IsKeyDown(uint32_t virtualKey) const;
 
 protected:

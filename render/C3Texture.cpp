@@ -97,7 +97,9 @@ bool C3Texture_D3D::Create(const TextureCreateParams& params) {
     const SurfaceFormatInfo& info = GetSurfaceFormatInfo(params.mFormat);
     const uint32_t width = RoundUp(mWidth, info.mBlockWidth);
     const uint32_t height = RoundUp(mHeight, info.mBlockHeight);
-    const UsageAndPool usage = UsageAndPoolOf(params.mUsage, params.mFormat);
+    const UsageAndPool usage = UsageAndPoolOf(
+        params.mUsage == eResourceUsage_Dynamic && mbFilledFromStream ? eResourceUsage_Static : params.mUsage,
+        params.mFormat);
     const uint32_t estimate = EstimateTextureMemory(width, height, mNumMipLevels, params.mFormat);
     if (GraphicsDevice* const device = RenderDevice::GetDevice()) {
         if (depthFormat != 0 && format == D3DFMT_UNKNOWN)
@@ -149,8 +151,12 @@ void C3Texture_D3D::FreeDeviceObjects() {
     SetSize(0);
 }
 
+bool C3Texture_D3D::IsDynamicOnDevice() const {
+    return mResourceUsage == eResourceUsage_Dynamic && !mbFilledFromStream;
+}
+
 void C3Texture_D3D::ReleaseDeviceObjects() {
-    if (mResourceUsage != eResourceUsage_Dynamic || (!mpTexture && !mpSurface))
+    if (!IsDynamicOnDevice() || (!mpTexture && !mpSurface))
         return;
     FreeDeviceObjects();
     mbLostWithDevice = true;
@@ -207,7 +213,7 @@ void CancelFileRequestsOf(const C3Texture& texture) {
 void C3Texture::ReleaseDeviceObjects() {
     CancelFileRequestsOf(*this);
     // The open lock's staging level goes with the device objects: it is written back first.
-    if (mResourceUsage == eResourceUsage_Dynamic)
+    if (IsDynamicOnDevice())
         Unlock();
     C3Texture_D3D::ReleaseDeviceObjects();
 }
@@ -220,6 +226,7 @@ void C3Texture::Reset() {
     // A pointer parameter receives the value given itself: the texture, not the address of a pointer to it.
     listeners.Call(this, GetMetaClassDescription<C3Texture>());
     FreeDeviceObjects();
+    SetFilledFromStream(false);
     mSurfaceFormat = eSurface_Unknown;
     mWidth = mHeight = mNumMipLevels = 0;
     mType = eTxUnknown;

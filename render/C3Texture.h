@@ -129,9 +129,13 @@ public:
 
     // A dynamic texture gives up its device objects before a reset and makes them again after it, in the
     // same size, format and mip count; the contents of its levels are then undefined, as those of a
-    // dynamic vertex buffer are, and its producer fills them again. Every other texture keeps its own.
+    // dynamic vertex buffer are, and its producer fills them again. Every other texture keeps its own, and
+    // so does one whose levels were read from a file, whatever usage it names: nothing would fill it again.
     void ReleaseDeviceObjects() override;
     void RecreateDeviceObjects() override;
+    // Whether the texture's levels come from a stream (the body reader sets it; a reset clears it).
+    void SetFilledFromStream(bool filled) { mbFilledFromStream = filled; }
+    bool IsDynamicOnDevice() const;
 
     // With one reference for the caller: the surface when the texture has one, else level `mip` of the
     // device texture; null when there is neither.
@@ -152,6 +156,8 @@ private:
     platform::GraphicsTexture* mpTexture = nullptr;
     // Set while a dynamic texture waits for the end of a reset to be made again.
     bool mbLostWithDevice = false;
+    // Made for levels read from a stream: kept on the device as a static texture.
+    bool mbFilledFromStream = false;
 };
 
 // mType: what a texture is for.

@@ -135,6 +135,7 @@ void C3Texture::ForgetBody() {
     mRegionHeaders.Clear();
     mToonRegions.Clear();
     FreeDeviceObjects();
+    SetFilledFromStream(false);
     mSurfaceFormat = eSurface_Unknown;
     mWidth = mHeight = mNumMipLevels = 0;
     mNumMipLevelsAllocated = mNumMipLevelsRequested = mNumMipLevelsRequired = mNumMipLevelsLoaded = 0;
@@ -198,6 +199,7 @@ const char* C3Texture::ReadBody(MetaStream& stream) {
     if (total > remaining)
         return "region data cut short";
 
+    SetFilledFromStream(true);
     if (!CreateTexture(GetCreateParams())) {
         stream.SkipBytes(total);
         return "the device cannot make the texture";

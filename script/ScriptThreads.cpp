@@ -275,9 +275,14 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int count) {
     host.mpCurrentThread = thread;
     if (ReachesLibraryResume(main, host)) {
         // The helper would only call the library's resume: its work is done here without the two calls.
+        // The coroutine stays on the stack below its arguments, as the helper's argument would: while it
+        // runs, the globals slot that held it may be overwritten by a script, and the collector, stepping
+        // in another coroutine, would then free it under its own run.
+        lua_rawgeti(main, LUA_GLOBALSINDEX, data->mCoroutineRef);
+        lua_insert(main, base + 1);
         const ResumeOutcome outcome = ResumeInPlace(main, coroutine, count);
         if (outcome != ResumeOutcome::eRefused) {
-            FinishRun(main, base + 1, outcome == ResumeOutcome::eRan, thread, coroutine);
+            FinishRun(main, base + 2, outcome == ResumeOutcome::eRan, thread, coroutine);
         } else {
             ReportScriptFailure(kScriptErrorChannel, "Script thread failed", main, -1);
             thread->SetThreadState(ScriptObject::eThread_Dead);
@@ -405,7 +410,9 @@ void ScriptManager::ReapDeadThreads() {
     ScriptObject* thread = deadPossible ? ScriptObject::GetFirst(ScriptObject::eList_Threads) : nullptr;
     deadPossible = false;
     while (thread) {
-        ScriptObject* const next = ScriptObject::GetNext(thread);
+        // Counted while this thread is let go of: that may run the collector, and a script's finaliser may
+        // reap in its turn, which would delete the next thread under this walk.
+        const Ptr<ScriptObject> next = ScriptObject::GetNext(thread);
         if (thread->GetKind() == ScriptObject::eKind_Thread &&
             thread->IsThreadState(ScriptObject::eThread_Dead)) {
             if (thread->GetRefCount() != 0) {
@@ -421,7 +428,7 @@ void ScriptManager::ReapDeadThreads() {
                 ReleaseThreadObject(thread);
             }
         }
-        thread = next;
+        thread = next.get();
     }
     PaceCollection();
 }
@@ -431,7 +438,12 @@ void ScriptManager::ReleaseThreadObject(ScriptObject* object) {
         return;
     lua_State* const main = GetState();
     if (object->GetTableRef() != kNoRef && main) {
-        ScriptPushObjectTable(main, object, true);
+        {
+            // A table made anew (a script overwrote the slot that held it) may run the collector, and a
+            // script's finaliser may reap: counted meanwhile, the object is not deleted under this call.
+            const Ptr<ScriptObject> held(object);
+            ScriptPushObjectTable(main, object, true);
+        }
         object->ReleaseToCollector(main, true);
         lua_pop(main, 1);
     } else if (object->IsReleased()) {

@@ -78,8 +78,9 @@ public:
     String GetUserLanguageEnglishName() const override;
     bool IsPackFolderInUse() const override { return mbPackFolderInUse; }
     bool IsDebuggerAttached() const override;
-    // Whether the key or mouse button of the input code is held, as the window system's messages tell
-    // (never on the headless one); codes without a virtual key are never held.
+    // Whether the key or mouse button of the input code is held, or was pressed since the previous
+    // question about it, as the window system's messages tell (never on the headless one); codes
+    // without a virtual key are never held.
     bool IsKeyDown(int32_t inputCode) const override;
     bool WriteSettingInt(const String& section, const String& key, int32_t value) override;
     bool WriteSetting(const String& section, const String& key, const String& value) override;

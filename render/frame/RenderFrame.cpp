@@ -322,7 +322,11 @@ bool RenderFrame::Draw() {
     if (total > 0)
         FixedRenderTargets::InvalidateAll();
 
-    const uint32_t mainMask = ChooseMainSceneMask(hq, AfterEffects::GetFlags());
+    // Without a chained effect to run before the scenes nothing takes the main scene through the steps: it
+    // is drawn as every other scene is, and its lists are made for that mask (made for the steps', its
+    // opaque meshes would leave their depth and render mask to a pre-pass nothing draws).
+    const uint32_t mainMask =
+        inScene > 0 ? ChooseMainSceneMask(hq, AfterEffects::GetFlags()) : kOtherSceneMask;
     for (size_t i = 0; i < scenes.size(); ++i) {
         if (!scenes[i].mValues.mbHidden)
             gFrameSeams.PrepareDrawLists(scenes[i].mpScene,

@@ -88,6 +88,50 @@ TEST(SdlWindowSystem, HeldKeysAndButtons) {
     EXPECT_FALSE(sdl->IsKeyDown(0x1000)) << "no virtual key";
 }
 
+// A key tapped between two questions (pressed and released before anyone asked) counts as pressed once,
+// as the desktop's asynchronous key state answers: a script that asks once a frame does not miss it.
+TEST(SdlWindowSystem, TapBetweenTwoQuestionsCountsOnce) {
+    OffscreenWindow opened;
+    ASSERT_NO_FATAL_FAILURE(OpenOffscreenWindow(opened));
+    const std::unique_ptr<platform::WindowSystem>& sdl = opened.mpSystem;
+    const auto push = [&](platform::SdlSyntheticEvent::Kind kind, int32_t scancode, int32_t button) {
+        platform::SdlSyntheticEvent e;
+        e.mKind = kind;
+        e.mpWindow = opened.mpWindow.get();
+        e.mScancode = scancode;
+        e.mButton = button;
+        ASSERT_TRUE(platform::PushSdlSyntheticEvent(e));
+    };
+    const auto pump = [&] {
+        platform::NativeMessage m;
+        while (sdl->PeekMessage(m)) {
+        }
+    };
+    using Event = platform::SdlSyntheticEvent;
+    push(Event::eKeyDown, kScancodeA, 0);
+    push(Event::eKeyUp, kScancodeA, 0);
+    push(Event::eMouseButtonDown, 0, Event::eButtonLeft);
+    push(Event::eMouseButtonUp, 0, Event::eButtonLeft);
+    pump();
+    EXPECT_TRUE(sdl->IsKeyDown('A'));
+    EXPECT_FALSE(sdl->IsKeyDown('A')) << "the tap was told";
+    EXPECT_TRUE(sdl->IsKeyDown(VK_LBUTTON));
+    EXPECT_FALSE(sdl->IsKeyDown(VK_LBUTTON));
+    EXPECT_FALSE(sdl->IsKeyDown('B'));
+    // A key still held stays down however often it is asked about.
+    push(Event::eKeyDown, kScancodeA, 0);
+    pump();
+    EXPECT_TRUE(sdl->IsKeyDown('A'));
+    EXPECT_TRUE(sdl->IsKeyDown('A'));
+    // Losing the focus forgets the taps too.
+    push(Event::eKeyUp, kScancodeA, 0);
+    push(Event::eKeyDown, kScancodeA, 0);
+    push(Event::eKeyUp, kScancodeA, 0);
+    push(Event::eWindowFocusLost, 0, 0);
+    pump();
+    EXPECT_FALSE(sdl->IsKeyDown('A'));
+}
+
 // A key message names the key the desktop's virtual keys would: on a German layout the key at the US Y
 // types "z" and is the Z key; with Num Lock off the number pad's 4 is the Left key. Each is held until it
 // comes up again.

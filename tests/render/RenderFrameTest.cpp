@@ -13,6 +13,7 @@
 #include "render/RenderTargetPool.h"
 #include "render/effects/RenderInputs.h"
 #include "render/effects/RenderQuality.h"
+#include "render/frame/AfterEffects.h"
 #include "render/frame/RenderFrame.h"
 #include "render/frame/ShadowPasses.h"
 
@@ -62,6 +63,32 @@ TEST_F(FrameDriver, AntiAliasingAfterPlainScenes) {
                                   "draw cursors-target 0x8 -> back",
                               }));
     EXPECT_EQ(scene.mClearedLists, 1);
+}
+
+// In high quality with the post effects switched off nothing takes the main scene through the steps: it is
+// drawn like any scene, so its lists are made for that mask. Made for the steps' mask, its opaque meshes
+// would leave their depth to the pre-pass of kind 0, which no draw of kind 1 and 3 runs, and the render
+// mask they write would go with it. Anti-aliasing alone still follows every scene.
+TEST_F(FrameDriver, MainSceneWithPostEffectsOff) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    AfterEffects::SetEnabled(false);
+    struct SwitchBackOn {
+        ~SwitchBackOn() { AfterEffects::SetEnabled(true); }
+    } const switchBackOn;
+    for (const bool antiAliasing : {false, true}) {
+        Preferences().Set("FX anti-aliasing", antiAliasing);
+        mFrame.mEvents.clear();
+        FakeScene main = MakeMain(0x1 | 0x8);
+        mFrame.mScenes = {&main};
+        ASSERT_TRUE(RenderFrame::Draw());
+        EXPECT_EQ(main.mPreparedMask, 0xAu) << antiAliasing;
+        const std::vector<std::string> plain = {"draw main 0xA -> back", "draw cursors-area 0x8 -> back",
+                                                "draw cursors-target 0x8 -> back"};
+        const std::vector<std::string> smoothed = {
+            "draw main 0xA -> 0",    "fx_smaa_edgedetect -> 19",      "fx_smaa_blendweight -> 20",
+            "fx_smaa_final -> back", "draw cursors-area 0x8 -> back", "draw cursors-target 0x8 -> back"};
+        EXPECT_EQ(mFrame.mEvents, antiAliasing ? smoothed : plain) << antiAliasing;
+    }
 }
 
 // One main scene with anti-aliasing in high quality on a device with depth read-back: the steps with

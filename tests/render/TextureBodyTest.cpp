@@ -73,9 +73,11 @@ std::vector<std::vector<uint8_t>> ReadLevels(C3Texture& t) {
 }
 
 // A full mip chain of distinct bytes.
-bool MakePatterned(C3Texture& t, int32_t format, int32_t width, int32_t height) {
+bool MakePatterned(C3Texture& t, int32_t format, int32_t width, int32_t height,
+                   int32_t usage = eResourceUsage_Static) {
     TextureCreateParams p;
     p.mFormat = format;
+    p.mUsage = usage;
     p.mWidth = width;
     p.mHeight = height;
     if (!t.CreateTexture(p))
@@ -138,6 +140,25 @@ TEST_F(TextureBodies, RoundTripIsExact) {
         EXPECT_EQ(ReadLevels(copy), ReadLevels(original)) << c.format << " " << c.width << "x" << c.height;
         EXPECT_EQ(WriteDescribedChecked(copy), bytes) << c.format;
     }
+}
+
+// A texture read from a file keeps its levels across a reset whatever usage it names: a dynamic one made
+// again after the reset would come back empty, with nothing to fill it, and draw black from then on. The
+// usage read is written back as it was.
+TEST_F(TextureBodies, FileTexelsSurviveReset) {
+    C3Texture original;
+    ASSERT_TRUE(MakePatterned(original, eSurface_ARGB8, 4, 2, eResourceUsage_Dynamic));
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
+    C3Texture copy;
+    ASSERT_TRUE(Read(bytes, copy));
+    EXPECT_EQ(copy.mResourceUsage, eResourceUsage_Dynamic);
+    const std::vector<std::vector<uint8_t>> levels = ReadLevels(copy);
+    ASSERT_EQ(levels.size(), 3u);
+    original.Reset();
+    C3RenderResource::ReleaseAllDeviceObjects();
+    C3RenderResource::RecreateAllDeviceObjects();
+    EXPECT_EQ(ReadLevels(copy), levels);
+    EXPECT_EQ(WriteDescribedChecked(copy), bytes);
 }
 
 // A read body fills every byte of each level: rows of 6 bytes (3 x RGB565) lie 8 bytes apart in the

@@ -15,6 +15,7 @@
 #include "script/ScriptObjectSeams.h"
 #include "script/ScriptSleepHandler.h"
 #include "script/ScriptThreads.h"
+#include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 
 #include <gmock/gmock.h>
@@ -123,6 +124,15 @@ int luaStart(lua_State* L) {
     ScriptManager::StartThread(L, 1);
     return 0;
 }
+// Kills the thread given, then reaps: "ThreadKill" with its reaping flag.
+int luaKillAndReap(lua_State* L) {
+    if (Ptr<ScriptObject> thread = ScriptArgToObject(L, 1)) {
+        ScriptManager::KillThread(thread.get());
+        thread = nullptr;
+    }
+    ScriptManager::ReapDeadThreads();
+    return 0;
+}
 // A script function that fails.
 int luaFail(lua_State*) {
     ScriptReportError("it failed");
@@ -192,6 +202,7 @@ protected:
             {"AllowSleep", &luaAllowSleep},
             {"Start", &luaStart},
             {"Fail", &luaFail},
+            {"KillAndReap", &luaKillAndReap},
         };
         for (const auto& f : functions)
             lua_register(L, f.name, f.function);
@@ -647,4 +658,66 @@ TEST_F(ScriptThreads, HeldThreadsOutliveTheirState) {
     EXPECT_FALSE(watched[0]);
     EXPECT_FALSE(watched[1]);
     EXPECT_EQ(ScriptObject::GetCount(ScriptObject::eList_Threads), 0);
+}
+
+// Letting go of a dead thread whose table must be made anew (a script overwrote the globals slot that
+// held it) runs the collector, and a script's finaliser may kill and reap threads in its turn: the thread
+// being let go of, and the next one of the walk, are not deleted under the reaping that handles them
+// (before, the finaliser's reaping deleted both, and the first reaping went on with freed objects).
+TEST_F(ScriptThreads, ReapingFromAFinaliserWhileAThreadIsLetGo) {
+    WeakPtr<ScriptObject> dead[2];
+    for (WeakPtr<ScriptObject>& thread : dead) {
+        const Ptr<ScriptObject> started = Start("Log('ran')");
+        ASSERT_TRUE(started && started->IsThreadState(ScriptObject::eThread_Dead));
+        ScriptPushObjectTable(L, started.get(), true);
+        lua_pop(L, 1);
+        lua_pushinteger(L, 0);
+        lua_rawseti(L, LUA_GLOBALSINDEX, started->GetTableRef());
+        thread = started.get();
+    }
+    const WeakPtr<ScriptObject> victim = Start("Sleep(1e9)").get();
+    ScriptPushObjectTable(L, victim.get(), true);
+    lua_setglobal(L, "victim");
+    // Both dead threads' tables go; the finaliser waits for the next cycle, which the next allocation runs.
+    ASSERT_EQ(luaL_dostring(L, "collectgarbage('setpause', 0) collectgarbage('setstepmul', 100000) "
+                               "collectgarbage('collect') reaper = newproxy(true) "
+                               "getmetatable(reaper).__gc = function() KillAndReap(victim) end"),
+              0);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, "reaper");
+    TakeLines();
+    ScriptManager::ReapDeadThreads();
+    // The finaliser's reaping passed over the two threads the first one held, and reported them.
+    std::vector<std::string> kept;
+    for (const ConsoleLineRecord& line : TakeLines())
+        if (line.mLevel == eConsoleNotice)
+            kept.push_back(line.mText);
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(ScriptObject::GetCount(ScriptObject::eList_Threads), 0);
+    Eval("collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) victim = nil "
+         "collectgarbage('collect')");
+    EXPECT_FALSE(dead[0]);
+    EXPECT_FALSE(dead[1]);
+    EXPECT_FALSE(victim);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A thread the frame's pass resumes is kept alive while it runs, whatever a script does to the globals
+// slot that references its coroutine (here the thread overwrites it itself, then starts a thread that
+// collects): before, the coroutine was referenced by nothing else while another one ran, and the
+// collector freed it under its own run.
+TEST_F(ScriptThreads, RunningThreadOutlivesItsOverwrittenSlot) {
+    const WeakPtr<ScriptObject> thread =
+        Start("Yield() local me = coroutine.running() "
+              "for k, v in pairs(_G) do if v == me then _G[k] = 0 end end me = nil "
+              "Start(function() collectgarbage('collect') collectgarbage('collect') end) "
+              "local t = {} for i = 1, 2000 do t[i] = {i} end Log('survived ' .. #t)")
+            .get();
+    ASSERT_TRUE(thread);
+    RunFrames(1);
+    EXPECT_THAT(gLog, ElementsAre("survived 2000@1"));
+    RunFrames(1);
+    EXPECT_FALSE(thread);
+    EXPECT_EQ(ScriptObject::GetCount(ScriptObject::eList_Threads), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
 }
