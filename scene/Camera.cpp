@@ -58,21 +58,23 @@ Camera::Camera(const Camera& other)
 }
 
 Camera::~Camera() {
-    if (mpAgent) {
-        if (mbPushed && mpScene)
+    // The scene of the agent the camera was bound to (kept also when a set-up dropped an agent that a
+    // script ended before the camera was attached).
+    if (mpScene) {
+        if (mbPushed)
             mpScene->PopCamera(this);
         mbPushed = false;
         // Still active (a script's push or a chore layer made it so, not "Camera Push"): the scene
         // chooses again now, or it would keep this camera's colour filter while the next camera takes
         // over without being made active.
-        if (mbActiveCamera && mpScene)
+        if (mbActiveCamera)
             mpScene->ReleaseDyingActiveCamera(this);
-        // Only a camera bound through SetAgent may have key callbacks; a copy names the agent without
-        // being bound to it.
-        if (mbBound)
-            if (PropertySet* const props = mpAgent->GetAgentProps().GetObject())
-                props->RemoveCallbacksOf(this);
     }
+    // Only a camera bound through SetAgent may have key callbacks; a copy names the agent without being
+    // bound to it.
+    if (mpAgent && mbBound)
+        if (PropertySet* const props = mpAgent->GetAgentProps().GetObject())
+            props->RemoveCallbacksOf(this);
     RemoveFromCameraList();
     mpScene = nullptr;
     mpAgent = nullptr;

@@ -2,6 +2,7 @@
 // agent's camera keys; the module file with the keys' defaults; the colour filter the active camera
 // hands to its scene, the clamped radial-blur keys, "Camera Push" and the one-frame motion-blur delay.
 #include "foundation/Callbacks.h"
+#include "foundation/WeakPointer.h"
 #include "object/ModulePropertyFile.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
@@ -106,7 +107,16 @@ void Camera::SetupAgentModule(Agent& agent, const Handle<PropertySet>& module) {
     if (!node || !AgentModules::AgentCarries(agent, module))
         return;
     Camera* const camera = new Camera;
+    // The binding applies the agent's keys: "Camera Push" pushes the camera, and the scene's
+    // camera-change callbacks a push runs may end the agent with its node (a script's "SceneDeleteAgent").
+    const WeakPtr<Agent> alive(&agent);
     camera->BindPropertyCallbacks(&agent);
+    if (!alive) {
+        // Its agent and the agent's sets are gone; the scene still lets go of the camera as it ends.
+        camera->SetAgent(nullptr);
+        delete camera;
+        return;
+    }
     // The node owns the camera from here on and ends it with its object data.
     if (!node->AddObjData<Camera>(camera, Symbol()))
         delete camera;

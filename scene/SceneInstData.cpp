@@ -3,6 +3,7 @@
 
 #include "app/SceneAudioLevels.h"
 #include "foundation/Callbacks.h"
+#include "foundation/WeakPointer.h"
 #include "object/MetaClassTable.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
@@ -160,8 +161,11 @@ void SceneInstData::SetupAgentModule(Agent& agent, const Handle<PropertySet>& mo
     Node* const node = agent.GetNode();
     if (!scene || !node || scene->GetSceneAgent() != &agent)
         return;
+    // Its keys apply as it is made: "Active Camera" may run the scene's camera-change callbacks, and a
+    // script there may end the scene agent with its node.
+    const WeakPtr<Agent> alive(&agent);
     SceneInstData* const data = new SceneInstData(&agent);
-    if (!node->AddObjData(data, Symbol()))
+    if (!alive || !node->AddObjData(data, Symbol()))
         delete data;
 }
 

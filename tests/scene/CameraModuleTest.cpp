@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
@@ -13,12 +14,21 @@
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
+#include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace cvtest {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A script function that deletes an agent of the scene at once, as "SceneDeleteAgent" does.
+Scene* gDeletingScene = nullptr;
+int LuaDeleteAgentNow(lua_State* L) {
+    gDeletingScene->DeleteAgent(Symbol(lua_tostring(L, 1)));
+    return 0;
+}
 
 class CameraModuleTest : public SceneTest {
 protected:
@@ -227,6 +237,55 @@ TEST_F(CameraModuleTest, ActiveCameraKey) {
     EXPECT_EQ(mpScene->GetActiveCamera(), CameraOf(second));
     Write(sceneAgent, "Active Camera", String("a.scene:first"));
     EXPECT_EQ(mpScene->GetActiveCamera(), CameraOf(first));
+}
+
+// A set-up applies the keys a camera agent starts with: "Camera Push" pushes it, and the scene's
+// camera-change callbacks run there and then. One that deletes the camera's own agent (its name is what
+// the callback is given) takes the camera with it: none is left behind on the freed node, nor active.
+TEST_F(CameraModuleTest, PushedCameraWhoseAgentACallbackDeletesAtSetUp) {
+    gDeletingScene = mpScene;
+    StartScripts("function OnCamera(name) Log('camera ' .. name) if name == 'doomed' then DeleteAgentNow(name) end end");
+    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+    mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
+    MakeSet("pushed_kind.prop", {"camera_kind.prop"}).GetObject()->SetKeyValue(Symbol("Camera Push"), true);
+    const int32_t cameras = Camera::GetCameraList().GetCount();
+    Agent* const made = mpScene->CreateAgent(String("doomed"), MakeSet("doomed.prop", {"pushed_kind.prop"}),
+                                             Vector3(), Quaternion(), false);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"camera doomed"}));
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    EXPECT_EQ(Camera::GetCameraList().GetCount(), cameras);
+    EXPECT_EQ(mpScene->GetActiveCamera(), nullptr);
+
+    // A camera that stays is pushed and active as before.
+    Agent* const kept = mpScene->CreateAgent(String("kept"), MakeSet("kept.prop", {"pushed_kind.prop"}),
+                                             Vector3(), Quaternion(), false);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(mpScene->GetActiveCamera(), CameraOf(kept));
+    gDeletingScene = nullptr;
+}
+
+// The scene agent's "Active Camera" applies while its scene data is set up and runs the camera-change
+// callbacks: one that deletes the scene agent leaves the scene without scene data, and nothing on the
+// freed node.
+TEST_F(CameraModuleTest, SceneAgentACameraChangeCallbackDeletesAtSetUp) {
+    Agent* const cam = MakeCameraAgent("cam");
+    mpScene->DeleteAgent(Symbol("a.scene"));
+    ASSERT_EQ(mpScene->GetSceneAgent(), nullptr);
+    gDeletingScene = mpScene;
+    StartScripts("function OnCamera(name) Log('camera ' .. name) DeleteAgentNow('a.scene') end");
+    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+    mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
+    MakeSet("b_scene.prop", {"module_scene.prop"})
+        .GetObject()
+        ->SetKeyValue(Symbol("Active Camera"), String("a.scene:cam"));
+    Agent* const made = mpScene->CreateAgent(String("a.scene"), MakeSet("b_scene.prop"), Vector3(),
+                                             Quaternion(), false);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"camera cam"}));
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(mpScene->GetSceneAgent(), nullptr);
+    EXPECT_EQ(mpScene->GetActiveCamera(), CameraOf(cam));
+    gDeletingScene = nullptr;
 }
 
 // The module file holds every camera key with its default, "Exclude from Auto Director" among them.
