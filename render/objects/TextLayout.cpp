@@ -280,7 +280,6 @@ void TextLayout::LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t c
         const float pageHeight = mFont.GetPageHeight(t);
         const float hu = pageWidth > 0.0f ? 0.5f / pageWidth : 0.0f;
         const float hv = pageHeight > 0.0f ? 0.5f / pageHeight : 0.0f;
-        int32_t line = 0;
         int32_t k = 0;
         const auto nextLine = [&] {
             x = GetLineStartX(cursor);
@@ -342,21 +341,17 @@ void TextLayout::LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t c
                 } else if (mSettings.mFlags & TextFlags::kRight) {
                     m = 0.0f;
                 }
+                // The pagination sized the page: a line broken where it did not (a right-justified line
+                // tests its words against a width without its last character, a word wider than the
+                // wrapping width breaks inside itself) goes on below instead of ending the page's walk at
+                // its line count, which would leave characters that no page shows.
                 if (cursor < pageEnd && IsWhitespace(PeekChar(cursor))) {
                     const float word = GetNextWordWidth(cursor) * (IsCentred() ? 2.0f : 1.0f);
                     if (word + test > m) {
                         cursor = SkipWhitespace(cursor, pageEnd, k);
-                        if (IsLineLimit(line)) {
-                            break;
-                        }
-                        ++line;
                         nextLine();
                     }
                 } else if (m < test) {
-                    if (IsLineLimit(line)) {
-                        break;
-                    }
-                    ++line;
                     cursor = SkipWhitespace(cursor, pageEnd, k);
                     nextLine();
                 }

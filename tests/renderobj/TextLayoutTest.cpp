@@ -2,6 +2,9 @@
 // page, the background shape and the limits on damaged or oversized text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <map>
 #include <string>
 
@@ -136,6 +139,36 @@ TEST(TextLayout, PagesAndLinesTable) {
         for (size_t q = 0; q < c.quadTops.size(); ++q) {
             EXPECT_FLOAT_EQ(QuadTop(r, static_cast<int>(q)), c.quadTops[q]) << q;
             EXPECT_FLOAT_EQ(QuadLeft(r, static_cast<int>(q)), c.quadLefts[q]) << q;
+        }
+    }
+}
+
+// Every character of a page is drawn on it, whatever the alignment, when the layout breaks its lines
+// where the pagination did not: a right-justified line tests each word against a width that leaves out
+// its last character, and a word wider than the wrapping width breaks inside itself. Such a line goes on
+// below; stopping at the page's line count would leave characters that no page shows.
+TEST(TextLayout, EveryCharacterOfAPageIsDrawn) {
+    const TestFont font;
+    // Right justified with one and two lines a page; a word wider than the line, left and centred; lines
+    // that fit.
+    const std::pair<std::string, TextLayoutSettings> texts[] = {
+        {"a b a b a b a b", Settings(TextFlags::kRight, 35, 1)},
+        {"aa b a bb a b aa", Settings(TextFlags::kRight, 45, 2)},
+        {"aa bbbbb a", Settings(TextFlags::kLeft, 35, 1)},
+        {"a bbbbb aa", Settings(TextFlags::kCentred, 35, 2)},
+        {"aa aa aa aa aa", Settings(TextFlags::kLeft, 25, 2)},
+    };
+    for (const auto& [text, settings] : texts) {
+        SCOPED_TRACE(text);
+        const TextLayout layout(font, settings, text);
+        const std::vector<int32_t> starts = layout.BuildPages();
+        for (size_t page = 0; page + 1 < starts.size(); ++page) {
+            const std::string shown =
+                text.substr(size_t(starts[page]), size_t(starts[page + 1] - starts[page]));
+            const int32_t letters =
+                int32_t(shown.size()) - int32_t(std::count(shown.begin(), shown.end(), ' '));
+            EXPECT_EQ(layout.Layout(int32_t(page)).mPageIndexEnd[0], letters * 6)
+                << "page " << page << ": " << shown;
         }
     }
 }
