@@ -141,6 +141,42 @@ TEST_F(MeshDrawLightsTest, MovingUnderAPointLampChoosesAgain) {
     EXPECT_EQ(instance.mDirty, 0u) << "cleared once the sets took it";
 }
 
+// An object creeping out of its point lamp's reach in steps each too small to count still chooses
+// again once the steps add up: 0.02 units a frame (0.0004 squared) taken 700 times carries it 14 units
+// off, where the lamp no longer reaches.
+TEST_F(MeshDrawLightsTest, CreepingOutOfAPointLampsReachChoosesAgain) {
+    ASSERT_TRUE(mbDevice);
+    Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Min Distance"), 1.0f);
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
+    Agent* const lamp =
+        mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
+    Agent* const hero = MakeRenderableAgent("hero");
+    RenderObject_Mesh* const mesh = MeshOf(hero);
+    ASSERT_NE(mesh, nullptr);
+    mpScene->PrepareRenderObjects();
+    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+    LightGroupInstance& instance = mesh->mLightGroupInstances[0];
+    instance.mRadius = 4.0f;
+    mesh->mbCulling = false;
+    Draw(*mesh, 0x08, &mCamera);
+    ASSERT_EQ(instance.mKeyLights[0].mpLight, &LightInstance::FindForAgent(*lamp)->GetRenderLight());
+
+    // Two small steps, 0.04 units (0.0016 squared) from where the lamp was chosen, count as a move: the
+    // lamp is woken (its settle time raised to 5 seconds) and chosen again.
+    instance.mKeyLights[0].mSettleTime = 0.5f;
+    for (const float z : {0.02f, 0.04f}) {
+        hero->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, z));
+        Draw(*mesh, 0x08, &mCamera);
+    }
+    EXPECT_EQ(instance.mKeyLights[0].mSettleTime, 5.0f) << "the steps added up to a move";
+    for (int step = 3; step <= 700; ++step) {
+        hero->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 0.02f * float(step)));
+        Draw(*mesh, 0x08, &mCamera);
+    }
+    EXPECT_EQ(instance.mKeyLights[0].mpLight, nullptr);
+}
+
 // A change of the renderer's shading mode forgets every light choice and chooses again: at the high
 // mode the lamp is a per-pixel key light, at the low one the same lamp is one of the further lights.
 TEST_F(MeshDrawLightsTest, ShadingModeChangeChoosesAnew) {
