@@ -378,6 +378,32 @@ bool SetWritable(const std::string& path, bool writable) {
     return ::chmod(path.c_str(), mode) == 0 ? true : Fail();
 }
 
+namespace {
+
+// Whether a new file can be made in the folder of the path, as a copy made beside it needs.
+bool CanMakeFileBeside(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// The file itself emptied and written by fill(descriptor); on failure errno tells why.
+template <class Fill>
+bool WriteInPlace(const std::string& path, const Fill& fill) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = fill(fd);
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written)
+        errno = error;
+    return written && closed;
+}
+
+} // namespace
+
 bool CopyFile(const std::string& from, const std::string& to) {
     File src;
     if (!src.Open(from, FileOpenMode::Read))
@@ -406,7 +432,7 @@ bool CopyFile(const std::string& from, const std::string& to) {
         if (!real.empty())
             into = real;
     }
-    const bool copied = ReplaceFileFrom(into, [&](int fd) {
+    const auto fill = [&](int fd) {
         char buffer[64 * 1024];
         for (;;) {
             const int64_t got = src.Read(buffer, sizeof buffer);
@@ -426,7 +452,11 @@ bool CopyFile(const std::string& from, const std::string& to) {
         }
         // The copy carries the source's permissions, read-only included.
         return ::fchmod(fd, mode) == 0;
-    });
+    };
+    // A folder that takes no new file (one the process may not write) still lets a writable file of it be
+    // written: there the copy goes into the file itself, as a copy onto an existing file always could.
+    const bool copied =
+        exists && !CanMakeFileBeside(into) ? WriteInPlace(into, fill) : ReplaceFileFrom(into, fill);
     if (!copied)
         return Fail();
     ForgetResolvedFoldersAt(to);

@@ -363,10 +363,13 @@ private:
     void TranslateWindowEvent(const SDL_WindowEvent& w);
 
     // Virtual keys (mouse-button keys included) held as the translated events tell, and those pressed
-    // since IsKeyDown last asked about them (a tap between two questions still counts once); both
+    // since IsKeyDown last asked about them (a tap between two questions still counts once); all three
     // forgotten when the focus goes, since releases elsewhere never reach the window.
     std::array<bool, kVirtualKeyCount> mKeysDown{};
     mutable std::array<bool, kVirtualKeyCount> mKeysPressedSinceAsked{};
+    // The virtual key each held key (by its place, the scancode) went down as, 0 for a key not held: its
+    // repeats and its release name that key, though the layout or Num Lock changed in between.
+    std::array<uint32_t, SDL_NUM_SCANCODES> mHeldKeyAt{};
     uint32_t mWakeEvent;
     bool mbDriverHasFocus;
     std::atomic<bool> mbWakePending{false};
@@ -572,8 +575,17 @@ void SdlWindowSystem::TranslateRawMouse(SdlWindow* window, const SDL_Event& e) {
 
 void SdlWindowSystem::TranslateKey(const SDL_KeyboardEvent& key, bool down) {
     SdlWindow* const window = Find(key.windowID);
-    const uint32_t virtualKey =
+    uint32_t virtualKey =
         VirtualKeyFromKey(key.keysym.sym, key.keysym.scancode, (key.keysym.mod & KMOD_NUM) != 0);
+    // A key is the key it went down as until it comes up: taken afresh, a release after a change of the
+    // layout or of Num Lock would leave the pressed key held and let go of one never pressed.
+    const int32_t place = key.keysym.scancode;
+    if (place > SDL_SCANCODE_UNKNOWN && place < SDL_NUM_SCANCODES) {
+        uint32_t& held = mHeldKeyAt[size_t(place)];
+        if (held != 0)
+            virtualKey = held;
+        held = down ? virtualKey : 0;
+    }
     if (virtualKey != 0 && virtualKey < kVirtualKeyCount)
         SetKeyDown(virtualKey, down);
     if (!window || virtualKey == 0)
@@ -608,6 +620,7 @@ void SdlWindowSystem::TranslateWindowEvent(const SDL_WindowEvent& w) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
         mKeysDown.fill(false);
         mKeysPressedSinceAsked.fill(false);
+        mHeldKeyAt.fill(0);
         if (window->IsActive())
             PostActivation(window, false);
         return;

@@ -2,6 +2,8 @@
 // input event, each as a protected call or as a new script thread.
 #include "script/ScriptManager.h"
 
+#include <string>
+
 #include "foundation/Console.h"
 #include "foundation/String.h"
 #include "object/CacheServices.h"
@@ -140,6 +142,24 @@ bool ScriptManager::FindGlobalFunction(lua_State* L, const String& name, int& in
     return false;
 }
 
+bool ScriptManager::FindFunctionByPath(lua_State* L, const String& name, int& index) {
+    const std::string_view path = name.View();
+    if (path.find_first_of(".:") == std::string_view::npos)
+        return FindGlobalFunction(L, name, index);
+    // A field of a table or a method is reached as the call the game wrote would reach it (metamethods
+    // included, which only a compiled call runs safely): a chunk that passes its values on. The name is
+    // the game's own script code; the values never become source text.
+    const std::string code = std::string(path) + "(...)";
+    if (luaL_loadbuffer(L, code.data(), code.size(), code.c_str()) != 0) {
+        ReportScriptFailure(kScriptErrorChannel, "\"" + std::string(path) + "\" is not a script function", L,
+                            -1);
+        index = lua_gettop(L);
+        return false;
+    }
+    index = lua_gettop(L);
+    return true;
+}
+
 bool ScriptManager::HasGlobalFunction(const String& name) {
     lua_State* const L = GetState();
     if (!L || name.empty())
@@ -238,7 +258,7 @@ void ScriptManager::CallGlobalWithStringsAndInts(const String& name, const Strin
         return;
     const StackTopGuard guard(L);
     int index = 0;
-    if (!FindGlobalFunction(L, name, index))
+    if (!FindFunctionByPath(L, name, index))
         return;
     PushText(L, first);
     PushText(L, second);

@@ -93,7 +93,8 @@ void ProtectedGetGlobal(lua_State* L, const char* name);
 int ProtectedCallGlobal(lua_State* L, const char* name, int argCount, int resultCount);
 
 // Made once for each new state: the function value the script objects' tables are made with (a
-// protected call of it needs no new function each time).
+// protected call of it needs no new function each time), the tables that keep the objects' tables and
+// the metatable of the userdata the engine owns.
 void InstallScriptObjectTables(lua_State* L);
 
 // The metatable handlers every state installs.

@@ -151,6 +151,9 @@ public:
     static bool ProtectedCall(lua_State* L, int index);
     // Pushes the global; true (with its index) when it is a function, else a report and false.
     static bool FindGlobalFunction(lua_State* L, const String& name, int& index);
+    // As FindGlobalFunction for a name written as a call target: "f", or "a.b.f" and "a.b:f", for which a
+    // chunk that makes that call with its own arguments is pushed; index is the position of what is pushed.
+    static bool FindFunctionByPath(lua_State* L, const String& name, int& index);
     static bool HasGlobalFunction(const String& name);
     // A reference to the current value of the global (0 when there is no state or no name).
     static int RefGlobalFunction(const String& name);
@@ -164,8 +167,9 @@ public:
     static void CallGlobal(const String& name);
     // Calls the global with one text argument through CallFunction.
     static void CallGlobalWithString(const String& name, const String& text);
-    // Calls the global through CallFunction with two texts and two numbers; the values reach it as
-    // values, never as source text.
+    // Calls the function through CallFunction with two texts and two numbers; the values reach it as
+    // values, never as source text. The name is a global, a field of tables ("ui.OnNode") or a method
+    // ("ui:OnNode", called with its table first), as the game's scripts write a call.
     static void CallGlobalWithStringsAndInts(const String& name, const String& first, const String& second,
                                              int32_t third, int32_t fourth);
     static void CallGlobalProtected(const String& name);

@@ -200,8 +200,9 @@ private:
     // counts as the object's only while it carries the object's userdata. False (nothing pushed) when a
     // released object's table is gone while its userdata waits for the collector.
     bool PushOwnTable(lua_State* main);
-    // Creates the table (and its userdata) on the main state and leaves it on top of main. Runs in a
-    // protected call (MakeTableCall).
+    // Creates the table (and its userdata) on the main state, keeps and references it, and leaves it on
+    // top of main; when a push made meanwhile (by a script's finaliser the collector ran) made one, leaves
+    // that one. Runs in a protected call (MakeTableCall).
     void CreateTable(lua_State* main);
     // Sets a field of the table to nil (the table is left alone when there is none).
     void ClearTableField(const char* name);

@@ -161,9 +161,26 @@ void ScriptObject::CreateTable(lua_State* main) {
     else
         PushRegistryTable(main, OwnedMetatableRef(), &MakeOwnedMetatable);
     lua_setmetatable(main, -2);
+    // Making the table and its userdata may have run the collector, and with it a script's finaliser that
+    // pushed this object and so made its table: that table stands, and this one is left to the collector
+    // (two would leave the object mapped from two userdata, one of them referenced for ever).
+    if (mpUserData) {
+        lua_pop(main, 3);
+        PushKeptTable(main, this);
+        return;
+    }
     mpUserData = userData;
     GetScriptObjectRegistry().mByUserData.Set(userData, this);
     lua_rawset(main, -3);
+    // Kept and referenced at once: whatever runs while the rest is filled in (a new table or text may run
+    // the collector) finds this table instead of making another. A released object's table is the
+    // scripts' alone.
+    lua_pushvalue(main, -1);
+    SetKeptTable(main, this);
+    if (!IsReleased()) {
+        lua_pushvalue(main, -1);
+        mTableRef = luaL_ref(main, LUA_GLOBALSINDEX);
+    }
 
     if (mKind == eKind_Symbol) {
         ScriptManager::PushMetatable(main, eScriptMetatable_Symbol);
@@ -203,19 +220,18 @@ int MakeTableCall(lua_State* L) {
     PushRegistryTable(L, KeptTablesRef(), &MakeKeptTables);
     lua_pop(L, 1);
     object->CreateTable(L);
-    lua_pushvalue(L, -1);
-    SetKeptTable(L, object);
-    // A released object's table is the scripts' alone.
-    if (!object->IsReleased()) {
-        lua_pushvalue(L, -1);
-        object->mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
-    }
     return 1;
 }
 
 void InstallScriptObjectTables(lua_State* L) {
     lua_pushcfunction(L, &MakeTableCall);
     GetScriptHostState().mMakeTableCallRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    // Made now, while the set-up holds the collector: made with the first object table, their own
+    // allocation could run a script's finaliser that pushes that object, whose table would then go into
+    // kept tables of its own.
+    PushRegistryTable(L, KeptTablesRef(), &MakeKeptTables);
+    PushRegistryTable(L, OwnedMetatableRef(), &MakeOwnedMetatable);
+    lua_pop(L, 2);
 }
 
 namespace {

@@ -11,6 +11,8 @@
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +49,17 @@ void OpenOffscreenWindow(OffscreenWindow& out) {
     info.mClientHeight = 200;
     out.mpWindow = out.mpSystem->CreateNativeWindow(info, error);
     ASSERT_NE(out.mpWindow, nullptr) << error;
+}
+
+// Pushes the event for the window and takes every message it posts, keeping the key messages.
+void PushKeyEvent(const OffscreenWindow& opened, platform::SdlSyntheticEvent e,
+                  std::vector<platform::NativeMessage>& keyMessages) {
+    e.mpWindow = opened.mpWindow.get();
+    ASSERT_TRUE(platform::PushSdlSyntheticEvent(e));
+    platform::NativeMessage m;
+    while (opened.mpSystem->PeekMessage(m))
+        if (m.mMessage == WM_KEYDOWN || m.mMessage == WM_KEYUP)
+            keyMessages.push_back(m);
 }
 
 TEST(SdlWindowSystem, HeldKeysAndButtons) {
@@ -152,15 +165,10 @@ TEST(SdlWindowSystem, KeyMessagesNameTheDesktopsKeys) {
         const auto push = [&](platform::SdlSyntheticEvent::Kind kind) {
             platform::SdlSyntheticEvent e;
             e.mKind = kind;
-            e.mpWindow = opened.mpWindow.get();
             e.mScancode = c.mScancode;
             e.mKeycode = c.mKeycode;
             e.mbNumLock = c.mbNumLock;
-            ASSERT_TRUE(platform::PushSdlSyntheticEvent(e));
-            platform::NativeMessage m;
-            while (sdl->PeekMessage(m))
-                if (m.mMessage == WM_KEYDOWN || m.mMessage == WM_KEYUP)
-                    messages.push_back(m);
+            PushKeyEvent(opened, e, messages);
         };
         push(platform::SdlSyntheticEvent::eKeyDown);
         EXPECT_TRUE(sdl->IsKeyDown(c.mVirtualKey)) << c.mScancode;
@@ -210,7 +218,8 @@ TEST(SdlWindowSystem, AltGrKeysAreOrdinaryKeys) {
             e.mKeycode = c.mKeycode;
             e.mbAlt = c.mbLeftAlt;
             // SDL clears the modifier of a key that came up in that key's own release.
-            e.mbAltGr = c.mbAltGr && !(kind == platform::SdlSyntheticEvent::eKeyUp && c.mScancode == kScancodeRightAlt);
+            e.mbAltGr = c.mbAltGr &&
+                        !(kind == platform::SdlSyntheticEvent::eKeyUp && c.mScancode == kScancodeRightAlt);
             ASSERT_TRUE(platform::PushSdlSyntheticEvent(e));
             platform::NativeMessage m;
             while (sdl->PeekMessage(m))
@@ -224,6 +233,55 @@ TEST(SdlWindowSystem, AltGrKeysAreOrdinaryKeys) {
             EXPECT_EQ(m.mWParam, uintptr_t(c.mVirtualKey)) << c.mScancode;
         }
         EXPECT_NE(messages[0].mLParam & kKeyAltDownBit, 0) << c.mScancode;
+    }
+}
+
+// A key comes up (and repeats) as the key it went down as, though the layout or Num Lock changed while it
+// was held: the German Z released after a switch to a US layout, where its place types "y", and the
+// number pad's 8 pressed as Up and released with Num Lock on. Otherwise the key pressed would stay held
+// for every question until the focus went, and the window would hear a release of a key never pressed.
+TEST(SdlWindowSystem, AKeyComesUpAsTheKeyItWentDownAs) {
+    OffscreenWindow opened;
+    ASSERT_NO_FATAL_FAILURE(OpenOffscreenWindow(opened));
+    const std::unique_ptr<platform::WindowSystem>& sdl = opened.mpSystem;
+    // What the layout puts on the key, and Num Lock.
+    using Layout = std::pair<int32_t, bool>;
+    struct Case {
+        int32_t mScancode;
+        Layout mPressedUnder, mLaterUnder;
+        uint32_t mVirtualKey, mLaterKey; // the key it went down as, and what it is taken for later
+    };
+    const Case cases[] = {{28, {'z', true}, {'y', true}, 'Z', 'Y'},
+                          {96, {0, false}, {0, true}, VK_UP, VK_NUMPAD0 + 8}};
+    for (const Case& c : cases) {
+        std::vector<platform::NativeMessage> messages;
+        const auto push = [&](platform::SdlSyntheticEvent::Kind kind, bool later, bool repeat) {
+            platform::SdlSyntheticEvent e;
+            e.mKind = kind;
+            e.mScancode = c.mScancode;
+            std::tie(e.mKeycode, e.mbNumLock) = later ? c.mLaterUnder : c.mPressedUnder;
+            e.mbRepeat = repeat;
+            PushKeyEvent(opened, e, messages);
+        };
+        push(platform::SdlSyntheticEvent::eKeyDown, false, false);
+        push(platform::SdlSyntheticEvent::eKeyDown, true, true);
+        push(platform::SdlSyntheticEvent::eKeyUp, true, false);
+        EXPECT_TRUE(sdl->IsKeyDown(c.mVirtualKey)) << "the press since the last question " << c.mScancode;
+        EXPECT_FALSE(sdl->IsKeyDown(c.mVirtualKey)) << "released " << c.mScancode;
+        EXPECT_FALSE(sdl->IsKeyDown(c.mLaterKey)) << c.mScancode;
+        ASSERT_EQ(messages.size(), 3u) << c.mScancode;
+        for (const platform::NativeMessage& m : messages)
+            EXPECT_EQ(m.mWParam, uintptr_t(c.mVirtualKey)) << c.mScancode;
+        EXPECT_EQ(messages[2].mMessage, WM_KEYUP);
+        // The next press takes the key as the layout and lock now make it.
+        messages.clear();
+        push(platform::SdlSyntheticEvent::eKeyDown, true, false);
+        push(platform::SdlSyntheticEvent::eKeyUp, true, false);
+        ASSERT_EQ(messages.size(), 2u) << c.mScancode;
+        EXPECT_EQ(messages[0].mWParam, uintptr_t(c.mLaterKey)) << c.mScancode;
+        EXPECT_EQ(messages[1].mWParam, uintptr_t(c.mLaterKey)) << c.mScancode;
+        EXPECT_TRUE(sdl->IsKeyDown(c.mLaterKey)) << c.mScancode;
+        EXPECT_FALSE(sdl->IsKeyDown(c.mLaterKey)) << c.mScancode;
     }
 }
 

@@ -77,6 +77,12 @@ protected:
     lua_State* L = nullptr;
 };
 
+// The object a finaliser pushes (ScriptObjects.FinaliserPushesTheObjectWhoseTableIsMade).
+ScriptObject* gpPushedByFinaliser = nullptr;
+int PushFromFinaliser(lua_State* L) {
+    return ScriptPushObjectTable(L, gpPushedByFinaliser, true), 1;
+}
+
 bool SameTable(lua_State* L, const char* a, const char* b) {
     lua_getglobal(L, a);
     lua_getglobal(L, b);
@@ -578,4 +584,29 @@ TEST_F(ScriptObjects, ShutdownDeletesEveryObject) {
         EXPECT_EQ(ScriptObject::GetCount(list), 0) << list;
     EXPECT_TRUE(GetScriptObjectRegistry().mByObject.empty());
     EXPECT_TRUE(GetScriptObjectRegistry().mByUserData.empty());
+}
+
+// Making an object's first table may run the collector, and a script's finaliser may push the same object
+// just then: both pushes give the one table the object keeps. Before, the first push went on to make a
+// second table, and the object stayed mapped from the finaliser's userdata, whose table was referenced for
+// ever, so that closing the state finalised that userdata for an object long deleted.
+TEST_F(ScriptObjects, FinaliserPushesTheObjectWhoseTableIsMade) {
+    int thing = 0;
+    const Ptr<ScriptObject> object = ScriptManager::GetScriptObject(&thing, ThingType());
+    gpPushedByFinaliser = object.get();
+    lua_register(L, "pushThing", &PushFromFinaliser);
+    // The finaliser waits for the next cycle, which the next allocation runs whole.
+    ASSERT_EQ(luaL_dostring(L, "collectgarbage('setpause', 0) collectgarbage('setstepmul', 100000) "
+                               "collectgarbage('collect') pusher = newproxy(true) "
+                               "getmetatable(pusher).__gc = function() pushedByFinaliser = pushThing() end"),
+              0);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, "pusher");
+    Expose(object.get(), "pushed");
+    Eval("collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
+    ASSERT_EQ(Eval("return type(pushedByFinaliser)"), "table");
+    EXPECT_TRUE(SameTable(L, "pushed", "pushedByFinaliser"));
+    EXPECT_EQ(FromGlobal("pushed"), object.get());
+    EXPECT_EQ(FromGlobal("pushedByFinaliser"), object.get());
+    gpPushedByFinaliser = nullptr;
 }

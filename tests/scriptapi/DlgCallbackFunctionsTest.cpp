@@ -93,6 +93,40 @@ TEST_F(DlgCallbackFunctions, NodeCallbacksByNameAtCallTime) {
     EXPECT_EQ(Heard(), "");
 }
 
+// A node callback named as a script writes a call: a field of a table ("ui.hooks.OnNotes") gets the four
+// values; a method ("ui:OnNotes", also one the table inherits through its metatable) gets its table
+// first. A path through something that holds no such function, or a name that is no call, calls nothing
+// (and is reported).
+TEST_F(DlgCallbackFunctions, NodeCallbackNamedByTableFieldOrMethod) {
+    Eval("ui = {tag = 'ui', hooks = {}} "
+         "function ui.hooks.OnNotes(dlg, node, id, count) Hear('field ' .. dlg .. ' ' .. node) end "
+         "function ui:OnNotes(dlg, node, id, count) Hear('method ' .. self.tag .. ' ' .. dlg .. ' ' .. node) "
+         "end "
+         "Base = {} Base.__index = Base obj = setmetatable({tag = 'obj'}, Base) Base.OnNotes = ui.OnNotes");
+    struct Case {
+        const char* name;
+        const char* heard; // REF stands for the node reference of "first"
+    };
+    const Case cases[] = {
+        {"ui.hooks.OnNotes", "field talk.dlog REF;"},
+        {"ui:OnNotes", "method ui talk.dlog REF;"},
+        {"obj:OnNotes", "method obj talk.dlog REF;"},
+        {"ui.tag.OnNotes", ""},
+        {"ui:hooks:OnNotes", ""},
+        {"ui.missing.OnNotes", ""},
+        {"ui.", ""},
+    };
+    for (const Case& c : cases) {
+        Eval(std::string("heard = '' DlgSetCallbackNodeBegin('") + c.name +
+             "', 'notes') DlgRun('talk', 'first')");
+        Frames(2);
+        std::string expected = c.heard;
+        if (const size_t at = expected.find("REF"); at != std::string::npos)
+            expected.replace(at, 3, Ref("first"));
+        EXPECT_EQ(Heard(), expected) << c.name;
+    }
+}
+
 // The lists call in the order added, a name twice twice, each with the instance id; a function defined
 // only after it was added is not called by that entry.
 TEST_F(DlgCallbackFunctions, ListsCallInOrderWithTheId) {
