@@ -38,7 +38,8 @@ protected:
         Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
         lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
         mpLamp = mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
-        mpMesh = MeshOf(MakeRenderableAgent("hero"));
+        mpHero = MakeRenderableAgent("hero");
+        mpMesh = MeshOf(mpHero);
         if (!mpLamp || !mpMesh)
             return nullptr;
         mpScene->PrepareRenderObjects();
@@ -49,6 +50,7 @@ protected:
     }
 
     Agent* mpLamp = nullptr;
+    Agent* mpHero = nullptr;
     RenderObject_Mesh* mpMesh = nullptr;
 };
 
@@ -146,21 +148,14 @@ TEST_F(MeshDrawLightsTest, MovingUnderAPointLampChoosesAgain) {
 // off, where the lamp no longer reaches.
 TEST_F(MeshDrawLightsTest, CreepingOutOfAPointLampsReachChoosesAgain) {
     ASSERT_TRUE(mbDevice);
-    Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
-    lampSet.GetObject()->SetKeyValue(Symbol("Light Min Distance"), 1.0f);
-    lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
-    Agent* const lamp =
-        mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
-    Agent* const hero = MakeRenderableAgent("hero");
-    RenderObject_Mesh* const mesh = MeshOf(hero);
-    ASSERT_NE(mesh, nullptr);
-    mpScene->PrepareRenderObjects();
-    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
-    LightGroupInstance& instance = mesh->mLightGroupInstances[0];
-    instance.mRadius = 4.0f;
+    LightGroupInstance* const group = LampOverHero();
+    ASSERT_NE(group, nullptr);
+    LightGroupInstance& instance = *group;
+    RenderObject_Mesh* const mesh = mpMesh;
+    Agent* const hero = mpHero;
     mesh->mbCulling = false;
     Draw(*mesh, 0x08, &mCamera);
-    ASSERT_EQ(instance.mKeyLights[0].mpLight, &LightInstance::FindForAgent(*lamp)->GetRenderLight());
+    ASSERT_EQ(instance.mKeyLights[0].mpLight, &LightInstance::FindForAgent(*mpLamp)->GetRenderLight());
 
     // Two small steps, 0.04 units (0.0016 squared) from where the lamp was chosen, count as a move: the
     // lamp is woken (its settle time raised to 5 seconds) and chosen again.
