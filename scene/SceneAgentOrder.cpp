@@ -40,15 +40,20 @@ Scene::AgentInfo* Scene::FindAgentInfoOfAgent(Agent* agent) {
 void Scene::RenameAgent(Agent* agent, const String& newName) {
     if (!agent)
         return;
-    // Two live agents of one scene never share a name: their records would name the same sets, which a
-    // reopened scene would then give to both. The rename is refused whole.
+    // Two records of one scene never share a name: they would name the same sets, which a reopened scene
+    // would then give to two agents of that name. A record whose agent is not made yet counts as much as
+    // a live agent. The rename is refused whole.
     const Symbol newKey(newName);
+    const AgentInfo* const own = FindAgentInfoOfAgent(agent);
     for (AgentInfo* other = FindAgentInfo(newKey); other && other->mAgentNameSymbol == newKey;
          other = mAgentMap.Next(*other))
-        if (other->mpAgent && other->mpAgent != agent) {
-            ConsoleLine(eConsoleError, kSceneConsoleChannel)
-                << "the agent " << agent->GetName().c_str() << " cannot take the name " << newName.c_str()
-                << ": the agent " << other->mpAgent->GetName().c_str() << " has it in " << mName.c_str();
+        if (other != own && other->mpAgent != agent) {
+            ConsoleLine line(eConsoleError, kSceneConsoleChannel);
+            line << "the agent " << agent->GetName().c_str() << " cannot take the name " << newName.c_str();
+            if (other->mpAgent)
+                line << ": the agent " << other->mpAgent->GetName().c_str() << " has it in " << mName.c_str();
+            else
+                line << ": " << mName.c_str() << " has a record of that name";
             return;
         }
     const String oldRuntimeName = GetAgentRuntimePropsName(agent->GetName());
@@ -61,25 +66,19 @@ void Scene::RenameAgent(Agent* agent, const String& newName) {
         return;
     if (HandleObjectInfo* const sceneRecord = info->mAgentSceneProps.GetHandle().GetHandleObjectInfo())
         sceneRecord->SetName(GetAgentScenePropsName(newName));
-    // Another record of the new name keeps its sets; sets without a record are what a gone agent left.
-    bool namesake = false;
-    for (AgentInfo* other = FindAgentInfo(newKey); other && other->mAgentNameSymbol == newKey;
-         other = mAgentMap.Next(*other))
-        namesake = namesake || other != info;
+    // No other record has the new name (refused above): sets of that name are what a gone agent left.
     if (ObjCacheManager* const cache = ObjCacheManager::Get()) {
         const String currentName =
             info->mhRuntimeProps.IsEmpty() ? oldRuntimeName : info->mhRuntimeProps.GetObjectName();
         const String runtimeName = GetAgentRuntimePropsName(newName);
-        if (!namesake)
-            FreeLeftSetName(*cache, runtimeName, cache->FindObject(currentName));
+        FreeLeftSetName(*cache, runtimeName, cache->FindObject(currentName));
         cache->RenameObject(currentName, runtimeName);
         // The agent set too: a later agent of the old name must make a set of its own instead of
         // emptying this one and sharing it.
         const Handle<PropertySet> agentProps = agent->GetAgentProps();
         if (!agentProps.IsEmpty()) {
             const String agentSetName = GetAgentPropsName(newName);
-            if (!namesake)
-                FreeLeftSetName(*cache, agentSetName, agentProps.GetHandleObjectInfo());
+            FreeLeftSetName(*cache, agentSetName, agentProps.GetHandleObjectInfo());
             cache->RenameObject(agentProps.GetObjectName(), agentSetName);
         }
     }

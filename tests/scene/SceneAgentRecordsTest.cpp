@@ -102,6 +102,37 @@ TEST_F(SceneAgentRecordsTest, RenameOntoALiveAgentsNameIsRefused) {
     EXPECT_EQ(scene->FindAgentInfo(Symbol("hat"))->mpAgent, hat);
 }
 
+// A record that has no agent yet (added by "SceneAddAgent" to the open scene) names the same sets as a
+// live agent would: a rename onto its name is refused too. Taken, the scene would hold two records of
+// one name, which its next opening makes into two agents of that name sharing one runtime set.
+TEST_F(SceneAgentRecordsTest, RenameOntoARecordWithoutAgentIsRefused) {
+    Scene* const scene = MakeScene("street.scene");
+    scene->Open();
+    Agent* const hat = Create(*scene, "hat");
+    ASSERT_NE(hat, nullptr);
+    scene->AddAgent(String("guard"), Handle<PropertySet>());
+    hat->GetAgentProps().GetObject()->SetKeyValue(Symbol("Mood"), int32_t(5));
+    TakeReports("Scene");
+
+    scene->RenameAgent(hat, String("Guard"));
+    EXPECT_EQ(TakeReports("Scene").size(), 1u);
+    EXPECT_EQ(hat->GetName(), String("hat"));
+    EXPECT_EQ(RecordNames(*scene), (std::vector<std::string>{"hat", "guard"}));
+    EXPECT_EQ(scene->FindAgentInfo(Symbol("guard"))->mpAgent, nullptr);
+
+    // Reopened, each record makes its own agent with its own runtime set.
+    scene->Remove();
+    scene->Open();
+    Agent* const newHat = Agent::FindAgent(Symbol("hat"));
+    Agent* const guard = Agent::FindAgent(Symbol("guard"));
+    ASSERT_TRUE(newHat && guard);
+    EXPECT_NE(newHat->GetRuntimeProps().GetHandleObjectInfo(), guard->GetRuntimeProps().GetHandleObjectInfo());
+    int32_t mood = 0;
+    EXPECT_TRUE(newHat->GetAgentProps().GetObject()->GetKeyValue(Symbol("Mood"), mood));
+    EXPECT_EQ(mood, 5);
+    EXPECT_FALSE(guard->GetAgentProps().GetObject()->GetKeyValue(Symbol("Mood"), mood));
+}
+
 // A new agent of a renamed agent's old name gets an agent set of its own: the renamed agent keeps its
 // set, which still reads its own values and writes them into its own runtime set.
 TEST_F(SceneAgentRecordsTest, NewAgentOfARenamedAgentsOldNameHasItsOwnSet) {
