@@ -17,6 +17,7 @@
 #include "foundation/Console.h"
 #include "foundation/Map.h"
 #include "foundation/Transform.h"
+#include "foundation/WeakPointer.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaOpaqueTypes.h"
@@ -240,7 +241,8 @@ void WalkAnimator::SetForward(AnimOrChore value) {
         PlayOnAgent(value, controller, GetForwardPriority(), eAnimTarget_All & ~eAnimTarget_Mover);
         mpForwardAnimation = animation;
     } else if (Chore* const chore = value.mhChore.GetObject()) {
-        PlayOnAgent(value, controller, GetForwardPriority(), eAnimTarget_All);
+        if (!PlayOnAgent(value, controller, GetForwardPriority(), eAnimTarget_All))
+            return;
         ChoreInst* const instance = ChoreInst::Find(controller);
         ChoreAgentInst* const row =
             instance ? instance->FindAgentInstanceByName(mpAgent->GetName()) : nullptr;
@@ -275,7 +277,7 @@ void WalkAnimator::SetForward(AnimOrChore value) {
     CallForwardAnimationCallbacks();
 }
 
-void WalkAnimator::PlayOnAgent(const AnimOrChore& value, PlaybackController* controller, int32_t priority,
+bool WalkAnimator::PlayOnAgent(const AnimOrChore& value, PlaybackController* controller, int32_t priority,
                                uint32_t mask) {
     if (Animation* const animation = value.mhAnim.GetObject()) {
         if (AnimationManager* const manager = AnimationManager::Get(*mpAgent, true)) {
@@ -285,8 +287,11 @@ void WalkAnimator::PlayOnAgent(const AnimOrChore& value, PlaybackController* con
     } else if (Chore* const chore = value.mhChore.GetObject()) {
         Map<String, String> remap;
         remap[String("default")] = mpAgent->GetName();
+        const WeakPtr<Agent> alive(mpAgent);
         chore->CreateInstance(priority, &remap, controller);
+        return bool(alive);
     }
+    return true;
 }
 
 Vector3 WalkAnimator::GetForwardAnimVelocity() {

@@ -142,8 +142,10 @@ private:
     enum class Slot { eIdle, eFaceIdle, eEyes };
     void StartSlot(Slot slot, const AnimOrChore& value);
     // Plays the value under the controller on the agent: an animation through the agent's animation
-    // manager with the target mask, a chore as an instance at the priority.
-    void PlayOnAgent(const AnimOrChore& value, PlaybackController* controller, int32_t priority,
+    // manager with the target mask, a chore as an instance at the priority. False when the agent ended as
+    // the chore started (its camera layer runs the camera-change callbacks, which may delete the agent
+    // with this animator): the caller then touches nothing more.
+    bool PlayOnAgent(const AnimOrChore& value, PlaybackController* controller, int32_t priority,
                      uint32_t mask);
     // The combined translation of "relativeNode" at the forward controller's time (contribution 1).
     Vector3 SampleRelativeNode();

@@ -3,6 +3,7 @@
 #include "anim/behave/WalkAnimator.h"
 
 #include "foundation/Callbacks.h"
+#include "foundation/WeakPointer.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaHandle.h"
@@ -100,9 +101,13 @@ void WalkAnimator::BindPropertyCallbacks(Agent* agent) {
         return;
     PropertySet* const props = agent->GetAgentProps().GetObject();
     if (props) {
+        // A chore named for a cycle or an idle starts at once and may end the agent with this animator.
+        const WeakPtr<Agent> alive(agent);
         for (const BoundKey& key : kBoundKeys)
             props->AddKeyCallback(Symbol(key.mpName), key.mpBind(this));
         props->CallAllCallbacks(this);
+        if (!alive)
+            return;
     }
     if (Node* const node = agent->GetNode()) {
         const Transform& world = node->GetGlobalTransform();

@@ -111,7 +111,8 @@ void WalkAnimator::StartSlot(Slot which, const AnimOrChore& value) {
     }
     controller->SetTimeScale(timeScale);
     controller->SetTime(start);
-    PlayOnAgent(value, controller, priority, eAnimTarget_All);
+    if (!PlayOnAgent(value, controller, priority, eAnimTarget_All))
+        return;
     controller->SetName(Symbol(value.GetName()));
     controller->Play();
 }
@@ -150,7 +151,8 @@ void WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
     const float r2 = Draw();
     controller->SetTimeScale(kSlotScaleMin + kSlotScaleSpan * r1);
     controller->SetTime(r2 * length);
-    PlayOnAgent(value, controller, kTalkingIdlePriority, eAnimTarget_All);
+    if (!PlayOnAgent(value, controller, kTalkingIdlePriority, eAnimTarget_All))
+        return;
     controller->SetName(Symbol(value.GetName()));
     controller->Play();
 }

@@ -29,6 +29,7 @@
 #include "object/MetaStreamFile.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
+#include "script/lua/Lua.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace cvtest {
@@ -65,6 +66,17 @@ inline std::string PhonemeTableBytes(const char* name,
     for (const auto& [phoneme, animation] : entries)
         table.SetEntryAnimation(Symbol(phoneme), Handle<Animation>(String(animation)));
     return BehaveResourceBytes(&table, GetMetaClassDescription<PhonemeTable>());
+}
+
+// The scene whose agents LuaDeleteAgentNow deletes.
+inline Scene*& DeletingScene() {
+    static Scene* scene = nullptr;
+    return scene;
+}
+// A script function that deletes an agent of that scene at once, as "SceneDeleteAgent" does.
+inline int LuaDeleteAgentNow(lua_State* L) {
+    DeletingScene()->DeleteAgent(Symbol(lua_tostring(L, 1)));
+    return 0;
 }
 
 inline uint32_t& BehaveClockMs() {

@@ -25,20 +25,12 @@
 #include "foundation/Console.h"
 #include "object/PropertySet.h"
 #include "script/ScriptManager.h"
-#include "script/lua/Lua.h"
 #include "tests/behave/BehaveTestSupport.h"
 
 namespace cvtest {
 namespace {
 
 using PC = PlaybackController;
-
-// A script function that deletes an agent of the scene at once, as "SceneDeleteAgent" does.
-Scene* gDeletingScene = nullptr;
-int LuaDeleteAgentNow(lua_State* L) {
-    gDeletingScene->DeleteAgent(Symbol(lua_tostring(L, 1)));
-    return 0;
-}
 
 class StyleModuleTest : public BehaveTest {
 protected:
@@ -141,7 +133,7 @@ TEST_F(StyleModuleTest, AnAgentACameraChangeCallbackDeletesWhileItsBaseIdleStart
     chore.mLength = 1.0f;
     chore.AddAgent(String("default"));
     WriteFile(GameFolder::ePack, "base.chore", BehaveResourceBytes(&chore, GetMetaClassDescription<Chore>()));
-    gDeletingScene = mpScene;
+    DeletingScene() = mpScene;
     StartScripts("function OnCamera(name) Log('camera ' .. name) if name == 'doomed' then DeleteAgentNow(name) end end");
     lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
     mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
@@ -167,7 +159,7 @@ TEST_F(StyleModuleTest, AnAgentACameraChangeCallbackDeletesWhileItsBaseIdleStart
     ASSERT_EQ(playing->GetNumAgentInstances(), 1);
     EXPECT_EQ(playing->GetAgentInstance(0)->GetAgent(), kept);
     EXPECT_TRUE(base->HasFlags(PC::eCtrl_Looping));
-    gDeletingScene = nullptr;
+    DeletingScene() = nullptr;
 }
 
 // The base idle: "Style Idles On" fades it in at -999, looping; switching off fades it out and lets it go.
