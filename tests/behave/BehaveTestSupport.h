@@ -19,6 +19,8 @@
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/KeyframedValue.h"
+#include "chore/Chore.h"
+#include "chore/ChoreAgent.h"
 #include "foundation/EngineRandom.h"
 #include "foundation/FrameTiming.h"
 #include "object/MetaClassTable.h"
@@ -29,6 +31,7 @@
 #include "object/MetaStreamFile.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
+#include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
 #include "tests/scene/SceneTestSupport.h"
 
@@ -127,6 +130,30 @@ protected:
         AnimOrChore value;
         value.SetName(String(name));
         set.SetKeyValue(Symbol("Walk Animation - Forward"), value);
+    }
+    // Agents that are cameras, and a chore of one "default" row written to the pack under `chore`; the
+    // scene's camera-change callback logs each camera's agent and deletes the one named "doomed" at once.
+    void DeleteDoomedCameraOnChange(const char* chore) {
+        MakeModuleSet("module_camera.prop");
+        Chore rows;
+        rows.mName = chore;
+        rows.mLength = 1.0f;
+        rows.AddAgent(String("default"));
+        WriteFile(GameFolder::ePack, chore, BehaveResourceBytes(&rows, GetMetaClassDescription<Chore>()));
+        DeletingScene() = mpScene;
+        StartScripts("function OnCamera(name) Log('camera ' .. name) "
+                     "if name == 'doomed' then DeleteAgentNow(name) end end");
+        lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+        mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
+    }
+    // After "doomed" and then "kept" are made: the first camera change was doomed's, doomed is gone, and
+    // kept is returned (null when it is missing).
+    static Agent* KeptOnceDoomedIsDeleted() {
+        const std::vector<std::string> log = TakeLog();
+        EXPECT_FALSE(log.empty());
+        EXPECT_EQ(log.empty() ? std::string() : log.front(), "camera doomed");
+        EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+        return Agent::FindAgent(Symbol("kept"));
     }
     // The frame clock's next frame lasts `seconds`.
     static void StepClock(float seconds) {

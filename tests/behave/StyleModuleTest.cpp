@@ -24,7 +24,6 @@
 #include "chore/StyleIdles.h"
 #include "foundation/Console.h"
 #include "object/PropertySet.h"
-#include "script/ScriptManager.h"
 #include "tests/behave/BehaveTestSupport.h"
 
 namespace cvtest {
@@ -127,16 +126,7 @@ TEST_F(StyleModuleTest, NothingWhileOffOrNotPersistent) {
 // that is also a camera has the chore's camera layer pushed, which runs the scene's camera-change
 // callbacks. One that deletes the agent there takes the style module with it, and no base idle is left.
 TEST_F(StyleModuleTest, AnAgentACameraChangeCallbackDeletesWhileItsBaseIdleStarts) {
-    MakeModuleSet("module_camera.prop");
-    Chore chore;
-    chore.mName = "base.chore";
-    chore.mLength = 1.0f;
-    chore.AddAgent(String("default"));
-    WriteFile(GameFolder::ePack, "base.chore", BehaveResourceBytes(&chore, GetMetaClassDescription<Chore>()));
-    DeletingScene() = mpScene;
-    StartScripts("function OnCamera(name) Log('camera ' .. name) if name == 'doomed' then DeleteAgentNow(name) end end");
-    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
-    mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
+    DeleteDoomedCameraOnChange("base.chore");
     for (const char* name : {"doomed", "kept"})
         MakeAgent(name, {"module_camera.prop", "module_style.prop"}, [](PropertySet& set) {
             AnimOrChore base;
@@ -144,12 +134,8 @@ TEST_F(StyleModuleTest, AnAgentACameraChangeCallbackDeletesWhileItsBaseIdleStart
             set.SetKeyValue(Symbol("Style Base Idle"), base);
             set.SetKeyValue(Symbol("Style Idles On"), true);
         });
-    const std::vector<std::string> log = TakeLog();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(), "camera doomed");
-    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
     // The agent that stays has its base idle playing the chore.
-    Agent* const kept = Agent::FindAgent(Symbol("kept"));
+    Agent* const kept = KeptOnceDoomedIsDeleted();
     ASSERT_NE(kept, nullptr);
     ASSERT_NE(StyleModule::Find(*kept), nullptr);
     const Ptr<PC> base(StyleModule::Find(*kept)->GetBaseIdleController());

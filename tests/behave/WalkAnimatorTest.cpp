@@ -14,7 +14,6 @@
 #include "chore/InstallChoreSeams.h"
 #include "chore/Mover.h"
 #include "object/MetaOperation.h"
-#include "script/ScriptManager.h"
 #include "tests/audio/SoundTestSupport.h"
 #include "tests/support/HeapRequests.h"
 
@@ -71,25 +70,12 @@ TEST_F(WalkAnimatorTest, ModuleGivesTheHeroAWalkAnimatorWithItsForwardCycle) {
 // agent that is also a camera has the chore's layer pushed, which runs the scene's camera-change
 // callbacks. One that deletes the agent there takes the walk animator with it.
 TEST_F(WalkAnimatorTest, AnAgentACameraChangeCallbackDeletesWhileItsForwardChoreStarts) {
-    MakeModuleSet("module_camera.prop");
-    Chore chore;
-    chore.mName = "stride.chore";
-    chore.mLength = 1.0f;
-    chore.AddAgent(String("default"));
-    WriteFile(GameFolder::ePack, "stride.chore", BehaveResourceBytes(&chore, GetMetaClassDescription<Chore>()));
-    DeletingScene() = mpScene;
-    StartScripts("function OnCamera(name) Log('camera ' .. name) if name == 'doomed' then DeleteAgentNow(name) end end");
-    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
-    mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
+    DeleteDoomedCameraOnChange("stride.chore");
     for (const char* name : {"doomed", "kept"})
         MakeAgent(name, {"module_camera.prop", "module_walk_animator.prop"},
                   [](PropertySet& set) { SetForward(set, "stride.chore"); });
-    const std::vector<std::string> log = TakeLog();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(), "camera doomed");
-    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
     // The agent that stays has its forward controller playing the chore.
-    Agent* const kept = Agent::FindAgent(Symbol("kept"));
+    Agent* const kept = KeptOnceDoomedIsDeleted();
     ASSERT_NE(kept, nullptr);
     WalkAnimator* const walk = WalkAnimator::Find(*kept);
     ASSERT_NE(walk, nullptr);
