@@ -10,7 +10,9 @@ struct EngineStatics {
     GameWindow* mpGameWindow = nullptr; // owned; GameWindow::Get answers it while it is open
     bool mbRestartRequested = false;
     bool mbPaused = false;
-    bool mbApplicationActive = false;
+    // Active until an activation message says otherwise: a window that comes up without the focus
+    // hears nothing, and the main loop would step one frame per incoming event until it was clicked.
+    bool mbApplicationActive = true;
     bool mbSafeMode = false;
     bool mbHardwareResetInProgress = false;
     uint32_t mResetCode = GameEngine::kResetCodeAtStart;

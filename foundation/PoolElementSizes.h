@@ -77,7 +77,7 @@ inline constexpr int kAnimationMixerValueInfoPoolElementBytes = static_cast<int>
 // per-draw blocks are most of it), the instance lists, the eleven texture-instance arrays, the
 // light-group instances, its switches, motion-blur and world transforms and the renderer's view of it;
 // measured with 64-bit pointers, which no narrower build exceeds. The class asserts that it fits.
-inline constexpr int kRenderObjectMeshPoolElementBytes = 1688;
+inline constexpr int kRenderObjectMeshPoolElementBytes = 1696;
 
 // A light: its node-listener part, cached world transform, key values, spot-texture handle and projection,
 // group-name set and the renderer's view of it; measured with 64-bit pointers, which no narrower build

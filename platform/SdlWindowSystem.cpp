@@ -591,7 +591,10 @@ void SdlWindowSystem::TranslateKey(const SDL_KeyboardEvent& key, bool down) {
     if (!window || virtualKey == 0)
         return;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-    const bool control = (key.keysym.mod & KMOD_CTRL) != 0;
+    // SDL reports AltGr as Right Alt; the desktop makes it Control and Alt together, so that the
+    // characters a layout puts on AltGr (German "@" on Q, French "{") are typed with ordinary keys.
+    const bool altGr = (key.keysym.mod & KMOD_RALT) != 0 || key.keysym.scancode == SDL_SCANCODE_RALT;
+    const bool control = (key.keysym.mod & KMOD_CTRL) != 0 || altGr;
     // Alt with another key (Control not held), the Alt key itself and F10 are the menu's keys.
     const bool system = ((alt || virtualKey == VK_MENU) && !control) || virtualKey == VK_F10;
     intptr_t lParam = kKeyRepeatCountOne | (alt ? kKeyAltDownBit : 0);
@@ -709,7 +712,8 @@ bool PushSdlSyntheticEvent(const SdlSyntheticEvent& event) {
         e.key.keysym.sym = static_cast<SDL_Keycode>(event.mKeycode);
         e.key.keysym.mod =
             static_cast<uint16_t>((event.mbShift ? KMOD_LSHIFT : 0) | (event.mbControl ? KMOD_LCTRL : 0) |
-                                  (event.mbAlt ? KMOD_LALT : 0) | (event.mbNumLock ? KMOD_NUM : 0));
+                                  (event.mbAlt ? KMOD_LALT : 0) | (event.mbAltGr ? KMOD_RALT : 0) |
+                                  (event.mbNumLock ? KMOD_NUM : 0));
         break;
     case SdlSyntheticEvent::eMouseMotion:
         e.type = SDL_MOUSEMOTION;

@@ -6,7 +6,9 @@
 // - key down and up: WM_KEYDOWN and WM_KEYUP with the key's virtual-key number (the generic
 //   VK_SHIFT, VK_CONTROL and VK_MENU for either side); auto-repeats carry kKeyWasDownBit. With Alt
 //   held (and Control not), for the Alt key itself and for F10, WM_SYSKEYDOWN and WM_SYSKEYUP instead,
-//   with kKeyAltDownBit while Alt is held.
+//   with kKeyAltDownBit while Alt is held. Right Alt is AltGr, which the desktop makes Control and
+//   Alt together: AltGr with a key, and AltGr itself, are ordinary key messages (the "@" or "{" of a
+//   German or French layout reaches the game as its key).
 // - pointer motion: WM_SETCURSOR, then WM_MOUSEMOVE with the client point.
 // - buttons: left, right and middle down and up (an even click count of a press gives the double
 //   click message instead of the down), X buttons likewise.
@@ -73,6 +75,7 @@ struct SdlSyntheticEvent {
     bool mbShift = false;
     bool mbControl = false;
     bool mbAlt = false;
+    bool mbAltGr = false; // Right Alt
     bool mbNumLock = true;
     bool mbRepeat = false;
     // Pointer events: the client point; window moves and resizes: the position or size.

@@ -120,10 +120,14 @@ public:
     static bool ScriptFileExists(const String& name);
     // Loads and runs one file on the main state as a protected call; reports a failure.
     static bool DoFile(const String& path);
+    // What a code string may be: source text only (text that data carries), or also a precompiled chunk
+    // (the game's own code, as the scripts' "loadstring" takes it).
+    enum class CodeForm { eSourceOnly, eSourceOrPrecompiled };
     // Runs code as a new script thread and returns its first results as text; {"FAILED"} when the code
-    // does not compile.
-    static DCArray<String> RunString(const String& code);
-    // Compiles code and starts it as a script thread; null when it does not compile.
+    // does not compile or is a precompiled chunk the form refuses (reported).
+    static DCArray<String> RunString(const String& code, CodeForm form = CodeForm::eSourceOnly);
+    // Compiles source code and starts it as a script thread; null when it does not compile or is a
+    // precompiled chunk (reported).
     static Ptr<ScriptObject> RunStringAsThread(const String& code);
     // Queues the file that starts the next state, and the value of that state's global "loaded".
     static void SetBootScript(const String& name, bool loaded);

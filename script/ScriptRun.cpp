@@ -2,6 +2,7 @@
 // of the start-up, and the script host's frame step.
 #include "script/ScriptManager.h"
 
+#include "foundation/Console.h"
 #include "foundation/DCArray.h"
 #include "foundation/Symbol.h"
 #include "object/CacheServices.h"
@@ -17,9 +18,28 @@ const char* const kAgentSetupGlobal = "OnSetupAgent";
 const char* const kErrorOnGlobalCreation = "cvSetErrorOnGlobalCreation";
 const char* const kRunStringFailed = "FAILED";
 
+// Lua's loader takes a text whose first byte is this one as a precompiled chunk, whatever follows.
+constexpr char kPrecompiledChunkMark = LUA_SIGNATURE[0];
+
+bool IsPrecompiledChunk(const String& code) {
+    return !code.empty() && code.data()[0] == kPrecompiledChunkMark;
+}
+
 // Compiles code with the state's own "loadstring" and leaves one value on L: the chunk, or nil when the
-// code does not compile, which is reported with the compiler's message.
-bool LoadString(lua_State* L, const String& code) {
+// code does not compile, which is reported with the compiler's message. Code strings mostly come from
+// data (dialog, scene and loading-call texts), and resources may come from archives a user or a server
+// wrote: a precompiled chunk there is code no compiler checked, and the loader's code check does not
+// stop a crafted one from reading and writing memory outside the interpreter's. Unless the caller says
+// the text is the game's own code, such a chunk is refused as code that does not compile; precompiled
+// chunks still load from the game's own script files.
+bool LoadString(lua_State* L, const String& code, ScriptManager::CodeForm form) {
+    if (form == ScriptManager::CodeForm::eSourceOnly && IsPrecompiledChunk(code)) {
+        ConsoleLine(eConsoleError, kScriptOutputChannel)
+            << "Script text of " << static_cast<uint64_t>(code.size()) << " bytes not run: it is a precompiled "
+            << "chunk, and those run only from the game's own script files";
+        lua_pushnil(L);
+        return false;
+    }
     lua_pushlstring(L, code.data(), code.size());
     if (ProtectedCallGlobal(L, "loadstring", 1, 2) != 0) {
         lua_pushnil(L);
@@ -61,13 +81,13 @@ bool ScriptManager::DoFile(const String& path) {
     return ok;
 }
 
-DCArray<String> ScriptManager::RunString(const String& code) {
+DCArray<String> ScriptManager::RunString(const String& code, CodeForm form) {
     DCArray<String> results;
     lua_State* const L = GetActiveState();
     if (!L)
         return results;
     const int top = lua_gettop(L);
-    if (LoadString(L, code)) {
+    if (LoadString(L, code, form)) {
         const Ptr<ScriptObject> thread = StartThread(L, top + 1);
         const int end = lua_gettop(L);
         for (int i = top + 1; i <= end; ++i) {
@@ -93,7 +113,7 @@ Ptr<ScriptObject> ScriptManager::RunStringAsThread(const String& code) {
         return nullptr;
     const int top = lua_gettop(L);
     Ptr<ScriptObject> thread;
-    if (LoadString(L, code))
+    if (LoadString(L, code, CodeForm::eSourceOnly))
         thread = StartThread(L, top + 1);
     lua_settop(L, top);
     return thread;

@@ -26,7 +26,7 @@ public:
     JsonWriter& operator=(const JsonWriter&) = delete;
 
     // The value at the index as compact JSON text; the empty text when the conversion fails (a number
-    // that is not finite, a member key that is not a string, nesting the generator refuses).
+    // that is not finite, nesting the generator refuses).
     String Write(lua_State* L, int index);
 
     yajl_gen GetGenerator() const { return mGenerator; }
@@ -40,7 +40,8 @@ private:
 };
 
 // The table writer: a script object by its kind, a table met before as null, an array when its keys run
-// 1, 2, 3 ... in traversal order (an empty table too), otherwise an object. Answers the generator's
+// 1, 2, 3 ... in traversal order (an empty table too), otherwise an object whose number and boolean keys
+// are written as their text (members under keys of other kinds are left out). Answers the generator's
 // status (0: accepted).
 int JsonWriteLuaValue(JsonWriter& writer, lua_State* L, int index);
 // Any value: booleans, numbers ("%g"), strings, tables through JsonWriteLuaValue; everything else null.

@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <yajl/yajl_gen.h>
 
 namespace {
@@ -21,6 +22,8 @@ constexpr int kLevelSlots = 3;
 // "%g": six significant digits.
 constexpr int kNumberDigits = 6;
 const char* const kScriptObjectPrefix = "#scriptObject:";
+// Whole-number keys below this magnitude are written with all their digits.
+constexpr double kWholeKeyLimit = 9.2233720368547758e18;
 
 int WriteText(JsonWriter& writer, std::string_view text) {
     return yajl_gen_string(writer.GetGenerator(), reinterpret_cast<const unsigned char*>(text.data()),
@@ -51,6 +54,40 @@ int WriteScriptObject(JsonWriter& writer, lua_State* L, int index) {
     String text(kScriptObjectPrefix);
     text += static_cast<char>(object->GetKind());
     return WriteText(writer, text);
+}
+
+// A member name for a key that is not a string: the generator takes only strings, and refusing the key
+// would lose the whole text. A whole number is written in full (so that HttpParseJson reads it back as
+// the same number key), any other number as "%g" writes it, a boolean as true or false; false for keys
+// of other kinds, whose members are left out. The key itself is only read: lua_next needs it unchanged.
+bool KeyName(lua_State* L, int index, std::string& name) {
+    switch (lua_type(L, index)) {
+    case LUA_TNUMBER: {
+        const double value = double(lua_tonumber(L, index));
+        char text[32];
+        std::to_chars_result end;
+        if (value == std::trunc(value) && std::fabs(value) < kWholeKeyLimit)
+            end = std::to_chars(text, text + sizeof(text), static_cast<long long>(value));
+        else
+            end = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, kNumberDigits);
+        name.assign(text, end.ptr);
+        return true;
+    }
+    case LUA_TBOOLEAN:
+        name = lua_toboolean(L, index) ? "true" : "false";
+        return true;
+    default:
+        return false;
+    }
+}
+
+int WriteKey(JsonWriter& writer, lua_State* L, int index, bool& written) {
+    written = true;
+    if (lua_type(L, index) == LUA_TSTRING)
+        return JsonWriteScalar(writer, L, index);
+    std::string name;
+    written = KeyName(L, index, name);
+    return written ? WriteText(writer, name) : yajl_gen_status_ok;
 }
 
 bool IsArray(lua_State* L, int table) {
@@ -135,9 +172,10 @@ int JsonWriteLuaValue(JsonWriter& writer, lua_State* L, int index) {
     int status = array ? yajl_gen_array_open(gen) : yajl_gen_map_open(gen);
     lua_pushnil(L);
     while (status == yajl_gen_status_ok && lua_next(L, table) != 0) {
+        bool member = true;
         if (!array)
-            status = JsonWriteScalar(writer, L, -2);
-        if (status == yajl_gen_status_ok)
+            status = WriteKey(writer, L, -2, member);
+        if (status == yajl_gen_status_ok && member)
             status = JsonWriteScalar(writer, L, -1);
         lua_pop(L, 1);
     }

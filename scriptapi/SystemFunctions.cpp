@@ -169,11 +169,13 @@ int luaLoadScript(lua_State* L) {
 }
 
 // The code's first run as a script thread: what it returned or yielded, or its error, each as text;
-// "FAILED" when it does not compile.
+// "FAILED" when it does not compile. The text is the game's own code, so a precompiled chunk runs too,
+// as the scripts' own "loadstring" would run it.
 int luaDoString(lua_State* L) {
     const String code = ScriptArgToText(L, 1);
     lua_settop(L, 0);
-    const DCArray<String> results = ScriptManager::RunString(code);
+    const DCArray<String> results =
+        ScriptManager::RunString(code, ScriptManager::CodeForm::eSourceOrPrecompiled);
     for (int i = 0; i < results.GetSize(); ++i)
         lua_pushlstring(L, results[i].data(), results[i].size());
     return results.GetSize();

@@ -135,7 +135,7 @@ int luaHttpGetLastError(lua_State* L) {
 }
 
 // HttpToJson(value): compact JSON text; "" when the value cannot be written (a number that is not
-// finite, a member key that is not a string).
+// finite).
 int luaHttpToJson(lua_State* L) {
     JsonWriter writer;
     const String text = writer.Write(L, 1);

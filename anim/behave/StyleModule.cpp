@@ -14,6 +14,7 @@
 #include "chore/StyleIdles.h"
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
+#include "foundation/WeakPointer.h"
 #include "object/MetaHandle.h"
 #include "object/ModulePropertyFile.h"
 #include "object/PropertySet.h"
@@ -267,7 +268,12 @@ void StyleModule::PlayBaseIdle() {
         for (const char* row : kDefaultRowNames)
             names[String(row)] = mpAgent->GetName();
         mpBaseIdle = controller;
+        // The rows start at once: an agent that is a camera has the chore's layer pushed, and a
+        // camera-change callback there may end the agent, and this module with its node.
+        const WeakPtr<Agent> alive(mpAgent);
         chore->CreateInstance(kBaseIdlePriority, &names, controller.get());
+        if (!alive)
+            return;
     } else {
         return;
     }

@@ -93,6 +93,7 @@ void RenderObject_Mesh::AttachToAgent(Agent* agent) {
         return;
     mShadingMode = GetEffectQuality();
     mWorldTransform = agent->GetWorldTransform();
+    mLightChoicePosition = mWorldTransform.mTrans;
     Matrix4::RotationTranslation(mWorldMatrix, mWorldTransform.mRot, mWorldTransform.mTrans);
     if (Node* const node = agent->GetNode())
         node->AddListener(this);

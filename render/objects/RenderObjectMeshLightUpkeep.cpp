@@ -37,9 +37,12 @@ void RenderObject_Mesh::UpdateSettleTimers() {
 bool RenderObject_Mesh::MaintainLights(const Transform& agentTransform) {
     UpdateSettleTimers();
     if (mbTransformChanged) {
-        const bool moved = (agentTransform.mTrans - mWorldTransform.mTrans).LengthSquared() > kMinSquaredMove;
+        // Measured from where the move last counted, not from the last frame: an agent creeping a little
+        // each frame would otherwise never count as moved and keep the lights of where it started.
+        const bool moved = (agentTransform.mTrans - mLightChoicePosition).LengthSquared() > kMinSquaredMove;
         const bool turned = Turned(agentTransform.mRot, mWorldTransform.mRot);
         if (moved || turned) {
+            mLightChoicePosition = agentTransform.mTrans;
             Scene* const scene = GetScene();
             for (LightGroupInstance& instance : mLightGroupInstances) {
                 if (!instance.GetLightGroup() && scene)

@@ -628,6 +628,9 @@ public:
     bool mbRenderStatic = false;
     int32_t mSkinnedBoundsFrame = -1;
     Transform mWorldTransform;
+    // Where the object stood when its move last counted for the light choice: small steps that each
+    // stay under the move threshold still add up to a move from here.
+    Vector3 mLightChoicePosition;
     Matrix4 mWorldMatrix;
     bool mbTransformChanged = false;
     EnumMeshDebugRenderType mDebugRender;

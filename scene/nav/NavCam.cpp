@@ -15,6 +15,7 @@
 #include "foundation/Console.h"
 #include "foundation/PoolElementSizes.h"
 #include "foundation/SizeClassPool.h"
+#include "foundation/WeakPointer.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
@@ -212,9 +213,14 @@ void NavCam::BindPropertyCallbacks(Agent* agent) {
         mpFieldOfViewValue->mValue = ScaledFieldOfView(mpCamera);
     PropertySet* const props = agent->GetAgentProps().GetObject();
     if (props) {
+        // A chore named for the animation starts at once, and the camera change of its layer may end the
+        // agent with its node and this navigation camera (a script's "SceneDeleteAgent").
+        const WeakPtr<Agent> alive(agent);
         for (const NavCamKey& key : kKeys)
             props->AddKeyCallback(Symbol(key.mpName), key.mpBind(this));
         props->CallAllCallbacks(this);
+        if (!alive)
+            return;
     }
     if (AnimationManager* const manager = AnimationManager::Get(*agent, true)) {
         manager->mpAgent = agent;
@@ -305,11 +311,18 @@ void NavCam::SetAnimation(const AnimOrChore& animation) {
                 auto* const inst = new ChoreInst;
                 inst->SetController(mpController.get());
                 inst->SetChore(chore);
-                if (mpController->AddObjData<ChoreInst>(inst, Symbol()))
+                if (mpController->AddObjData<ChoreInst>(inst, Symbol())) {
+                    // The row pushes the agent's camera on the chore's layer: the camera-change callbacks
+                    // that runs may end the agent, and this navigation camera with its node.
+                    const bool bound = mpAgent != nullptr;
+                    const WeakPtr<Agent> alive(mpAgent);
                     inst->CreateAgentInstance(choreAgent, mpAgent,
                                               mpAgent ? mpAgent->GetName() : mChoreAgentName);
-                else
+                    if (bound && !alive)
+                        return;
+                } else {
                     delete inst;
+                }
             }
             // The row's first animation resource is the camera's track. The value keeps only the chore,
             // whose lock it holds: the track is held by the row playing it, and a handle to it in the value

@@ -178,7 +178,8 @@ void EngineTest::TearDown() {
     GameEngine::SetRenderEnabled(true);
     GameEngine::SetRenderDelay(0);
     GameEngine::SetDoPostUpdateScriptCall(false);
-    GameEngine::SetApplicationActive(false);
+    // As at start: no activation message has said inactive.
+    GameEngine::SetApplicationActive(true);
     GameEngine::SetResetCode(mSavedResetCode);
     Application::Shutdown();
     MessageQueue::Clear();

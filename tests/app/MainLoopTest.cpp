@@ -144,6 +144,39 @@ TEST_F(MainLoopTest, WaitsOnlyWhileNothingIsActive) {
     EXPECT_EQ(waits(), 0);
 }
 
+// A window that comes up without the focus, before any activation message, runs its frames without
+// waiting for messages (it would otherwise step one frame per incoming event until clicked); once the
+// application hears that it went inactive, the loop waits again.
+TEST_F(MainLoopTest, StartWithoutFocusRunsUntilToldInactive) {
+    StartEngine();
+    platform::HeadlessWindowSystem& system = platform::GetHeadlessWindowSystem();
+    SetWindowActive(false);
+    // A wait, should one happen, returns at once.
+    system.Wake();
+    const int waitsBefore = system.GetWaitCount();
+    const int32_t framesBefore = FrameClock::Get().GetFrameNumber();
+    {
+        IterationHook hook([](int) { Application::RequestQuit(); });
+        ASSERT_TRUE(Application::Initialize());
+        Application::Run();
+    }
+    EXPECT_EQ(system.GetWaitCount() - waitsBefore, 0);
+    EXPECT_EQ(FrameClock::Get().GetFrameNumber() - framesBefore, 1);
+
+    // Focus given and taken away: the messages say inactive, the game pauses and the loop waits.
+    NativeWindow()->SetActive(true);
+    NativeWindow()->SetActive(false);
+    system.Wake();
+    IterationHook hook([](int iteration) {
+        if (iteration == 2)
+            Application::RequestQuit();
+    });
+    Application::Run();
+    EXPECT_EQ(system.GetWaitCount() - waitsBefore, 1);
+    EXPECT_FALSE(GameEngine::IsApplicationActive());
+    EXPECT_TRUE(GameEngine::IsPaused());
+}
+
 // Holding a key sends one key-down: repeats are dropped before any filter sees them. Filters are
 // asked from the last added to the first; the first that takes a message stops it.
 TEST_F(MainLoopTest, PumpDropsRepeatsAndAsksFiltersLastFirst) {

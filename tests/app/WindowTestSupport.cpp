@@ -132,7 +132,8 @@ void WindowTest::TearDown() {
     GameEngine::SetPaused(false);
     // Resuming delays the next frames; the next test starts without that delay.
     GameEngine::SetRenderDelay(0);
-    GameEngine::SetApplicationActive(false);
+    // As at start: no activation message has said inactive.
+    GameEngine::SetApplicationActive(true);
     Application::Shutdown();
     ResetRenderSurfaceMetrics();
     ResetAllSeams();

@@ -4,6 +4,9 @@
 // the keys a non-persistent slot's controller leaves emptied.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "anim/PlaybackController.h"
 #include "anim/behave/StyleModule.h"
 #include "anim/behave/StyleSwitches.h"
@@ -13,6 +16,7 @@
 #include "chore/ActingMonitors.h"
 #include "chore/Chore.h"
 #include "chore/ChoreAgent.h"
+#include "chore/ChoreAgentInst.h"
 #include "chore/ChoreInst.h"
 #include "chore/ChoreResource.h"
 #include "chore/InstallChoreSeams.h"
@@ -20,12 +24,21 @@
 #include "chore/StyleIdles.h"
 #include "foundation/Console.h"
 #include "object/PropertySet.h"
+#include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
 #include "tests/behave/BehaveTestSupport.h"
 
 namespace cvtest {
 namespace {
 
 using PC = PlaybackController;
+
+// A script function that deletes an agent of the scene at once, as "SceneDeleteAgent" does.
+Scene* gDeletingScene = nullptr;
+int LuaDeleteAgentNow(lua_State* L) {
+    gDeletingScene->DeleteAgent(Symbol(lua_tostring(L, 1)));
+    return 0;
+}
 
 class StyleModuleTest : public BehaveTest {
 protected:
@@ -116,6 +129,45 @@ TEST_F(StyleModuleTest, NothingWhileOffOrNotPersistent) {
     EXPECT_EQ(Status(1), nullptr);
     SetKey(hero, "Style Guide2", String("Hero"));
     EXPECT_EQ(StyleModule::Find(*hero)->GetGuideName(2), String());
+}
+
+// A base idle that is a chore starts as the module's keys bind, its rows played on the agent; an agent
+// that is also a camera has the chore's camera layer pushed, which runs the scene's camera-change
+// callbacks. One that deletes the agent there takes the style module with it, and no base idle is left.
+TEST_F(StyleModuleTest, AnAgentACameraChangeCallbackDeletesWhileItsBaseIdleStarts) {
+    MakeModuleSet("module_camera.prop");
+    Chore chore;
+    chore.mName = "base.chore";
+    chore.mLength = 1.0f;
+    chore.AddAgent(String("default"));
+    WriteFile(GameFolder::ePack, "base.chore", BehaveResourceBytes(&chore, GetMetaClassDescription<Chore>()));
+    gDeletingScene = mpScene;
+    StartScripts("function OnCamera(name) Log('camera ' .. name) if name == 'doomed' then DeleteAgentNow(name) end end");
+    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+    mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
+    for (const char* name : {"doomed", "kept"})
+        MakeAgent(name, {"module_camera.prop", "module_style.prop"}, [](PropertySet& set) {
+            AnimOrChore base;
+            base.SetChore(Handle<Chore>(String("base.chore")));
+            set.SetKeyValue(Symbol("Style Base Idle"), base);
+            set.SetKeyValue(Symbol("Style Idles On"), true);
+        });
+    const std::vector<std::string> log = TakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "camera doomed");
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    // The agent that stays has its base idle playing the chore.
+    Agent* const kept = Agent::FindAgent(Symbol("kept"));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(StyleModule::Find(*kept), nullptr);
+    const Ptr<PC> base(StyleModule::Find(*kept)->GetBaseIdleController());
+    ASSERT_TRUE(base);
+    ChoreInst* const playing = ChoreInst::Find(base.get());
+    ASSERT_NE(playing, nullptr);
+    ASSERT_EQ(playing->GetNumAgentInstances(), 1);
+    EXPECT_EQ(playing->GetAgentInstance(0)->GetAgent(), kept);
+    EXPECT_TRUE(base->HasFlags(PC::eCtrl_Looping));
+    gDeletingScene = nullptr;
 }
 
 // The base idle: "Style Idles On" fades it in at -999, looping; switching off fades it out and lets it go.

@@ -80,7 +80,7 @@ TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
     const auto before = Snapshot(DemoFolder());
     ASSERT_FALSE(before.empty()) << "the demo is not built in " << DemoFolder();
     const EngineRun run = RunEngine(DemoFolder(), 120, user);
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole, {"[1 Startup] Headless (no window), drawn by the recording backend (no "
                                        "picture), frames of 1/60 s of the game\n",
                                        "[0 ScriptOutput] Demo: boot script done"}))
@@ -290,7 +290,7 @@ TEST(DemoOwnPreferencesRun, HeroLineIsSubtitledForAUserWhosePreferencesLackTheKe
     const SharedEngineRun& shared = OwnPreferencesDemoRun();
     ASSERT_TRUE(shared.mPreferencesMade);
     const EngineRun& run = shared.mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(
         InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the harbour lamp lights the hero's 48 vertices",
                                "[0 ScriptOutput] Demo: a subtitle reads \"Evening, lamplighter.\" from "
@@ -331,7 +331,7 @@ std::string DlgRunId(const std::string& line) {
 // the waiting thread goes on, and the dialog-end callback follows when the manager retires the run.
 TEST(DemoRun, DlgStoryDialogRunsWithItsCallbacks) {
     const EngineRun& run = DefaultDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     const std::string exchange =
         LineWith(run.mConsole, " of intro.dlog begins an exchange (played 0 times before)");
     const std::string prefix = kDlgCallbackLine;
@@ -385,7 +385,7 @@ TEST(DemoRun, ContainersAndHeroPropertiesFromScripts) {
 // driver, as on the recording one: the same boot lines, exit code 0, and no report of a refused shader or
 // a context that could not be made, and the device's notice naming its context; the demo's sign draws.
 void ExpectOpenGlBoot(const EngineRun& run, const std::string& name, const char* context) {
-    EXPECT_EQ(run.mExitCode, 0) << name << "\n" << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << name << "\n" << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
                                        "[0 ScriptOutput] Demo: boot script done"}))
         << name;
@@ -423,29 +423,35 @@ void ExpectOpenGlBoot(const EngineRun& run, const std::string& name, const char*
 //   for, so it runs below the window's priority too and plays on what the others leave.
 // The demo ends every run itself. In a window a frame that draws nothing (while a load holds drawing
 // back) is not paced by the display, so frames of no time pass in a spin and a cap counted in frames
-// would end the run before the reloaded harbour is drawn.
+// would end the run before the reloaded harbour is drawn. How long the runs take follows the processor
+// time they get (the window's frames on the software driver most), so each is waited for while its
+// console grows (kStillConsoleMilliseconds).
 struct WallClockRuns {
     WallClockRuns()
         : mRuns(RunEnginesAtOnce({{DemoFolder(),
                                    kNoFrameCap,
                                    mUser,
-                                   kRunMilliseconds,
+                                   kGrowingRunMilliseconds,
                                    {"--graphics", "opengl"},
-                                   WithCaptures(mUser, {{"SDL_VIDEODRIVER", "offscreen"}})},
+                                   WithCaptures(mUser, {{"SDL_VIDEODRIVER", "offscreen"}}),
+                                   0,
+                                   kStillConsoleMilliseconds},
                                   {DemoFolder(),
                                    kNoFrameCap,
                                    mRecordingUser,
-                                   kRunMilliseconds,
+                                   kGrowingRunMilliseconds,
                                    {"--headless"},
                                    WithCaptures(mRecordingUser),
-                                   kWallClockRunNiceness},
+                                   kWallClockRunNiceness,
+                                   kStillConsoleMilliseconds},
                                   {DemoFolder(),
                                    kNoFrameCap,
                                    mRealTimeUser,
-                                   kRunMilliseconds,
+                                   kGrowingRunMilliseconds,
                                    {"--headless", "--real-time"},
                                    {},
-                                   kWallClockRunNiceness}})) {}
+                                   kWallClockRunNiceness,
+                                   kStillConsoleMilliseconds}})) {}
     WallClockRuns(const WallClockRuns&) = delete;
     WallClockRuns& operator=(const WallClockRuns&) = delete;
 
@@ -517,7 +523,7 @@ TEST(DemoRun, HeroIsDrawnWithItsEffects) {
 // card or, without one, on the headless device, "sdl" here on SDL's dummy driver; the run boots, plays
 // its boot script and ends with 0 rather than in the audio fatal box.
 void ExpectBootOnTheAudioDevice(const EngineRun& run, const char* choice) {
-    EXPECT_EQ(run.mExitCode, 0) << choice << "\n" << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << choice << "\n" << Described(run);
     EXPECT_TRUE(Contains(run.mConsole, "Demo: boot script done")) << choice << "\n" << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << choice << "\n" << run.mConsole;
 }
@@ -545,7 +551,7 @@ TEST(DemoBoot, BootSoundPlaysWithTheAudioLog) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"},
                                     {{"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "footstep.wav"}});
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[1 Audio] Audio log: footstep.wav opened: group sfx gain 1.000 position 0.000 s",
                          "[1 Audio] Audio log: footstep.wav stopped: group sfx gain 1.000 position "}));
@@ -559,7 +565,7 @@ TEST(DemoBoot, VoiceLinePlaysWithTheAudioLog) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"},
                                     {{"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "lamplighter_1.vox"}});
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(Contains(
         run.mConsole, "[1 Audio] Audio log: lamplighter_1.vox opened: group sfx gain 1.000 position 0.000 s"))
         << run.mConsole;
@@ -635,7 +641,7 @@ TEST(DemoRun, GameLogicKeySetAndRead) {
 // through its controller ("ControllerWait") and heard at full gain.
 TEST(DemoAudioLogRun, GreetingPlaysItsAnimationChoreAndSound) {
     const EngineRun& run = AudioLogDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: the hero waves for 2 s",
                          "[0 ScriptOutput] Demo: the wave raised the hero's hand to 1",
@@ -653,7 +659,7 @@ TEST(DemoAudioLogRun, GreetingPlaysItsAnimationChoreAndSound) {
 // sound his two footsteps in turn at the footstep module's volume of 0.9, while he moves.
 TEST(DemoAudioLogRun, HeroWalksAndHisFeetSoundTheFootstepsInTurn) {
     const EngineRun& run = AudioLogDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: the hero strolls up the quay",
                          "[1 Audio] Audio log: footstep.wav opened: group sfx gain 0.900 position 0.000 s",
@@ -672,7 +678,7 @@ TEST(DemoAudioLogRun, HeroWalksAndHisFeetSoundTheFootstepsInTurn) {
 // from him the cursor is the arrow again.
 TEST(DemoAudioLogRun, ScriptedPlayerWalksByClicksAndTheCursorRollsOverTheLamplighter) {
     const EngineRun& run = AudioLogDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: all threads done",
                          "[0 ScriptOutput] Demo: a scripted player takes over",
@@ -703,7 +709,7 @@ TEST(DemoAudioLogRun, ScriptedPlayerWalksByClicksAndTheCursorRollsOverTheLamplig
 TEST(DemoAudioLogRun, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
     const SharedEngineRun& shared = AudioLogDemoRun();
     const EngineRun& run = shared.mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(
         run.mConsole,
         {"[0 ScriptOutput] Demo: the hero goes over to the lamplighter",
@@ -753,7 +759,7 @@ TEST(DemoOwnPreferencesRun, ScriptedPlayerSavesAndLoadsWhileTheChoicesAreOffered
     const SharedEngineRun& shared = OwnPreferencesDemoRun();
     ASSERT_TRUE(shared.mPreferencesMade);
     const EngineRun& run = shared.mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     const std::string greeting =
         LineWith(run.mConsole, " of lamplighter.dlog begins an exchange (played 0 times before)");
     const std::string prefix = kDlgCallbackLine;
@@ -809,7 +815,7 @@ TEST(DemoBoot, ScriptedPlayerEndsTheRunWhenItsSaveCannotBeLoaded) {
     cvtest::TempDir user;
     std::filesystem::create_directories(user.Path() + "/save/harbour.save");
     const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(
         InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the lantern on the quay is lit",
                                "[0 ScriptOutput] Demo: F5 could not save harbour",
@@ -829,7 +835,7 @@ TEST(DemoBoot, ScriptedPlayerEndsTheRunWhenItsSaveCannotBeLoaded) {
 TEST(DemoRun, SaveMoveLoadAndTheHeroIsBack) {
     const SharedEngineRun& shared = DefaultDemoRun();
     const EngineRun& run = shared.mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(
         InOrder(run.mConsole,
                 {"[0 ScriptOutput] Demo: saved slot1.save with the hero at 0.5, 0, 2",
@@ -846,7 +852,7 @@ TEST(DemoRun, SaveMoveLoadAndTheHeroIsBack) {
 // CameraGetSettled says the camera is done; the camera has left its place in the scene.
 TEST(DemoRun, TheNavigationCameraFollowsTheHero) {
     const EngineRun& run = DefaultDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     // Four units behind the hero at (3.5, 0, 2), raised by a pitch of 0.3.
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: the camera starts at ",
@@ -860,7 +866,7 @@ TEST(DemoRun, TheNavigationCameraFollowsTheHero) {
 // named to the physics movement, prints the ball's name when it lands, before the run ends.
 TEST(DemoRun, TheThrownBallLandsAndItsDoneCallbackNamesIt) {
     const EngineRun& run = DefaultDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the ball is thrown",
                                        "[0 ScriptOutput] Demo: ball landed", "Demo: all threads done"}))
         << run.mConsole;
@@ -872,7 +878,7 @@ TEST(DemoRun, TheThrownBallLandsAndItsDoneCallbackNamesIt) {
 // to a corner, where his path reaches, waits for the walk, and walks him home again with the waiting form.
 TEST(DemoRun, TheHeroWalksAPathOverTheQuayAndBack) {
     const EngineRun& run = DefaultDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the camera followed the hero",
                                        "[0 ScriptOutput] Demo: the hero's path reaches its end: true",
                                        "[0 ScriptOutput] Demo: the hero walked to -1, 0, 3.5",
@@ -886,7 +892,7 @@ TEST(DemoRun, TheHeroWalksAPathOverTheQuayAndBack) {
 // story queues the key K as a script does, and the next frame's input step calls the mapped function.
 TEST(DemoRun, TheKeyMapperCallsItsFunctionForAQueuedKey) {
     const EngineRun& run = DefaultDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: boot script done",
                          "[0 ScriptOutput] Demo: key 75 pressed for controller 4", "Demo: all threads done"}))
@@ -899,7 +905,7 @@ TEST(DemoRun, TheKeyMapperCallsItsFunctionForAQueuedKey) {
 // watches a capped headless run, so the story presses Escape itself, the key a player ends the run with.
 TEST(DemoRun, DemoEndsTheRunItself) {
     const EngineRun& run = DefaultDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: all threads done", "Demo: Escape pressed", "Demo: quitting"}));
     EXPECT_FALSE(Contains(run.mConsole, "quitting failed")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "the harbour is yours")) << run.mConsole;
@@ -917,8 +923,8 @@ TEST(DemoBoot, HeadlessRunsPlayTheSameFrames) {
                           {DemoFolder(), 200, secondUser, kRunMilliseconds, {"--headless"}}});
     const EngineRun& first = runs[0];
     const EngineRun& second = runs[1];
-    EXPECT_EQ(first.mExitCode, 0) << first.mConsole;
-    EXPECT_EQ(second.mExitCode, 0) << second.mConsole;
+    EXPECT_EQ(first.mExitCode, 0) << Described(first);
+    EXPECT_EQ(second.mExitCode, 0) << Described(second);
     const std::vector<std::string> lines = ScriptLines(first.mConsole);
     EXPECT_TRUE(std::find(lines.begin(), lines.end(), "[0 ScriptOutput] Demo: boot script done") !=
                 lines.end())
@@ -930,7 +936,7 @@ TEST(DemoBoot, HeadlessRunsPlayTheSameFrames) {
 // runs to the demo's own end as it does with frames of a fixed time.
 TEST(DemoWallClockRun, RunsItsStoryInRealTimeToo) {
     const EngineRun& run = DemoWallClockRuns().RealTime();
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole, {"[1 Startup] Headless (no window), drawn by the recording backend (no "
                                        "picture), frames of the time they take\n",
                                        "[0 ScriptOutput] Demo: boot script done",
@@ -952,7 +958,7 @@ TEST(DlgDemoBoot, PlaysItsDialogWithTheDlgCallbacks) {
     cvtest::TempDir user;
     const EngineRun run =
         RunEngine(cvtest::TestPath(CV_DLG_DEMO_FOLDER), kNoFrameCap, user, kOwnEndMilliseconds);
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(
         run.mConsole,
         {"[0 ScriptOutput] Dlg demo: boot script started", "[0 ScriptOutput] Dlg demo: the Dlg system is on",
@@ -1038,7 +1044,7 @@ TEST(FailingBoot, ErrorIsReportedAndTheEngineShutsDownCleanly) {
 
     cvtest::TempDir user;
     const EngineRun run = RunEngine(game.Path(), 2000, user);
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     // The script's file name as its chunk name, and the line of the fault.
     const std::string fault = LineWith(run.mConsole, "_boot.lua\"]:3: attempt to index local 'lamp'");
     EXPECT_EQ(fault.rfind("[0 ", 0), 0u) << run.mConsole;
@@ -1105,7 +1111,7 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const EngineRun& run = runs[i];
-        EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << run.mConsole;
+        EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << Described(run);
         // The first frame presented is the splash screen's, before the boot script runs.
         EXPECT_TRUE(
             InOrder(run.mConsole, {c.startup, c.firstFrame, "[0 ScriptOutput] Demo: boot script started"}))
@@ -1134,18 +1140,23 @@ TEST(DemoWindow, StaysUntilThePlayerEndsIt) {
     const std::string told = "[0 ScriptOutput] Demo: the harbour is yours: click the quay to walk, click the "
                              "lamplighter to talk, F5 "
                              "saves and F9 loads; Escape or the window's close button ends the run";
-    // Polled: the story takes some seconds of frames at the display's pace.
-    constexpr uint32_t kPollMilliseconds = 100;
+    // Polled: the story takes some seconds of frames at the display's pace, more on a busy machine, so
+    // it is waited for while the console grows.
     int exitCode = -1;
     bool ended = false;
-    for (uint32_t waited = 0; waited < kRunMilliseconds && !Contains(user.ReadFile("console.txt"), told);
-         waited += kPollMilliseconds) {
-        if ((ended = child.Wait(kPollMilliseconds, exitCode)))
+    ConsoleProgress progress(user, ConsoleProgress::Clock::now());
+    uint64_t still = 0;
+    while (!Contains(user.ReadFile("console.txt"), told)) {
+        if ((ended = child.Wait(kRunPollMilliseconds, exitCode)))
+            break;
+        const auto now = ConsoleProgress::Clock::now();
+        still = progress.StillMilliseconds(now);
+        if (still >= kStillConsoleMilliseconds || progress.RanMilliseconds(now) >= kGrowingRunMilliseconds)
             break;
     }
     const std::string console = user.ReadFile("console.txt");
     ASSERT_FALSE(ended) << "the run ended with " << exitCode << "\n" << console;
-    ASSERT_TRUE(Contains(console, told)) << console;
+    ASSERT_TRUE(Contains(console, told)) << "unchanged for " << still << " ms:\n" << console;
     // Frames go on after the story: a window that stays open presents them.
     constexpr uint32_t kAfterTheStoryMilliseconds = 2000;
     EXPECT_FALSE(child.Wait(kAfterTheStoryMilliseconds, exitCode)) << user.ReadFile("console.txt");
@@ -1168,7 +1179,7 @@ TEST(DemoWallClockRun, ScriptedSessionPicturesShowTheChoicesAndTheSubtitle) {
     const WallClockRuns& shared = DemoWallClockRuns();
     const cvtest::TempDir& user = shared.mUser;
     const EngineRun& run = shared.Windowed();
-    ASSERT_EQ(run.mExitCode, 0) << run.mConsole;
+    ASSERT_EQ(run.mExitCode, 0) << Described(run);
     const Picture afterWalk = ReadPicture(user.ReadFile("captures/after_walk.ppm"));
     const Picture choices = ReadPicture(user.ReadFile("captures/choices.ppm"));
     const Picture subtitle = ReadPicture(user.ReadFile("captures/subtitle.ppm"));
@@ -1200,7 +1211,7 @@ TEST(DemoWallClockRun, ScriptedSessionPicturesShowTheChoicesAndTheSubtitle) {
     // the subtitle those of its one line.
     const cvtest::TempDir& recordingUser = shared.mRecordingUser;
     const EngineRun& recorded = shared.Recorded();
-    ASSERT_EQ(recorded.mExitCode, 0) << recorded.mConsole;
+    ASSERT_EQ(recorded.mExitCode, 0) << Described(recorded);
     const auto fontDraws = [](const std::string& list) {
         size_t count = 0;
         for (size_t at = list.find(": sign.font\n"); at != std::string::npos;

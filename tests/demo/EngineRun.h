@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,7 +45,16 @@ inline ::testing::AssertionResult MakeUserPreferences(const cvtest::TempDir& use
 struct EngineRun {
     int mExitCode = -1;
     std::string mConsole; // the engine's console lines, as echoed to stderr
+    // Empty for a run that ended. For one given up while it still ran (exit code -2): how long it had
+    // run, how long its console had stood still and the processor time it had used, which tell a slow
+    // run (its console still growing) from a stalled one, and a stall that blocks from one that spins.
+    std::string mGivenUp;
 };
+
+// What a failed case shows of a run: why it was given up, if it was, then its console.
+inline std::string Described(const EngineRun& run) {
+    return run.mGivenUp.empty() ? run.mConsole : run.mGivenUp + "\n" + run.mConsole;
+}
 
 // How far below the other runs' priority a run goes whose result does not hang on the processor time it
 // gets, beside a window run whose does (a window starved of the processor plays fewer, longer frames of
@@ -88,16 +100,29 @@ inline bool StartEngine(platform::ChildProcess& child, const std::string& game, 
     return child.Start("/bin/sh", args, env);
 }
 
+// A run whose length follows the wall clock and the processor time it gets (a story played at the
+// clock's pace, drawn by the software driver in a window) has no fair fixed wait: on a machine busy with
+// a build its frames grow long, and a slow run is not a broken one. Such a run is waited for as long as
+// its console keeps growing, and given up once it has stood still this long: the longest silence of the
+// demo's healthy story is the stroll of 120 frames (5-18 s measured on two cores busy with the sanitizer
+// suite), so this allows frames of half a second there, and a run that stalls is given up within it. The
+// most such a run may take all told bounds one that keeps printing without ever ending.
+inline constexpr uint32_t kStillConsoleMilliseconds = 60000;
+inline constexpr uint32_t kGrowingRunMilliseconds = 600000;
+
 // One run for RunEnginesAtOnce: the game folder, the frame cap, the run's own user folder, how long it may
 // take from the start at most, its options (headless unless they say otherwise), environment and
-// niceness (StartEngine).
+// niceness (StartEngine), and how long its console may stand still before the run is given up (0: the
+// run is waited for its whole time, however its console grows).
 struct EngineRunRequest {
     EngineRunRequest(std::string game, int frames, const cvtest::TempDir& user,
                      uint32_t waitMilliseconds = kRunMilliseconds,
                      std::vector<std::string> options = {"--headless"},
-                     platform::ChildProcess::Environment env = {}, int niceness = 0)
+                     platform::ChildProcess::Environment env = {}, int niceness = 0,
+                     uint32_t stillMilliseconds = 0)
         : mGame(std::move(game)), mFrames(frames), mpUser(&user), mWaitMilliseconds(waitMilliseconds),
-          mOptions(std::move(options)), mEnv(std::move(env)), mNiceness(niceness) {}
+          mOptions(std::move(options)), mEnv(std::move(env)), mNiceness(niceness),
+          mStillMilliseconds(stillMilliseconds) {}
 
     std::string mGame;
     int mFrames;
@@ -106,7 +131,60 @@ struct EngineRunRequest {
     std::vector<std::string> mOptions;
     platform::ChildProcess::Environment mEnv;
     int mNiceness;
+    uint32_t mStillMilliseconds;
 };
+
+// How often a wait looks at its runs and their consoles.
+inline constexpr uint32_t kRunPollMilliseconds = 100;
+
+// The length of a run's console so far (0 before it has one).
+inline uintmax_t ConsoleLength(const cvtest::TempDir& user) {
+    std::error_code error;
+    const uintmax_t length = std::filesystem::file_size(user.Path() + "/console.txt", error);
+    return error ? 0 : length;
+}
+
+// Whether a running engine has shown progress lately: a run that adds console lines is getting on,
+// however slowly.
+class ConsoleProgress {
+public:
+    using Clock = std::chrono::steady_clock;
+    ConsoleProgress(const cvtest::TempDir& user, Clock::time_point start)
+        : mpUser(&user), mStart(start), mLastGrowth(start) {}
+
+    // Looks at the console now; the milliseconds it has stood still since it last grew.
+    uint64_t StillMilliseconds(Clock::time_point now) {
+        const uintmax_t length = ConsoleLength(*mpUser);
+        if (length != mLength) {
+            mLength = length;
+            mLastGrowth = now;
+        }
+        return Milliseconds(now - mLastGrowth);
+    }
+    uint64_t RanMilliseconds(Clock::time_point now) const { return Milliseconds(now - mStart); }
+
+private:
+    static uint64_t Milliseconds(Clock::duration d) {
+        return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    }
+    const cvtest::TempDir* mpUser;
+    Clock::time_point mStart;
+    Clock::time_point mLastGrowth;
+    uintmax_t mLength = 0;
+};
+
+// Why a run still going was given up, for EngineRun::mGivenUp.
+inline std::string GivenUpNote(uint64_t ranMilliseconds, uint64_t stillMilliseconds,
+                               double processorSeconds) {
+    constexpr double kMillisecondsPerSecond = 1000.0;
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "given up still running after %.1f s, its console unchanged for the last %.1f s, having "
+                  "used %.1f processor-seconds",
+                  double(ranMilliseconds) / kMillisecondsPerSecond,
+                  double(stillMilliseconds) / kMillisecondsPerSecond, processorSeconds);
+    return note;
+}
 
 // Starts every run at once and waits for all of them: the boots of one case that do not depend on each
 // other share the machine's cores instead of waiting their turn (a boot costs seconds of processor time
@@ -124,20 +202,40 @@ inline std::vector<EngineRun> RunEnginesAtOnce(const std::vector<EngineRunReques
                          request.mNiceness))
             children.back().reset();
     }
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ConsoleProgress::Clock::now();
+    std::vector<ConsoleProgress> progress;
+    size_t running = 0;
     for (size_t i = 0; i < requests.size(); ++i) {
-        if (!children[i])
-            continue;
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                .count();
-        const uint32_t left = waited < requests[i].mWaitMilliseconds
-                                  ? requests[i].mWaitMilliseconds - static_cast<uint32_t>(waited)
-                                  : 0;
-        if (!children[i]->Wait(left, runs[i].mExitCode))
-            runs[i].mExitCode = -2; // still running: the destructor ends it
-        runs[i].mConsole = requests[i].mpUser->ReadFile("console.txt");
+        progress.emplace_back(*requests[i].mpUser, start);
+        running += children[i] ? 1 : 0;
     }
+    while (running > 0) {
+        for (size_t i = 0; i < requests.size(); ++i) {
+            platform::ChildProcess* const child = children[i].get();
+            if (!child || !child->IsRunning())
+                continue;
+            // A child that cannot be waited for any more is not waited for again either.
+            if (child->Wait(0, runs[i].mExitCode) || !child->IsRunning()) {
+                --running;
+                continue;
+            }
+            const auto now = ConsoleProgress::Clock::now();
+            const uint64_t still = progress[i].StillMilliseconds(now);
+            const uint64_t ran = progress[i].RanMilliseconds(now);
+            const uint32_t stillAllowed = requests[i].mStillMilliseconds;
+            if (ran < requests[i].mWaitMilliseconds && (stillAllowed == 0 || still < stillAllowed))
+                continue;
+            child->Kill();
+            runs[i].mExitCode = -2; // still running
+            runs[i].mGivenUp = GivenUpNote(ran, still, child->GetProcessorSeconds());
+            --running;
+        }
+        if (running > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRunPollMilliseconds));
+    }
+    for (size_t i = 0; i < requests.size(); ++i)
+        if (children[i])
+            runs[i].mConsole = requests[i].mpUser->ReadFile("console.txt");
     return runs;
 }
 

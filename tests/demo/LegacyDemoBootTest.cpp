@@ -42,7 +42,7 @@ const SharedEngineRun& DefaultLegacyDemoRun() {
 TEST(LegacyDemoRun, IntroRunsWithTheDialogCallbacks) {
     ASSERT_FALSE(std::filesystem::exists(LegacyDemoFolder() + "/Pack/default/dialog_system_info.prop"));
     const EngineRun& run = DefaultLegacyDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Legacy demo: boot script done",
                                        "[0 ScriptOutput] Legacy demo: dialog 1 dialog begins",
                                        "[0 ScriptOutput] Legacy demo: dialog 1 branch begins",
@@ -68,7 +68,7 @@ TEST(LegacyDemoRun, IntroRunsWithTheDialogCallbacks) {
 // string "QUAY". DialogGetText reads the same text from the resource.
 TEST(LegacyDemoRun, SignShowsTheTextOfTheLegacyDialogs) {
     const EngineRun& run = DefaultLegacyDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(
         InOrder(run.mConsole, {"[2 Cache] loaded intro.dlg",
                                "[0 ScriptOutput] Legacy demo: intro.dlg's text sign reads \"HARBOUR\"",
@@ -85,7 +85,7 @@ TEST(LegacyDemoRun, SignShowsTheTextOfTheLegacyDialogs) {
 // its id: its text, its speaker and the speaker's agent (through demo.amap) and its length.
 TEST(LegacyDemoRun, HeroLineSubtitleShowsOnHisTextObject) {
     const EngineRun& run = DefaultLegacyDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(
         InOrder(run.mConsole, {"[2 Render] text render object of hero, layer 0",
                                "[0 ScriptOutput] Legacy demo: dialog 1 exchange begins",
@@ -102,7 +102,7 @@ TEST(LegacyDemoRun, HeroLineSubtitleShowsOnHisTextObject) {
 // of hero.ptable's mouth animations, which opens the hero's mouth ("Mouth Open") during the exchange.
 TEST(LegacyDemoRun, HeroLineMovesHisMouth) {
     const EngineRun& run = DefaultLegacyDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Legacy demo: dialog 1 exchange begins",
                          "[1 Chore] chore hero_lips.anmhero.ptable.chore: row default plays on hero",
@@ -119,7 +119,7 @@ TEST(LegacyDemoBoot, VoiceLinePlaysWithTheAudioLog) {
     cvtest::TempDir user;
     const EngineRun run =
         RunLegacyDemo(user, {{"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "lamplighter_1.vox"}});
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(Contains(
         run.mConsole, "[1 Audio] Audio log: lamplighter_1.vox opened: group sfx gain 1.000 position 0.000 s"))
         << run.mConsole;
@@ -130,7 +130,7 @@ TEST(LegacyDemoBoot, VoiceLinePlaysWithTheAudioLog) {
 // and loads it, and "LanguageGetTextFromID" gives a line's text by id without its director's comment.
 TEST(LegacyDemoRun, LanguageDatabaseLineById) {
     const EngineRun& run = DefaultLegacyDemoRun().mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(
         run.mConsole, {"[2 Cache] loaded english.langdb", "[0 ScriptOutput] Legacy demo: boot script started",
                        "[0 ScriptOutput] Legacy demo: line 1 reads \"The lamps are lit before the "
@@ -147,7 +147,7 @@ TEST(LegacyDemoRun, LanguageDatabaseLineById) {
 TEST(LegacyDemoBoot, ConversationOffersTwoChoicesAndTheFirstLightsTheLantern) {
     cvtest::TempDir user;
     const EngineRun run = RunLegacyDemo(user, {{"CV_AUDIO_LOG", "1"}});
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(
         run.mConsole,
         {"[0 ScriptOutput] Legacy demo: the lamplighter's conversation begins",
@@ -191,7 +191,7 @@ TEST(LegacyDemoBoot, ConversationOffersTwoChoicesAndTheFirstLightsTheLantern) {
 TEST(LegacyDemoRun, SavedGameLoadsWithTheLanternLit) {
     const SharedEngineRun& shared = DefaultLegacyDemoRun();
     const EngineRun& run = shared.mRun;
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Legacy demo: the lantern is lit",
                                        "[0 ScriptOutput] Legacy demo: saved legacy.save with the lantern lit",
                                        "[0 ScriptOutput] Legacy demo: the game loads legacy",
@@ -213,7 +213,7 @@ TEST(LegacyDemoBoot, SecondChoiceSaysGoodnightAndTheLanternStaysOut) {
     cvtest::TempDir user;
     ASSERT_TRUE(MakeUserPreferences(user, "int Legacy Demo Choice = 2\n"));
     const EngineRun run = RunLegacyDemo(user, {{"CV_AUDIO_LOG", "1"}});
-    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(run.mExitCode, 0) << Described(run);
     EXPECT_TRUE(InOrder(
         run.mConsole,
         {"[0 ScriptOutput] Legacy demo: 2 choices: \"Shall I light it for you?\" or \"Goodnight, then.\"",
@@ -261,7 +261,7 @@ TEST(LegacyDemoBoot, PicturesShowTheSubtitleAndTheChoices) {
                                                            {"--headless"},
                                                            WithCaptures(recordingUser)}});
     const EngineRun& run = runs[0];
-    ASSERT_EQ(run.mExitCode, 0) << run.mConsole;
+    ASSERT_EQ(run.mExitCode, 0) << Described(run);
     const Picture subtitle = ReadPicture(user.ReadFile("captures/subtitle.ppm"));
     const Picture choices = ReadPicture(user.ReadFile("captures/choices.ppm"));
     for (const Picture* p : {&subtitle, &choices}) {
@@ -289,7 +289,7 @@ TEST(LegacyDemoBoot, PicturesShowTheSubtitleAndTheChoices) {
     EXPECT_LT(subtitleBox(choices).mDark, 0.1) << "no subtitle while the choices are offered";
 
     const EngineRun& recorded = runs[1];
-    ASSERT_EQ(recorded.mExitCode, 0) << recorded.mConsole;
+    ASSERT_EQ(recorded.mExitCode, 0) << Described(recorded);
     const auto fontDraws = [](const std::string& list) {
         size_t count = 0;
         for (size_t at = list.find(": sign.font\n"); at != std::string::npos;

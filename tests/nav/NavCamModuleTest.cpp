@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "anim/PlaybackController.h"
 #include "anim/mixers/ComputedValue.h"
@@ -19,6 +21,8 @@
 #include "object/MetaOperation.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
+#include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
 #include "tests/nav/NavCamTestSupport.h"
 
 namespace cvtest {
@@ -204,6 +208,47 @@ TEST_F(NavCamModule, AChoresRowPlaysAllItsResourcesOnTheCamera) {
     const Ptr<PlaybackController> first(Nav().GetController());
     Nav().BindPropertyCallbacks(mpCam);
     EXPECT_EQ(ChoreInst::Find(first.get()), nullptr);
+}
+
+// A script function that deletes an agent of the scene at once, as "SceneDeleteAgent" does.
+Scene* gDeletingScene = nullptr;
+int LuaDeleteAgentNow(lua_State* L) {
+    gDeletingScene->DeleteAgent(Symbol(lua_tostring(L, 1)));
+    return 0;
+}
+
+// A navigation camera whose agent starts with a chore for its animation plays the chore's row as the
+// keys bind; the row pushes the agent's camera on the chore's layer, which runs the scene's camera-change
+// callbacks. One that deletes the agent there takes the navigation camera with it, and nothing of it is
+// left playing or listed.
+TEST_F(NavCamModule, AnAgentACameraChangeCallbackDeletesWhileItsAnimationBinds) {
+    auto* const track = static_cast<Animation*>(GetMetaClassDescription<Animation>()->New());
+    track->mLength = 3.0f;
+    mCache.AddObject(String("track.anm"), track, GetMetaClassDescription<Animation>());
+    MakeRowChore(mCache, "a.chore", {"default"});
+    gDeletingScene = mpScene;
+    StartScripts("function OnCamera(name) Log('camera ' .. name) if name == 'doomed' then DeleteAgentNow(name) end end");
+    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+    mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
+    AnimOrChore value;
+    value.SetChore(Handle<Chore>(String("a.chore")));
+    const int32_t navCams = NavCam::GetList().GetCount();
+    for (const char* name : {"doomed", "kept"}) {
+        Handle<PropertySet> props =
+            MakeSet(std::string(name) + ".prop", {"module_camera.prop", "module_nav_cam.prop"});
+        props.GetObject()->SetKeyValue(Symbol(NavCam::kKeyAnimation), value);
+        mpScene->CreateAgent(String(name), props, Vector3(), Quaternion(), false);
+    }
+    // The doomed camera's layer goes with it, and the fixture's camera is active again until the next.
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"camera doomed", "camera cam", "camera kept"}));
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    // The agent that stays has its navigation camera playing the chore's row.
+    Agent* const kept = Agent::FindAgent(Symbol("kept"));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(NavCam::FindForAgent(kept), nullptr);
+    EXPECT_NE(ChoreInst::Find(NavCam::FindForAgent(kept)->GetController()), nullptr);
+    EXPECT_EQ(NavCam::GetList().GetCount(), navCams + 1);
+    gDeletingScene = nullptr;
 }
 
 TEST_F(NavCamModule, RebindingLeavesTheFirstAgentAlone) {

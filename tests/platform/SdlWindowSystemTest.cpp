@@ -183,6 +183,59 @@ TEST(SdlWindowSystem, KeyMessagesNameTheDesktopsKeys) {
     }
 }
 
+// AltGr (SDL's Right Alt) is Control and Alt together, as on the desktop: AltGr+Q (the "@" of a German
+// layout) and AltGr itself are ordinary key messages that reach the game, while Left Alt+Q and Left Alt
+// itself stay system keys. Every one carries the Alt bit.
+TEST(SdlWindowSystem, AltGrKeysAreOrdinaryKeys) {
+    OffscreenWindow opened;
+    ASSERT_NO_FATAL_FAILURE(OpenOffscreenWindow(opened));
+    const std::unique_ptr<platform::WindowSystem>& sdl = opened.mpSystem;
+    constexpr int32_t kScancodeQ = 20;
+    constexpr int32_t kScancodeLeftAlt = 226;
+    constexpr int32_t kScancodeRightAlt = 230;
+    struct Case {
+        int32_t mScancode;
+        int32_t mKeycode;
+        bool mbLeftAlt;
+        bool mbAltGr;
+        uint32_t mVirtualKey;
+        uint32_t mDown;
+        uint32_t mUp;
+    };
+    const Case cases[] = {
+        {kScancodeQ, 'q', false, true, 'Q', WM_KEYDOWN, WM_KEYUP},
+        {kScancodeRightAlt, 0, false, true, VK_MENU, WM_KEYDOWN, WM_KEYUP},
+        {kScancodeQ, 'q', true, false, 'Q', WM_SYSKEYDOWN, WM_SYSKEYUP},
+        {kScancodeLeftAlt, 0, true, false, VK_MENU, WM_SYSKEYDOWN, WM_SYSKEYUP},
+    };
+    for (const Case& c : cases) {
+        std::vector<platform::NativeMessage> messages;
+        for (const auto kind : {platform::SdlSyntheticEvent::eKeyDown, platform::SdlSyntheticEvent::eKeyUp}) {
+            platform::SdlSyntheticEvent e;
+            e.mKind = kind;
+            e.mpWindow = opened.mpWindow.get();
+            e.mScancode = c.mScancode;
+            e.mKeycode = c.mKeycode;
+            e.mbAlt = c.mbLeftAlt;
+            // SDL clears the modifier of a key that came up in that key's own release.
+            e.mbAltGr = c.mbAltGr &&
+                        !(kind == platform::SdlSyntheticEvent::eKeyUp && c.mScancode == kScancodeRightAlt);
+            ASSERT_TRUE(platform::PushSdlSyntheticEvent(e));
+            platform::NativeMessage m;
+            while (sdl->PeekMessage(m))
+                if (m.mMessage >= WM_KEYDOWN && m.mMessage <= WM_SYSKEYUP)
+                    messages.push_back(m);
+        }
+        ASSERT_EQ(messages.size(), 2u) << c.mScancode;
+        EXPECT_EQ(messages[0].mMessage, c.mDown) << c.mScancode << " alt gr " << c.mbAltGr;
+        EXPECT_EQ(messages[1].mMessage, c.mUp) << c.mScancode << " alt gr " << c.mbAltGr;
+        for (const platform::NativeMessage& m : messages) {
+            EXPECT_EQ(m.mWParam, uintptr_t(c.mVirtualKey)) << c.mScancode;
+        }
+        EXPECT_NE(messages[0].mLParam & kKeyAltDownBit, 0) << c.mScancode;
+    }
+}
+
 // A key comes up (and repeats) as the key it went down as, though the layout or Num Lock changed while it
 // was held: the German Z released after a switch to a US layout, where its place types "y", and the
 // number pad's 8 pressed as Up and released with Num Lock on. Otherwise the key pressed would stay held

@@ -38,7 +38,8 @@ protected:
         Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
         lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
         mpLamp = mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
-        mpMesh = MeshOf(MakeRenderableAgent("hero"));
+        mpHero = MakeRenderableAgent("hero");
+        mpMesh = MeshOf(mpHero);
         if (!mpLamp || !mpMesh)
             return nullptr;
         mpScene->PrepareRenderObjects();
@@ -49,6 +50,7 @@ protected:
     }
 
     Agent* mpLamp = nullptr;
+    Agent* mpHero = nullptr;
     RenderObject_Mesh* mpMesh = nullptr;
 };
 
@@ -139,6 +141,35 @@ TEST_F(MeshDrawLightsTest, MovingUnderAPointLampChoosesAgain) {
     EXPECT_FALSE(instance.mbChooseAgain);
     EXPECT_EQ(instance.mKeyLights[0].mpLight, nullptr);
     EXPECT_EQ(instance.mDirty, 0u) << "cleared once the sets took it";
+}
+
+// An object creeping out of its point lamp's reach in steps each too small to count still chooses
+// again once the steps add up: 0.02 units a frame (0.0004 squared) taken 700 times carries it 14 units
+// off, where the lamp no longer reaches.
+TEST_F(MeshDrawLightsTest, CreepingOutOfAPointLampsReachChoosesAgain) {
+    ASSERT_TRUE(mbDevice);
+    LightGroupInstance* const group = LampOverHero();
+    ASSERT_NE(group, nullptr);
+    LightGroupInstance& instance = *group;
+    RenderObject_Mesh* const mesh = mpMesh;
+    Agent* const hero = mpHero;
+    mesh->mbCulling = false;
+    Draw(*mesh, 0x08, &mCamera);
+    ASSERT_EQ(instance.mKeyLights[0].mpLight, &LightInstance::FindForAgent(*mpLamp)->GetRenderLight());
+
+    // Two small steps, 0.04 units (0.0016 squared) from where the lamp was chosen, count as a move: the
+    // lamp is woken (its settle time raised to 5 seconds) and chosen again.
+    instance.mKeyLights[0].mSettleTime = 0.5f;
+    for (const float z : {0.02f, 0.04f}) {
+        hero->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, z));
+        Draw(*mesh, 0x08, &mCamera);
+    }
+    EXPECT_EQ(instance.mKeyLights[0].mSettleTime, 5.0f) << "the steps added up to a move";
+    for (int step = 3; step <= 700; ++step) {
+        hero->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 0.02f * float(step)));
+        Draw(*mesh, 0x08, &mCamera);
+    }
+    EXPECT_EQ(instance.mKeyLights[0].mpLight, nullptr);
 }
 
 // A change of the renderer's shading mode forgets every light choice and chooses again: at the high

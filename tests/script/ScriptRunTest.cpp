@@ -70,6 +70,31 @@ TEST_F(ScriptHostTest, RunString) {
     EXPECT_EQ(ScriptManager::RunStringAsThread(String("return 1")), nullptr);
 }
 
+// Code strings come from data (dialog, scene and loading-call texts): one that is a precompiled chunk is
+// refused whole, with one report, and runs nothing; the same code as source text runs.
+TEST_F(ScriptHostTest, PrecompiledCodeStringsRunNothing) {
+    ScriptManager::Initialize();
+    TakeLines();
+    const std::string code = "ran = (ran or 0) + 1 return 'ran'";
+    const std::string chunk = cvtest::DumpChunk(code);
+    ASSERT_EQ(chunk[0], '\x1b');
+    const String text(chunk);
+
+    EXPECT_EQ(Texts(ScriptManager::RunString(text)), std::vector<std::string>{"FAILED"});
+    EXPECT_THAT(TakeReports("ScriptOutput"), ElementsAre(HasSubstr("precompiled")));
+    EXPECT_EQ(ScriptManager::RunStringAsThread(text), nullptr);
+    EXPECT_THAT(TakeReports("ScriptOutput"), ElementsAre(HasSubstr("precompiled")));
+    ScriptManager::Update();
+    EXPECT_EQ(Eval("return ran"), "nil");
+    EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
+
+    // Only the first byte marks a chunk: source that merely holds the byte still runs.
+    EXPECT_EQ(Texts(ScriptManager::RunString(String(code))), std::vector<std::string>{"ran"});
+    EXPECT_EQ(Texts(ScriptManager::RunString(String("return #'\x1bLua'"))), std::vector<std::string>{"4"});
+    EXPECT_TRUE(TakeReports("ScriptOutput").empty());
+    EXPECT_EQ(Eval("return ran"), "1");
+}
+
 // A runaway loop, a syntax error and a runtime error in the boot script each give one report with the
 // chunk name and line; the engine goes on and the next frame runs.
 TEST_F(ScriptHostTest, ScriptErrorsNeverStopTheEngine) {

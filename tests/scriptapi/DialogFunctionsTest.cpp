@@ -223,6 +223,24 @@ TEST_F(DialogFunctions, ARunStoppedAsItBeginsPlaysNothing) {
     }
 }
 
+// A dialog resource may come from an archive a user or a server wrote: an enter script that is a
+// precompiled chunk runs nothing and is reported, and the dialog plays on; the same text as source runs.
+TEST_F(DialogFunctions, PrecompiledEnterScriptsRunNothing) {
+    const std::string script = "heard = heard .. 'entered;'";
+    for (const bool precompiled : {true, false}) {
+        mpIntro->GetBranch(0)->mEnterScript = String(precompiled ? cvtest::DumpChunk(script) : script);
+        Eval("heard = ''");
+        TakeLines();
+        Eval("id = DialogRun('talk', 'intro')");
+        Frames(2);
+        EXPECT_EQ(Heard(), precompiled ? "" : "entered;") << precompiled;
+        EXPECT_EQ(TakeReports("ScriptOutput").size(), precompiled ? 1u : 0u) << precompiled;
+        EXPECT_EQ(Eval("return DialogIsRunning(id)"), "true") << "the dialog plays on";
+        Eval("DialogStop(id)");
+        Frames(2);
+    }
+}
+
 // Closing every scene from a script that a dialog runs, or that it calls back, ends every dialog while the
 // dialog's own call is still on the stack: the call returns safely and the dialogs are gone. The places:
 // an enter script, a new-choice callback, an exchange-end callback (its timed text ending), an item-end

@@ -3,6 +3,7 @@
 // pause and resume, what an instance plays now, the switches and the exchange chore agent remap, and the
 // failure results without a Dlg manager.
 #include <string>
+#include <vector>
 
 #include "anim/PlaybackController.h"
 #include "dialog/DlgContainerNodes.h"
@@ -260,6 +261,51 @@ TEST_F(DlgRunFunctions, Switches) {
     EXPECT_EQ(probe->GetExecutionCount(DlgObjID("notes")), 1);
     Eval("DlgClearRuntimeState()");
     EXPECT_EQ(probe->GetExecutionCount(DlgObjID("notes")), 0);
+}
+
+// A Dlg may come from an archive a user or a server wrote: a node script (run at once or when the
+// dialog retires) or a visibility condition that is a precompiled chunk runs nothing (the node
+// finishes, the condition hides nothing) and is reported; the same texts as source run.
+TEST_F(DlgRunFunctions, PrecompiledNodeScriptsAndConditionsRunNothing) {
+    const std::string script = "Hear('node ran')";
+    const std::string atRetire = "Hear('retire ran')";
+    const std::string condition = "Hear('condition ran') return false";
+    DlgNodeScript* const node = Add<DlgNodeScript>("dumped");
+    DlgNodeScript* const retiring = Add<DlgNodeScript>("retiring");
+    retiring->mbExecuteOnInstanceRetire = true;
+    DlgNodeConditional* const cond = Add<DlgNodeConditional>("guarded");
+    DlgConditionalCase* const guardedCase =
+        AddChild<DlgConditionalCase>(cond->mCases, *cond, "guarded_case", "notes");
+    for (const bool precompiled : {true, false}) {
+        node->mScriptText = String(precompiled ? cvtest::DumpChunk(script) : script);
+        retiring->mScriptText = String(precompiled ? cvtest::DumpChunk(atRetire) : atRetire);
+        guardedCase->mVisCond.mScriptVisCond = String(precompiled ? cvtest::DumpChunk(condition) : condition);
+        Eval("heard = ''");
+        TakeLines();
+        const std::string nodeRun = Eval("return DlgRun('talk', 'dumped')");
+        Frames(2);
+        const std::string retireRun = Eval("return DlgRun('talk', 'retiring')");
+        Frames(2);
+        const std::string caseRun = Eval("return DlgRun('talk', '" + Ref("guarded_case") + "')");
+        Frames(2);
+        const std::string heard = Heard();
+        const std::vector<std::string> reports = TakeReports("ScriptOutput");
+        EXPECT_NE(nodeRun, "-1") << precompiled;
+        EXPECT_NE(retireRun, "-1") << precompiled;
+        if (precompiled) {
+            EXPECT_EQ(heard, "");
+            EXPECT_NE(caseRun, "-1") << "a refused condition hides nothing";
+            EXPECT_GE(reports.size(), 3u);
+            for (const std::string& report : reports)
+                EXPECT_NE(report.find("precompiled"), std::string::npos) << report;
+        } else {
+            EXPECT_NE(heard.find("node ran;"), std::string::npos) << heard;
+            EXPECT_NE(heard.find("retire ran;"), std::string::npos) << heard;
+            EXPECT_NE(heard.find("condition ran;"), std::string::npos) << heard;
+            EXPECT_EQ(caseRun, "-1");
+            EXPECT_TRUE(reports.empty());
+        }
+    }
 }
 
 // Without a Dlg manager the family answers its failure results and changes nothing.

@@ -33,9 +33,12 @@ TEST_F(JsonFunctions, ToJson) {
         {"'say \"hi\"\\n'", "\"say \\\"hi\\\"\\n\""},
         {"nil", "null"},
         {"print", "null"},
-        {"{1, nil, 3}", ""},
-        {"{[1] = 'a', [3] = 'c'}", ""},
-        {"{[true] = 1}", ""},
+        {"{1, nil, 3}", "{\"1\":1,\"3\":3}"},
+        {"{[true] = 1}", "{\"true\":1}"},
+        {"{[1.5] = 1}", "{\"1.5\":1}"},
+        {"{[16777216] = 1}", "{\"16777216\":1}"},
+        {"{[-2] = 1}", "{\"-2\":1}"},
+        {"{[{}] = 1}", "{}"},
         {"1/0", ""},
         {"{x = 0/0}", ""},
         {"{1.0000001, 2}", "[1,2]"},
@@ -43,6 +46,16 @@ TEST_F(JsonFunctions, ToJson) {
     for (const Case& c : cases)
         EXPECT_EQ(Eval(std::string("return HttpToJson(") + c.value + ")"), c.json) << c.value;
     EXPECT_EQ(Eval("return HttpToJson()"), "null");
+}
+
+// A table whose keys are not 1, 2, 3 ... is an object even when some keys are numbers: each such key is
+// written as its number's text, and HttpParseJson takes a whole number's name back as that number key.
+TEST_F(JsonFunctions, NumberKeysMakeAnObject) {
+    EXPECT_EQ(Eval("return HttpToJson({[1] = 'a', [3] = 'c'}):sub(1, 1)"), "{");
+    EXPECT_EQ(Eval("local t = HttpParseJson(HttpToJson({[1] = 'a', [3] = 'c'})) return t[1] .. t[3]"), "ac");
+    EXPECT_EQ(Eval("local t = HttpParseJson(HttpToJson({[7] = 'x', name = 'y', [false] = 'z'}))"
+                   " return t[7] .. t.name .. t['false']"),
+              "xyz");
 }
 
 // A table met a second time in one value (a cycle, a shared table) is written as null; the next

@@ -175,6 +175,8 @@ TEST_F(SystemFunctions, DoString) {
         {"DoString('local x = 1')", ""},
         {"DoString('coroutine.yield(5) return 6')", "5"},
         {"DoString('return +')", "FAILED"},
+        // The game's own code: a precompiled chunk runs, as the scripts' own "loadstring" takes one.
+        {"DoString(string.dump(loadstring('return 2 * 3')))", "6"},
         {"DoString('local t return t.x')",
          "[string \"local t return t.x\"]:1: attempt to index local 't' (a nil value)"},
         {"DoString()", ""},

@@ -26,22 +26,33 @@ std::vector<uint8_t> NewObjectStream(MetaClassDescription* type) {
     return written && closed ? bytes : std::vector<uint8_t>();
 }
 
+// The object's stream as our writer stores it.
+std::vector<uint8_t> Written(void* object, MetaClassDescription* type) {
+    std::vector<uint8_t> bytes;
+    MetaStream s;
+    if (cvtest::OpenWrite(s, bytes, cvtest::Format::Plain))
+        PerformMetaSerialize(s, object, type);
+    s.Close();
+    return bytes;
+}
+
 struct TypedRead {
     bool mbRead = false;
-    std::vector<uint8_t> mAfter; // the object read into, written again
+    std::vector<uint8_t> mBefore; // the new object read into, written before the read
+    std::vector<uint8_t> mAfter;  // the same object written again after it
 };
 
 TypedRead ReadWholeIntoNew(MetaClassDescription* type, std::vector<uint8_t> bytes) {
     void* const object = type->New();
     TypedRead result;
+    // Written before the read too: a new object of some types (a date stamp) takes the clock's time, so
+    // two new objects made a second apart differ.
+    result.mBefore = Written(object, type);
     {
         MetaStream s;
         result.mbRead = cvtest::OpenRead(s, bytes) && PerformMetaReadWhole(s, object, type);
     }
-    MetaStream s;
-    if (cvtest::OpenWrite(s, result.mAfter, cvtest::Format::Plain))
-        PerformMetaSerialize(s, object, type);
-    s.Close();
+    result.mAfter = Written(object, type);
     type->Delete(object);
     return result;
 }
@@ -69,7 +80,7 @@ TEST_F(RegisteredTypeDamagedStreams, CutShortAnywhere) {
             const TypedRead cut = ReadWholeIntoNew(
                 type, std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(size)));
             EXPECT_FALSE(cut.mbRead) << name << " cut to " << size << " of " << good.size();
-            EXPECT_EQ(cut.mAfter, good) << name << " cut to " << size << " of " << good.size();
+            EXPECT_EQ(cut.mAfter, cut.mBefore) << name << " cut to " << size << " of " << good.size();
         }
     }
     // The start-up table alone lists some 145 types, most of them with members to stream.

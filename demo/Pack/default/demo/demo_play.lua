@@ -254,7 +254,10 @@ end
 
 -- Over the hero's head, where his subtitles stand.
 local kOverTheHead = 2.15
-local kFramesIntoTheLine = 30
+-- How far into the hero's three-second line its picture is taken, in the game's time: counted in frames,
+-- the picture of a window whose frames grow long on a busy machine (a tenth of a second and more each)
+-- would come after the line has ended and show no subtitle.
+local kSecondsIntoTheLine = 0.5
 
 -- A user preference the scripted player heeds: it saves and loads while the choices are offered instead
 -- of picking one, and talks to the lamplighter again in the loaded game.
@@ -314,7 +317,9 @@ local function ScriptedPlayer()
             return
         end
         ClickTheFirstChoice()
-        Frames(kFramesIntoTheLine)
+        -- The click is handed out, and the line begins, in the next frame.
+        Yield()
+        Sleep(kSecondsIntoTheLine)
         local hero = AgentGetPos(kHero)
         Picture("subtitle", "the hero's subtitle",
                 CameraGetScreenPosFromWorldPos(kCamera, {x = hero.x, y = hero.y + kOverTheHead, z = hero.z}))
