@@ -94,6 +94,18 @@ const char* const kDlgArguments[] = {
     "'marker'",
     "DlgGetChoices(1)[1] and DlgGetChoices(1)[1]['Choice ID']",
     "'stay'",
+    // The collector made eager, so that finalisers run inside the engine's own pushes and calls, and
+    // finalisers that fail, stop and clear runs, start a run, push the controller or try to yield.
+    "collectgarbage('setpause', 0)",
+    "collectgarbage('setstepmul', 100000)",
+    "Finalise(function() error('gone') end)",
+    "Finalise(function() DlgStop(1) DlgClearRuntimeState() end)",
+    "Finalise(function() pushed = DlgRun('talk', 'start') end)",
+    "Finalise(function() pushed = DlgGetCurPlaybackController(1) end)",
+    "Finalise(function() coroutine.yield() end)",
+    "'ui.Stop'",
+    "'ui:Again'",
+    "collectgarbage()",
 };
 constexpr size_t kDlgMaxArguments = 5;
 constexpr size_t kDlgMaxCalls = 64;
@@ -101,13 +113,16 @@ constexpr int kDlgFrames = 6;
 constexpr float kDlgFrameSeconds = 0.25f;
 
 // The callbacks scripts may name: they stop or start runs and clear the state from inside the runtime's
-// own calls (instance callbacks get an id; node callbacks the Dlg, the node, the id and a count).
+// own calls (instance callbacks get an id; node callbacks the Dlg, the node, the id and a count), by
+// global name, table field or method. Finalise leaves garbage whose finaliser is the function given.
 constexpr const char* kDlgCallbacks =
     "function OnAnything(...) end "
     "function Stop(a, b, c) DlgStop(c or a) DlgStop(1, false) end "
     "function Clear() DlgClearRuntimeState() DlgClearExchangeChoreAgentRemap() end "
     "function Again(a, b, c) if not again then again = true "
     "DlgRun('talk', 'start') end DlgPause(c or a) DlgResume(c or a) end "
+    "ui = {Stop = Stop} function ui:Again(a, b, c) Again(a, b, c) end "
+    "function Finalise(f) for i = 1, 4 do getmetatable(newproxy(true)).__gc = f end return 1 end "
     "open = false";
 
 using dlgsys::AddKindChild;
@@ -171,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// Runs with callbacks that stop, restart and clear from inside, waits, and references of every kind.
+// Runs with callbacks that stop, restart and clear from inside, waits, references of every kind, and
+// finalisers run by an eager collector.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     // DlgSetCallbackNodeBegin('Stop', 'Exchange'); DlgAddCallbackDialogBegin('Again'); DlgRun('talk',
     // 'start'); DlgRunAndWait('talk', 'shown').
@@ -185,4 +201,12 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     // DlgRun('talk', 'dlg_id: 99999999999999999999999'); DlgSetExchangeChoreAgentRemap('a', 'b', 'a');
     // DlgWait(DlgRun('talk', 'gate')); DlgGetCurrentNode(0/0); DlgPause(1); DlgResume(1).
     out.push_back({6, 2, 1, 13, 17, 3, 1, 4, 1, 8, 1, 34, 14, 1, 24, 12, 1, 29, 13, 1, 29});
+    // DlgSetTrace(setpause 0, setstepmul 100000); DlgSetCallbackNodeBegin('ui.Stop', 'Exchange');
+    // DlgAddCallbackDialogBegin(Finalise(run)); DlgRun('talk', 'start'); DlgIsRunning(Finalise(error),
+    // Finalise(stop)); DlgRun('talk', 'gate').
+    out.push_back({4, 2, 40, 41, 23, 2, 47, 20, 21, 1, 44, 6, 2, 1, 4, 9, 2, 42, 43, 6, 2, 1, 5});
+    // DlgSetTrace(setpause 0, setstepmul 100000); DlgSetCallbackNodeEnd('ui:Again', 'all');
+    // DlgRun('talk', 'start'); DlgGetCurrentNode(Finalise(yield), Finalise(controller), collectgarbage());
+    // DlgStop(1).
+    out.push_back({4, 2, 40, 41, 24, 2, 48, 19, 6, 2, 1, 4, 14, 3, 46, 45, 49, 10, 1, 29});
 }
