@@ -389,8 +389,7 @@ bool CanMakeFileBeside(const std::string& path) {
 }
 
 // The file itself emptied and written by fill(descriptor); on failure errno tells why.
-template <class Fill>
-bool WriteInPlace(const std::string& path, const Fill& fill) {
+template <class Fill> bool WriteInPlace(const std::string& path, const Fill& fill) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
         return false;

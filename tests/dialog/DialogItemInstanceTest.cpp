@@ -395,9 +395,10 @@ TEST_F(DialogItemPlay, AnUnavailableItemEndsQuietly) {
     EXPECT_EQ(PlayOnce(), 'A');
 }
 
-// A state set carrying the largest current index (as a damaged or crafted save loads it) makes the item unavailable;
-// with the item-execute switch its end-of-item work still steps on from there: the looping mode wraps to
-// its first exchange, the repeat-final mode has nothing after it and stays, the die-off mode dies off.
+// A state set carrying the largest current index (as a damaged or crafted save loads it) makes the item
+// unavailable; with the item-execute switch its end-of-item work still steps on from there: the looping mode
+// wraps to its first exchange, the repeat-final mode has nothing after it and stays, the die-off mode dies
+// off.
 TEST_F(DialogItemPlay, TheLargestStoredIndexStepsWithoutOverflow) {
     struct Case {
         int32_t mode;

@@ -227,7 +227,8 @@ TEST_F(NavCamModule, AnAgentACameraChangeCallbackDeletesWhileItsAnimationBinds) 
     mCache.AddObject(String("track.anm"), track, GetMetaClassDescription<Animation>());
     MakeRowChore(mCache, "a.chore", {"default"});
     gDeletingScene = mpScene;
-    StartScripts("function OnCamera(name) Log('camera ' .. name) if name == 'doomed' then DeleteAgentNow(name) end end");
+    StartScripts("function OnCamera(name) Log('camera ' .. name) if name == 'doomed' then "
+                 "DeleteAgentNow(name) end end");
     lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
     mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
     AnimOrChore value;

@@ -124,7 +124,8 @@ bool SetFolderFlag(const std::string& path, int flag, bool on) {
 class AppendOnlyFolderElsewhere {
 public:
     explicit AppendOnlyFolderElsewhere(const std::string& besides) {
-        struct stat here {}, there{};
+        struct stat here = {};
+        struct stat there = {};
         if (::stat(besides.c_str(), &here) != 0 || ::stat(kMemoryFolder, &there) != 0 ||
             here.st_dev == there.st_dev)
             return;

@@ -244,7 +244,8 @@ TEST_F(CameraModuleTest, ActiveCameraKey) {
 // the callback is given) takes the camera with it: none is left behind on the freed node, nor active.
 TEST_F(CameraModuleTest, PushedCameraWhoseAgentACallbackDeletesAtSetUp) {
     gDeletingScene = mpScene;
-    StartScripts("function OnCamera(name) Log('camera ' .. name) if name == 'doomed' then DeleteAgentNow(name) end end");
+    StartScripts("function OnCamera(name) Log('camera ' .. name) if name == 'doomed' then "
+                 "DeleteAgentNow(name) end end");
     lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
     mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
     MakeSet("pushed_kind.prop", {"camera_kind.prop"}).GetObject()->SetKeyValue(Symbol("Camera Push"), true);
@@ -279,8 +280,8 @@ TEST_F(CameraModuleTest, SceneAgentACameraChangeCallbackDeletesAtSetUp) {
     MakeSet("b_scene.prop", {"module_scene.prop"})
         .GetObject()
         ->SetKeyValue(Symbol("Active Camera"), String("a.scene:cam"));
-    Agent* const made = mpScene->CreateAgent(String("a.scene"), MakeSet("b_scene.prop"), Vector3(),
-                                             Quaternion(), false);
+    Agent* const made =
+        mpScene->CreateAgent(String("a.scene"), MakeSet("b_scene.prop"), Vector3(), Quaternion(), false);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"camera cam"}));
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(mpScene->GetSceneAgent(), nullptr);

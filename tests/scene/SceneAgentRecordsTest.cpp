@@ -126,7 +126,8 @@ TEST_F(SceneAgentRecordsTest, RenameOntoARecordWithoutAgentIsRefused) {
     Agent* const newHat = Agent::FindAgent(Symbol("hat"));
     Agent* const guard = Agent::FindAgent(Symbol("guard"));
     ASSERT_TRUE(newHat && guard);
-    EXPECT_NE(newHat->GetRuntimeProps().GetHandleObjectInfo(), guard->GetRuntimeProps().GetHandleObjectInfo());
+    EXPECT_NE(newHat->GetRuntimeProps().GetHandleObjectInfo(),
+              guard->GetRuntimeProps().GetHandleObjectInfo());
     int32_t mood = 0;
     EXPECT_TRUE(newHat->GetAgentProps().GetObject()->GetKeyValue(Symbol("Mood"), mood));
     EXPECT_EQ(mood, 5);
