@@ -267,8 +267,7 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int count) {
     const CoroutineState state = StateOf(coroutine);
     if (state == CoroutineState::eFinished)
         thread->SetThreadState(ScriptObject::eThread_Dead);
-    if (state != CoroutineState::eResumable || !lua_checkstack(main, count + kThreadCallSlots) ||
-        !lua_checkstack(coroutine, 1)) {
+    if (state != CoroutineState::eResumable || !lua_checkstack(main, count + kThreadCallSlots)) {
         lua_settop(main, base);
         return;
     }
@@ -278,10 +277,9 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int count) {
         // The helper would only call the library's resume: its work is done here without the two calls.
         // The coroutine stays on the stack below its arguments, as the helper's argument would: while it
         // runs, the globals slot that held it may be overwritten by a script, and the collector, stepping
-        // in another coroutine, would then free it under its own run. It is moved over from its own stack
-        // (room for it made above), which costs no look-up of the slot on every resume.
-        lua_pushthread(coroutine);
-        lua_xmove(coroutine, main, 1);
+        // in another coroutine, would then free it under its own run. It is pushed as the coroutine read
+        // above, which costs no second look-up of the slot on every resume.
+        lua_pushthreadof(main, coroutine);
         if (count > 0)
             lua_insert(main, base + 1);
         const ResumeOutcome outcome = ResumeInPlace(main, coroutine, count);
