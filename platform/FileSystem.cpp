@@ -439,15 +439,8 @@ bool CopyFile(const std::string& from, const std::string& to) {
                 return false;
             if (got == 0)
                 break;
-            int64_t put = 0;
-            while (put < got) {
-                const ssize_t w = ::write(fd, buffer + put, static_cast<size_t>(got - put));
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w < 0)
-                    return false;
-                put += w;
-            }
+            if (!WriteAll(fd, std::string_view(buffer, static_cast<size_t>(got))))
+                return false;
         }
         // The copy carries the source's permissions, read-only included.
         return ::fchmod(fd, mode) == 0;

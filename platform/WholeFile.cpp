@@ -21,6 +21,7 @@ namespace platform {
 namespace {
 // Bytes asked of each read call.
 constexpr size_t kReadChunkBytes = 64 * 1024;
+} // namespace
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -34,7 +35,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-} // namespace
 
 ReadWholeFileResult ReadWholeFile(const std::string& path, size_t maxBytes, std::string& out) {
     out.clear();

@@ -15,6 +15,9 @@ enum class ReadWholeFileResult {
     eFailed,   // anything else (a folder, no permission, a read error); out is empty
 };
 
+// Writes every byte to the descriptor, through short writes and interruptions; on failure errno tells why.
+bool WriteAll(int fd, std::string_view bytes);
+
 // Reads to the end of the file, whatever size the system reports (files under /proc report 0).
 ReadWholeFileResult ReadWholeFile(const std::string& path, size_t maxBytes, std::string& out);
 

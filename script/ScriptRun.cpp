@@ -36,8 +36,8 @@ bool LoadString(lua_State* L, const String& code, ScriptManager::CodeForm form) 
     if (form == ScriptManager::CodeForm::eSourceOnly && IsPrecompiledChunk(code)) {
         ConsoleLine(eConsoleError, kScriptOutputChannel)
             << "Script text of " << static_cast<uint64_t>(code.size())
-            << " bytes not run: it is a precompiled "
-            << "chunk, and those run only from the game's own script files";
+            << " bytes not run: it is a precompiled chunk, and those run only from the game's own script "
+               "files";
         lua_pushnil(L);
         return false;
     }
