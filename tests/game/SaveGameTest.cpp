@@ -478,6 +478,28 @@ TEST_F(SaveGameTest, SaveFileNameAndPlace) {
     EXPECT_EQ(TakeReports("FileSystem").size(), 1u);
 }
 
+// A save the game made read-only is kept: saving under its name again is refused with one console error
+// and leaves the file as it was; once it is writable again the save goes through.
+TEST_F(SaveGameTest, AReadOnlySaveIsKept) {
+    ASSERT_TRUE(SaveGame::Save(String("locked")));
+    const std::string kept = mTemp.ReadFile("save/locked.save");
+    const std::filesystem::path path = SavePath("locked.save");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                           std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    GetOrCreatePropertySet(String("journal.prop")).GetObject()->SetKeyValue(Symbol("Chapter"), int32_t(4));
+    TakeLines();
+    EXPECT_FALSE(SaveGame::Save(String("locked")));
+    const std::vector<std::string> reports = TakeReports("FileSystem");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("locked.save"), std::string::npos) << reports[0];
+    EXPECT_EQ(mTemp.ReadFile("save/locked.save"), kept);
+
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_TRUE(SaveGame::Save(String("locked")));
+    EXPECT_NE(mTemp.ReadFile("save/locked.save"), kept);
+}
+
 // A request whose extension is exactly "lua" restarts the scripts from that script with "loaded" false
 // after the same teardown, reading no file; "intro.LUA" is a save name.
 TEST_F(SaveGameTest, ScriptRequestsStartTheScriptsAfresh) {
