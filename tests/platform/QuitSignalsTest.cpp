@@ -13,11 +13,7 @@
 namespace {
 
 // Exit codes of the children: each names the step that went wrong.
-constexpr int kReached = 0;
-constexpr int kNoFlag = 3;
-constexpr int kFlagTwice = 4;
-constexpr int kSurvivedSecond = 5;
-constexpr int kNeverWoken = 6;
+enum ChildEnd : int { kReached = 0, kNoFlag = 3, kFlagTwice, kSurvivedSecond, kNeverWoken };
 
 // Ends a child whose wait the signal never woke, instead of leaving the test hanging.
 void EndIfStillWaitingAfterSeconds(int seconds) {
