@@ -9,6 +9,7 @@
 #include "app/window/GameWindow_Native.h"
 #include "foundation/PerfCounter.h"
 #include "platform/Clock.h"
+#include "platform/QuitSignals.h"
 #include "platform/WindowSystem.h"
 
 MessageFilter::~MessageFilter() = default;
@@ -94,6 +95,17 @@ void UpdateSystemCursor(const GameWindow* window, bool windowActive) {
         ApplyCursorVisible(show);
     }
 }
+
+// A quit signal (Ctrl+C, a logout) closes the game the way the window's close button does, so the
+// shutdown saves what it saves then; without a window the loop just ends.
+void CloseOnQuitSignal() {
+    if (!platform::TakeQuitSignal())
+        return;
+    if (GameWindow* const window = GameEngine::GetGameWindow())
+        MessageQueue::Post(WindowMessage{window, WM_CLOSE, 0, 0});
+    else
+        gbQuitRequested = true;
+}
 } // namespace
 
 bool Application::Initialize() {
@@ -133,6 +145,7 @@ void Application::Run() {
         else
             platform::YieldThread();
 
+        CloseOnQuitSignal();
         PumpMessages();
         GetMessageLoop().OnIdle();
         if (gbQuitRequested)

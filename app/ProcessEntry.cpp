@@ -14,6 +14,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/QuitSignals.h"
 
 namespace {
 // Nothing paces a headless frame: measured, an unpaced loop would spin through frames of no time (the
@@ -66,6 +67,8 @@ int RunProcess(const LaunchOptions& options, const std::string& runtimeFolder) {
         static FrameCapIdleHandler frameCap(options.mFrameCap);
         Application::GetMessageLoop().AddIdleHandler(&frameCap);
     }
+    // From here on a quit signal ends the run through its shutdown rather than killing the process.
+    platform::InstallQuitSignals();
     // The process's own options never become the engine's command string.
     GameEngine::Main("");
 }

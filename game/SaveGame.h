@@ -76,7 +76,8 @@ public:
     static bool Update();
     // The placements of the last loaded save, given to the agents that exist now and not yet placed.
     // An attachment to an agent that is not there places the agent without attaching it; one that would
-    // hang the agent below itself or its own child places it and leaves its parent as it was.
+    // hang the agent below itself or its own child places it and leaves its parent as it was. An agent
+    // that hung from nothing when saved is let go of the parent its scene gave it again.
     static void ApplyAgentInfo();
     // The record of the last load.
     static const SaveGame& GetLoadedSave();

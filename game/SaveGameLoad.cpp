@@ -127,9 +127,14 @@ void SaveGame::ApplyAgentInfo() {
         // Without keeping the world transform: the stored local one is relative to the new parent.
         // AttachTo leaves the old parent itself, and refuses (changing nothing) a parent that is the
         // node or lies below it, so such an entry leaves the agent where its scene hung it.
-        if (info.mbAttached)
+        if (info.mbAttached) {
             if (Node* const parent = ParentNodeOf(info); parent && parent != node->GetParent())
                 node->AttachTo(parent, false);
+        } else if (node->GetParent()) {
+            // It hung from nothing when saved, so its stored place is in the world: below the parent its
+            // scene gave it again, it would stand that parent's offset away.
+            node->Detach(false);
+        }
         info.mbApplied = true;
     }
 }

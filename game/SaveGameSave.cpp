@@ -17,6 +17,7 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RuntimePropertySets.h"
+#include "platform/FileSystem.h"
 #include "platform/WholeFile.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
@@ -195,7 +196,8 @@ const char* WhyNotLoadable(const SaveGame& record, String& what) {
     return nullptr;
 }
 
-// The save folder's own file of that name on disk; false, with a console line, without one.
+// The save folder's own file of that name on disk; false, with a console line, without one or when the
+// file there is read-only.
 bool SaveFolderPath(const String& fileName, std::string& osPath) {
     if (const char* const why = WhyNotASaveFileName(fileName)) {
         ConsoleLine(eConsoleError, kSaveGameChannel) << "Cannot save \"" << fileName << "\": " << why;
@@ -204,10 +206,18 @@ bool SaveFolderPath(const String& fileName, std::string& osPath) {
     FileSysBase* const fs = FileSysBase::Get();
     FileSys_Directory* const folder = fs ? fs->GetLocation(FileSysBase::eLocation_Save) : nullptr;
     DirectoryWin32* const disk = dynamic_cast<DirectoryWin32*>(folder);
-    if (disk && disk->MakeOsPath(fileName, osPath))
-        return true;
-    ConsoleLine(eConsoleError, kSaveGameChannel) << "Cannot save " << fileName << ": no save folder on disk";
-    return false;
+    if (!disk || !disk->MakeOsPath(fileName, osPath)) {
+        ConsoleLine(eConsoleError, kSaveGameChannel) << "Cannot save " << fileName << ": no save folder on disk";
+        return false;
+    }
+    // The file is replaced by a new one renamed over it, which its own permission would not stop: a save
+    // made read-only (by the game or the player) is kept, as opening it for writing would keep it.
+    if (platform::PathExists(osPath) && !platform::CanWrite(osPath)) {
+        ConsoleLine(eConsoleError, kSaveGameChannel)
+            << "Cannot save " << fileName << ": the save of that name is read-only";
+        return false;
+    }
+    return true;
 }
 
 // Whether the record may be saved under the name, with the save folder's file of that name on disk.

@@ -7,6 +7,7 @@
 #include "audio/Sound.h"
 #include "chore/ChoreResource.h"
 #include "foundation/Symbol.h"
+#include "foundation/WeakPointer.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageResource.h"
 #include "lang/LineDialogIds.h"
@@ -46,14 +47,19 @@ int32_t PlayLineOnController(const LinePlayRequest& request, const AnimationPlay
     PlaybackController* const controller = record.mpController;
     if (!controller || !request.mpLine)
         return 0;
-    Agent* const speaker = record.mpAgentInstance ? record.mpAgentInstance->GetAgent() : nullptr;
+    Agent* speaker = record.mpAgentInstance ? record.mpAgentInstance->GetAgent() : nullptr;
     controller->SetFlags(PlaybackController::eCtrl_Voice);
     TagLineController(*controller);
     if (request.mhVoice.HasObject() || !request.mhVoice.GetObjectName().empty())
         Sound::Start(request.mhVoice, controller, Symbol());
     if (Animation* const animation = request.mhAnimation.GetObject()) {
+        // The lip sync starts its chore on the speaker at once: a speaker that is a camera has the chore's
+        // layer pushed, and a camera-change callback there may delete it.
+        const WeakPtr<Agent> alive(speaker);
         const bool lipSyncPlayed = speaker && gLinePlaybackHooks.PlayLipSync &&
                                    gLinePlaybackHooks.PlayLipSync(*speaker, request.mhAnimation, *controller);
+        if (!alive)
+            speaker = nullptr;
         if (!lipSyncPlayed) {
             animation->PlayOnController(record);
             if (speaker)

@@ -208,4 +208,8 @@ void ChildProcess::Kill() {
     mProcessorSeconds = ProcessorSeconds(usage);
 }
 
+bool ChildProcess::SendSignal(int signal) {
+    return mPid > 0 && kill(mPid, signal) == 0;
+}
+
 } // namespace platform

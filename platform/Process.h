@@ -46,6 +46,8 @@ public:
     bool Wait(uint32_t ms, int& exitCode);
     // Ends the child at once (it gets no chance to clean up) and reaps it.
     void Kill();
+    // Sends the running child a signal (SIGTERM, SIGINT...) and returns at once; Wait sees its end.
+    bool SendSignal(int signal);
     bool IsRunning() const { return mPid > 0; }
     // The processor time (user and system, all its threads) of the child that Wait saw end or Kill
     // ended; 0 before.

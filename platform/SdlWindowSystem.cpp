@@ -59,6 +59,14 @@ uint32_t ButtonVirtualKey(uint8_t button) {
     }
 }
 
+// The keys a layout may type a character on, AltGr's included: space, the digits, the letters and the
+// punctuation keys (VK_OEM_1 to VK_OEM_3, VK_OEM_4 to VK_OEM_7, and the extra key beside left Shift).
+bool TypesCharacter(uint32_t virtualKey) {
+    return virtualKey == VK_SPACE || (virtualKey >= '0' && virtualKey <= '9') ||
+           (virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= VK_OEM_1 && virtualKey <= VK_OEM_3) ||
+           (virtualKey >= VK_OEM_4 && virtualKey <= VK_OEM_7) || virtualKey == VK_OEM_102;
+}
+
 struct ButtonMessages {
     uint32_t mDown;
     uint32_t mUp;
@@ -580,20 +588,28 @@ void SdlWindowSystem::TranslateKey(const SDL_KeyboardEvent& key, bool down) {
     // A key is the key it went down as until it comes up: taken afresh, a release after a change of the
     // layout or of Num Lock would leave the pressed key held and let go of one never pressed.
     const int32_t place = key.keysym.scancode;
+    // Two keys can be one virtual key (left and right Shift, the number pad's 8 without Num Lock and
+    // Up): it stays held while either is.
+    bool held = down;
     if (place > SDL_SCANCODE_UNKNOWN && place < SDL_NUM_SCANCODES) {
-        uint32_t& held = mHeldKeyAt[size_t(place)];
-        if (held != 0)
-            virtualKey = held;
-        held = down ? virtualKey : 0;
+        uint32_t& heldAt = mHeldKeyAt[size_t(place)];
+        if (heldAt != 0)
+            virtualKey = heldAt;
+        heldAt = down ? virtualKey : 0;
+        held = down || std::find(mHeldKeyAt.begin(), mHeldKeyAt.end(), virtualKey) != mHeldKeyAt.end();
     }
     if (virtualKey != 0 && virtualKey < kVirtualKeyCount)
-        SetKeyDown(virtualKey, down);
+        SetKeyDown(virtualKey, held);
     if (!window || virtualKey == 0)
         return;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     // SDL reports AltGr as Right Alt; the desktop makes it Control and Alt together, so that the
     // characters a layout puts on AltGr (German "@" on Q, French "{") are typed with ordinary keys.
-    const bool altGr = (key.keysym.mod & KMOD_RALT) != 0 || key.keysym.scancode == SDL_SCANCODE_RALT;
+    // SDL does not say whether the layout has AltGr at all: with a key that types no character on any
+    // layout (Enter, F4, the arrows) Right Alt stays the Alt it is on a US layout, so Right Alt+Enter
+    // and Right Alt+F4 work as with Left Alt, and no AltGr character is lost.
+    const bool altGr = key.keysym.scancode == SDL_SCANCODE_RALT ||
+                       ((key.keysym.mod & KMOD_RALT) != 0 && TypesCharacter(virtualKey));
     const bool control = (key.keysym.mod & KMOD_CTRL) != 0 || altGr;
     // Alt with another key (Control not held), the Alt key itself and F10 are the menu's keys.
     const bool system = ((alt || virtualKey == VK_MENU) && !control) || virtualKey == VK_F10;

@@ -7,8 +7,10 @@
 //   VK_SHIFT, VK_CONTROL and VK_MENU for either side); auto-repeats carry kKeyWasDownBit. With Alt
 //   held (and Control not), for the Alt key itself and for F10, WM_SYSKEYDOWN and WM_SYSKEYUP instead,
 //   with kKeyAltDownBit while Alt is held. Right Alt is AltGr, which the desktop makes Control and
-//   Alt together: AltGr with a key, and AltGr itself, are ordinary key messages (the "@" or "{" of a
-//   German or French layout reaches the game as its key).
+//   Alt together: AltGr with a key that may type a character, and AltGr itself, are ordinary key
+//   messages (the "@" or "{" of a German or French layout reaches the game as its key); with any other
+//   key (Enter, F4) Right Alt is Alt, as on a US layout. A virtual key two keys share (left and right
+//   Shift) is held while either is.
 // - pointer motion: WM_SETCURSOR, then WM_MOUSEMOVE with the client point.
 // - buttons: left, right and middle down and up (an even click count of a press gives the double
 //   click message instead of the down), X buttons likewise.

@@ -1,6 +1,7 @@
 // Scene camera queries: the cameras of a scene's agents, the names of the records that are or will be
 // cameras, the cameras that see an agent's face, and the bounds of a node family seen from a frame node.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -107,9 +108,12 @@ void Scene::GetCamerasViewingAgent(Agent* agent, DCArray<Ptr<Camera>>& cameras) 
             seeing.emplace_back((cameraNode->GetGlobalTransform().mTrans - agentPosition).Length(),
                                 camera.get());
     }
-    // Stable: cameras at the same distance keep the set's order.
-    std::stable_sort(seeing.begin(), seeing.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Stable: cameras at the same distance keep the set's order. A position that is not a number (a
+    // script may set one; a camera that does not cull sees from there) gives no distance: those cameras
+    // come last, and the order stays strict, as the sort needs it.
+    std::stable_sort(seeing.begin(), seeing.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (!std::isnan(a.first) && std::isnan(b.first));
+    });
     for (const auto& entry : seeing)
         cameras.PushBack(Ptr<Camera>(entry.second));
 }

@@ -37,11 +37,10 @@ int luaInputIsJoystickEnabled(lua_State* L) {
     return ScriptReturnBool(L, PlatformInput::IsJoystickEnabled());
 }
 
-// A limit as a fraction of the screen: not a number, NaN or negative is 0, 1 or more is 1.
+// A limit as a fraction of the screen, read as a number (a numeric text too): not a number, NaN or
+// negative is 0, 1 or more is 1.
 float LimitFraction(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TNUMBER)
-        return 0.0f;
-    const float value = static_cast<float>(lua_tonumber(L, index));
+    const float value = ScriptArgToFloat(L, index);
     if (std::isnan(value) || value < 0.0f)
         return 0.0f;
     return value >= 1.0f ? 1.0f : value;

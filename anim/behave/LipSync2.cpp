@@ -17,6 +17,7 @@
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
 #include "foundation/EngineFunctions.h"
+#include "foundation/WeakPointer.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaOperation.h"
@@ -126,17 +127,23 @@ void LipSync2::PhonemeAnimationData::Init(Agent* agent, PlaybackController* voic
     }
 }
 
-void LipSync2::PhonemeAnimationData::SwitchTable(const Handle<PhonemeTable>& from,
+bool LipSync2::PhonemeAnimationData::SwitchTable(const Handle<PhonemeTable>& from,
                                                  const Handle<PhonemeTable>& to) {
     if (!mpVoice)
-        return;
+        return true;
     if (PlaybackController* const old = FindTableController(from.GetObjectName()))
         old->FadeTo(kTableFadeTime, old->GetEffectiveContribution(), 0.0f, true, kEasedCurve);
     PlaybackController* next = FindTableController(to.GetObjectName());
-    if (!next)
+    if (!next) {
+        const WeakPtr<Agent> alive(mpAgent);
+        const bool speaking = bool(alive);
         next = CreateTableController(to);
+        if (speaking && !alive)
+            return false;
+    }
     if (next)
         next->FadeTo(kTableFadeTime, next->GetEffectiveContribution(), 1.0f, true, kEasedCurve);
+    return true;
 }
 
 PlaybackController* LipSync2::PhonemeAnimationData::FindTableController(const String& tableName) const {
@@ -159,8 +166,12 @@ PlaybackController* LipSync2::PhonemeAnimationData::CreateTableController(const 
         return nullptr;
     controller->SetParent(mpVoice.get());
     controller->SyncTimeToParent();
+    const String tableName = table.GetObjectName();
+    const WeakPtr<Agent> alive(mpAgent);
     chore->CreateInstance(kChorePriority, &remap, controller.get());
-    mTableControllers[table.GetObjectName()] = controller;
+    if (!alive)
+        return nullptr;
+    mTableControllers[tableName] = controller;
     return controller.get();
 }
 
@@ -328,7 +339,8 @@ void LipSync2::SetPhonemeTable(const Handle<PhonemeTable>& table) {
     if (!table.GetObject() || table == mhPhonemeTable)
         return;
     for (const auto& line : mLines)
-        line->SwitchTable(mhPhonemeTable, table);
+        if (!line->SwitchTable(mhPhonemeTable, table))
+            return;
     mhPhonemeTable = table;
 }
 

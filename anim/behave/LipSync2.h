@@ -48,10 +48,13 @@ public:
         // Takes the voice controller and hears of its end; the first call's agent and animation stay.
         void Init(Agent* agent, PlaybackController* voice, const Handle<Animation>& animation);
         // The old table's controller fades to 0 and the new one's (made when missing) to 1, over 0.25 s;
-        // only while the line plays.
-        void SwitchTable(const Handle<PhonemeTable>& from, const Handle<PhonemeTable>& to);
+        // only while the line plays. False when the speaker ended as the new chore started (a speaker
+        // that is a camera has the chore's layer pushed, which runs the camera-change callbacks, and one
+        // may delete it with its module and this line): the caller then touches nothing more.
+        bool SwitchTable(const Handle<PhonemeTable>& from, const Handle<PhonemeTable>& to);
         // A child of the voice controller, in its time, playing the table's chore for this line with
-        // "default" on the speaker; null when the table or its chore does not resolve.
+        // "default" on the speaker; null when the table or its chore does not resolve, or when the
+        // speaker ended as the chore started (this line with it).
         PlaybackController* CreateTableController(const Handle<PhonemeTable>& table);
         // The chore of this line's animation and the table (generated once, then found in the cache);
         // `remap` gets "default" mapped to the speaker when a row of that name was made for it.

@@ -223,10 +223,12 @@ void StyleModule::SetStyleIdle(int32_t slot, const String& guideName, const Stri
     SetStyleIdlePaletteClass(slot, mpAgent->GetName(), guide, paletteClass, refresh, groupId, dialog);
 }
 
-void StyleModule::RefreshStyleIdles() {
+bool StyleModule::RefreshStyleIdles() {
     PropertySet* const props = Props();
     if (!props)
-        return;
+        return true;
+    // A slot's chore starts at once and may end the agent with this module.
+    const WeakPtr<Agent> alive(mpAgent);
     // A missing key passes on the text read for the slot before (the module set defines every key).
     String text;
     for (int32_t slot = 1; slot <= kSlots; ++slot) {
@@ -234,7 +236,10 @@ void StyleModule::RefreshStyleIdles() {
             continue;
         props->GetKeyValue(Symbol(IdleKey(slot)), text, true);
         SetStyleIdle(slot, mGuideNames[slot - 1], text, true);
+        if (!alive)
+            return false;
     }
+    return true;
 }
 
 void StyleModule::ClearStyleIdle(int32_t slot) {
@@ -297,8 +302,8 @@ void StyleModule::StopBaseIdle() {
 
 void StyleModule::OnStyleIdlesOnChanged(bool on) {
     if (on) {
-        RefreshStyleIdles();
-        PlayBaseIdle();
+        if (RefreshStyleIdles())
+            PlayBaseIdle();
         return;
     }
     for (int32_t slot = 1; slot <= kSlots; ++slot)

@@ -46,8 +46,10 @@ public:
     // Applies a slot's idle: nothing with an empty guide name or while "Style Idles On" is off; the idle
     // text may name a String key of the agent whose value is the idle.
     void SetStyleIdle(int32_t slot, const String& guideName, const String& idle, bool refresh);
-    // Every persistent slot's idle key applied again, refreshed.
-    void RefreshStyleIdles();
+    // Every persistent slot's idle key applied again, refreshed. False when the agent ended on the way (a
+    // chore's camera layer runs the camera-change callbacks, which may delete it with this module): the
+    // caller then touches nothing more.
+    bool RefreshStyleIdles();
     // The slot's idle ends.
     void ClearStyleIdle(int32_t slot);
     // "Style Base Idle" (an animation, else a chore) fades in linearly at kBaseIdlePriority and loops.

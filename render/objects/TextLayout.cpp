@@ -223,39 +223,68 @@ size_t TextLayout::SkipWhitespace(size_t pos, size_t end, int32_t& skipped) cons
     return pos;
 }
 
+float TextLayout::AdvancePen(uint32_t c, float x) const {
+    const TextGlyph* const g = mFont.GetGlyph(c);
+    return g && (g->mWidth > 0.0f || mSettings.mbRenderEmptyChars) ? x + mSettings.mKerning * g->mXAdvance
+                                                                   : x;
+}
+
+bool TextLayout::EndsWrappedLine(size_t& cursor, size_t end, float x, int32_t& skipped) const {
+    if (!IsWrap())
+        return false;
+    float m = GetMaxLineWidth();
+    float test = x;
+    if (IsCentred()) {
+        test = 2.0f * x;
+    } else if (mSettings.mFlags & TextFlags::kRight) {
+        m = 0.0f;
+    }
+    if (cursor < end && IsWhitespace(PeekChar(cursor))) {
+        const float word = GetNextWordWidth(cursor) * (IsCentred() ? 2.0f : 1.0f);
+        if (!(word + test > m))
+            return false;
+    } else if (!(m < test)) {
+        return false;
+    }
+    cursor = SkipWhitespace(cursor, end, skipped);
+    return true;
+}
+
+// The pages end where the layout ends its lines, walking the text as it does: a page holds at most the
+// line limit of the lines it draws (line feeds included), and the next page starts at the first
+// character that is not whitespace. Line feeds end lines only while wrap is on; with wrap off the whole
+// text is one page.
 std::vector<int32_t> TextLayout::BuildPages() const {
     std::vector<int32_t> starts;
     starts.reserve(10);
     starts.push_back(0);
-    float lineWidth = 0.0f;
-    int32_t linesOnPage = 0;
-    int32_t characters = 0;
-    int32_t index = 0;
-    size_t pos = 0;
-    while (pos < mText.size()) {
-        const uint32_t c = ReadChar(pos);
-        ++characters;
-        lineWidth += GetAdvance(c);
-        if (pos < mText.size() && IsWrap() && IsWhitespace(PeekChar(pos))) {
-            const uint32_t next = PeekChar(pos);
-            const float wordWidth = GetNextWordWidth(pos) * (IsCentred() ? 2.0f : 1.0f) + lineWidth;
-            if (GetMaxLineWidth() < wordWidth || IsLineBreak(next)) {
-                int32_t skipped = 0;
-                pos = SkipWhitespace(pos, mText.size(), skipped);
-                characters += skipped;
-                index += skipped;
-                ++linesOnPage;
-                lineWidth = 0.0f;
-                // A page break at the very end would open an empty last page: none is made.
-                if (linesOnPage == mSettings.mMaxLines && pos < mText.size()) {
-                    starts.push_back(index + 1);
-                    linesOnPage = 0;
-                }
+    const size_t end = mText.size();
+    if (IsWrap() && mSettings.mMaxLines > 0) {
+        int32_t linesOnPage = 0;
+        int32_t index = 0;
+        size_t cursor = 0;
+        float x = GetLineStartX(cursor);
+        while (cursor < end) {
+            const uint32_t c = ReadChar(cursor);
+            ++index;
+            bool ended = IsLineBreak(c);
+            if (!ended) {
+                x = AdvancePen(c, x);
+                ended = EndsWrappedLine(cursor, end, x, index);
             }
+            if (!ended)
+                continue;
+            if (++linesOnPage == mSettings.mMaxLines) {
+                linesOnPage = 0;
+                cursor = SkipWhitespace(cursor, end, index);
+                // A page break at the very end would open an empty last page: none is made.
+                if (cursor < end)
+                    starts.push_back(index);
+            }
+            x = GetLineStartX(cursor);
         }
-        ++index;
     }
-    starts.push_back(characters);
+    starts.push_back(CountChars());
     return starts;
 }
 
@@ -328,34 +357,15 @@ void TextLayout::LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t c
                     }
                 }
                 bounds[kMinX] = std::min(bounds[kMinX], x);
-                x += mSettings.mKerning * g->mXAdvance;
+                x = AdvancePen(c, x);
                 bounds[kMaxX] = std::max(bounds[kMaxX], x);
                 bounds[kMinY] = std::min(bounds[kMinY], y);
                 bounds[kMaxY] = std::max(bounds[kMaxY], y + g->mHeight);
             }
-            if (IsWrap()) {
-                float m = GetMaxLineWidth();
-                float test = x;
-                if (IsCentred()) {
-                    test = 2.0f * x;
-                } else if (mSettings.mFlags & TextFlags::kRight) {
-                    m = 0.0f;
-                }
-                // The pagination sized the page: a line broken where it did not (a right-justified line
-                // tests its words against a width without its last character, a word wider than the
-                // wrapping width breaks inside itself) goes on below instead of ending the page's walk at
-                // its line count, which would leave characters that no page shows.
-                if (cursor < pageEnd && IsWhitespace(PeekChar(cursor))) {
-                    const float word = GetNextWordWidth(cursor) * (IsCentred() ? 2.0f : 1.0f);
-                    if (word + test > m) {
-                        cursor = SkipWhitespace(cursor, pageEnd, k);
-                        nextLine();
-                    }
-                } else if (m < test) {
-                    cursor = SkipWhitespace(cursor, pageEnd, k);
-                    nextLine();
-                }
-            }
+            // The pagination ends its pages where this walk ends its lines, so a page draws at most its
+            // line limit of lines, and every character of it.
+            if (EndsWrappedLine(cursor, pageEnd, x, k))
+                nextLine();
             ++k;
         }
         result.mPageIndexEnd[static_cast<size_t>(t)] = indices;

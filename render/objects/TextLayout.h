@@ -152,6 +152,14 @@ private:
         return mSettings.mMaxLines > 0 && lines == mSettings.mMaxLines - 1;
     }
     size_t SkipWhitespace(size_t pos, size_t end, int32_t& skipped) const;
+    // The pen after a character: it moves by the kerned advance when the glyph has a width (or empty
+    // characters are drawn).
+    float AdvancePen(uint32_t c, float x) const;
+    // With wrap on, whether the layout ends the line after the character just read, the pen at x: before
+    // a whitespace when the next word passes the width, else when the pen itself passed it (a right-
+    // justified line tests against 0, a centred one with twice the pen and word). When it does, the
+    // whitespace up to `end` is skipped, each counted in `skipped`.
+    bool EndsWrappedLine(size_t& cursor, size_t end, float x, int32_t& skipped) const;
     void LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t count, float bounds[4]) const;
     void LayoutBackground(TextLayoutResult& result, float bounds[4]) const;
 

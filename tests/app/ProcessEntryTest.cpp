@@ -9,9 +9,11 @@
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "tests/app/PrefsTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +119,61 @@ TEST(ProcessEntry, OneRunningCopyPerExecutableName) {
     platform::ChildProcess next;
     EXPECT_TRUE(StartHoldingLock(next, copies.mFirst, copies.mArgs, copies.mEnv, copies.mTmp.Path()));
     EXPECT_FALSE(next.Wait(0, code)) << "the next start ended at once with " << code;
+}
+
+// Waits until a started copy has written the user's preferences, which its first start does once the
+// run has begun; false when it ended or never did.
+bool WaitForPreferences(platform::ChildProcess& child, const std::string& prefs) {
+    for (uint32_t waited = 0; waited < kStartMilliseconds; waited += 10) {
+        if (platform::PathExists(prefs))
+            return true;
+        int code = -1;
+        if (child.Wait(0, code))
+            return false;
+        platform::SleepMilliseconds(10);
+    }
+    return false;
+}
+
+// Ctrl+C, a closing terminal and a logout end the run the way the window's close does: through the
+// shutdown, which counts it and writes the preferences (a killed process would lose both), with 0.
+TEST(ProcessEntry, QuitSignalsEndTheRunThroughItsShutdown) {
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        EngineCopies copies;
+        const std::string prefs = copies.mTmp.Path() + "/save/prefs.prop";
+        platform::ChildProcess child;
+        ASSERT_TRUE(child.Start(copies.mFirst, copies.mArgs, copies.mEnv));
+        ASSERT_TRUE(WaitForPreferences(child, prefs));
+        ASSERT_TRUE(child.SendSignal(signal));
+        int code = -1;
+        ASSERT_TRUE(child.Wait(kStartMilliseconds, code));
+        EXPECT_EQ(code, 0);
+        const cvtest::PropertySetPtr written = cvtest::ReadPropFile(prefs);
+        ASSERT_NE(written, nullptr);
+        int32_t shutdowns = 0;
+        EXPECT_TRUE(written->GetKeyValue(Symbol("Usage Shutdown Count"), shutdowns));
+        EXPECT_EQ(shutdowns, 1);
+    }
+}
+
+// Started under nohup (the hang-up ignored), the run stays ignoring it; a termination still ends it.
+TEST(ProcessEntry, IgnoredHangUpStaysIgnored) {
+    EngineCopies copies;
+    const std::string prefs = copies.mTmp.Path() + "/save/prefs.prop";
+    platform::ChildProcess child;
+    std::vector<std::string> shellArgs = {"-c", "trap '' HUP; exec \"$0\" \"$@\"", copies.mFirst};
+    shellArgs.insert(shellArgs.end(), copies.mArgs.begin(), copies.mArgs.end());
+    ASSERT_TRUE(child.Start("/bin/sh", shellArgs, copies.mEnv));
+    ASSERT_TRUE(WaitForPreferences(child, prefs));
+    ASSERT_TRUE(child.SendSignal(SIGHUP));
+    // Long enough for a handled hang-up's shutdown to end a run of an empty game.
+    constexpr uint32_t kIgnoredMilliseconds = 1000;
+    int code = -1;
+    EXPECT_FALSE(child.Wait(kIgnoredMilliseconds, code)) << "ended with " << code;
+    ASSERT_TRUE(child.SendSignal(SIGTERM));
+    ASSERT_TRUE(child.Wait(kStartMilliseconds, code));
+    EXPECT_EQ(code, 0);
 }
 
 // Unusable options end the executable with 2 and a reason on stderr, before anything starts.

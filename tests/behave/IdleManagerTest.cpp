@@ -4,6 +4,9 @@
 // alive until done; groups removed in the first frame with nothing active.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "anim/PlaybackController.h"
 #include "anim/behave/IdleManager.h"
 #include "app/GameEngine.h"
@@ -50,6 +53,32 @@ protected:
 };
 
 } // namespace
+
+// An idle chore whose row names an agent that is also a camera pushes the chore's layer as it starts,
+// which runs the scene's camera-change callbacks; one that deletes that agent there leaves the idle
+// instance, which no agent owns, playing the idle to its end.
+TEST_F(IdleManagerTest, ACameraChangeCallbackDeletesTheAgentAnIdleStartsOn) {
+    DeleteDoomedCameraOnChange("doomed_idle.chore");
+    Chore rows;
+    rows.mName = "doomed_idle.chore";
+    rows.mLength = 2.0f;
+    rows.AddAgent(String("doomed"));
+    WriteFile(GameFolder::ePack, "doomed_idle.chore",
+              BehaveResourceBytes(&rows, GetMetaClassDescription<Chore>()));
+    mpScene->GetCameraChangeCallbacks().Clear();
+    ASSERT_NE(MakeAgent("doomed", {"module_camera.prop"}), nullptr);
+    mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
+    TakeLog();
+    IdleInstance idle(3);
+    idle.Play(Handle<Chore>(String("doomed_idle.chore")), eIdleTransition_Unset, -1.0f);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"camera doomed"});
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    ASSERT_EQ(idle.GetIncoming().GetSize(), 1);
+    EXPECT_TRUE(idle.IsActive());
+    Frames(4);
+    EXPECT_NE(idle.GetCurrent(), nullptr);
+    DeletingScene() = nullptr;
+}
 
 // The first idle fades in on the eased curve over 0.25 s at 100 and settles there; the next gets 101
 // while it fades in over the old one, and when it settles the old one is killed.

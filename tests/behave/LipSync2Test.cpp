@@ -289,6 +289,37 @@ TEST_F(LipSync2Test, TableSwitchCrossFadesAndTheLineEnds) {
     EXPECT_EQ(lipSync.GetLineCount(), 0);
 }
 
+// A line's phoneme chore plays its "default" row on the speaker; a speaker that is also a camera has the
+// chore's layer pushed, which runs the scene's camera-change callbacks. One that deletes the speaker
+// there takes its lip-sync module with the line; another speaker's line plays on.
+TEST_F(LipSync2Test, ASpeakerACameraChangeCallbackDeletesWhileItsLineStarts) {
+    DeleteDoomedCameraOnChange("unused.chore");
+    for (const char* name : {"doomed", "kept"})
+        MakeAgent(name, {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
+            set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("hero.ptable")));
+        });
+    TakeLog();
+    const Ptr<PlaybackController> first = Voice(1.2f);
+    LipSync2::Find(*Agent::FindAgent(Symbol("doomed")))
+        ->PlayLine(Handle<Animation>(String("line.anm")), first.get());
+    const Ptr<PlaybackController> second = Voice(1.2f);
+    Agent* const kept = Agent::FindAgent(Symbol("kept"));
+    ASSERT_NE(kept, nullptr);
+    LipSync2::Find(*kept)->PlayLine(Handle<Animation>(String("line.anm")), second.get());
+    const std::vector<std::string> log = TakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "camera doomed");
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    LipSync2::PhonemeAnimationData* const line = LipSync2::Find(*kept)->FindLine(second.get());
+    ASSERT_NE(line, nullptr);
+    PlaybackController* const table = line->FindTableController(String("hero.ptable"));
+    ASSERT_NE(table, nullptr);
+    ChoreInst* const instance = ChoreInst::Find(table);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance->FindAgentInstance(kept), nullptr);
+    DeletingScene() = nullptr;
+}
+
 // The voice-line hook: with the switch off it answers false and no line starts (the track then drives the
 // "Phoneme" key); on, the speaker's module gets the line.
 TEST_F(LipSync2Test, SwitchDecidesTheGeneration) {

@@ -148,6 +148,71 @@ TEST_F(StyleModuleTest, AnAgentACameraChangeCallbackDeletesWhileItsBaseIdleStart
     DeletingScene() = nullptr;
 }
 
+// A persistent slot whose idle is a fixed chore starts it as the module's keys bind, through the acting
+// service, its rows played on the agent; an agent that is also a camera has the chore's layer pushed,
+// which runs the camera-change callbacks. One that deletes the agent there takes the style module with
+// it: the module goes on neither to its other slots nor to its base idle.
+TEST_F(StyleModuleTest, AnAgentACameraChangeCallbackDeletesWhileItsSlotIdleStarts) {
+    StyleSwitches::SetPersistentIdleBehavior(true, -1);
+    DeleteDoomedCameraOnChange("slot.chore");
+    for (const char* name : {"doomed", "kept"})
+        MakeAgent(name, {"module_camera.prop", "module_style.prop"}, [](PropertySet& set) {
+            set.SetKeyValue(Symbol("Style Guide"), String("Hero"));
+            set.SetKeyValue(Symbol("Style Idle"), String("slot.chore"));
+            set.SetKeyValue(Symbol("Style Guide2"), String("Hero"));
+            set.SetKeyValue(Symbol("Style Idle2"), String("Calm"));
+            AnimOrChore base;
+            base.SetName(String("idle.anm"));
+            set.SetKeyValue(Symbol("Style Base Idle"), base);
+            set.SetKeyValue(Symbol("Style Idles On"), true);
+        });
+    Agent* const kept = KeptOnceDoomedIsDeleted();
+    ASSERT_NE(kept, nullptr);
+    // The agent that stays has its slot idle playing the chore, its second slot and its base idle.
+    const ActingPaletteClass::PaletteClassStatus* const slot = FindStyleIdleStatus(1, String("kept"));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(slot->GetResource().mhChore.GetObjectName().EqualsIgnoreCase("slot.chore"));
+    ASSERT_NE(slot->GetController(), nullptr);
+    ChoreInst* const playing = ChoreInst::Find(slot->GetController());
+    ASSERT_NE(playing, nullptr);
+    ASSERT_EQ(playing->GetNumAgentInstances(), 1);
+    EXPECT_EQ(playing->GetAgentInstance(0)->GetAgent(), kept);
+    const ActingPaletteClass::PaletteClassStatus* const second = FindStyleIdleStatus(2, String("kept"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->GetPaletteClass(), nullptr);
+    EXPECT_EQ(second->GetPaletteClass()->mName, String("Calm"));
+    ASSERT_NE(StyleModule::Find(*kept), nullptr);
+    EXPECT_TRUE(StyleModule::Find(*kept)->GetBaseIdleController());
+    // The doomed agent's second slot never started.
+    EXPECT_EQ(FindStyleIdleStatus(2, String("doomed")), nullptr);
+    DeletingScene() = nullptr;
+}
+
+// Resetting an agent sets its modules up again: a base idle that is a chore starts again, and an agent
+// that is also a camera has the chore's layer pushed once more. A camera-change callback that deletes it
+// then leaves the reset nothing to restore.
+TEST_F(StyleModuleTest, ACameraChangeCallbackDeletesTheAgentAsItsModulesAreReset) {
+    DeleteDoomedCameraOnChange("base.chore");
+    mpScene->GetCameraChangeCallbacks().Clear();
+    Agent* const doomed =
+        MakeAgent("doomed", {"module_camera.prop", "module_style.prop"}, [](PropertySet& set) {
+            AnimOrChore base;
+            base.SetChore(Handle<Chore>(String("base.chore")));
+            set.SetKeyValue(Symbol("Style Base Idle"), base);
+            set.SetKeyValue(Symbol("Style Idles On"), true);
+        });
+    ASSERT_NE(doomed, nullptr);
+    ASSERT_NE(StyleModule::Find(*doomed), nullptr);
+    TakeLog();
+    mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
+    mpScene->ResetAgent(doomed);
+    const std::vector<std::string> log = TakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "camera doomed");
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    DeletingScene() = nullptr;
+}
+
 // The base idle: "Style Idles On" fades it in at -999, looping; switching off fades it out and lets it go.
 TEST_F(StyleModuleTest, BaseIdleFollowsTheSwitch) {
     Agent* const hero = MakeAgent("hero", {"module_style.prop"}, [](PropertySet& set) {

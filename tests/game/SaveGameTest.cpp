@@ -185,6 +185,35 @@ TEST_F(SaveGameTest, AnAttachmentThatWouldLoopKeepsTheScenesOne) {
     Scene::RemoveAll();
 }
 
+// An agent its scene hangs from another that was let go and set down elsewhere before the save comes
+// back free, where it stood: its stored place is in the world, not below the parent the scene gives it
+// again.
+TEST_F(SaveGameTest, AnAgentLetGoComesBackFree) {
+    Scene* const scene = MakeScene("stable.scene");
+    scene->FindOrAddAgentInfo(String("cart"), Handle<PropertySet>(), Vector3(10, 0, 0), Quaternion(), false);
+    PropertySet& crateProps =
+        scene->FindOrAddAgentInfo(String("crate"), Handle<PropertySet>(), Vector3(0, 1, 0), Quaternion(), false)
+            ->mAgentSceneProps;
+    crateProps.SetKeyValue(kSceneKeyAttached, true);
+    crateProps.SetKeyValue(kSceneKeyAttachAgent, String("cart"));
+    crateProps.SetKeyValue(kSceneKeyAttachNode, Symbol("cart"));
+    scene->Open();
+    Agent* crate = Agent::FindAgent(Symbol("crate"));
+    ASSERT_NE(crate, nullptr);
+    ASSERT_EQ(crate->GetNode()->GetParent(), Agent::FindAgent(Symbol("cart"))->GetNode());
+    crate->GetNode()->Detach(true);
+    crate->GetNode()->SetLocalPosition(Vector3(3, 0, 2));
+    crate->GetNode()->SetLocalRotation(kQuarterTurn);
+    ASSERT_TRUE(SaveGame::Save(String("stable")));
+    ASSERT_TRUE(LoadNow("stable"));
+    scene->Open();
+    crate = Agent::FindAgent(Symbol("crate"));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->GetNode()->GetParent(), nullptr);
+    EXPECT_TRUE(Near(crate->GetWorldPosition(), Vector3(3, 0, 2)));
+    Scene::RemoveAll();
+}
+
 // The run-time sets with data come back with the load: a script's set, the game-logic state, an agent's
 // run-time change and a once-only rule's spent state; changes made after the save are gone.
 TEST_F(SaveGameTest, RuntimeSetsComeBack) {
@@ -447,6 +476,28 @@ TEST_F(SaveGameTest, SaveFileNameAndPlace) {
     TakeLines();
     EXPECT_FALSE(SaveGame::Save(String("taken")));
     EXPECT_EQ(TakeReports("FileSystem").size(), 1u);
+}
+
+// A save the game made read-only is kept: saving under its name again is refused with one console error
+// and leaves the file as it was; once it is writable again the save goes through.
+TEST_F(SaveGameTest, AReadOnlySaveIsKept) {
+    ASSERT_TRUE(SaveGame::Save(String("locked")));
+    const std::string kept = mTemp.ReadFile("save/locked.save");
+    const std::filesystem::path path = SavePath("locked.save");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                           std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    GetOrCreatePropertySet(String("journal.prop")).GetObject()->SetKeyValue(Symbol("Chapter"), int32_t(4));
+    TakeLines();
+    EXPECT_FALSE(SaveGame::Save(String("locked")));
+    const std::vector<std::string> reports = TakeReports("FileSystem");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("locked.save"), std::string::npos) << reports[0];
+    EXPECT_EQ(mTemp.ReadFile("save/locked.save"), kept);
+
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_TRUE(SaveGame::Save(String("locked")));
+    EXPECT_NE(mTemp.ReadFile("save/locked.save"), kept);
 }
 
 // A request whose extension is exactly "lua" restarts the scripts from that script with "loaded" false

@@ -266,6 +266,31 @@ TEST_F(LinePlaybackTest, LipSyncTakesTheAnimationOrItPlaysOverTheBasePose) {
     mHero->SetPropertyHandles(Handle<PropertySet>(), Handle<PropertySet>());
 }
 
+// The lip-sync library starts its chore on the speaker at once; a speaker that is also a camera has the
+// chore's layer pushed, and a camera-change callback there may delete it. The line then goes on without
+// it: its subtitle shows on no one.
+TEST_F(LinePlaybackTest, ASpeakerEndedAsItsLipSyncStartsShowsTheSubtitleOnNoOne) {
+    Animation lips;
+    const Handle<Animation> lipsHandle = Handle<Animation>::CreateForObject(
+        String("bye_lips.anm"), GetMetaClassDescription<Animation>(), &lips);
+    lips.SetHandleObjectInfo(lipsHandle.GetHandleObjectInfo());
+    const Ptr<LanguageResource> line = CurrentLine(5, "Farewell");
+    ASSERT_NE(line, nullptr);
+    line->mhAnimation = lipsHandle;
+    static std::unique_ptr<Agent>* sHero = nullptr;
+    sHero = &mHero;
+    gLinePlaybackHooks.PlayLipSync = [](Agent&, const Handle<Animation>&, PlaybackController&) {
+        sHero->reset();
+        return true;
+    };
+    mpText = nullptr;
+    EXPECT_EQ(Play(line.get(), GetMetaClassDescription<LanguageResource>()), eMetaOp_Succeed);
+    ASSERT_EQ(Subtitle::GetCount(), 1);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetDisplayAgent(), nullptr);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetText(), "Farewell");
+    gLinePlaybackHooks = LinePlaybackHooks{};
+}
+
 // A script that hears of the new subtitle may choose the agent that displays it: its choice stands over
 // the speaker's text object.
 Agent* gNarrator = nullptr;

@@ -185,7 +185,9 @@ TEST(SdlWindowSystem, KeyMessagesNameTheDesktopsKeys) {
 
 // AltGr (SDL's Right Alt) is Control and Alt together, as on the desktop: AltGr+Q (the "@" of a German
 // layout) and AltGr itself are ordinary key messages that reach the game, while Left Alt+Q and Left Alt
-// itself stay system keys. Every one carries the Alt bit.
+// itself stay system keys. With a key that types no character on any layout, Right Alt is the Alt it is
+// on a US layout: Right Alt+Enter and Right Alt+F4 are the window's system keys, as Left Alt's are.
+// Every one carries the Alt bit.
 TEST(SdlWindowSystem, AltGrKeysAreOrdinaryKeys) {
     OffscreenWindow opened;
     ASSERT_NO_FATAL_FAILURE(OpenOffscreenWindow(opened));
@@ -193,6 +195,12 @@ TEST(SdlWindowSystem, AltGrKeysAreOrdinaryKeys) {
     constexpr int32_t kScancodeQ = 20;
     constexpr int32_t kScancodeLeftAlt = 226;
     constexpr int32_t kScancodeRightAlt = 230;
+    constexpr int32_t kScancodeReturn = 40;
+    constexpr int32_t kScancodeF4 = 61;
+    // SDL's key codes of the two: Enter's character, and F4's scancode with SDL's mark of a key that
+    // types none.
+    constexpr int32_t kKeycodeReturn = '\r';
+    constexpr int32_t kKeycodeF4 = 0x4000003D;
     struct Case {
         int32_t mScancode;
         int32_t mKeycode;
@@ -207,6 +215,10 @@ TEST(SdlWindowSystem, AltGrKeysAreOrdinaryKeys) {
         {kScancodeRightAlt, 0, false, true, VK_MENU, WM_KEYDOWN, WM_KEYUP},
         {kScancodeQ, 'q', true, false, 'Q', WM_SYSKEYDOWN, WM_SYSKEYUP},
         {kScancodeLeftAlt, 0, true, false, VK_MENU, WM_SYSKEYDOWN, WM_SYSKEYUP},
+        {kScancodeReturn, kKeycodeReturn, false, true, VK_RETURN, WM_SYSKEYDOWN, WM_SYSKEYUP},
+        {kScancodeF4, kKeycodeF4, false, true, VK_F4, WM_SYSKEYDOWN, WM_SYSKEYUP},
+        {kScancodeF4, 0, false, true, VK_F4, WM_SYSKEYDOWN, WM_SYSKEYUP},
+        {kScancodeReturn, kKeycodeReturn, true, false, VK_RETURN, WM_SYSKEYDOWN, WM_SYSKEYUP},
     };
     for (const Case& c : cases) {
         std::vector<platform::NativeMessage> messages;
@@ -282,6 +294,41 @@ TEST(SdlWindowSystem, AKeyComesUpAsTheKeyItWentDownAs) {
         EXPECT_EQ(messages[1].mWParam, uintptr_t(c.mLaterKey)) << c.mScancode;
         EXPECT_TRUE(sdl->IsKeyDown(c.mLaterKey)) << c.mScancode;
         EXPECT_FALSE(sdl->IsKeyDown(c.mLaterKey)) << c.mScancode;
+    }
+}
+
+// Two keys that are one virtual key (left and right Shift; the number pad's 8 without Num Lock and Up)
+// keep it held while either is: releasing one while the other is still down leaves the key down, as the
+// desktop's key state says; it comes up with the last of them.
+TEST(SdlWindowSystem, OneVirtualKeyOfTwoKeysIsHeldWhileEitherIs) {
+    OffscreenWindow opened;
+    ASSERT_NO_FATAL_FAILURE(OpenOffscreenWindow(opened));
+    const std::unique_ptr<platform::WindowSystem>& sdl = opened.mpSystem;
+    struct Case {
+        int32_t mFirst, mSecond; // the two keys' scancodes, pressed in this order
+        uint32_t mVirtualKey;
+    };
+    const Case cases[] = {{kScancodeLeftShift, 229, VK_SHIFT}, {82, 96, VK_UP}, {96, 82, VK_UP}};
+    for (const Case& c : cases) {
+        std::vector<platform::NativeMessage> messages;
+        const auto push = [&](platform::SdlSyntheticEvent::Kind kind, int32_t scancode) {
+            platform::SdlSyntheticEvent e;
+            e.mKind = kind;
+            e.mScancode = scancode;
+            e.mbNumLock = false;
+            PushKeyEvent(opened, e, messages);
+        };
+        using Event = platform::SdlSyntheticEvent;
+        push(Event::eKeyDown, c.mFirst);
+        push(Event::eKeyDown, c.mSecond);
+        push(Event::eKeyUp, c.mFirst);
+        EXPECT_TRUE(sdl->IsKeyDown(c.mVirtualKey)) << c.mFirst << " up, " << c.mSecond << " held";
+        EXPECT_TRUE(sdl->IsKeyDown(c.mVirtualKey)) << "still held " << c.mSecond;
+        push(Event::eKeyUp, c.mSecond);
+        EXPECT_FALSE(sdl->IsKeyDown(c.mVirtualKey)) << "both up " << c.mFirst;
+        ASSERT_EQ(messages.size(), 4u) << c.mFirst;
+        for (const platform::NativeMessage& m : messages)
+            EXPECT_EQ(m.mWParam, uintptr_t(c.mVirtualKey)) << c.mFirst;
     }
 }
 

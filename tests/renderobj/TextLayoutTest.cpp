@@ -173,6 +173,49 @@ TEST(TextLayout, EveryCharacterOfAPageIsDrawn) {
     }
 }
 
+// No page reaches below the lines "Text Max Lines To Display" gives it: the pages end where the layout
+// ends its lines, a right-justified or centred word that breaks early, a word wider than the line that
+// breaks inside itself and every line feed included. Every letter still shows on exactly one page.
+TEST(TextLayout, NoPageSpansMoreLinesThanTheMaximum) {
+    const TestFont font;
+    const struct {
+        std::string text;
+        TextLayoutSettings settings;
+        std::vector<int32_t> starts;
+    } cases[] = {
+        // Right justified, a line's width leaves out its last character: one letter a line, but the last.
+        {"a b a b a b a b", Settings(TextFlags::kRight, 35, 1), {0, 2, 4, 6, 8, 10, 12, 15}},
+        {"aa b a bb a b aa", Settings(TextFlags::kRight, 45, 2), {0, 5, 10, 16}},
+        // "bbbbb" is wider than the line: four letters on one line, the fifth on the next.
+        {"aa bbbbb a", Settings(TextFlags::kLeft, 35, 1), {0, 3, 7, 10}},
+        {"a bbbbb aa", Settings(TextFlags::kCentred, 35, 2), {0, 6, 10}},
+        // The empty line between two line feeds is one of the page's lines.
+        {"ab\n\nab\nab ab", Settings(TextFlags::kLeft, 45, 2), {0, 4, 10, 12}},
+        {"aa aa aa aa aa", Settings(TextFlags::kLeft, 25, 2), {0, 6, 12, 14}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TextLayout layout(font, c.settings, c.text);
+        const std::vector<int32_t> starts = layout.BuildPages();
+        EXPECT_EQ(starts, c.starts);
+        int32_t drawn = 0;
+        for (size_t page = 0; page + 1 < starts.size(); ++page) {
+            const TextLayoutResult r = layout.Layout(int32_t(page));
+            const int32_t quads = r.mPageIndexEnd[0] / 6;
+            drawn += quads;
+            if (quads == 0)
+                continue;
+            // Lines step down by the font's height of 10 from the first line's top.
+            const float first = QuadTop(r, 0);
+            const float last = QuadTop(r, quads - 1);
+            EXPECT_LE((first - last) / 10.0f + 1.0f, float(c.settings.mMaxLines)) << "page " << page;
+        }
+        const int32_t letters = int32_t(
+            std::count_if(c.text.begin(), c.text.end(), [](char ch) { return ch != ' ' && ch != '\n'; }));
+        EXPECT_EQ(drawn, letters);
+    }
+}
+
 TEST(TextLayout, LaterPagesAndCheckedPageIndex) {
     const TestFont font;
     const TextLayoutSettings s = Settings(TextFlags::kLeft, 25, 2);

@@ -2,6 +2,8 @@
 // turned towards the camera and the head's bones all in view; nearest camera first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,40 @@ TEST_F(SceneCamerasViewingAgentTest, HeadBoneDecides) {
     EXPECT_EQ(Viewing(), (std::vector<std::string>{"near"}));
     head->GetNode()->SetLocalRotation(kTurned);
     EXPECT_EQ(Viewing(), (std::vector<std::string>{}));
+}
+
+// A position that is not a number (a script may set one) has no distance to sort by. A camera that culls
+// does not see an agent from there, and an agent placed there is seen by none; a camera that does not
+// cull sees it, and comes after every camera that has a distance, which stay nearest first.
+TEST_F(SceneCamerasViewingAgentTest, CamerasWithoutADistanceComeLast) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    MakeCamera("nine", Vector3(0.0f, 1.0f, 9.0f), kTurned);
+    MakeCamera("lost", Vector3(nan, 1.0f, 8.0f), kTurned);
+    MakeCamera("three", Vector3(0.0f, 1.0f, 3.0f), kTurned);
+    MakeCamera("six", Vector3(0.0f, 1.0f, 6.0f), kTurned);
+    EXPECT_EQ(Viewing(), (std::vector<std::string>{"three", "six", "nine"}));
+    mpHero->GetNode()->SetLocalPosition(Vector3(0.0f, nan, 0.0f));
+    EXPECT_EQ(Viewing(), (std::vector<std::string>{}));
+    mpHero->GetNode()->SetLocalPosition(Vector3());
+
+    const struct {
+        const char* name;
+        float depth;
+    } uncul[] = {{"u9", 9.0f}, {"u1", 1.0f},   {"blank1", nan}, {"u12", 12.0f}, {"u2", 2.0f}, {"blank2", nan},
+                 {"u6", 6.0f}, {"u15", 15.0f}, {"blank3", nan}, {"u4", 4.0f},   {"u5", 5.0f}, {"u7", 7.0f}};
+    for (const auto& c : uncul)
+        MakeCamera(c.name, Vector3(0.0f, 1.0f, c.depth), kTurned)
+            ->GetNode()
+            ->GetObjData<Camera>(Symbol(), false)
+            ->SetCullObjects(false);
+    const std::vector<std::string> seen = Viewing();
+    const std::vector<std::string> nearestFirst = {"u1", "u2", "three", "u4", "u5",  "six",
+                                                   "u6", "u7", "nine",  "u9", "u12", "u15"};
+    ASSERT_EQ(seen.size(), 15u);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 12), nearestFirst);
+    std::vector<std::string> last(seen.begin() + 12, seen.end());
+    std::sort(last.begin(), last.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"blank1", "blank2", "blank3"}));
 }
 
 // Without a mesh nothing is asked of the cameras and the result keeps what it held.

@@ -167,6 +167,8 @@ TEST_F(PlatformFunctions, SetStatValues) {
         {"'42'", "int", 42},  {"'0x10'", "int", 16}, {"'010'", "int", 8},
         {"' -7'", "int", -7}, {"'abc'", "int", 0},   {"'12abc'", "int", 12},
         {"3.7", "int", 3},    {"-3.7", "int", -3},   {"'0'", "int", 0},
+        // Past what the script's single-precision numbers hold, a text still gives the whole integer.
+        {"'16777217'", "int", 16777217},
     };
     for (const Case& c : intCases) {
         fake.mIntStats.erase("v");
@@ -230,7 +232,8 @@ TEST_F(PlatformFunctions, InternetCheck) {
     EXPECT_EQ(Eval("return GetConnectionStatus()"), "Connected");
 }
 
-// Each limit is clamped to 0 to 1 and scaled by "Fullscreen Size".
+// Each limit is read as a number (a text as the number it writes, as the script language reads it), clamped
+// to 0 to 1 and scaled by "Fullscreen Size".
 TEST_F(PlatformFunctions, CursorLimits) {
     GameEngine* const engine = GameEngine::CreateBare();
     ASSERT_NE(engine, nullptr);
@@ -244,7 +247,8 @@ TEST_F(PlatformFunctions, CursorLimits) {
         {"-3, 0.5, 2, 0.5", 0, 360, 1280, 360},
         {"0.25, 0.1, 0.75, 0.9", 320, 72, 960, 648},
         {"'x', nil, {}, 0/0", 0, 0, 0, 0},
-        {"'0.5', 1, 1e30, -0.0", 0, 720, 1280, 0},
+        {"'0.5', 1, 1e30, -0.0", 640, 720, 1280, 0},
+        {"'5', ' 0.25 ', '0x1', '1/2'", 1280, 180, 1280, 0},
     };
     for (const Case& c : cases) {
         Eval(std::string("InputSetCursorLimits(") + c.mpArguments + ")");
