@@ -84,6 +84,10 @@ private:
     // The node's instance becomes the current one when the budget allows.
     void MakeCurrent(DlgNode& node, const Handle<Dlg>& dlg);
     int32_t TakeStopPath();
+    // Whether the manager holds back a stop of this run (asked for during its frame step), and the wait
+    // for it (state 2).
+    bool HoldsForStop() const;
+    int32_t Hold();
 
     Ptr<DlgNodeInstance> mpCurrent; // the node being run (empty: none)
     WeakPtr<DlgNode> mpStartNode;

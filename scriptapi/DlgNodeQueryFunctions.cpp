@@ -376,6 +376,17 @@ bool ExchangeLines(DlgNode* node, DCArray<const LanguageResProxy*>& out) {
     return true;
 }
 
+// Whether an exchange node has an entry of a line, its line found or not.
+bool HasLineEntry(const DlgNode* node) {
+    const auto* const exchange = dynamic_cast<const DlgNodeExchange*>(node);
+    if (!exchange)
+        return false;
+    for (const DlgNodeExchange::Entry& entry : exchange->mEntries)
+        if (entry.mType == DlgNodeExchange::Entry::eLine)
+            return true;
+    return false;
+}
+
 // Voiced lines, and silent ones only when asked.
 bool IsListedLine(const LanguageResProxy& proxy, bool includeSilent) {
     const uint32_t flags = proxy.GetFlags();
@@ -383,13 +394,14 @@ bool IsListedLine(const LanguageResProxy& proxy, bool includeSilent) {
 }
 
 // The exchange text functions: one value per listed line of the exchange node, nil for anything else and
-// for an exchange without lines.
+// for an exchange without line entries. Entries whose line cannot be found list nothing, like unlisted
+// lines: an exchange of only those gives an empty table.
 template <class Value> int PushListedLines(lua_State* L, bool readSilentArg, Value value) {
     lua_checkstack(L, 4);
     const bool includeSilent = readSilentArg && lua_toboolean(L, 3) != 0;
     const NodeArgs args(L, 1, 2);
     DCArray<const LanguageResProxy*> lines;
-    if (!ExchangeLines(args.mpNode, lines) || lines.GetSize() == 0)
+    if (!ExchangeLines(args.mpNode, lines) || !HasLineEntry(args.mpNode))
         return ScriptReturnNil(L);
     lua_newtable(L);
     const int table = lua_gettop(L);

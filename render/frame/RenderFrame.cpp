@@ -162,7 +162,22 @@ bool WritesGlowSource(const FrameStep& step) {
     return false;
 }
 
-// The main scene's steps; whether any step drew.
+// Whether an enabled viewport of the scene holds items of the mask.
+bool ViewportsHaveItems(Scene* scene, uint32_t mask) {
+    const int32_t count = gFrameSeams.GetViewportCount(scene);
+    for (int32_t i = 0; i < count; ++i) {
+        SceneViewport viewport;
+        gFrameSeams.GetViewport(scene, i, viewport);
+        if (viewport.mbEnabled && gFrameSeams.DrawListsHaveItems(viewport.mpDrawLists, mask))
+            return true;
+    }
+    return false;
+}
+
+// The main scene's steps; whether any step drew. A step draws when the scene's lists or those of one of
+// its viewports hold items of its kinds: the viewports draw only inside the steps, so a viewport whose
+// camera sees what the scene's does not would otherwise be lost (all of it, when the scene's own lists
+// hold nothing a step draws).
 bool DrawMainSceneSteps(const SceneEntry& main, bool sceneShadows) {
     void* const lists = gFrameSeams.GetDrawLists(main.mpScene);
     const bool depthReadBack = HasRenderCapability(eRenderCap_DepthReadBack);
@@ -171,7 +186,8 @@ bool DrawMainSceneSteps(const SceneEntry& main, bool sceneShadows) {
     bool anyItems = false;
     for (int32_t i = 0; i < kFrameStepCount; ++i) {
         const uint32_t mask = GetFrameStep(i, depthReadBack, hq).mMask;
-        hasItems[i] = mask != 0 && gFrameSeams.DrawListsHaveItems(lists, mask);
+        hasItems[i] = mask != 0 &&
+                      (gFrameSeams.DrawListsHaveItems(lists, mask) || ViewportsHaveItems(main.mpScene, mask));
         anyItems = anyItems || hasItems[i];
     }
     // A step without items is skipped, binding and clear included, except the glow step when a queued

@@ -320,6 +320,34 @@ TEST_F(LipSync2Test, ASpeakerACameraChangeCallbackDeletesWhileItsLineStarts) {
     DeletingScene() = nullptr;
 }
 
+// A table switch during a line starts the new table's chore on the speaker; one that is a camera has the
+// chore's layer pushed, and a camera-change callback there may delete it with its module and the line.
+// The switch then ends there.
+TEST_F(LipSync2Test, ASpeakerACameraChangeCallbackDeletesWhileItsTableSwitches) {
+    DeleteDoomedCameraOnChange("unused.chore");
+    mpScene->GetCameraChangeCallbacks().Clear();
+    Agent* const doomed =
+        MakeAgent("doomed", {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
+            set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("hero.ptable")));
+        });
+    ASSERT_NE(doomed, nullptr);
+    const Ptr<PlaybackController> first = Voice(1.2f);
+    const Ptr<PlaybackController> second = Voice(1.2f);
+    LipSync2::Find(*doomed)->PlayLine(Handle<Animation>(String("line.anm")), first.get());
+    LipSync2::Find(*doomed)->PlayLine(Handle<Animation>(String("line.anm")), second.get());
+    ASSERT_EQ(LipSync2::Find(*doomed)->GetLineCount(), 2);
+    TakeLog();
+    mpScene->GetCameraChangeCallbacks().PushBack(String("OnCamera"));
+    doomed->GetAgentProps().GetObject()->SetKeyValue(Symbol("Phoneme Table"),
+                                                     Handle<PhonemeTable>(String("calm.ptable")));
+    PropertySet::ProcessModifiedSets();
+    const std::vector<std::string> log = TakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "camera doomed");
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    DeletingScene() = nullptr;
+}
+
 // The voice-line hook: with the switch off it answers false and no line starts (the track then drives the
 // "Phoneme" key); on, the speaker's module gets the line.
 TEST_F(LipSync2Test, SwitchDecidesTheGeneration) {

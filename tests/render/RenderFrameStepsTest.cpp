@@ -180,6 +180,39 @@ TEST_F(FrameSteps, MainSceneViewports) {
     }
 }
 
+// A viewport of the main scene draws in a step also where the scene's own lists hold nothing of the
+// step's kinds (its camera sees nothing of them, the viewport's does): with nothing of its own in any
+// step the scene's viewport would not be drawn at all, and the frame would show the background alone.
+TEST_F(FrameSteps, MainSceneViewportDrawsWhereTheSceneHasNothing) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    struct Case {
+        const char* what;
+        int32_t level;
+        uint32_t sceneItems, viewportItems;
+        Texts events;
+    };
+    const Case cases[] = {
+        {"nothing of its own", kLowQualityLevel, 0, 0x8, {"draw viewport 0xA -> 0", "fx_levels -> back"}},
+        {"no G-buffer items of its own",
+         kHighQualityLevel,
+         0x8,
+         0x1 | 0x8,
+         // High quality glows (the glow source left with its clear colour): the glow, then the levels.
+         {"draw viewport 0x1 -> 13", "fx_createlineardepth -> 14", "draw main 0x8 -> 0",
+          "draw viewport 0x8 -> 0", "fx_gaussianblurx1 -> 2", "fx_gaussianblurx2 -> 3",
+          "fx_gaussianblurx3 -> 4", "fx_gaussianblurx4 -> 5", "fx_glow -> 0", "fx_levels -> back"}},
+    };
+    for (const Case& c : cases) {
+        SetRenderQualityLevel(c.level);
+        mFrame.mEvents.clear();
+        FakeScene main = MainWithViewport(c.sceneItems, true, {true, 10, 20, 100, 50});
+        main.mViewports[0].mLists.mItems = c.viewportItems;
+        mFrame.mScenes = {&main};
+        ASSERT_TRUE(RenderFrame::Draw());
+        EXPECT_EQ(mFrame.mEvents, WithCursorsOnTop(c.events)) << c.what;
+    }
+}
+
 // In low quality the mesh lists the render mask it writes in kind 1 (the main scene's mask has no kind 0
 // for a pre-pass). With colour levels the main scene goes through the steps, whose colour step then draws
 // kind 1 before kind 3, as the scene draws without levels: a masked mesh looks the same either way.

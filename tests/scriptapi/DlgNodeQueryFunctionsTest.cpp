@@ -174,6 +174,16 @@ TEST_F(DlgNodeQuery, TextsSpeakersAndChore) {
     only.mType = DlgNodeExchange::Entry::eLine;
     EXPECT_EQ(Call("List(DlgGetExchangeNodeText('talk', 'watchman'))"), "");
     EXPECT_EQ(Call("List(DlgGetExchangeNodeText('talk', 'watchman', true))"), "Mind the quay.");
+    // An exchange whose line entries name lines it does not hold lists none of them (an empty table); one
+    // without line entries gives nil.
+    only.mID = 9999;
+    EXPECT_EQ(Call("List(DlgGetExchangeNodeText('talk', 'watchman', true))"), "");
+    EXPECT_EQ(Call("List(DlgGetExchangeNodeTextIDs('talk', 'watchman', true))"), "");
+    EXPECT_EQ(Call("List(DlgGetExchangeNodeSpeakers('talk', 'watchman'))"), "");
+    EXPECT_EQ(Call("List(DlgGetExchangeNodeSpeakerNames('talk', 'watchman'))"), "");
+    mpWatchman->mEntries.Clear();
+    EXPECT_EQ(Call("List(DlgGetExchangeNodeText('talk', 'watchman', true))"), "nil");
+    EXPECT_EQ(Call("List(DlgGetExchangeNodeSpeakers('talk', 'watchman'))"), "nil");
 }
 
 // The Dlg queries on files as cvpack made them and the cache loads them: the harbour's intro.dlog (a chain
