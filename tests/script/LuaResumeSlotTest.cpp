@@ -49,13 +49,12 @@ std::string TextAt(lua_State* L, int index) {
 }
 
 // A coroutine in the slot that has run to its first yield.
-constexpr const char* kSuspended =
-    "co = coroutine.create(function() "
-    "  local a, b = coroutine.yield() "
-    "  local c = coroutine.yield(a + b, 'y') "
-    "  error('boom') "
-    "end) "
-    "coroutine.resume(co) _G[7] = co";
+constexpr const char* kSuspended = "co = coroutine.create(function() "
+                                   "  local a, b = coroutine.yield() "
+                                   "  local c = coroutine.yield(a + b, 'y') "
+                                   "  error('boom') "
+                                   "end) "
+                                   "coroutine.resume(co) _G[7] = co";
 
 } // namespace
 
@@ -72,7 +71,8 @@ TEST(LuaResumeSlot, OutcomesAreCoroutineResumesAboveTheHeldCoroutine) {
 
     lua_pushinteger(L, 3);
     lua_pushinteger(L, 4);
-    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 2, 3, &current), LUA_YIELD);
+    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 2, 3, &current),
+              LUA_YIELD);
     EXPECT_EQ(current, co);
     ASSERT_EQ(lua_gettop(L), 4);
     EXPECT_EQ(lua_tothread(L, 1), co);
@@ -84,7 +84,8 @@ TEST(LuaResumeSlot, OutcomesAreCoroutineResumesAboveTheHeldCoroutine) {
 
     current = nullptr;
     lua_pushinteger(L, 5);
-    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 1, 3, &current), LUA_ERRRUN);
+    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 1, 3, &current),
+              LUA_ERRRUN);
     EXPECT_EQ(current, co);
     ASSERT_EQ(lua_gettop(L), 3);
     EXPECT_EQ(lua_tothread(L, 1), co);
@@ -165,7 +166,8 @@ TEST(LuaResumeSlot, TheLibrarysResumeUnderAnotherTableResumes) {
     lua_State* current = nullptr;
     lua_pushinteger(L, 1);
     lua_pushinteger(L, 2);
-    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 2, 3, &current), LUA_YIELD);
+    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 2, 3, &current),
+              LUA_YIELD);
     ASSERT_EQ(lua_gettop(L), 4);
     EXPECT_EQ(lua_tonumber(L, 3), 3.0f);
 }
@@ -212,7 +214,8 @@ TEST(LuaResumeSlot, TheCoroutineIsHeldWhileItRuns) {
                     .ok);
     const LibraryResume names = LibraryResumeOf(L);
     lua_State* current = nullptr;
-    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 0, 3, &current), LUA_YIELD);
+    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 0, 3, &current),
+              LUA_YIELD);
     ASSERT_EQ(lua_gettop(L), 3);
     EXPECT_EQ(lua_tonumber(L, 3), 2000.0f);
     EXPECT_EQ(lua_status(current), LUA_YIELD);
