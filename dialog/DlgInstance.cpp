@@ -96,6 +96,14 @@ void DlgInstance::Start() {
         PopNodeStack();
 }
 
+bool DlgInstance::IsPaused() {
+    static const Symbol sKey(kDlgKey_IsPaused); // asked for every run every frame: made once
+    bool paused = false;
+    if (PropertySet* const runtime = GetRuntimeProps())
+        runtime->GetKeyValue(sKey, paused, false);
+    return paused;
+}
+
 bool DlgInstance::HoldsForStop() const {
     return !mbStopped && IsRunMode() && IsStopRequested();
 }
@@ -140,6 +148,10 @@ int32_t DlgInstance::Update() {
         }
         // A stop the manager holds back: the run waits for it where it is.
         if (HoldsForStop())
+            return Hold();
+        // Paused during this step (by a script of one of its own nodes): the next node waits for the
+        // resume before it is even tested, so no line of it plays while the run is paused.
+        if (current->GetState() == eDlgNodeState_Created && IsRunMode() && IsPaused())
             return Hold();
         if (current->GetState() == eDlgNodeState_Created) {
             const bool visible = current->IsVisible(current->GetNode(), this);

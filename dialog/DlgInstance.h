@@ -67,6 +67,8 @@ public:
     const Ptr<DlgNodeInstance>& GetCurrentNodeInstance() const { return mpCurrent; }
     int32_t GetState() const { return mState; }
     bool IsStopAfterNode() const { return mbStopAfterNode; }
+    // Whether the run is paused ("is_paused" of its runtime state): its executor does not step it.
+    bool IsPaused();
     CallbackList& GetEndCallbacks() { return mEndCallbacks; }
     const Deque<DlgObjIDAndDlg>& GetNodeStack() const { return mNodeStack; }
     // Counts the instances made in this process: orders instances that share an id by their start.
