@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 using cvtest::LuaTestState;
@@ -43,6 +44,23 @@ lua_State* SlotCoroutine(lua_State* L) {
     return co;
 }
 
+// Pushes the values and resumes the slot's coroutine with them, asking room for three values beyond them.
+int ResumeSlot(lua_State* L, const LibraryResume& names, std::initializer_list<int> values,
+               lua_State** current) {
+    for (const int value : values)
+        lua_pushinteger(L, value);
+    return lua_resumeslot(L, kSlot, names.library, names.resume, names.function, int(values.size()), 3,
+                          current);
+}
+
+// `top` values on L: the coroutine held at the bottom, then coroutine.resume's success flag.
+void ExpectHeldOutcome(lua_State* L, lua_State* co, bool succeeded, int top) {
+    ASSERT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(lua_tothread(L, 1), co);
+    EXPECT_TRUE(lua_isboolean(L, 2));
+    EXPECT_EQ(lua_toboolean(L, 2) != 0, succeeded);
+}
+
 std::string TextAt(lua_State* L, int index) {
     const char* const text = lua_tostring(L, index);
     return text ? text : "(no text)";
@@ -69,34 +87,23 @@ TEST(LuaResumeSlot, OutcomesAreCoroutineResumesAboveTheHeldCoroutine) {
     ASSERT_NE(co, nullptr);
     lua_State* current = nullptr;
 
-    lua_pushinteger(L, 3);
-    lua_pushinteger(L, 4);
-    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 2, 3, &current),
-              LUA_YIELD);
+    EXPECT_EQ(ResumeSlot(L, names, {3, 4}, &current), LUA_YIELD);
     EXPECT_EQ(current, co);
-    ASSERT_EQ(lua_gettop(L), 4);
-    EXPECT_EQ(lua_tothread(L, 1), co);
-    EXPECT_TRUE(lua_isboolean(L, 2) && lua_toboolean(L, 2));
+    ExpectHeldOutcome(L, co, true, 4);
     EXPECT_EQ(lua_tonumber(L, 3), 7.0f);
     EXPECT_EQ(TextAt(L, 4), "y");
     EXPECT_EQ(lua_gettop(co), 0) << "the yielded values moved over";
     lua_settop(L, 0);
 
     current = nullptr;
-    lua_pushinteger(L, 5);
-    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 1, 3, &current),
-              LUA_ERRRUN);
+    EXPECT_EQ(ResumeSlot(L, names, {5}, &current), LUA_ERRRUN);
     EXPECT_EQ(current, co);
-    ASSERT_EQ(lua_gettop(L), 3);
-    EXPECT_EQ(lua_tothread(L, 1), co);
-    EXPECT_TRUE(lua_isboolean(L, 2) && !lua_toboolean(L, 2));
+    ExpectHeldOutcome(L, co, false, 3);
     EXPECT_NE(TextAt(L, 3).find("boom"), std::string::npos) << TextAt(L, 3);
     lua_settop(L, 0);
 
     current = nullptr;
-    lua_pushinteger(L, 6);
-    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 1, 3, &current),
-              LUA_RESUMEDECLINED);
+    EXPECT_EQ(ResumeSlot(L, names, {6}, &current), LUA_RESUMEDECLINED);
     EXPECT_EQ(current, nullptr);
     ASSERT_EQ(lua_gettop(L), 1);
     EXPECT_EQ(lua_tonumber(L, 1), 6.0f);
@@ -164,11 +171,8 @@ TEST(LuaResumeSlot, TheLibrarysResumeUnderAnotherTableResumes) {
     const LibraryResume names = LibraryResumeOf(L);
     ASSERT_TRUE(state.Run("coroutine = {resume = coroutine.resume, yield = coroutine.yield}").ok);
     lua_State* current = nullptr;
-    lua_pushinteger(L, 1);
-    lua_pushinteger(L, 2);
-    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 2, 3, &current),
-              LUA_YIELD);
-    ASSERT_EQ(lua_gettop(L), 4);
+    EXPECT_EQ(ResumeSlot(L, names, {1, 2}, &current), LUA_YIELD);
+    ExpectHeldOutcome(L, SlotCoroutine(L), true, 4);
     EXPECT_EQ(lua_tonumber(L, 3), 3.0f);
 }
 
@@ -189,8 +193,7 @@ TEST(LuaResumeSlot, TooManyResultsAreRefusedWithTheLibrarysMessage) {
     for (int i = 0; i < kHeld; ++i)
         lua_pushinteger(L, i);
     lua_State* current = nullptr;
-    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 0, 3, &current),
-              LUA_RESUMEREFUSED);
+    EXPECT_EQ(ResumeSlot(L, names, {}, &current), LUA_RESUMEREFUSED);
     EXPECT_EQ(current, co);
     ASSERT_EQ(lua_gettop(L), kHeld + 2);
     EXPECT_EQ(lua_tothread(L, kHeld + 1), co);
@@ -214,9 +217,8 @@ TEST(LuaResumeSlot, TheCoroutineIsHeldWhileItRuns) {
                     .ok);
     const LibraryResume names = LibraryResumeOf(L);
     lua_State* current = nullptr;
-    EXPECT_EQ(lua_resumeslot(L, kSlot, names.library, names.resume, names.function, 0, 3, &current),
-              LUA_YIELD);
-    ASSERT_EQ(lua_gettop(L), 3);
+    EXPECT_EQ(ResumeSlot(L, names, {}, &current), LUA_YIELD);
+    ExpectHeldOutcome(L, current, true, 3);
     EXPECT_EQ(lua_tonumber(L, 3), 2000.0f);
     EXPECT_EQ(lua_status(current), LUA_YIELD);
     EXPECT_EQ(SlotCoroutine(L), nullptr);
