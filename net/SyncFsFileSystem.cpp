@@ -20,8 +20,6 @@ namespace SyncFs {
 namespace {
 
 constexpr int32_t kHashPiece = 1024;
-// Synced content is a few folders deep at most; a deeper tree (or a link loop) is not walked.
-constexpr int kMaxListDepth = 16;
 constexpr int kWritable = 1;
 
 String MetaName(const String& name, const char* extension) {
@@ -57,7 +55,7 @@ bool HashFile(DirectoryWin32& folder, const String& name, String& md5) {
 
 void ListBelow(const std::string& osFolder, const String& prefix, int depth, List<String>& names) {
     std::vector<platform::FolderEntry> entries;
-    if (depth > kMaxListDepth || !platform::ListFolder(osFolder, entries))
+    if (depth > kMaxEntryFolders || !platform::ListFolder(osFolder, entries))
         return;
     for (const platform::FolderEntry& entry : entries) {
         const String relative = prefix + String(entry.mName);
