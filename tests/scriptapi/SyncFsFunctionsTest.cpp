@@ -827,3 +827,34 @@ TEST_F(SyncFsFunctions, EntriesThatCannotAllBeFoundAgainInstallNothing) {
     EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("harbour"), false));
     EXPECT_EQ(Read("Data/harbour/" + sixteen), kHarbour);
 }
+
+// A link in a data folder (the sync makes none) is left alone: the files it leads to, here the user's
+// save beside the sync folder, are neither hashed and deleted when the file system is made, nor erased,
+// nor written by an entry whose name passes through the link. They used to be deleted as files the
+// manifest does not list.
+TEST_F(SyncFsFunctions, LinksInTheDataFolderAreLeftAlone) {
+    SyncFs::Manager::Get().Reset();
+    const std::string save = mTemp.Path() + "/save/game.save";
+    mTemp.WriteFile("save/game.save", "my progress");
+    std::filesystem::create_directories(SyncPath("Data/harbour"));
+    std::filesystem::create_directory_symlink(mTemp.Path() + "/save", SyncPath("Data/harbour/up"));
+    std::filesystem::create_symlink(save, SyncPath("Data/harbour/a.txt"));
+    SyncFs::Manager::Get().CreateFolders();
+    EXPECT_FALSE(SyncFs::Manager::Get().IsAvailable(String("harbour"), false));
+    EXPECT_EQ(mTemp.ReadFile("save/game.save"), "my progress");
+
+    // An entry through the folder link installs nothing; one over the file link neither.
+    for (const char* name : {"up/game.save", "a.txt"}) {
+        Serve("harbour", {{name, kHarbour, "/c/h"}}, name);
+        ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')")) << name;
+        EXPECT_EQ(LastDone(), "done false") << name;
+        EXPECT_EQ(mTemp.ReadFile("save/game.save"), "my progress") << name;
+    }
+    Serve("harbour", {{"b.txt", kHarbour, "/c/h"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(Read("Data/harbour/b.txt"), kHarbour);
+    Eval("SyncFsErase('harbour')");
+    EXPECT_FALSE(Exists("Data/harbour/b.txt"));
+    EXPECT_EQ(mTemp.ReadFile("save/game.save"), "my progress");
+}
