@@ -336,9 +336,6 @@ private:
     void DestroyKeys();
     bool NamesThisSet(const HandleBase& handle) const;
     void LeaveParent(PropertySet* parent);
-    // After a read that replaced the parent list: leaves the child lists of the parents it had before
-    // and no longer names.
-    void LeaveParentsNotIn(const List<Handle<PropertySet>>& before);
     KeyCallbacks* FindCallbacks(const Symbol& key);
     void ReleaseIfEmpty(KeyCallbacks* record);
     int RunCallbackPass(RunGuard& guard);

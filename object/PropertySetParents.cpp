@@ -86,19 +86,6 @@ void PropertySet::LeaveParent(PropertySet* parent) {
         parent->RemoveChild(this);
 }
 
-void PropertySet::LeaveParentsNotIn(const List<Handle<PropertySet>>& before) {
-    for (const Handle<PropertySet>& old : before) {
-        bool named = false;
-        for (const Handle<PropertySet>& now : mParentList)
-            named = named || now.GetHandleObjectInfo() == old.GetHandleObjectInfo();
-        if (named)
-            continue;
-        if (PropertySet* const parent = PresentSet(old))
-            parent->RemoveChild(this);
-        LeaveRetiredParents(old, this);
-    }
-}
-
 void PropertySet::RemoveParent(const Handle<PropertySet>& parent, int mode) {
     PropertySet* const set = parent.GetObject();
     if (!set)

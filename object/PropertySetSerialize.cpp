@@ -61,11 +61,9 @@ int PropertySet::Serialize(MetaStream& s) {
     flags &= ~(waiting | unwritten);
 
     // Embedded parents belong to other resources and are not written; absent ones stay.
-    // A live set read again in place reads its parents into an empty list (a list read appends); the
-    // parents it had are kept aside, and keep listing it as their child, until the read is whole.
     List<Handle<PropertySet>> allParents;
-    allParents.swap(mParentList);
     if (!reading) {
+        allParents.swap(mParentList);
         for (const Handle<PropertySet>& handle : allParents) {
             const PropertySet* const parent = property_set::PresentSet(handle);
             if (!parent || !parent->IsEmbedded())
@@ -91,12 +89,6 @@ int PropertySet::Serialize(MetaStream& s) {
     }
     ok = ok && !s.HasError();
     if (reading) {
-        // A failed read keeps the parents the set is registered with; a whole one leaves those the
-        // stream no longer names, so none of them walks this set as a child after it is gone.
-        if (!ok)
-            mParentList.swap(allParents);
-        else
-            LeaveParentsNotIn(allParents);
         if (ok) {
             if (gLoadBatchDepth == 0) {
                 RegisterWithParents();

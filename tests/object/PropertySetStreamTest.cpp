@@ -613,36 +613,3 @@ TEST_F(PropertySetStream, ScratchReadMakesNoCacheRecords) {
         EXPECT_EQ(world.mCache.ExistObject(String("scratch_parent.prop")), !scratch) << scratch;
     }
 }
-
-// A live set read again in place takes the parents the stream lists: the parents it had before, which
-// the stream does not name, no longer list it as their child, so none of them walks it once it is gone.
-TEST_F(PropertySetStream, ReadingIntoALiveSetLeavesItsOldParents) {
-    PropertySet stored;
-    stored.SetKeyValue(Key("k"), int32_t(3));
-    Bytes bytes = WriteSet(stored, Format::Plain);
-
-    PropertySet parent;
-    {
-        PropertySet live;
-        ASSERT_TRUE(live.AddParent(parent.GetHandle()));
-        ASSERT_EQ(parent.GetNumChildren(), 1);
-        ASSERT_TRUE(ReadSet(bytes, live));
-        EXPECT_EQ(live.GetParentList().size(), 0u);
-        EXPECT_EQ(parent.GetNumChildren(), 0);
-
-        // A read that fails half-way keeps the parents the set is registered with.
-        ASSERT_TRUE(live.AddParent(parent.GetHandle()));
-        Bytes cut(bytes.begin(), bytes.end() - 3);
-        EXPECT_FALSE(ReadSet(cut, live));
-        EXPECT_EQ(live.GetParentList().size(), 1u);
-        EXPECT_EQ(parent.GetNumChildren(), 1);
-    }
-    // A change of the parent walks its children: a freed one would be read here.
-    struct Sink {
-        void OnValue(int32_t) {}
-    } sink;
-    parent.AddKeyCallback(Key("k"), NewCallback(&sink, &Sink::OnValue));
-    parent.SetKeyValue(Key("k"), int32_t(4));
-    EXPECT_EQ(parent.GetNumChildren(), 0);
-    parent.ClearKeyCallbacks();
-}
