@@ -6,8 +6,6 @@
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogBranchInstance.h"
 #include "dialog/DialogDialog.h"
-#include "dialog/DialogInstance.h"
-#include "dialog/DialogManager.h"
 #include "dialog/DialogResource.h"
 #include "foundation/Console.h"
 
@@ -155,11 +153,6 @@ void DialogDialogInstance::Update() {
         PushBranch(branch);
         Continue();
     }
-}
-
-bool DialogDialogInstance::RunStopped() const {
-    const DialogInstance* const run = DialogManager::Get().GetDialogInstance(mDialogInstanceID);
-    return !run || run->IsFinished();
 }
 
 void DialogDialogInstance::ExchangeDone() {

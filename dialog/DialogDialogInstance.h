@@ -61,8 +61,6 @@ public:
 
 private:
     void PushBranch(const Ptr<DialogBranch>& branch);
-    // Whether the run has been stopped (or is gone): a stopped dialog begins no branch again.
-    bool RunStopped() const;
     // Takes the branch off for good: deleted now, or kept until its call has returned.
     void Retire(std::unique_ptr<DialogBranchInstance> branch);
 

@@ -453,5 +453,21 @@ TEST_F(DialogBranchPlay, ADialogStoppedAsItsItemEndsEntersNoFurtherBranch) {
     }
 }
 
+// A dialog stopped by the begin callbacks of a branch it enters plays nothing of that branch: neither its
+// enter item nor its choices.
+TEST_F(DialogBranchPlay, ADialogStoppedAsABranchBeginsPlaysNothingOfIt) {
+    Item(*mpStart, DialogBranch::eEnterItems, "E");
+    Item(*mpStart, DialogBranch::eChoiceItems, "A");
+    DialogUI::Get().GetBranchBeginCallbacks().Add(
+        NewCallback(+[](int id) { DialogManager::Get().StopDialog(id); }));
+    Run();
+    EXPECT_EQ(Order(), "");
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("begin"), Said("branch begin")}));
+    Frame();
+    EXPECT_EQ(Order(), "");
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("end")}));
+    EXPECT_EQ(Instance(mID), nullptr);
+}
+
 } // namespace
 } // namespace dialogtest
