@@ -20,6 +20,7 @@ struct DlgRunShared : PtrCountedOwning {
     }
     PropertySet* mpRuntimeProps = nullptr;
     DlgCommandList* mpCommands = nullptr;
+    bool mbStopRequested = false;
 };
 
 namespace {
@@ -136,6 +137,15 @@ void DlgContext::RestoreCommands(const DlgCommandSnapshot& snapshot) {
         list->CopyWithArgumentsFrom(*snapshot.mpCommands);
     else
         list->Clear();
+}
+
+void DlgContext::RequestStop() {
+    if (mpShared)
+        mpShared->mbStopRequested = true;
+}
+
+bool DlgContext::IsStopRequested() const {
+    return mpShared && mpShared->mbStopRequested;
 }
 
 Ptr<DlgContextVisitor> DlgContext::AddVisitor(DlgContextVisitorFactory& factory) {

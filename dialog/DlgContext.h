@@ -90,6 +90,11 @@ public:
     // The list equals the snapshot again; emptied when the snapshot holds none.
     void RestoreCommands(const DlgCommandSnapshot& snapshot);
 
+    // ---- a stop the Dlg manager holds back until its frame step is done ----
+    // Every context of the run sees the request: until the stop is carried out the run begins no node.
+    void RequestStop();
+    bool IsStopRequested() const;
+
     // ---- visitors ----
     Ptr<DlgContextVisitor> AddVisitor(DlgContextVisitorFactory& factory);
     void AddVisitor(const Ptr<DlgContextVisitor>& visitor);

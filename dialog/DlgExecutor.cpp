@@ -16,22 +16,9 @@ bool DlgInstanceRunOrder::operator()(const Ptr<DlgInstance>& a, const Ptr<DlgIns
 
 namespace {
 
-// Asked for every instance every frame: made once.
-const Symbol& IsPausedKey() {
-    static const Symbol sKey(kDlgKey_IsPaused);
-    return sKey;
-}
-
-bool IsPaused(DlgInstance& instance) {
-    bool paused = false;
-    if (PropertySet* const runtime = instance.GetRuntimeProps())
-        runtime->GetKeyValue(IsPausedKey(), paused, false);
-    return paused;
-}
-
 void SetPaused(DlgInstance& instance, bool paused) {
     if (PropertySet* const runtime = instance.GetRuntimeProps())
-        runtime->SetKeyValue(IsPausedKey(), paused);
+        runtime->SetKeyValue(Symbol(kDlgKey_IsPaused), paused);
 }
 
 } // namespace
@@ -209,7 +196,7 @@ void DlgExecutor::Update() {
     const uint64_t removalsBefore = mRemovals;
     for (const Ptr<DlgInstance>& instance : walk) {
         const bool gone = mRemovals != removalsBefore && mRunning.find(instance) == mRunning.end();
-        if (gone || IsPaused(*instance))
+        if (gone || instance->IsPaused())
             continue;
         int32_t steps = 0;
         while (true) {

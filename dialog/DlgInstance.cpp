@@ -96,6 +96,23 @@ void DlgInstance::Start() {
         PopNodeStack();
 }
 
+bool DlgInstance::IsPaused() {
+    static const Symbol sKey(kDlgKey_IsPaused); // asked for every run every frame: made once
+    bool paused = false;
+    if (PropertySet* const runtime = GetRuntimeProps())
+        runtime->GetKeyValue(sKey, paused, false);
+    return paused;
+}
+
+bool DlgInstance::HoldsForStop() const {
+    return !mbStopped && IsRunMode() && IsStopRequested();
+}
+
+int32_t DlgInstance::Hold() {
+    mState = eDlgInstance_Waiting;
+    return mState;
+}
+
 int32_t DlgInstance::TakeStopPath() {
     if (DlgCommandList* const commands = GetCommandList())
         commands->Insert(eDlgCmd_EndNode, kDlgCmdPriority_StopAfterNode);
@@ -129,10 +146,17 @@ int32_t DlgInstance::Update() {
             mpCurrent = nullptr;
             break;
         }
+        // A stop the manager holds back: the run waits for it where it is.
+        if (HoldsForStop())
+            return Hold();
+        // Paused during this step (by a script of one of its own nodes): the next node waits for the
+        // resume before it is even tested, so no line of it plays while the run is paused.
+        if (current->GetState() == eDlgNodeState_Created && IsRunMode() && IsPaused())
+            return Hold();
         if (current->GetState() == eDlgNodeState_Created) {
             const bool visible = current->IsVisible(current->GetNode(), this);
             // The visibility script may have stopped the run.
-            if (mpCurrent != current)
+            if (mpCurrent != current || HoldsForStop())
                 continue;
             if (!visible) {
                 if (mbStopAfterNode)
@@ -144,7 +168,7 @@ int32_t DlgInstance::Update() {
         if (current->GetState() == eDlgNodeState_Created) {
             current->Begin();
             // A begin callback may have stopped the run: the stopped node must not start playing.
-            if (mpCurrent != current)
+            if (mpCurrent != current || HoldsForStop())
                 continue;
         }
         const int32_t result = current->Update();
@@ -165,6 +189,9 @@ int32_t DlgInstance::Update() {
             mpCurrent = nullptr;
         }
     }
+    // The held-back stop ends the run and calls its end callbacks or not, as it was asked.
+    if (HoldsForStop())
+        return Hold();
     mState = eDlgInstance_Finished;
     // A stopped run's end callbacks were the stop's to call or not (its notify flag): a stop from inside
     // this step (a script start steps its run at once) or one that left the run for later removal must
@@ -189,6 +216,9 @@ void DlgInstance::Advance() {
     if (IsRunMode() && node && resource)
         current->MarkVisited(node, this);
     mpCurrent = nullptr;
+    // A stop held back by the manager (the node's own script asked for it): no next node is taken.
+    if (HoldsForStop())
+        return;
 
     DlgCommandList* const commands = GetCommandList();
     const DlgCommand* const first = commands ? commands->GetFirst() : nullptr;
@@ -206,7 +236,7 @@ void DlgInstance::Advance() {
         next->CreateInstance(candidate, Ptr<DlgContext>(this), dlg);
         const bool visible = candidate && candidate->IsVisible(next, this);
         // A visibility script that stopped the run ends the walk: a stopped run takes no node.
-        if (mbStopped)
+        if (mbStopped || HoldsForStop())
             return;
         if (visible) {
             mpCurrent = candidate;

@@ -67,6 +67,8 @@ public:
     const Ptr<DlgNodeInstance>& GetCurrentNodeInstance() const { return mpCurrent; }
     int32_t GetState() const { return mState; }
     bool IsStopAfterNode() const { return mbStopAfterNode; }
+    // Whether the run is paused ("is_paused" of its runtime state): its executor does not step it.
+    bool IsPaused();
     CallbackList& GetEndCallbacks() { return mEndCallbacks; }
     const Deque<DlgObjIDAndDlg>& GetNodeStack() const { return mNodeStack; }
     // Counts the instances made in this process: orders instances that share an id by their start.
@@ -84,6 +86,10 @@ private:
     // The node's instance becomes the current one when the budget allows.
     void MakeCurrent(DlgNode& node, const Handle<Dlg>& dlg);
     int32_t TakeStopPath();
+    // Whether the manager holds back a stop of this run (asked for during its frame step), and the wait
+    // for it (state 2).
+    bool HoldsForStop() const;
+    int32_t Hold();
 
     Ptr<DlgNodeInstance> mpCurrent; // the node being run (empty: none)
     WeakPtr<DlgNode> mpStartNode;

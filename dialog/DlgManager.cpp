@@ -67,6 +67,10 @@ void DlgManager::StopInstance(int32_t id, bool removeNow, bool runEndCallbacks) 
     command.mbRemoveNow = removeNow;
     command.mbRunEndCallbacks = runEndCallbacks;
     mStopCommands.PushBack(command);
+    // Until the stop is carried out the run plays on no further: a script that stops its dialog from a
+    // node must not have the nodes after it run (their scripts, rules and lines) in the same step.
+    if (const Ptr<DlgInstance> instance = FindInstance(id))
+        instance->RequestStop();
 }
 
 void DlgManager::OnInstanceStarted(const Ptr<DlgInstance>& instance) {

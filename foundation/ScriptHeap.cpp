@@ -77,5 +77,6 @@ uint32_t ScriptHeap::GetBlockSize(const void* p) {
     return State().mHeap.GetBlockSize(p);
 }
 float ScriptHeap::GetFillRatio() {
-    return State().mHeap.GetFillRatio();
+    // Asked before every script thread's resume: without its block the heap is empty.
+    return gpHeap ? gpHeap->GetFillRatio() : 0.0f;
 }

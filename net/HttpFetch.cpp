@@ -10,6 +10,10 @@
 namespace {
 
 constexpr long kFetchTimeoutSeconds = 30;
+// The longest body a fetch keeps: a script's answer is text of a few kilobytes, while a server that
+// sends without end would fill memory for the whole 30 seconds (gigabytes on a fast line). A longer
+// body stops the transfer as a write error.
+constexpr size_t kMaxFetchBodyBytes = size_t(32) << 20;
 const char* const kAuthorizationHeader = "CVG_Authorization";
 const char* const kTransferErrorPrefix = "FetchString Curl Error Code: ";
 
@@ -21,6 +25,8 @@ struct HttpStringResponse {
 
 size_t OnBody(void* context, const char* bytes, size_t count) {
     HttpStringResponse& response = *static_cast<HttpStringResponse*>(context);
+    if (count > kMaxFetchBodyBytes - response.mBody.size())
+        return 0;
     response.mBody.append(bytes, count);
     response.mByteTotal += static_cast<uint32_t>(count);
     Md5Update(&response.mMd5, bytes, count);

@@ -71,6 +71,6 @@ enum HttpFetchMethod : int { eHttpGet = 0, eHttpPost = 1, eHttpPut = 2 };
 // and answers the response body; the empty text on failure, with the last-error text set to
 // "FetchString Curl Error Code: <n>" for a failed transfer or to the body of a non-2xx answer. Header
 // lines: null for the request's own BuildHeaders list. A fetch has a 30-second limit and a 3-second
-// connection limit.
+// connection limit; a body longer than 32 MiB fails it as a write error (code 23).
 String HttpFetchString(HttpRequest& request, const String& url, int method, const String* body,
                        const List<String>* headerLines);

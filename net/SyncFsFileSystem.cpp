@@ -20,8 +20,6 @@ namespace SyncFs {
 namespace {
 
 constexpr int32_t kHashPiece = 1024;
-// Synced content is a few folders deep at most; a deeper tree (or a link loop) is not walked.
-constexpr int kMaxListDepth = 16;
 constexpr int kWritable = 1;
 
 String MetaName(const String& name, const char* extension) {
@@ -57,9 +55,13 @@ bool HashFile(DirectoryWin32& folder, const String& name, String& md5) {
 
 void ListBelow(const std::string& osFolder, const String& prefix, int depth, List<String>& names) {
     std::vector<platform::FolderEntry> entries;
-    if (depth > kMaxListDepth || !platform::ListFolder(osFolder, entries))
+    if (depth > kMaxEntryFolders || !platform::ListFolder(osFolder, entries))
         return;
     for (const platform::FolderEntry& entry : entries) {
+        // A sync makes only files and folders: a link was put here by someone else and may lead anywhere
+        // in the user's folder (the saves among it), where hashing, reconciling or erasing would delete.
+        if (entry.mbLink)
+            continue;
         const String relative = prefix + String(entry.mName);
         if (entry.mbFolder)
             ListBelow(osFolder + "/" + entry.mName, relative + "/", depth + 1, names);
@@ -68,15 +70,31 @@ void ListBelow(const std::string& osFolder, const String& prefix, int depth, Lis
     }
 }
 
+// The folder's own path on the disk: the one of a name in it, without the name.
+bool OsPathOf(DirectoryWin32& folder, std::string& osPath) {
+    std::string probe;
+    if (!folder.MakeOsPath(String("probe"), probe) || probe.rfind('/') == std::string::npos)
+        return false;
+    osPath = probe.substr(0, probe.rfind('/'));
+    return true;
+}
+
+// Whether the name's place on the disk lies in the folder: no link on its way leads out of it.
+bool StaysInFolder(DirectoryWin32& folder, const String& name) {
+    std::string folderPath;
+    std::string osPath;
+    return OsPathOf(folder, folderPath) && folder.MakeOsPath(name, osPath) &&
+           platform::StaysInsideFolder(folderPath, osPath);
+}
+
 } // namespace
 
 void ListFilesBelow(DirectoryWin32& folder, List<String>& names) {
-    // The folder's own path on the disk: the one of a name in it, without the name.
-    std::string probe;
-    if (!folder.MakeOsPath(String("probe"), probe) || probe.rfind('/') == std::string::npos)
+    std::string osFolder;
+    if (!OsPathOf(folder, osFolder))
         return;
     List<String> found;
-    ListBelow(probe.substr(0, probe.rfind('/')), String(), 0, found);
+    ListBelow(osFolder, String(), 0, found);
     found.sort([](const String& a, const String& b) { return a.View() < b.View(); });
     names.splice(names.end(), found);
 }
@@ -134,6 +152,9 @@ void FileSystem::SetState(int32_t state) {
 }
 
 bool FileSystem::MakeEntryFolder(const String& name) {
+    // A name under a link that leads out of the data folder is never written: the install fails.
+    if (!StaysInFolder(*mpDataFolder, name))
+        return false;
     const size_t slash = name.View().find_last_of("/\\");
     if (slash == std::string_view::npos)
         return true;
@@ -216,9 +237,9 @@ bool FileSystem::Apply(const Manifest& manifest) {
         mLocalFiles.clear();
     for (const auto& [md5, newest] : manifest.GetByHash()) {
         for (const FileInfo* entry = newest; entry && ok; entry = entry->mpNextSameHash) {
-            if (mpDataFolder->ExistFile(entry->mName))
-                mpDataFolder->DeleteFile(entry->mName);
             ok = MakeEntryFolder(entry->mName);
+            if (ok && mpDataFolder->ExistFile(entry->mName))
+                mpDataFolder->DeleteFile(entry->mName);
             // Older entries of the hash follow: they need the file still, so this one gets a copy.
             if (ok)
                 ok = entry->mpNextSameHash ? temp.CopyFile(md5, entry->mName, mpDataFolder)

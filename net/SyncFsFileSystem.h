@@ -66,7 +66,8 @@ private:
     void SetState(int32_t state);
     // The folder's archives go, its sub-folders stay.
     void UnmountArchives();
-    // Makes the folders that a name's folder part needs.
+    // Makes the folders that a name's folder part needs; false (nothing made) for a name whose way leads
+    // out of the data folder through a link.
     bool MakeEntryFolder(const String& name);
 
     int32_t mState = eState_New;
@@ -84,8 +85,8 @@ bool IsAvailableLocally(const String& name, Manager& manager);
 // Deletes the file when it is there, then drops the cached resource of that name when nobody holds it.
 void DeleteFile(FileSys_Directory& folder, const String& name);
 
-// Every file below the folder (sub-folders included, at most a few levels), as names relative to it with
-// '/' between segments, in name order.
+// Every file below the folder (sub-folders included, at most kMaxEntryFolders levels; links, files or
+// folders, left out), as names relative to it with '/' between segments, in name order.
 void ListFilesBelow(DirectoryWin32& folder, List<String>& names);
 
 } // namespace SyncFs

@@ -5,6 +5,7 @@
 #include "filesys/FileInterface.h"
 #include "filesys/FileSys_Directory.h"
 #include "filesys/FileSysBase.h"
+#include "filesys/PathName.h"
 
 #include <yajl/yajl_parse.h>
 
@@ -41,6 +42,7 @@ bool IsSafeEntryName(std::string_view name) {
         return false;
     if (std::any_of(name.begin(), name.end(), IsControl))
         return false;
+    int folders = 0;
     size_t begin = 0;
     while (begin <= name.size()) {
         size_t end = begin;
@@ -48,6 +50,8 @@ bool IsSafeEntryName(std::string_view name) {
             ++end;
         const std::string_view segment = name.substr(begin, end - begin);
         if (segment.empty() || segment == "." || segment == "..")
+            return false;
+        if (end < name.size() && ++folders > kMaxEntryFolders)
             return false;
         begin = end + 1;
     }
@@ -166,7 +170,10 @@ void ManifestParser::HandleObjectsElement(const JsonEvent& event) {
             else {
                 // One spelling of the separator: local files are listed with '/'.
                 std::replace(mpCurrent->mName.begin(), mpCurrent->mName.end(), '\\', '/');
-                mTarget.Add(std::move(mpCurrent));
+                if (mNames.insert(pathname::ToLower(mpCurrent->mName.View())).second)
+                    mTarget.Add(std::move(mpCurrent));
+                else
+                    mbRefused = true;
             }
             mpCurrent.reset();
         }

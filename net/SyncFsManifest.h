@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -74,8 +75,13 @@ private:
     Map<String, FileInfo*> mByHash;
 };
 
+// The folders an entry name may have before its file ("a/b/c.txt" has two): the data folder's listing
+// goes no deeper (a link loop would otherwise never end), so a file below them would be installed and
+// then, once the file system is made again, never found: not ready after every restart.
+inline constexpr int kMaxEntryFolders = 16;
+
 // Whether an entry name stays inside its folder: relative, not empty, no "." or ".." segment, no empty
-// segment, no drive, no control character.
+// segment, no drive, no control character, at most kMaxEntryFolders folders.
 bool IsSafeEntryName(std::string_view name);
 // 32 hexadecimal characters (either case).
 bool IsMd5Text(std::string_view md5);
@@ -101,6 +107,9 @@ private:
     std::vector<JsonEvent> mPath;
     Manifest& mTarget;
     std::unique_ptr<FileInfo> mpCurrent;
+    // The entry names so far, case folded: two entries of one name (in any case, as the engine's lookups
+    // ignore it) cannot both be installed, so the file system would never be complete.
+    std::set<String> mNames;
     bool mbRefused = false;
     bool mbSawEvent = false;
     size_t mDepth = 0; // open objects and arrays

@@ -12,8 +12,6 @@
 #include "script/ScriptStackIndex.h"
 #include "script/lua/Lua.h"
 
-#include <utility>
-
 namespace {
 
 // Stack slots a thread call takes beyond its arguments: the helper, the coroutine and its copies.
@@ -24,8 +22,10 @@ class CurrentThreadScope {
 public:
     explicit CurrentThreadScope(ScriptHostState& host = GetScriptHostState())
         : mHost(host), mpThread(host.mpCurrentThread), mpCoroutine(host.mpCurrentCoroutine) {}
-    ~CurrentThreadScope() {
-        mHost.mpCurrentThread = std::move(mpThread);
+    ~CurrentThreadScope() { Restore(); }
+    // The caller's again, before the scope ends.
+    void Restore() const {
+        mHost.mpCurrentThread = mpThread;
         mHost.mpCurrentCoroutine = mpCoroutine;
     }
     CurrentThreadScope(const CurrentThreadScope&) = delete;
@@ -40,11 +40,26 @@ private:
 // After a run through coroutine.resume (its results start at `results` of L, the first telling whether
 // it succeeded): a failure inside the coroutine is reported, and a coroutine that is no longer
 // suspended makes its thread Dead.
-void FinishRun(lua_State* L, int results, bool succeeded, ScriptObject* thread, lua_State* coroutine) {
+void FinishRun(lua_State* L, int results, bool succeeded, ScriptObject* thread, bool suspended) {
     if (!succeeded)
         ReportScriptFailure(kScriptErrorChannel, "Script thread failed", L, results + 1);
-    if (!coroutine || lua_status(coroutine) != LUA_YIELD)
+    if (!suspended)
         thread->SetThreadState(ScriptObject::eThread_Dead);
+}
+
+// After lua_resumeslot resumed a thread whose arguments started above `base` of main, with `status`.
+void FinishResume(lua_State* main, int base, int status, ScriptObject* thread) {
+    if (status != LUA_RESUMEREFUSED) {
+        FinishRun(main, base + 2, status == 0 || status == LUA_YIELD, thread, status == LUA_YIELD);
+    } else {
+        ReportScriptFailure(kScriptErrorChannel, "Script thread failed", main, -1);
+        thread->SetThreadState(ScriptObject::eThread_Dead);
+    }
+    lua_settop(main, base);
+}
+
+bool IsSuspended(lua_State* coroutine) {
+    return coroutine && lua_status(coroutine) == LUA_YIELD;
 }
 
 // What a thread's coroutine can do now, as coroutine.status tells it.
@@ -69,51 +84,6 @@ lua_State* CoroutineOf(lua_State* main, const ThreadData& data) {
     return lua_rawgetithread(main, LUA_GLOBALSINDEX, data.mCoroutineRef);
 }
 
-// Whether the resume helper ("cvResumeCoroutine(co, ...) return coroutine.resume(co, ...)") would reach
-// the library's own coroutine.resume: "coroutine" a table whose "resume" is a function of the library's
-// resume (any closure of it resumes exactly as the library's does). A script that replaced either keeps
-// having its function called through the helper.
-bool ReachesLibraryResume(lua_State* main, const ScriptHostState& host) {
-    const void* const library = host.mLibraryNames[eLibraryName_Coroutine];
-    const void* const resume = host.mLibraryNames[eLibraryName_Resume];
-    return host.mpLibraryResume && library && resume &&
-           lua_rawgetfixedcfunction(main, LUA_GLOBALSINDEX, library, resume) == host.mpLibraryResume;
-}
-
-// How ResumeInPlace went.
-enum class ResumeOutcome {
-    eRan,     // main holds true and what the coroutine yielded or returned
-    eFailed,  // main holds false and the coroutine's error message
-    eRefused, // main holds only a message: the library's resume would raise an error of its own
-};
-
-// What coroutine.resume does, from C: the `count` values at the top of main go to the suspended
-// coroutine, which runs; then main holds, in their place, its outcome.
-ResumeOutcome ResumeInPlace(lua_State* main, lua_State* coroutine, int count) {
-    if (!lua_checkstack(coroutine, count)) {
-        lua_pop(main, count);
-        lua_pushliteral(main, "too many arguments to resume");
-        return ResumeOutcome::eRefused;
-    }
-    if (count > 0)
-        lua_xmove(main, coroutine, count);
-    lua_setlevel(main, coroutine);
-    const int status = lua_resume(coroutine, count);
-    if (status == 0 || status == LUA_YIELD) {
-        const int results = lua_gettop(coroutine);
-        if (!lua_checkstack(main, results + 1)) {
-            lua_pushliteral(main, "too many results to resume");
-            return ResumeOutcome::eRefused;
-        }
-        lua_pushboolean(main, 1);
-        lua_xmove(coroutine, main, results);
-        return ResumeOutcome::eRan;
-    }
-    lua_pushboolean(main, 0);
-    lua_xmove(coroutine, main, 1);
-    return ResumeOutcome::eFailed;
-}
-
 void PopValues(int count) {
     if (lua_State* const main = ScriptManager::GetState())
         if (count > 0)
@@ -122,6 +92,66 @@ void PopValues(int count) {
 
 bool IsSleeping(const ScriptObject* thread) {
     return thread && thread->IsThreadState(ScriptObject::eThread_Sleeping);
+}
+
+// ResumeThread's work, for a thread its caller holds.
+void ResumeHeldThread(ScriptHostState& host, ScriptObject* thread, int count) {
+    lua_State* const main = host.mpState;
+    ThreadData* const data = thread ? thread->GetThreadData() : nullptr;
+    if (!main || !data || (data->mFlags & ScriptObject::eThread_Dead) ||
+        data->mCoroutineRef == ScriptManager::kNoRef) {
+        PopValues(count);
+        return;
+    }
+    const CurrentThreadScope scope(host);
+    const int base = lua_gettop(main) - count;
+    ScriptManager::PaceCollection();
+    // The common case in one call: a coroutine suspended by a yield, where the resume helper
+    // ("cvResumeCoroutine(co, ...) return coroutine.resume(co, ...)") would reach the library's own
+    // coroutine.resume ("coroutine" a table whose "resume" is a function of the library's resume, both
+    // read raw; any closure of it resumes exactly as the library's does). The coroutine is held on the
+    // stack below its arguments while it runs, as the helper's argument would be: a script may overwrite
+    // the globals slot that held it, and the collector, stepping in another coroutine, would then free it
+    // under its own run. Otherwise nothing was done, and the thread goes the helper's way below (a script
+    // that replaced either name keeps having its function called).
+    host.mpCurrentThread = thread;
+    const int status = lua_resumeslot(main, data->mCoroutineRef, host.mLibraryNames[eLibraryName_Coroutine],
+                                      host.mLibraryNames[eLibraryName_Resume], host.mpLibraryResume, count,
+                                      kThreadCallSlots, &host.mpCurrentCoroutine);
+    if (status != LUA_RESUMEDECLINED) {
+        FinishResume(main, base, status, thread);
+        return;
+    }
+    scope.Restore();
+    // A coroutine that is running (a thread woken from inside its own run) is not resumed again: it
+    // carries on when it yields and the next pass finds it Executing. One that can never run again (a
+    // script resumed it to its end itself, or overwrote the slot that held it) ends the thread, which
+    // the next reaping lets go of.
+    lua_State* const coroutine = CoroutineOf(main, *data);
+    const CoroutineState state = StateOf(coroutine);
+    if (state == CoroutineState::eFinished)
+        thread->SetThreadState(ScriptObject::eThread_Dead);
+    if (state != CoroutineState::eResumable || !lua_checkstack(main, count + kThreadCallSlots)) {
+        lua_settop(main, base);
+        return;
+    }
+    host.mpCurrentCoroutine = coroutine;
+    host.mpCurrentThread = thread;
+    // Held below the helper as well: the script's resume may drop the coroutine, and its status is read
+    // after the call.
+    lua_pushthreadof(main, coroutine);
+    PushGlobalRef(main, ScriptManager::GetResumeCoroutineRef());
+    const int results = lua_gettop(main);
+    lua_pushthreadof(main, coroutine);
+    for (int i = 1; i <= count; ++i)
+        lua_pushvalue(main, base + i);
+    if (lua_pcall(main, count + 1, LUA_MULTRET, 0) != 0) {
+        ReportScriptFailure(kScriptErrorChannel, "Script thread failed", main, -1);
+        thread->SetThreadState(ScriptObject::eThread_Dead);
+    } else {
+        FinishRun(main, results, lua_toboolean(main, results) != 0, thread, IsSuspended(coroutine));
+    }
+    lua_settop(main, base);
 }
 
 // One thread's turn in the frame's pass.
@@ -154,7 +184,7 @@ void StepThread(ScriptObject* thread, float frameTime) {
         return;
     }
     if (flags & ScriptObject::eThread_Executing)
-        ScriptManager::ResumeThread(thread, 0);
+        ResumeHeldThread(GetScriptHostState(), thread, 0); // the pass holds it
 }
 
 // A sleeper on a timed wait whose time does not run out this frame: its time is counted down and nothing
@@ -241,69 +271,15 @@ Ptr<ScriptObject> ScriptManager::StartThread(lua_State* L, int index) {
         thread->SetThreadState(ScriptObject::eThread_Dead);
         return thread;
     }
-    FinishRun(L, index, lua_toboolean(L, index) != 0, thread.get(), coroutine);
+    FinishRun(L, index, lua_toboolean(L, index) != 0, thread.get(), IsSuspended(coroutine));
     // The success flag goes; what the coroutine yielded or returned (or its error text) stays.
     lua_remove(L, index);
     return thread;
 }
 
 void ScriptManager::ResumeThread(ScriptObject* thread, int count) {
-    ScriptHostState& host = GetScriptHostState();
-    lua_State* const main = host.mpState;
-    ThreadData* const data = thread ? thread->GetThreadData() : nullptr;
-    if (!main || !data || (data->mFlags & ScriptObject::eThread_Dead) || data->mCoroutineRef == kNoRef) {
-        PopValues(count);
-        return;
-    }
-    const CurrentThreadScope scope(host);
     const Ptr<ScriptObject> hold(thread);
-    const int base = lua_gettop(main) - count;
-    PaceCollection();
-    // A coroutine that is running (a thread woken from inside its own run) is not resumed again: it
-    // carries on when it yields and the next pass finds it Executing. One that can never run again (a
-    // script resumed it to its end itself, or overwrote the slot that held it) ends the thread, which
-    // the next reaping lets go of.
-    lua_State* const coroutine = CoroutineOf(main, *data);
-    const CoroutineState state = StateOf(coroutine);
-    if (state == CoroutineState::eFinished)
-        thread->SetThreadState(ScriptObject::eThread_Dead);
-    if (state != CoroutineState::eResumable || !lua_checkstack(main, count + kThreadCallSlots)) {
-        lua_settop(main, base);
-        return;
-    }
-    host.mpCurrentCoroutine = coroutine;
-    host.mpCurrentThread = thread;
-    if (ReachesLibraryResume(main, host)) {
-        // The helper would only call the library's resume: its work is done here without the two calls.
-        // The coroutine stays on the stack below its arguments, as the helper's argument would: while it
-        // runs, the globals slot that held it may be overwritten by a script, and the collector, stepping
-        // in another coroutine, would then free it under its own run. It is pushed as the coroutine read
-        // above, which costs no second look-up of the slot on every resume.
-        lua_pushthreadof(main, coroutine);
-        if (count > 0)
-            lua_insert(main, base + 1);
-        const ResumeOutcome outcome = ResumeInPlace(main, coroutine, count);
-        if (outcome != ResumeOutcome::eRefused) {
-            FinishRun(main, base + 2, outcome == ResumeOutcome::eRan, thread, coroutine);
-        } else {
-            ReportScriptFailure(kScriptErrorChannel, "Script thread failed", main, -1);
-            thread->SetThreadState(ScriptObject::eThread_Dead);
-        }
-        lua_settop(main, base);
-        return;
-    }
-    PushGlobalRef(main, GetResumeCoroutineRef());
-    const int results = lua_gettop(main);
-    lua_rawgeti(main, LUA_GLOBALSINDEX, data->mCoroutineRef);
-    for (int i = 1; i <= count; ++i)
-        lua_pushvalue(main, base + i);
-    if (lua_pcall(main, count + 1, LUA_MULTRET, 0) != 0) {
-        ReportScriptFailure(kScriptErrorChannel, "Script thread failed", main, -1);
-        thread->SetThreadState(ScriptObject::eThread_Dead);
-    } else {
-        FinishRun(main, results, lua_toboolean(main, results) != 0, thread, coroutine);
-    }
-    lua_settop(main, base);
+    ResumeHeldThread(GetScriptHostState(), thread, count);
 }
 
 void ScriptManager::WakeThread(ScriptObject* thread, int count) {

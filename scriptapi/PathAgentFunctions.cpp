@@ -24,6 +24,9 @@
 
 namespace {
 
+// Below this squared length a direction about the up axis is none.
+constexpr float kNoFacingSquared = 1e-20f;
+
 // The forward axis an agent without path-to settings is used from.
 const Vector3 kDefaultUseDirection{0.0f, 0.0f, 1.0f};
 
@@ -54,6 +57,10 @@ void FacePoint(Agent& agent, const Vector3& point) {
     const Transform world = node->GetGlobalTransform();
     Vector3 local = world.mRot.Conjugate().Rotate(point - world.mTrans);
     local.y = 0.0f;
+    // A point straight above or below the agent gives no direction to turn to: facing it would turn the
+    // agent to its frame's forward axis.
+    if (local.LengthSquared() < kNoFacingSquared)
+        return;
     node->FacePosition(world.mTrans + world.mRot.Rotate(local));
 }
 

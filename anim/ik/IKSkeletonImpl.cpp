@@ -3,6 +3,7 @@
 #include "anim/ik/IKSkeletonImpl.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "anim/Skeleton.h"
 #include "anim/SkeletonInstance.h"
@@ -20,6 +21,15 @@ IKChainImpl::~IKChainImpl() {
     mpOwner->mChains.Remove(this);
     mpOwner->mbDirty = true;
     mpOwner = nullptr;
+}
+
+void IKChainImpl::SetGoal(const Transform& goal) {
+    const Quaternion& q = goal.mRot;
+    const Vector3& t = goal.mTrans;
+    for (const float part : {q.x, q.y, q.z, q.w, t.x, t.y, t.z})
+        if (!std::isfinite(part))
+            return;
+    mGoal = goal;
 }
 
 std::unique_ptr<IKSkeletonImpl> IKSkeletonImpl::Create() {

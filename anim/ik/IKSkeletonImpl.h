@@ -22,7 +22,9 @@ public:
     // An owned chain leaves its skeleton's list, which rebuilds at its next solve.
     ~IKChainImpl() override;
 
-    void SetGoal(const Transform& goal) override { mGoal = goal; }
+    // A goal with a part that is not a finite number is passed over: the chain keeps its last goal. Fitted,
+    // it would leave the IK-driven bones, which every solve goes on from, broken for good.
+    void SetGoal(const Transform& goal) override;
     void Reset() override { mbResetPending = true; }
 
     IKSkeletonImpl* mpOwner; // null once detached

@@ -35,6 +35,10 @@ void Unlist(const State* state) {
                list.end());
 }
 
+// Contacts at least 1e-6 s apart within a frame of at most 0.2 s of a fast scene: the bound only keeps a
+// damaged motion from holding the frame.
+constexpr int kMostBouncesPerFrame = 1000000;
+
 // The oldest updater, so every motion of a frame has been advanced when it runs.
 Manager gManager;
 
@@ -256,7 +260,9 @@ void State::Update() {
     // Taken before a bounce moves the position to the contact point: standing still is measured over the
     // whole frame.
     const Vector3 before = mPosition;
-    if (mbBouncing && mTimeToContact <= 0.0f)
+    // A frame longer than the time between two contacts holds several bounces. Taking only the first left
+    // the flight past the next contact, and the lag grew every frame: the ball sank through the ground.
+    for (int bounces = 0; mbBouncing && mTimeToContact <= 0.0f && bounces < kMostBouncesPerFrame; ++bounces)
         Bounce();
     mPosition = Ballistic(mSegmentOrigin, mVelocity, mAcceleration, mSegmentTime);
     if (mbMove)

@@ -17,14 +17,16 @@ struct SearchElement {
     float mEstimate; // straight distance from mPoint to the end
     const SearchElement* mpParent;
     Vector3 mPoint;
+    size_t mOrder; // when it was made
 
-    // Ordered by the cost sum in single precision; the open set holds one element per sum, so an element
-    // whose sum equals one already open is never expanded.
+    // Ordered by the cost sum in single precision, the first made first among equal sums. Equal sums are
+    // common where the straight line runs through a corner that several edges share: keeping one element
+    // per sum dropped the others, and when the one kept led into a dead end, a reachable end was given up.
     struct Compare {
         bool operator()(const SearchElement* a, const SearchElement* b) const {
             const float sa = a->mCost + a->mEstimate;
             const float sb = b->mCost + b->mEstimate;
-            return sa < sb;
+            return sa < sb || (!(sb < sa) && a->mOrder < b->mOrder);
         }
     };
 };
@@ -43,6 +45,7 @@ public:
             if (!(edge.mEdgeFlags & WalkBoxes::kEdgeShared) || mWalkBoxes.HasFlag(edge.mEdgeDest, blocked))
                 continue;
             SearchElement& e = mElements.emplace_back();
+            e.mOrder = mElements.size();
             e.mTri = tri;
             e.mEnteredTri = edge.mEdgeDest;
             e.mEdge = k;

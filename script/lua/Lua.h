@@ -27,6 +27,10 @@
 // - lua_rawtowrite (lua.h): the three arguments of a __newindex handler read as the three reads
 //   above read them (the first's userdata and metatable, the second's text and tag, the third's type
 //   and number), in one call.
+// - lua_pushthreadof and lua_resumeslot (lua.h): a coroutine pushed on another state's stack, and
+//   one resume of a script thread's suspended coroutine as coroutine.resume does it, in one call
+//   (the coroutine read from its globals slot and held on the stack while it runs; nothing is done
+//   where the library's resume is not what the names reach, or the coroutine is not suspended).
 // - A C++ exception thrown below a C function is a runtime error whose message is its text.
 // The allocator is the one given to lua_newstate, as in any Lua.
 #include "lua.h"

@@ -396,3 +396,41 @@ TEST_F(IKSkeletonTest, SolvedBonesArePosedAgainInTheSecondPass) {
 
 } // namespace
 } // namespace iktest
+
+namespace iktest {
+namespace {
+
+// A goal that is not a number (a target of damaged keys, or of a node placed at 0/0) is not fitted: the
+// chain keeps its last goal, so its IK-driven bones, which each solve goes on from, stay numbers and meet
+// the next sound goal.
+TEST_F(IKSkeletonTest, AGoalThatIsNotANumberLeavesTheChainSound) {
+    BuildChain(4);
+    DriveByIK({"bone1", "bone2", "bone3"});
+    std::unique_ptr<IKChain> chain = mpIK->AddChain(Symbol("bone3"), 3, true);
+    const float nan = std::nanf("");
+    const Quaternion turned = AboutAxis(Vector3(0, 0, 1), 0.5f);
+    const struct {
+        const char* what;
+        Transform goal;
+    } kCases[] = {
+        {"rotation", Transform(Quaternion(nan, 0.0f, 0.0f, 1.0f), Vector3(2.0f, 1.0f, 0.0f))},
+        {"translation", Transform(turned, Vector3(2.0f, nan, 0.0f))},
+        {"infinite", Transform(turned, Vector3(INFINITY, 1.0f, 0.0f))},
+    };
+    for (const auto& c : kCases) {
+        chain->SetGoal(c.goal);
+        mpIK->Solve(*mpInstance);
+        const Vector3 goal(2.0f, 1.2f, 0.3f);
+        chain->SetGoal(Transform(turned, goal));
+        float distance = 100.0f;
+        for (int solves = 0; solves < 20 && !(distance < 1e-3f); ++solves) {
+            mpIK->Solve(*mpInstance);
+            distance = (SolvedPosition("bone3") - goal).Length();
+        }
+        EXPECT_LT(distance, 1e-3f) << c.what;
+        ExpectSameRotation(SolvedRotation("bone3"), turned, 1e-5f, c.what);
+    }
+}
+
+} // namespace
+} // namespace iktest

@@ -250,14 +250,21 @@ TEST(PathSearch, DisabledStartIsLeft) {
 }
 
 // Two ways out of the start triangle cross at the same point (the corner (0, 0, -4) the straight line runs
-// through), so their cost sums are equal: only the first (into the dead end, triangle 1) is kept, and the
-// way to the end through triangle 2 is never tried. A start a little aside breaks the tie and finds it.
-TEST(PathSearch, EqualCostSumsKeepTheFirst) {
+// through), so their cost sums are equal. The first made (into the dead end, triangle 1) is tried first;
+// the other, through triangle 2 to the end, stays open and is tried next, so a walk through a corner of
+// the boxes finds its way. A start a little aside has no tie and goes the same way.
+TEST(PathSearch, EqualCostSumsAreBothTried) {
     WalkBoxes w = MakeWalkBoxes({{-4, 0, 0}, {4, 0, 0}, {0, 0, -4}, {4, 0, -4}, {-4, 0, -4}, {1, 0, -8}},
                                 {{0, 1, 2}, {2, 1, 3}, {0, 2, 4}, {4, 2, 5}});
     PathList path;
-    EXPECT_FALSE(w.FindPath(Vector3(0, 0, -1), Vector3(0, 0, -6), 0.0f, &path, false));
-    EXPECT_EQ(path.mSegments.GetCount(), 0);
+    ASSERT_TRUE(w.FindPath(Vector3(0, 0, -1), Vector3(0, 0, -6), 0.0f, &path, false));
+    EXPECT_EQ(Crossed(path), (std::vector<int>{0, 2, 3}));
+    const std::vector<Vector3> points = PathPoints(path);
+    ASSERT_EQ(points.size(), 4u);
+    ExpectAt(points[1], Vector3(0, 0, -4), "the corner");
+    ExpectAt(points[2], Vector3(0, 0, -4), "the corner again");
+    ExpectAt(points.back(), Vector3(0, 0, -6), "end");
+    EXPECT_NEAR(path.GetLength(), 5.0f, 1e-5f);
     ASSERT_TRUE(w.FindPath(Vector3(-0.25f, 0, -1), Vector3(0, 0, -6), 0.0f, &path, false));
     EXPECT_EQ(Crossed(path), (std::vector<int>{0, 2, 3}));
     ExpectAt(PathPoints(path).back(), Vector3(0, 0, -6), "end");

@@ -211,6 +211,31 @@ TEST_F(PhysicsTest, BouncesShrinkUntilContactsComeFastThenStay) {
     EXPECT_GT(lowest, -0.01f); // the contact is handled on the frame that passes it
 }
 
+// Frames longer than the time between two contacts hold more than one bounce: each is taken, so the ball
+// never passes below the ground. A drop from 1 with the default restitution 0.5 settles into contacts
+// 0.056 s apart, under a frame at 15 frames a second or the longest frame the clock gives (0.2 s).
+TEST_F(PhysicsTest, FramesLongerThanABounceTakeEveryContact) {
+    struct Case {
+        uint32_t mFrameMs;
+        int mFrames;
+    };
+    const Case cases[] = {{67, 90}, {200, 30}, {20, 300}};
+    for (const Case& c : cases) {
+        const std::string name = "ball" + std::to_string(c.mFrameMs);
+        Agent* const ball = MakeBall(name.c_str(), Vector3(0.0f, 1.0f, 0.0f));
+        Physics::MoveAgent(*ball, Vector3(), Vector3(0.0f, -9.8f, 0.0f), true, Physics::eEndAtTime, 30.0f,
+                           true, 0.5f);
+        float lowest = 10.0f;
+        for (int frame = 0; frame < c.mFrames; ++frame) {
+            Frames(1, c.mFrameMs);
+            lowest = std::min(lowest, NodePos(ball).y);
+        }
+        EXPECT_GT(lowest, -0.01f) << c.mFrameMs;
+        EXPECT_LT(NodePos(ball).y, 0.1f) << c.mFrameMs; // settled into small bounces
+        Physics::StopAllMovingAgents(false);
+    }
+}
+
 // A "stopped" motion compares a frame's end with where the agent stood before the frame, not with the
 // contact point of a bounce inside it: a frame that passes the ground by 1 ms has moved the ball 0.92.
 TEST_F(PhysicsTest, ABounceJustInsideAFrameIsNoStandstill) {

@@ -196,3 +196,24 @@ TEST_F(HttpFetch, RecordedRequestsStayWhole) {
         hostLines += line.rfind("Host: 127.0.0.1:", 0) == 0 ? 1 : 0;
     EXPECT_EQ(hostLines, 1);
 }
+
+// A body of 32 MiB is the longest a fetch keeps: one byte more stops the transfer as a write error
+// instead of filling memory for as long as the server goes on sending.
+TEST_F(HttpFetch, OverlongBodyStopsTheTransfer) {
+    constexpr size_t kLimit = size_t(32) << 20;
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/limit", cvtest::ScriptedResponse{200, {}, std::string(kLimit, 'x')});
+    server.Respond("/over", cvtest::ScriptedResponse{200, {}, std::string(kLimit + 1, 'x')});
+    server.Respond("/error", cvtest::ScriptedResponse{500, {}, std::string(kLimit + 1, 'e')});
+    {
+        HttpRequest request;
+        EXPECT_EQ(HttpFetchString(request, String(server.Url("/limit")), eHttpGet, nullptr, nullptr).size(),
+                  kLimit);
+        EXPECT_EQ(HttpLastError(), "");
+    }
+    for (const char* path : {"/over", "/error"}) {
+        HttpRequest request;
+        EXPECT_EQ(HttpFetchString(request, String(server.Url(path)), eHttpGet, nullptr, nullptr), "") << path;
+        EXPECT_EQ(HttpLastError(), "FetchString Curl Error Code: 23") << path;
+    }
+}

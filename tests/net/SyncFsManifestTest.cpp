@@ -85,8 +85,9 @@ TEST(SyncFsManifest, CopiesAndEquality) {
     EXPECT_FALSE(invalid1 == first);
 }
 
-// Damaged manifests are invalid and keep no entry: names that leave the folder, bad hashes, lengths out
-// of 32 bits, truncated or malformed JSON, deep nesting, bytes that are not UTF-8.
+// Damaged manifests are invalid and keep no entry: names that leave the folder or lie too deep, two
+// entries of one name, bad hashes, lengths out of 32 bits, truncated or malformed JSON, deep nesting,
+// bytes that are not UTF-8.
 TEST(SyncFsManifest, DamagedTextsAreInvalid) {
     const std::vector<std::string> damaged = {
         "{\"objects\": [" + EntryText("../up.txt", kHashA, "1") + "]}",
@@ -104,6 +105,12 @@ TEST(SyncFsManifest, DamagedTextsAreInvalid) {
         "{\"objects\": [" + EntryText("a.txt", kHashA, "2147483648") + "]}",
         "{\"objects\": [" + EntryText("a.txt", kHashA, "99999999999999999999999") + "]}",
         "{\"objects\": [" + EntryText("a.txt", kHashA, "1"),
+        // Two entries of one name, also in another case or spelling of the separator.
+        "{\"objects\": [" + EntryText("a.txt", kHashA, "1") + "," + EntryText("a.txt", kHashB, "2") + "]}",
+        "{\"objects\": [" + EntryText("a.txt", kHashA, "1") + "," + EntryText("a.txt", kHashA, "1") + "]}",
+        "{\"objects\": [" + EntryText("Maps/A.txt", kHashA, "1") + "," + EntryText("maps\\\\a.txt", kHashB, "2") +
+            "]}",
+        "{\"objects\": [" + EntryText("1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/a.txt", kHashA, "1") + "]}",
         "{\"objects\": [{\"name\": \"a.txt\"",
         "{\"objects\" [] }",
         std::string(100, '[') + std::string(100, ']'),
@@ -125,7 +132,11 @@ TEST(SyncFsManifest, NameRules) {
         bool mEntryOk;
     };
     const Case cases[] = {{"a.txt", true}, {"maps/b.txt", true}, {"x..y", true}, {"..", false},
-                          {"./a", false},  {"a//b", false},      {"a:b", false}, {" ", true}};
+                          {"./a", false},  {"a//b", false},      {"a:b", false}, {" ", true},
+                          // 16 folders above the file, then 17.
+                          {"1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/f", true},
+                          {"1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/f", false},
+                          {"1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\12\\13\\14\\15\\16\\17\\f", false}};
     for (const Case& c : cases)
         EXPECT_EQ(SyncFs::IsSafeEntryName(c.mName), c.mEntryOk) << c.mName;
     EXPECT_TRUE(SyncFs::IsMd5Text("0123456789ABCDEF0123456789abcdef"));

@@ -371,6 +371,19 @@ TEST_F(ScriptThreads, ResumesGoThroughTheScriptsCoroutineResume) {
          {"mine@0", "mine@1", "b@1"},
          0,
          true},
+        // A script's resume that drops the coroutine, and the slot that held it, and collects before it
+        // returns: the coroutine is still held for the engine's look at it afterwards (and the thread,
+        // its slot gone, ends on the next frame).
+        {"local own = coroutine.resume "
+         "local seen = setmetatable({}, {__mode = 'k'}) "
+         "local function forget(co) for k, v in pairs(_G) do if v == co then _G[k] = 0 end end end "
+         "coroutine.resume = function(co, ...) "
+         "  local results = {own(co, ...)} seen[co] = true forget(co) co = nil "
+         "  collectgarbage('collect') Log(next(seen) and 'held' or 'gone') return unpack(results) end",
+         "Yield() Yield() Log('b')",
+         {"held@1"},
+         0,
+         true},
         // Replaced during a frame's pass by the first thread, the function is called for the second.
         {"Start(function() Yield() local own = coroutine.resume "
          "coroutine.resume = function(co, ...) Log('late') return own(co, ...) end end)",

@@ -267,3 +267,46 @@ TEST_F(DlgCallbackFunctions, ElementVisibilityThatStopsItsRunWhileTheContainerIs
 }
 
 } // namespace
+
+namespace {
+
+// A stop asked for during the Dlg manager's frame step is carried out once the step is done; meanwhile the
+// run plays on no further. A script node that stops its own run, or a choice callback that stops the run
+// whose choice it hears, leaves nothing after it to run in that step: neither the next node's script nor
+// the taken choice's chain. The dialog-end callbacks hear the run end once.
+TEST_F(DlgCallbackFunctions, StopDuringTheFrameStepPlaysNothingAfterIt) {
+    // "gate" holds its run until the script opens it; then "stopper" stops the run before "after".
+    DlgNodeScript* const gate = Add<DlgNodeScript>("gate");
+    gate->mScriptText = "while not open do Yield() end";
+    gate->mbBlocking = true;
+    Add<DlgNodeScript>("stopper", gate)->mScriptText = "Hear('stop') DlgStop(running)";
+    Add<DlgNodeScript>("after", mDlg->FindNode(DlgObjID("stopper")))->mScriptText = "Hear('after ran')";
+    // "ask" offers "pick", whose chain is "picked"; the choice's callback stops the run.
+    DlgNodeChoices* const ask = Add<DlgNodeChoices>("ask");
+    Add<DlgNodeWait>("hold", ask)->AddCondition(new DlgConditionInput);
+    Add<DlgNodeScript>("picked")->mScriptText = "Hear('choice chain ran')";
+    AddChild<DlgChoice>(ask->mChoices, *ask, "pick", "picked")->AddCondition(new DlgConditionInput);
+    Eval("function Began(id) running = id end DlgAddCallbackDialogBegin('Began') "
+         "function Ended(id) Hear('ended') end DlgAddCallbackDialogEnd('Ended') "
+         "function OnChoice() Hear('stop') DlgStop(running) end "
+         "DlgSetCallbackNodeBegin('OnChoice', 'choices child')");
+    const struct {
+        const char* start;
+        const char* between; // run between the first frame and the next ones
+    } cases[] = {
+        {"gate", "open = true"},
+        {"ask", "DlgSelectChoice(running, DlgGetChoices(running)[1]['Choice ID'])"},
+    };
+    for (const auto& c : cases) {
+        Eval("heard = '' running = nil open = false");
+        Eval(std::string("DlgRun('talk', '") + c.start + "')");
+        Frames(1);
+        EXPECT_EQ(Heard(), "") << c.start;
+        Eval(c.between);
+        Frames(2);
+        EXPECT_EQ(Heard(), "stop;ended;") << c.start;
+        EXPECT_EQ(Eval("return DlgIsRunning(running)"), "false") << c.start;
+    }
+}
+
+} // namespace

@@ -177,6 +177,31 @@ TEST_F(DlgRunFunctions, PauseHoldsTheRunUntilResumed) {
     EXPECT_EQ(Eval("DlgPause(777) DlgResume(777) DlgStop(777) DlgStopAfterNodeCompletes(777) return 1"), "1");
 }
 
+// A run that a script of its own node pauses, inside DlgRun or during the frame step, begins no further
+// node until it is resumed: the next node's script runs only after DlgResume.
+TEST_F(DlgRunFunctions, PauseFromTheRunsOwnNodeBeginsNoFurtherNode) {
+    Add<DlgNodeScript>("pauser")->mScriptText = "Hear('pause') DlgPause(running)";
+    Add<DlgNodeScript>("next", mDlg->FindNode(DlgObjID("pauser")))->mScriptText = "Hear('next')";
+    DlgNodeScript* const held = Add<DlgNodeScript>("held");
+    held->mScriptText = "while not open do Yield() end";
+    held->mbBlocking = true;
+    held->mNext.SetTarget(DlgObjID("pauser"));
+    Eval("function Began(id) running = id end DlgAddCallbackDialogBegin('Began')");
+    for (const char* start : {"pauser", "held"}) {
+        Eval("heard = '' open = false");
+        Eval(std::string("DlgRun('talk', '") + start + "')");
+        Frames(1);
+        Eval("open = true");
+        Frames(2);
+        EXPECT_EQ(Heard(), "pause;") << start;
+        EXPECT_EQ(Eval("return DlgIsRunning(running)"), "true") << start;
+        Eval("DlgResume(running)");
+        Frames(2);
+        EXPECT_EQ(Heard(), "pause;next;") << start;
+        EXPECT_EQ(Eval("return DlgIsRunning(running)"), "false") << start;
+    }
+}
+
 // DlgStopAfterNodeCompletes lets the current node finish and then ends the run, which wakes its waiter.
 TEST_F(DlgRunFunctions, StopAfterNodeEndsOnceTheNodeCompletes) {
     mDlg->FindNode(DlgObjID("gate"))->mNext.SetTarget(DlgObjID("shared"));

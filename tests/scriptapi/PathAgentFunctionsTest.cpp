@@ -211,6 +211,21 @@ TEST_F(PathAgentFunctions, FacingTurnsOnlyAboutUpAndMatchingCopiesThePlace) {
     EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
 }
 
+// A point straight above or below the agent, or the agent's own place, gives no direction about the up
+// axis: the agent keeps its facing instead of turning to the frame's forward axis.
+TEST_F(PathAgentFunctions, FacingAPointStraightAboveKeepsTheFacing) {
+    Run("PathAgentFacePos('hero', {x=1.5, y=0, z=0.5})");
+    for (const char* const call :
+         {"PathAgentFacePos('hero', {x=0.5, y=6, z=0.5})", "PathAgentFacePos('hero', {x=0.5, y=-2, z=0.5})",
+          "PathAgentFacePos('hero', {x=0.5, y=0, z=0.5})"}) {
+        Run(call);
+        const Vector3 forward =
+            mpHero->GetNode()->GetGlobalTransform().mRot.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+        EXPECT_NEAR(forward.x, 1.0f, 1e-5f) << call;
+        EXPECT_NEAR(forward.z, 0.0f, 1e-5f) << call;
+    }
+}
+
 // Facing the camera: the agent of the scene's active camera, at its height or not.
 TEST_F(PathAgentFunctions, FaceCameraTurnsTowardTheActiveCamerasAgent) {
     Run("PathAgentFaceCamera('hero')");

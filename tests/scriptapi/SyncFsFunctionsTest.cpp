@@ -797,3 +797,64 @@ TEST_F(SyncFsFunctions, ReinstallKeepsOneFolderObjectPerSubFolder) {
     EXPECT_EQ(system->GetDataFolder()->GetChildCount(), 1);
     EXPECT_EQ(Read("Data/harbour/maps/more.txt"), kHarbour);
 }
+
+// A manifest whose entries cannot all be found installed again, two entries of one name (one in capitals)
+// or a file below more folders than the listing walks, installs nothing and answers false: it used to
+// answer true and be ready, then never be ready again once the file system was made anew.
+TEST_F(SyncFsFunctions, EntriesThatCannotAllBeFoundAgainInstallNothing) {
+    const std::string deep = "1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/deep.txt";
+    const std::vector<std::vector<SyncEntry>> manifests = {
+        {{"a.txt", kHarbour, "/c/h"}, {"A.txt", kLighthouse, "/c/l"}},
+        {{"a.txt", kHarbour, "/c/h"}, {"a.txt", kHarbour, "/c/h"}},
+        {{deep, kHarbour, "/c/h"}},
+    };
+    for (const std::vector<SyncEntry>& entries : manifests) {
+        Serve("harbour", entries, "v1");
+        ASSERT_TRUE(SyncAndWait("SyncFsRefreshAsync('harbour', 'done')")) << entries.front().mName;
+        EXPECT_EQ(LastDone(), "done false") << entries.front().mName;
+        EXPECT_FALSE(Exists("Data/harbour/a.txt")) << entries.front().mName;
+        EXPECT_FALSE(Exists("Data/harbour/" + deep));
+        EXPECT_EQ(RequestsTo("/c/h") + RequestsTo("/c/l"), 0u) << entries.front().mName;
+    }
+    // Sixteen folders are walked: such a copy is still ready when the file system is made again.
+    const std::string sixteen = "1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/deep.txt";
+    Serve("harbour", {{sixteen, kHarbour, "/c/h"}}, "v2");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    SyncFs::Manager::Get().Reset();
+    SyncFs::Manager::Get().CreateFolders();
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("harbour"), true));
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("harbour"), false));
+    EXPECT_EQ(Read("Data/harbour/" + sixteen), kHarbour);
+}
+
+// A link in a data folder (the sync makes none) is left alone: the files it leads to, here the user's
+// save beside the sync folder, are neither hashed and deleted when the file system is made, nor erased,
+// nor written by an entry whose name passes through the link. They used to be deleted as files the
+// manifest does not list.
+TEST_F(SyncFsFunctions, LinksInTheDataFolderAreLeftAlone) {
+    SyncFs::Manager::Get().Reset();
+    const std::string save = mTemp.Path() + "/save/game.save";
+    mTemp.WriteFile("save/game.save", "my progress");
+    std::filesystem::create_directories(SyncPath("Data/harbour"));
+    std::filesystem::create_directory_symlink(mTemp.Path() + "/save", SyncPath("Data/harbour/up"));
+    std::filesystem::create_symlink(save, SyncPath("Data/harbour/a.txt"));
+    SyncFs::Manager::Get().CreateFolders();
+    EXPECT_FALSE(SyncFs::Manager::Get().IsAvailable(String("harbour"), false));
+    EXPECT_EQ(mTemp.ReadFile("save/game.save"), "my progress");
+
+    // An entry through the folder link installs nothing; one over the file link neither.
+    for (const char* name : {"up/game.save", "a.txt"}) {
+        Serve("harbour", {{name, kHarbour, "/c/h"}}, name);
+        ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')")) << name;
+        EXPECT_EQ(LastDone(), "done false") << name;
+        EXPECT_EQ(mTemp.ReadFile("save/game.save"), "my progress") << name;
+    }
+    Serve("harbour", {{"b.txt", kHarbour, "/c/h"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(Read("Data/harbour/b.txt"), kHarbour);
+    Eval("SyncFsErase('harbour')");
+    EXPECT_FALSE(Exists("Data/harbour/b.txt"));
+    EXPECT_EQ(mTemp.ReadFile("save/game.save"), "my progress");
+}
