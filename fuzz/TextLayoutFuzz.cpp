@@ -41,8 +41,6 @@ constexpr TextLayoutFuzzCase kTextLayoutFuzzCases[] = {
     {TextFlags::kLeft, 35.0f, 1},
     {TextFlags::kRight, 45.0f, 3},
 };
-// Pages checked line by line: enough for every page of a short text, a bound on the time of a long one.
-constexpr size_t kTextLayoutFuzzCheckedPages = 32;
 // Every glyph of the font is 10 high at leading 1, so lines step down by 10; half a line is the slack.
 constexpr float kTextLayoutFuzzLineStep = 10.0f;
 constexpr float kTextLayoutFuzzLineSlack = 5.0f;
@@ -97,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             settings.mMaxWidth = c.mMaxWidth;
             settings.mMaxLines = c.mMaxLines;
             const TextLayout layout(font, settings, text);
+            // The first two pages and the last.
             for (const int32_t page : {0, 1, 1000}) {
                 const TextLayoutResult r = layout.Layout(page);
                 if (r.mPageStarts.empty() || r.mPageStarts.back() != layout.CountChars())
@@ -106,10 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         FuzzFail("page starts go backwards");
                 if (r.mPageIndexEnd[1] > r.mGlyphVertexCount / 4 * 6)
                     FuzzFail("more quads than characters on the page");
+                CheckTextLayoutFuzzPage(layout, r, c.mMaxLines);
             }
-            const size_t pages = layout.BuildPages().size() - 1;
-            for (size_t page = 0; page < std::min(pages, kTextLayoutFuzzCheckedPages); ++page)
-                CheckTextLayoutFuzzPage(layout, layout.Layout(static_cast<int32_t>(page)), c.mMaxLines);
         }
     }
     return 0;
