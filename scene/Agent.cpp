@@ -7,6 +7,7 @@
 #include "foundation/Console.h"
 #include "foundation/PoolElementSizes.h"
 #include "foundation/SizeClassPool.h"
+#include "foundation/WeakPointer.h"
 #include "scene/AgentKeys.h"
 #include "scene/AgentSceneLink.h"
 #include "scene/NodeLookup.h"
@@ -123,7 +124,11 @@ void Agent::SetVisible(bool visible) {
     if (mbHidden == hidden)
         return;
     mbHidden = hidden;
+    // A walk animator shown again restarts its slots, and a chore among them may end this agent.
+    const WeakPtr<Agent> alive(this);
     gSceneHooks.mAgentHidden.Call(*this, hidden);
+    if (!alive)
+        return;
     if (mpScene && gAgentSceneLink.GetSceneAgent(*mpScene) == this)
         gAgentSceneLink.SetSceneHidden(*mpScene, hidden);
 }

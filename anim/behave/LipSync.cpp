@@ -14,6 +14,7 @@
 #include "chore/ChoreInst.h"
 #include "foundation/Callbacks.h"
 #include "foundation/EngineFunctions.h"
+#include "foundation/WeakPointer.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaHandle.h"
@@ -187,7 +188,12 @@ LipSync::PhonemeInstance* LipSync::TableEntry::CreatePhonemeInstance(const Symbo
     controller->SetLength(table->GetEntryLength(phoneme));
     controller->SetPriority(mpBase->GetPriority());
     Animation* const animation = PhonemeAnimation(*table, phoneme, *controller);
+    // A chore's row starts at once: an agent that is a camera has the chore's layer pushed, whose
+    // camera-change callbacks may delete it with its module (and this entry, once the module holds it).
+    const WeakPtr<Agent> alive(agent);
     const bool chore = !animation && PlayPhonemeChore(*table, phoneme, *controller, *agent);
+    if (!alive)
+        return nullptr;
     if (!animation && !chore) {
         controller->DetachFromParent(mpBase.get());
         return nullptr;
@@ -283,9 +289,13 @@ void LipSync::SetupAgentModule(Agent& agent, const Handle<PropertySet>& module) 
     if (!node || !AgentModules::AgentCarries(agent, module))
         return;
     LipSync* const lipSync = new LipSync;
-    lipSync->SetAgent(&agent);
-    if (!node->AddObjData<LipSync>(lipSync, Symbol()))
+    // Owned by the node before its keys run: a phoneme chore started by the table key may delete the
+    // agent, and the module must go with it rather than be attached to a freed node.
+    if (!node->AddObjData<LipSync>(lipSync, Symbol())) {
         delete lipSync;
+        return;
+    }
+    lipSync->SetAgent(&agent);
 }
 
 bool LipSync::CreateModuleProps() {
@@ -369,9 +379,16 @@ std::shared_ptr<LipSync::TableEntry> LipSync::CreateTableEntry(const Handle<Phon
     auto entry = std::make_shared<TableEntry>(table, mbEnabled);
     Set<Symbol> valid;
     loaded->CollectValidPhonemes(valid);
-    for (const Symbol& phoneme : valid)
-        if (PhonemeInstance* const instance = entry->CreatePhonemeInstance(phoneme, mpAgent))
+    Agent* const agent = mpAgent;
+    const WeakPtr<Agent> alive(agent);
+    for (const Symbol& phoneme : valid) {
+        PhonemeInstance* const instance = entry->CreatePhonemeInstance(phoneme, agent);
+        // A phoneme chore that ended the agent ended this module too: nothing of it is touched again.
+        if (agent && !alive)
+            return nullptr;
+        if (instance)
             entry->AddToPool(instance);
+    }
     return entry;
 }
 

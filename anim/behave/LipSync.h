@@ -122,6 +122,8 @@ public:
     bool IsEnabled() const { return mbEnabled; }
 
 private:
+    // The table's entry with its pool built; null when the table does not resolve, or when a phoneme
+    // chore ended the agent (and this module) on the way.
     std::shared_ptr<TableEntry> CreateTableEntry(const Handle<PhonemeTable>& table) const;
 
     Agent* mpAgent = nullptr;

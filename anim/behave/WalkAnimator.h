@@ -116,7 +116,8 @@ public:
     void SetEnabled(bool enabled) { mbEnabled = enabled; }
 
     // Starts a new talk controller (faded from 0) for the value; an empty value only drops the pointer.
-    void StartTalkingIdle(const AnimOrChore& value);
+    // False when the agent ended as the chore started (see PlayOnAgent): the caller touches nothing more.
+    bool StartTalkingIdle(const AnimOrChore& value);
 
     Agent* GetAgent() const { return mpAgent; }
     Animation* GetForwardAnimation() const { return mpForwardAnimation; }

@@ -7,6 +7,7 @@
 #include "app/GameEngine.h"
 #include "foundation/Console.h"
 #include "foundation/EngineRandom.h"
+#include "foundation/WeakPointer.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaHandle.h"
@@ -129,11 +130,11 @@ void WalkAnimator::SetEyes(AnimOrChore value) {
     StartSlot(Slot::eEyes, value);
 }
 
-void WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
+bool WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
     mTalkingIdleAnim.Clear();
     if (!value.IsValid() || !mpAgent) {
         mpTalkController = nullptr;
-        return;
+        return true;
     }
     mTalkingIdleAnim.mhAnim = value.mhAnim;
     mTalkingIdleAnim.mhChore = value.mhChore;
@@ -141,7 +142,7 @@ void WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
     PlaybackController* const controller = new PlaybackController;
     mpTalkController = controller;
     if (!controller)
-        return;
+        return true;
     controller->SetPriority(kTalkingIdlePriority);
     controller->SetFlags(PlaybackController::eCtrl_Looping);
     const float length = value.GetLength();
@@ -152,9 +153,10 @@ void WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
     controller->SetTimeScale(kSlotScaleMin + kSlotScaleSpan * r1);
     controller->SetTime(r2 * length);
     if (!PlayOnAgent(value, controller, kTalkingIdlePriority, eAnimTarget_All))
-        return;
+        return false;
     controller->SetName(Symbol(value.GetName()));
     controller->Play();
+    return true;
 }
 
 void WalkAnimator::SetTalkingIdle(AnimOrChore value) {
@@ -163,7 +165,8 @@ void WalkAnimator::SetTalkingIdle(AnimOrChore value) {
     if (mpTalkController && mTalkingIdleAnim.GetName() == value.GetName())
         return;
     const Ptr<PlaybackController> previous = mpTalkController;
-    StartTalkingIdle(value);
+    if (!StartTalkingIdle(value))
+        return;
     PlaybackController::CrossFade(previous.get(), mpTalkController.get(), TalkingIdleTransitionTime(), 1.0f,
                                   PlaybackController::eFadeCurve_Linear);
 }
@@ -180,7 +183,8 @@ void WalkAnimator::SetTalking(bool talking) {
     }
     if (mpTalkController)
         return;
-    StartTalkingIdle(ReadAnimKey(*mpAgent, "Talking Idle"));
+    if (!StartTalkingIdle(ReadAnimKey(*mpAgent, "Talking Idle")))
+        return;
     if (mpTalkController) {
         mpTalkController->SetContribution(1.0f);
         mpTalkController->FadeIn(TalkingIdleTransitionTime(), PlaybackController::eFadeCurve_Linear);
@@ -198,8 +202,13 @@ void WalkAnimator::SetHidden(bool hidden) {
         return;
     }
     if (mpAgent)
-        if (PropertySet* const props = mpAgent->GetAgentProps().GetObject())
+        if (PropertySet* const props = mpAgent->GetAgentProps().GetObject()) {
+            // A slot's chore starts again here and may end the agent with this animator.
+            const WeakPtr<Agent> alive(mpAgent);
             props->CallAllCallbacks(this);
+            if (!alive)
+                return;
+        }
     for (Ptr<PlaybackController>* controller : {&mpEyeController, &mpIdleController, &mpFaceIdleController})
         if (*controller)
             (*controller)->Play();

@@ -296,7 +296,9 @@ void PathMover::Update() {
             mpWalkAnimator->SetForwardSampling(true);
         const Transform v =
             EvaluateTransformValue(mpRelativeNodeValue, Transform(), mpForwardController.get());
-        const float timeScale = mpController ? mpController->GetEffectiveTimeScale() : 1.0f;
+        // The controller's own time scale only: the step below is in the scene's time already, and the
+        // scene's scale taken here too made a walk in a scene at twice the speed go four times as fast.
+        const float timeScale = mpController ? mpController->GetTimeScale() : 1.0f;
         mSpeed = timeScale * v.mTrans.z;
         if (mpWalkAnimator)
             mpWalkAnimator->SetForwardSampling(false);

@@ -257,6 +257,53 @@ TEST_F(LipSyncTest, ChorePhonemePlaysItsRowOnTheAgent) {
     EXPECT_EQ(entry->GetActive().GetCount(), 1);
 }
 
+// A phoneme chore starts its row on the agent as the table's pool is built, and again for a second copy
+// of a phoneme still playing; an agent that is also a camera has the chore's layer pushed, and a
+// camera-change callback that deletes it there takes its lip sync with it: nothing more is built or
+// played on the freed module.
+TEST_F(LipSyncTest, ACameraChangeCallbackDeletesTheSpeakerAsAPhonemeChoreStarts) {
+    InstallChoreSeams();
+    DeleteDoomedCameraOnChange("mouth_mm.chore");
+    PhonemeTable table;
+    table.mName = "chorus.ptable";
+    table.SetEntryChore(Symbol("MM"), Handle<Chore>(String("mouth_mm.chore")));
+    table.SetEntryAnimation(Symbol("AA"), Handle<Animation>(String("mouth_aa.anm")));
+    WriteFile(GameFolder::ePack, "chorus.ptable",
+              BehaveResourceBytes(&table, GetMetaClassDescription<PhonemeTable>()));
+    for (const char* name : {"doomed", "kept"})
+        MakeAgent(name, {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
+            set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("chorus.ptable")));
+        });
+    Agent* const kept = KeptOnceDoomedIsDeleted();
+    ASSERT_NE(kept, nullptr);
+    LipSync* const lipSync = LipSync::Find(*kept);
+    ASSERT_NE(lipSync, nullptr);
+    ASSERT_NE(lipSync->GetCurrentTable(), nullptr);
+    EXPECT_EQ(lipSync->GetCurrentTable()->GetPoolCount(Symbol("MM")), 1);
+    EXPECT_EQ(lipSync->GetCurrentTable()->GetPoolCount(Symbol("AA")), 1);
+
+    // Deleted as a second copy of a playing phoneme starts: the key is not played on the freed module.
+    DeletingScene() = nullptr;
+    Agent* const late = MakeAgent("late", {"module_camera.prop", LipSync::kModulePropsName},
+                                  [](PropertySet& set) {
+                                      set.SetKeyValue(Symbol("Phoneme Table"),
+                                                      Handle<PhonemeTable>(String("chorus.ptable")));
+                                  });
+    ASSERT_NE(late, nullptr);
+    LipSync* const lateSync = LipSync::Find(*late);
+    ASSERT_NE(lateSync, nullptr);
+    lateSync->SetPhonemeKey(Key("MM", 0.1f, 0.1f, 0.1f));
+    EXPECT_EQ(lateSync->GetCurrentTable()->GetActive().GetCount(), 1);
+    StartScripts("function OnCamera(name) Log('camera ' .. name) "
+                 "if name == 'late' then DeleteAgentNow(name) end end");
+    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+    DeletingScene() = mpScene;
+    TakeLog();
+    lateSync->SetPhonemeKey(Key("MM", 0.1f, 0.1f, 0.1f));
+    EXPECT_EQ(Agent::FindAgent(Symbol("late")), nullptr);
+    DeletingScene() = nullptr;
+}
+
 // The "Phoneme" key delivers keys; the phoneme's value reaches the agent's "Mouth Open" key, weighted by
 // its envelope through the table's mixer.
 TEST_F(LipSyncTest, PhonemeKeyMovesTheMouth) {

@@ -84,6 +84,51 @@ TEST_F(WalkAnimatorTest, AnAgentACameraChangeCallbackDeletesWhileItsForwardChore
     DeletingScene() = nullptr;
 }
 
+// A talking agent's talking idle that is a chore starts as the keys bind; a camera-change callback that
+// deletes the agent as the chore's layer is pushed takes the walk animator with it, and the cross-fade or
+// fade-in that would follow is not run on it.
+TEST_F(WalkAnimatorTest, AnAgentACameraChangeCallbackDeletesWhileItsTalkingIdleChoreStarts) {
+    DeleteDoomedCameraOnChange("chatter.chore");
+    for (const char* name : {"doomed", "kept"})
+        MakeAgent(name, {"module_camera.prop", "module_walk_animator.prop"}, [](PropertySet& set) {
+            AnimOrChore talk;
+            talk.SetName(String("chatter.chore"));
+            set.SetKeyValue(Symbol("Talking Idle"), talk);
+            set.SetKeyValue(Symbol("Talking"), true);
+        });
+    Agent* const kept = KeptOnceDoomedIsDeleted();
+    ASSERT_NE(kept, nullptr);
+    WalkAnimator* const walk = WalkAnimator::Find(*kept);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(walk->GetTalkController(), nullptr);
+    EXPECT_EQ(walk->GetTalkingIdleAnim().GetName(), String("chatter.chore"));
+    EXPECT_NE(ChoreInst::Find(walk->GetTalkController()), nullptr);
+    DeletingScene() = nullptr;
+}
+
+// An idle chore named while the agent is hidden starts when it is shown again; a camera-change callback
+// that deletes the agent then takes the walk animator with it, and nothing more is played on it.
+TEST_F(WalkAnimatorTest, AnAgentACameraChangeCallbackDeletesWhileItsIdleChoreStartsOnShowing) {
+    DeleteDoomedCameraOnChange("glance.chore");
+    Agent* const doomed = MakeAgent("doomed", {"module_camera.prop", "module_walk_animator.prop"});
+    ASSERT_NE(doomed, nullptr);
+    doomed->SetHidden(true);
+    AnimOrChore idle;
+    idle.SetName(String("glance.chore"));
+    doomed->GetAgentProps().GetObject()->SetKeyValue(Symbol("Walk Animation - Idle"), idle);
+    WalkAnimator* const walk = WalkAnimator::Find(*doomed);
+    ASSERT_NE(walk, nullptr);
+    walk->SetIdle(idle);
+    EXPECT_EQ(walk->GetIdleController(), nullptr);
+    EXPECT_TRUE(TakeLog().empty());
+    doomed->SetHidden(false);
+    const std::vector<std::string> log = TakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "camera doomed");
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    DeletingScene() = nullptr;
+}
+
 // Speeds per second along z, one 0.1 s frame: the cycle's time and contribution after it. The cycle's
 // own pace is 2 units a second, so 1 unit a second plays it at half speed.
 TEST_F(WalkAnimatorTest, ForwardCycleFollowsTheMeasuredSpeed) {

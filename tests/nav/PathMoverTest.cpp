@@ -93,6 +93,34 @@ TEST_F(PathMoverTest, WalkCycleGivesThePaceAndTheWalkAnimatorItsTurnRate) {
     EXPECT_NEAR(mover.mDistanceAlongPath, 0.4f, 1e-4f);
 }
 
+// The scene's time scale speeds a walk up or slows it down once: a walker at the cycle's pace of 2 units a
+// second covers 2 x scale units in a second of the frame clock, as one without a walk cycle covers 1 x scale.
+TEST_F(PathMoverTest, SceneTimeScaleScalesThePaceOnce) {
+    struct Case {
+        float mSceneScale;
+        float mWithCycle;
+        float mWithout;
+    };
+    const Case cases[] = {{0.5f, 0.1f, 0.05f}, {1.0f, 0.2f, 0.1f}, {2.0f, 0.4f, 0.2f}};
+    int n = 0;
+    for (const Case& c : cases) {
+        mpStreet->SetTimeScale(c.mSceneScale);
+        const std::string name = "walker" + std::to_string(n++);
+        Agent* const cycled =
+            MakeWalker(name, Vector3(0.5f, 0.0f, 0.5f), {"module_walk_animator.prop"}, &SetForward);
+        Agent* const plain = MakeWalker(name + "plain", Vector3(0.5f, 0.0f, 0.5f), {});
+        PathMover& withCycle = MoverOf(*cycled);
+        PathMover& without = MoverOf(*plain);
+        ASSERT_NE(withCycle.StartPath(Vector3(5.5f, 0.0f, 0.5f)), nullptr);
+        ASSERT_NE(without.StartPath(Vector3(5.5f, 0.0f, 0.5f)), nullptr);
+        Frame(withCycle, 0.1f);
+        without.Update();
+        EXPECT_NEAR(withCycle.mDistanceAlongPath, c.mWithCycle, 1e-5f) << c.mSceneScale;
+        EXPECT_NEAR(without.mDistanceAlongPath, c.mWithout, 1e-5f) << c.mSceneScale;
+    }
+    mpStreet->SetTimeScale(1.0f);
+}
+
 TEST_F(PathMoverTest, SpeedScaleZeroIsIgnoredNegativeWalksBackToTheStart) {
     Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {});
     PathMover& mover = MoverOf(*hero);
