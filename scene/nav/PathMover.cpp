@@ -328,9 +328,12 @@ void PathMover::UpdateTransform() {
     Node* const node = mpAgent ? mpAgent->GetNode() : nullptr;
     const Quaternion current = node ? node->GetGlobalTransform().mRot : Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
     const float rate = mpWalkAnimator ? mpWalkAnimator->GetTurnDampen() : kDefaultTurnRate;
-    float t = GetFrameTime() * rate;
+    // In the scene's time, as the walk itself: a frozen scene turned its walkers on while they stood still.
+    float t = FrameDelta() * rate;
     if (t > 1.0f)
         t = 1.0f;
+    if (t < 0.0f)
+        t = 0.0f;
     Quaternion turned;
     current.Slerp(mTargetRot, t, turned);
     mpAbsoluteNodeValue->mValue = Transform(turned, p);
