@@ -286,7 +286,11 @@ void PathMover::Update() {
     const float dt = FrameDelta();
     if (!mpPath)
         return;
-    if (mDistanceAlongPath >= mpPath->GetLength() || mDistanceAlongPath >= mMaxDistanceToTravel) {
+    // A controller finished from outside (a script's "ControllerKill") no longer moves the agent: the walk
+    // ended there. Followed on unseen, it kept scripts that began waiting after the kill asleep until its
+    // end, and counted the whole path as walked.
+    const bool ended = mpController && mpController->HasFlags(PlaybackController::eCtrl_Finished);
+    if (ended || mDistanceAlongPath >= mpPath->GetLength() || mDistanceAlongPath >= mMaxDistanceToTravel) {
         StopPathing(nullptr);
         return;
     }
