@@ -10,6 +10,7 @@
 #include "anim/SkeletonInstance.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/procedural/ProceduralLookAt.h"
+#include "anim/procedural/ProceduralOperations.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
@@ -114,6 +115,11 @@ void Procedural_Eyes_Value::ComputeValue(void* result, PlaybackController*, floa
     const float c = contribution ? *contribution : 1.0f;
     auto& record = *static_cast<ComputedValue<Transform>*>(result);
     record.mValue.mRot = mpEyes ? mpEyes->ComputeEyeRotation() : Quaternion();
+    // The pose moves a bone's translation with its rotation's weight: the bone is left where it rests.
+    SkeletonInstance* const instance =
+        SkeletonInstance::FindForAgent(mpEyes ? mpEyes->mpAgent.get() : nullptr);
+    if (Node* const bone = instance ? instance->FindNode(mName) : nullptr)
+        record.mValue.mTrans = ProceduralRestTranslation(*bone, instance, false);
     record.mTranslationContribution = 0.0f;
     const float weight = mbRampContribution ? std::min(kRampFactor * c, 1.0f) : mFixedWeight;
     record.mRotationContribution = weight * c;

@@ -20,7 +20,9 @@ struct AnimationPlayRecord;
 class Procedural_Eyes_Value final : public AnimatedValueInterface<Transform> {
 public:
     // The rotation, and as its contributions none for the translation and the weighted incoming one for
-    // the rotation; the identity when the eyes find no agent, skeleton or reference bone.
+    // the rotation; the identity when the eyes find no agent, skeleton or reference bone. The translation
+    // is the rest translation of the value's bone (none is written without the bone): the pose applies a
+    // bone's translation with the same weight as its rotation.
     void ComputeValue(void* result, PlaybackController* controller, float time,
                       const float* contribution) override;
     // The look-at value's description: the eyes' values are described as that value is.

@@ -9,6 +9,7 @@
 #include "anim/mixers/ComputedValue.h"
 #include "anim/mixers/MixerThresholds.h"
 #include "anim/procedural/ProceduralLookAt.h"
+#include "anim/procedural/ProceduralOperations.h"
 #include "foundation/ScalarMath.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -76,10 +77,9 @@ bool FitAngle(float angle, float minimum, float maximum, float& best, float& out
     return true;
 }
 
-// The rest translation of the host in the space its values are in: an extra node rests at its parent's
-// origin; a bone at its skeleton entry's local position (mapped into the bone's animation space, which
-// is what a pose value's translation means); the agent's own node at its local position.
-Vector3 RestTranslation(Node& host, SkeletonInstance* instance, bool privateMode) {
+} // namespace
+
+Vector3 ProceduralRestTranslation(Node& host, SkeletonInstance* instance, bool privateMode) {
     const SklBoneShape* const shape = instance ? instance->FindShapeOf(&host) : nullptr;
     if (!shape)
         return host.GetLocalTransform().mTrans;
@@ -90,8 +90,6 @@ Vector3 RestTranslation(Node& host, SkeletonInstance* instance, bool privateMode
     return entry >= 0 ? shape->ToAnimationSpace(skeleton->GetEntry(entry).mLocalPos)
                       : static_cast<SklNodeData&>(host).mAnimatedXform.mTrans;
 }
-
-} // namespace
 
 Node* Procedural_LookAt::GetHostNode(Procedural_LookAt_InstanceData* data) {
     Agent* const agent = data ? data->mpHostAgent.get() : nullptr;
@@ -136,7 +134,7 @@ Transform Procedural_LookAt::ComputeLookAt(Procedural_LookAt_InstanceData* data)
     Node* host = GetHostNode(data);
     Vector3 translation;
     if (host) {
-        translation = RestTranslation(*host, instance, IsPrivateMode(data));
+        translation = ProceduralRestTranslation(*host, instance, IsPrivateMode(data));
     } else {
         host = agent->GetNode();
         translation = host->GetLocalTransform().mTrans;

@@ -7,6 +7,17 @@
 #include "anim/AnimationPlay.h"
 #include "object/MetaOperation.h"
 
+class Node;
+class SkeletonInstance;
+struct Vector3;
+
+// The rest translation of a procedural value's node in the space its values are in: an extra node
+// (`privateMode`) rests at its parent's origin; a bone at its skeleton entry's local position, mapped
+// into the bone's animation space (what a pose value's translation means); the agent's own node at its
+// local position. A bone takes one contribution for its rotation and translation, so a value that only
+// turns its bone writes this translation to leave the bone where it rests.
+Vector3 ProceduralRestTranslation(Node& host, SkeletonInstance* instance, bool privateMode);
+
 // The type query chore code asks of the resources it plays; a procedural animation answers it done.
 inline constexpr int32_t kMetaOpTypeQuery = 2;
 

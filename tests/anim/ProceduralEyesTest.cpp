@@ -266,3 +266,28 @@ TEST_F(EyesTest, TypeDescription) {
 
 } // namespace
 } // namespace eyestest
+namespace eyestest {
+namespace {
+
+// The eyes only turn their bones: a bone takes one contribution for its translation and rotation, and the
+// values leave each bone at its rest translation, so the head and the eyes stay one unit above their
+// parents instead of sinking onto them. Half the contribution keeps them there too.
+TEST_F(EyesTest, PlayedTheBonesStayWhereTheyRest) {
+    for (const float contribution : {1.0f, 0.5f}) {
+        Play();
+        mpController->SetContribution(contribution);
+        PlaceCameraAt(30, 10);
+        AdvanceFrameCounter();
+        mpInstance->UpdatePose();
+        for (const char* bone : {"head", "eyes", "neck"}) {
+            const Vector3 t = Bone(bone)->GetLocalTransform().mTrans;
+            EXPECT_NEAR(t.x, 0.0f, 1e-5f) << bone << " at " << contribution;
+            EXPECT_NEAR(t.y, 1.0f, 1e-5f) << bone << " at " << contribution;
+            EXPECT_NEAR(t.z, 0.0f, 1e-5f) << bone << " at " << contribution;
+        }
+        mpInstance->RemoveController(mpController.get());
+    }
+}
+
+} // namespace
+} // namespace eyestest
