@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace SyncFs {
 
@@ -299,32 +300,34 @@ const yajl_callbacks kManifestCallbacks = {
 
 bool ParseManifest(Manifest& target, FileInterface* stream, std::string_view text) {
     target.Clear();
+    // The whole text goes to yajl in one call: a token split between two calls is lexed again from its
+    // start at every later call, so a long string fed piece by piece took time growing with its square
+    // (minutes for some megabytes, with the file system's lock held).
+    std::string read;
+    if (stream) {
+        char piece[kReadPiece];
+        for (;;) {
+            const int32_t got = stream->Read(piece, kReadPiece);
+            if (got > 0) {
+                if (read.size() + size_t(got) > kMaxManifestBytes)
+                    return false;
+                read.append(piece, size_t(got));
+            }
+            if (got < kReadPiece)
+                break;
+        }
+        text = read;
+    } else if (text.size() > kMaxManifestBytes) {
+        return false;
+    }
     ManifestParser parser(target);
     yajl_handle const handle = yajl_alloc(&kManifestCallbacks, nullptr, &parser);
     if (!handle)
         return false;
     yajl_config(handle, yajl_allow_comments, 1);
     yajl_config(handle, yajl_dont_validate_strings, 0);
-    bool failed = false;
-    unsigned char piece[kReadPiece];
-    size_t offset = 0;
-    for (;;) {
-        size_t got = 0;
-        if (stream) {
-            const int32_t read = stream->Read(piece, kReadPiece);
-            got = read > 0 ? size_t(read) : 0;
-        } else {
-            got = std::min(text.size() - offset, size_t(kReadPiece));
-            std::copy_n(text.data() + offset, got, piece);
-            offset += got;
-        }
-        if (got > 0 && yajl_parse(handle, piece, got) != yajl_status_ok) {
-            failed = true;
-            break;
-        }
-        if (got < size_t(kReadPiece))
-            break;
-    }
+    bool failed = !text.empty() && yajl_parse(handle, reinterpret_cast<const unsigned char*>(text.data()),
+                                              text.size()) != yajl_status_ok;
     if (!failed && yajl_complete_parse(handle) != yajl_status_ok)
         failed = true;
     yajl_free(handle);

@@ -120,7 +120,12 @@ inline bool IsControl(char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
 }
 
-// The manifest text through yajl in pieces of up to 1024 bytes, comments allowed, UTF-8 checked.
+// The longest manifest text taken (a manifest of many thousand entries is a few megabytes): a longer one
+// is invalid, and its download stops once it passes this length.
+inline constexpr size_t kMaxManifestBytes = size_t(32) << 20;
+
+// The manifest text (read from the stream in pieces of up to 1024 bytes) through yajl, comments allowed,
+// UTF-8 checked; invalid when longer than kMaxManifestBytes.
 bool ParseManifest(Manifest& target, FileInterface* stream, std::string_view text);
 
 } // namespace SyncFs

@@ -17,12 +17,15 @@ namespace SyncFs {
 
 namespace {
 
-// What the progress function of one run reads: its bytes, its function name and the cancel flag.
+// What the progress function of one run reads: its bytes, its function name and the cancel flag, and for
+// the manifest its length limit (0: none) and whether the transfer went past it.
 struct SyncProgress {
     double mTotal = 0.0;
     double mDownloaded = 0.0;
     String mFunction;
     const std::atomic<int32_t>* mpCancel = nullptr;
+    double mByteLimit = 0.0;
+    bool mbOverLimit = false;
 };
 
 int CancelValue(const SyncProgress& progress) {
@@ -31,7 +34,11 @@ int CancelValue(const SyncProgress& progress) {
 
 // Posts the run's fraction ("%f": "0.250000") and answers the cancel flag; non-zero aborts the transfer.
 int OnSyncProgress(void* context, double, double downloadNow) {
-    const SyncProgress& progress = *static_cast<const SyncProgress*>(context);
+    SyncProgress& progress = *static_cast<SyncProgress*>(context);
+    if (progress.mByteLimit > 0.0 && downloadNow > progress.mByteLimit) {
+        progress.mbOverLimit = true;
+        return 1;
+    }
     if (progress.mFunction.empty() || progress.mTotal <= 0.0)
         return CancelValue(progress);
     char text[64];
@@ -67,9 +74,17 @@ bool FileSystem::Sync(Manifest& downloaded, const SyncRun& run) {
             request.SetETag(mLocalManifest.GetETag());
     }
     SyncProgress manifestProgress = CancelOnly(run);
+    // A server that sends without end would fill the disk for as long as nobody cancels (the script hears
+    // no progress of the manifest): past the longest manifest taken, the transfer stops and its file goes.
+    manifestProgress.mByteLimit = double(kMaxManifestBytes);
     const bool manifestOk = !run.mManifestUrl.empty() &&
                             HttpDownloadToFile(request, run.mManifestUrl, &meta, updatedName,
                                                &run.mManifestHeaders, &OnSyncProgress, &manifestProgress);
+    if (manifestProgress.mbOverLimit) {
+        const FileSysBase::MainLockScope lock(FileSysBase::Get());
+        if (meta.ExistFile(updatedName))
+            meta.DeleteFile(updatedName);
+    }
     if (manifestOk && downloaded.LoadFile(meta, updatedName)) {
         const FileSysBase::MainLockScope lock(FileSysBase::Get());
         const String etag = HttpParseETag(request);

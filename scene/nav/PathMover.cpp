@@ -286,7 +286,11 @@ void PathMover::Update() {
     const float dt = FrameDelta();
     if (!mpPath)
         return;
-    if (mDistanceAlongPath >= mpPath->GetLength() || mDistanceAlongPath >= mMaxDistanceToTravel) {
+    // A controller finished from outside (a script's "ControllerKill") no longer moves the agent: the walk
+    // ended there. Followed on unseen, it kept scripts that began waiting after the kill asleep until its
+    // end, and counted the whole path as walked.
+    const bool ended = mpController && mpController->HasFlags(PlaybackController::eCtrl_Finished);
+    if (ended || mDistanceAlongPath >= mpPath->GetLength() || mDistanceAlongPath >= mMaxDistanceToTravel) {
         StopPathing(nullptr);
         return;
     }
@@ -328,9 +332,12 @@ void PathMover::UpdateTransform() {
     Node* const node = mpAgent ? mpAgent->GetNode() : nullptr;
     const Quaternion current = node ? node->GetGlobalTransform().mRot : Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
     const float rate = mpWalkAnimator ? mpWalkAnimator->GetTurnDampen() : kDefaultTurnRate;
-    float t = GetFrameTime() * rate;
+    // In the scene's time, as the walk itself: a frozen scene turned its walkers on while they stood still.
+    float t = FrameDelta() * rate;
     if (t > 1.0f)
         t = 1.0f;
+    if (t < 0.0f)
+        t = 0.0f;
     Quaternion turned;
     current.Slerp(mTargetRot, t, turned);
     mpAbsoluteNodeValue->mValue = Transform(turned, p);

@@ -121,6 +121,23 @@ TEST_F(PathMoverTest, SceneTimeScaleScalesThePaceOnce) {
     mpStreet->SetTimeScale(1.0f);
 }
 
+// The turn toward the path keeps the scene's time as the walk does: a frozen scene neither walks nor turns
+// its walkers, and one at half speed turns them half as far (0.02 s at rate 12.5 turns 22.5 degrees).
+TEST_F(PathMoverTest, SceneTimeScaleScalesTheTurn) {
+    const float scales[] = {0.0f, 0.5f, 1.0f};
+    const float yaws[] = {0.0f, 11.25f, 22.5f};
+    for (int i = 0; i < 3; ++i) {
+        mpStreet->SetTimeScale(scales[i]);
+        Agent* const hero = MakeWalker("turner" + std::to_string(i), Vector3(0.5f, 0.0f, 0.5f), {});
+        PathMover& mover = MoverOf(*hero);
+        SteppedFrameClock::Step(0.0f); // the walk starts after a frame of no length
+        ASSERT_NE(mover.StartPath(Vector3(5.5f, 0.0f, 0.5f)), nullptr);
+        Frame(mover, 0.02f);
+        EXPECT_NEAR(PathYawDegrees(mover.GetAbsoluteNodeValue().mRot), yaws[i], 0.01f) << scales[i];
+    }
+    mpStreet->SetTimeScale(1.0f);
+}
+
 TEST_F(PathMoverTest, SpeedScaleZeroIsIgnoredNegativeWalksBackToTheStart) {
     Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {});
     PathMover& mover = MoverOf(*hero);

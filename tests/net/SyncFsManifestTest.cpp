@@ -141,3 +141,17 @@ TEST(SyncFsManifest, NameRules) {
         EXPECT_EQ(SyncFs::IsSafeEntryName(c.mName), c.mEntryOk) << c.mName;
     EXPECT_TRUE(SyncFs::IsMd5Text("0123456789ABCDEF0123456789abcdef"));
 }
+
+// A text of 32 MiB is the longest taken, a long string in it included; one byte more is invalid.
+TEST(SyncFsManifest, LongestText) {
+    constexpr size_t kLimit = size_t(32) << 20;
+    const std::string frame = "{\"fsk\": \"\", \"objects\": [" + EntryText("a.txt", kHashA, "1") + "]}";
+    const std::string longest = frame.substr(0, 9) + std::string(kLimit - frame.size(), 'k') + frame.substr(9);
+    ASSERT_EQ(longest.size(), kLimit);
+    SyncFs::Manifest manifest;
+    ASSERT_TRUE(manifest.LoadText(longest));
+    EXPECT_EQ(manifest.GetFsk().size(), kLimit - frame.size());
+    EXPECT_EQ(manifest.GetEntryCount(), 1);
+    EXPECT_FALSE(manifest.LoadText(longest + " "));
+    EXPECT_EQ(manifest.GetEntryCount(), 0);
+}

@@ -114,6 +114,19 @@ TEST_F(PathAgentFunctions, NewWalkResumesTheWaitingScript) {
     EXPECT_NEAR(std::stof(Run("return PathAgentSamplePath('hero', 0).x")), walked, 1e-4f);
 }
 
+// A walk whose controller a script killed ends there: a wait begun after the kill goes on at the next frame
+// instead of sleeping until the walk the agent no longer makes would have reached its end.
+TEST_F(PathAgentFunctions, WaitOnAKilledWalkReturnsAtOnce) {
+    ASSERT_EQ(Run("walk = PathAgentTo('hero', {x=5.5, y=0, z=0.5}) return walk ~= nil"), "true");
+    Frames(2);
+    Run("ControllerKill(walk)");
+    EXPECT_EQ(Run("return PathAgentIsPathing('hero')"), "false");
+    ASSERT_TRUE(RunInThread("PathAgentWait('hero') Log('went on')"));
+    Frames(1);
+    EXPECT_THAT(Log(), ElementsAre("went on"));
+    EXPECT_EQ(Run("return PathAgentGetPathDistanceRemaining('hero')"), "0");
+}
+
 TEST_F(PathAgentFunctions, QueriesWithAndWithoutAPath) {
     EXPECT_EQ(Run("return PathAgentGetPathDistanceRemaining('hero')"), "0");
     EXPECT_EQ(Run("local p = PathAgentSamplePath('hero', 1) return p.x + p.y + p.z"), "0");

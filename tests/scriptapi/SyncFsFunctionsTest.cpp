@@ -858,3 +858,24 @@ TEST_F(SyncFsFunctions, LinksInTheDataFolderAreLeftAlone) {
     EXPECT_FALSE(Exists("Data/harbour/b.txt"));
     EXPECT_EQ(mTemp.ReadFile("save/game.save"), "my progress");
 }
+
+// A manifest longer than 32 MiB stops its transfer and is not kept: the run answers false and the
+// installed copy stays as it was, where the transfer used to go on filling the disk for as long as the
+// server sent.
+TEST_F(SyncFsFunctions, OverlongManifestIsNotTaken) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    const std::string installed = Read("Meta/harbour.json");
+    // A manifest that would be valid, the fsk padded past the limit.
+    const std::string entries = ServeEntries({{"b.txt", kLighthouse, "/c/b"}});
+    ServeManifestText("harbour", "{\"fsk\": \"" + std::string(size_t(32) << 20, 'k') + "\"," + entries.substr(1),
+                      "v2");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done false");
+    EXPECT_EQ(RequestsTo("/c/b"), 0u);
+    EXPECT_FALSE(Exists("Meta/harbour.updated.json"));
+    EXPECT_EQ(Read("Meta/harbour.json"), installed);
+    EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("harbour"), false));
+}
