@@ -204,7 +204,8 @@ PropertySet::KeyInfo* PropertySet::AddKey(const Symbol& key, MetaClassDescriptio
     return target->StoreInKey(target->mKeyMap.Find(key), key, nullptr, type);
 }
 
-PropertySet::KeyInfo* PropertySet::StoreValue(const Symbol& key, const void* source, MetaClassDescription* type) {
+PropertySet::KeyInfo* PropertySet::StoreValue(const Symbol& key, const void* source,
+                                              MetaClassDescription* type) {
     PropertySet* where = nullptr;
     KeyInfo* const found = FindForCreate(key, &where);
     return where->StoreInKey(found, key, source, type);

@@ -622,7 +622,8 @@ TEST_F(PropertySetStream, ParentRemovedFromTheCacheIsFreedWithItsLastChild) {
         PropertySet base;
         cvtest::TestResource held;
         held.mValue = 6;
-        ASSERT_NE(base.StoreValue(Key("held"), &held, GetMetaClassDescription<cvtest::TestResource>()), nullptr);
+        ASSERT_NE(base.StoreValue(Key("held"), &held, GetMetaClassDescription<cvtest::TestResource>()),
+                  nullptr);
         ASSERT_TRUE(cvtest::CacheWorld::WriteObject("base.prop", &base, SetType()));
     }
     WriteSetFile(world, "child.prop", {"base.prop"});
