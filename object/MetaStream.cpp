@@ -19,6 +19,7 @@
 #include "filesys/FileSysBase.h"
 #include "filesys/FileSys_Directory.h"
 #include "filesys/DirectoryWin32.h"
+#include "platform/FileSystem.h"
 #include "platform/WholeFile.h"
 #include "filesys/PathName.h"
 
@@ -251,6 +252,12 @@ MetaStreamFile* MetaStream::OpenOutputByName() {
     std::string osPath;
     auto* const folder = dynamic_cast<DirectoryWin32*>(dir);
     if (folder && folder->MakeOsPath(pathname::FileName(String(mFileName)), osPath)) {
+        // The rename would pass over the file's own permission: a file made read-only is kept, as opening
+        // it for writing would keep it.
+        if (platform::PathExists(osPath) && !platform::CanWrite(osPath)) {
+            FailFileSystem("MetaStream: cannot create");
+            return nullptr;
+        }
         mReplacePath = osPath;
         mOwnedFile = std::make_unique<MetaStreamMemoryFile>(osPath);
         return mOwnedFile.get();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include <sys/resource.h>
 
@@ -126,6 +127,25 @@ TEST(MetaStreamFileSystem, WriteThatRunsOutOfRoomKeepsTheOldFile) {
     }
     ASSERT_TRUE(WriteByName("saved.bin", cvtest::SampleOuter(2), false));
     EXPECT_NE(g.mTemp.ReadFile("game/saved.bin"), good);
+}
+
+// A file of the folder made read-only (by the game or the player) is kept: a stream written by name over it
+// is refused, as opening it for writing refuses it, where the new file renamed over it would pass over its
+// permission. Once writable again the write goes through.
+TEST(MetaStreamFileSystem, ReadOnlyFileIsKept) {
+    GameFolder g;
+    ASSERT_TRUE(WriteByName("locked.bin", cvtest::SampleOuter(1), false));
+    const std::string kept = g.mTemp.ReadFile("game/locked.bin");
+    const std::filesystem::path path = std::filesystem::path(g.mTemp.Path()) / "game" / "locked.bin";
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_FALSE(WriteByName("locked.bin", cvtest::SampleOuter(2), false));
+    EXPECT_EQ(g.mTemp.ReadFile("game/locked.bin"), kept);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    ASSERT_TRUE(WriteByName("locked.bin", cvtest::SampleOuter(2), false));
+    EXPECT_NE(g.mTemp.ReadFile("game/locked.bin"), kept);
 }
 
 // Loading from bytes in memory: accepted for uncompressed streams; a compressed one is refused with a
