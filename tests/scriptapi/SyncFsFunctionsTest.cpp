@@ -24,6 +24,10 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -502,6 +506,77 @@ TEST_F(SyncFsFunctions, FailedInstallIsRepairedByTheNextSync) {
     EXPECT_EQ(LastDone(), "done true");
     EXPECT_EQ(Read("Data/harbour/sub/b.txt"), kLighthouse);
     EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
+}
+
+namespace {
+
+// A file made immutable for one scope: it can be neither renamed nor removed. Not set where the machine
+// refuses the flag.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path) : mPath(path), mbSet(SetFlag(true)) {}
+    ~ImmutableFile() {
+        if (mbSet)
+            SetFlag(false);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+    bool IsSet() const { return mbSet; }
+
+private:
+    bool SetFlag(bool on) const {
+        const int fd = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (set) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return set;
+    }
+
+    std::string mPath;
+    bool mbSet;
+};
+
+} // namespace
+
+// A new manifest that cannot be moved into place leaves the installed one: after a restart the copy is
+// still the earlier one and ready (not fetched again from nothing), and the next sync fetches only the
+// new file.
+TEST_F(SyncFsFunctions, ManifestThatCannotBeMovedKeepsTheInstalledOne) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    const std::string v1 = Read("Meta/harbour.json");
+
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}, {"b.txt", kLighthouse, "/c/b"}}, "v2");
+    // The new manifest is on the disk by the time its files are fetched: from then on it cannot move.
+    std::unique_ptr<ImmutableFile> stuck;
+    std::atomic<bool> stuckSet{false};
+    mServer.Respond("/c/b", [&](const cvtest::RecordedRequest&) {
+        stuck = std::make_unique<ImmutableFile>(SyncPath("Meta/harbour.updated.json"));
+        stuckSet = stuck->IsSet();
+        return cvtest::ScriptedResponse{200, {}, kLighthouse};
+    });
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    if (!stuckSet)
+        GTEST_SKIP() << "files cannot be made immutable here";
+    EXPECT_EQ(Read("Meta/harbour.json"), v1);
+    stuck.reset();
+    mServer.Respond("/c/b", cvtest::ScriptedResponse{200, {}, kLighthouse, true});
+
+    SyncFs::Manager::Get().Reset();
+    SyncFs::Manager::Get().CreateFolders();
+    Eval("SyncFsLoad('harbour')");
+    EXPECT_TRUE(mFs.ExistFile("a.txt"));
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(RequestsTo("/c/a"), 1u);
+    EXPECT_EQ(Read("Data/harbour/b.txt"), kLighthouse);
 }
 
 // Names that differ only in case reach the same folder and manifests, so they are one file system:
