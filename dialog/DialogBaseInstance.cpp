@@ -124,6 +124,11 @@ template <class T> void DialogBaseInstance<T>::StopBackgroundChore() {
         run->PopBGChore(name);
 }
 
+template <class T> bool DialogBaseInstance<T>::RunStopped() const {
+    const DialogInstance* const run = DialogManager::Get().GetDialogInstance(mDialogInstanceID);
+    return !run || run->IsFinished();
+}
+
 template class DialogBaseInstance<DialogDialog>;
 template class DialogBaseInstance<DialogBranch>;
 template class DialogBaseInstance<DialogItem>;

@@ -72,6 +72,8 @@ protected:
     // Hands the owed pop over to the caller: the pushed chore's name (empty when none was owed), and the
     // instance owes nothing any more.
     String TakeBackgroundChorePush();
+    // Whether the run has been stopped (or is gone): what a stopped run's instances begin is cut short.
+    bool RunStopped() const;
 
     Ptr<T> mpElem;
     String mName;

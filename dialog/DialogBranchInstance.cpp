@@ -98,9 +98,12 @@ void DialogBranchInstance::Continue() {
     }
     if (!mbBegun) {
         mbBegun = true;
+        // A stop asked by the branch's own begin callbacks or enter script leaves the branch there: no
+        // item of it plays and no choice is offered for a run that is about to go.
+        const bool wasStopped = RunStopped();
         DialogUI::NotifyBranchBegin(mDialogInstanceID);
         RunDialogScript(branch->mEnterScript);
-        if (mbOutOfPlay)
+        if (mbOutOfPlay || (!wasStopped && RunStopped()))
             return;
     }
     Ptr<DialogItem> enter = GetFirstEnterItem();
@@ -195,8 +198,7 @@ void DialogBranchInstance::Update() {
     if (mTransition != eTransitionNone || mpItemInstance)
         return;
     // A stop request ends the whole dialog rather than offering the choices again.
-    const DialogInstance* const run = DialogManager::Get().GetDialogInstance(mDialogInstanceID);
-    if (!run || run->IsFinished()) {
+    if (RunStopped()) {
         mExitTrigger = kExitDialog;
         StartExit();
     } else {

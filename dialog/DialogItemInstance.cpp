@@ -71,6 +71,9 @@ void DialogItemInstance::Execute() {
         return;
     }
     mbExecuted = true;
+    // A run stopped already (a stop request that ends its dialog through the exit item) plays the item as
+    // usual; one stopped by this item's own callbacks or scripts plays no more of it.
+    mbRunPlayingAtExecute = !RunStopped();
     DialogUI::NotifyItemBegin(mDialogInstanceID);
     if (LeftPlay())
         return;
@@ -130,7 +133,7 @@ void DialogItemInstance::TakeOutOfPlay() {
 }
 
 bool DialogItemInstance::LeftPlay() {
-    if (!mbOutOfPlay)
+    if (!mbOutOfPlay && !(mbRunPlayingAtExecute && RunStopped()))
         return false;
     StopBackgroundChore();
     SetExchangeDone(true);

@@ -104,7 +104,8 @@ private:
     // Plays the exchange's chore at the exchange priority; false when it has none that loads.
     bool PlayExchangeChore(DialogExchange& exchange);
     void ReleaseExchangeController(bool killPlaying);
-    // When out of play: ends what the execution began (exchange done, background chore popped); true then.
+    // When out of play, or when the run was stopped by the execution's own callbacks or scripts: ends what
+    // the execution began (exchange done, background chore popped); true then.
     bool LeftPlay();
 
     bool mbExchangeDone = false;
@@ -119,6 +120,8 @@ private:
     const TimedText* mpTimedText = nullptr;
     int32_t mExitTrigger = 0;
     bool mbOutOfPlay = false;
+    // The run was playing when the execution began: a stop asked during it ends the item there.
+    bool mbRunPlayingAtExecute = false;
 };
 
 // "class DialogItemInstance" and "class DialogBaseInstance<class DialogItem>": no members; reflection

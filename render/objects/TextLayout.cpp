@@ -310,14 +310,20 @@ void TextLayout::LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t c
         const float hu = pageWidth > 0.0f ? 0.5f / pageWidth : 0.0f;
         const float hv = pageHeight > 0.0f ? 0.5f / pageHeight : 0.0f;
         int32_t k = 0;
+        int32_t linesEnded = 0;
+        // Moves to the next line; true when the line just ended was the page's last. What the page holds
+        // after it is the whitespace the pagination skipped after a page's last line (to the text's end
+        // on the last page), which no line of the page draws.
         const auto nextLine = [&] {
             x = GetLineStartX(cursor);
             y -= lineStep;
+            return IsWrap() && IsLineLimit(linesEnded++);
         };
         while (cursor < pageEnd) {
             const uint32_t c = ReadChar(cursor);
             if (IsLineBreak(c)) {
-                nextLine();
+                if (nextLine())
+                    break;
                 ++k;
                 continue;
             }
@@ -364,8 +370,8 @@ void TextLayout::LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t c
             }
             // The pagination ends its pages where this walk ends its lines, so a page draws at most its
             // line limit of lines, and every character of it.
-            if (EndsWrappedLine(cursor, pageEnd, x, k))
-                nextLine();
+            if (EndsWrappedLine(cursor, pageEnd, x, k) && nextLine())
+                break;
             ++k;
         }
         result.mPageIndexEnd[static_cast<size_t>(t)] = indices;

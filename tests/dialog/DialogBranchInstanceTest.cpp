@@ -1,6 +1,7 @@
 // Dialog and branch instances in a running dialog: the enter, choice and exit phases of a branch, the
 // fallback items, exit triggers that leave a branch or the whole dialog, links and scripted jumps with the
 // return to the branch below, and background chores shared by elements and kept across a jump.
+#include <algorithm>
 #include <string>
 
 #include "chore/Chore.h"
@@ -394,6 +395,78 @@ TEST_F(DialogBranchPlay, ADialogResumedMidItemLetsTheItemPlayOn) {
     EXPECT_GE(frames, 5);
     EXPECT_EQ(Order(), "hi;");
     EXPECT_EQ(run->GetChoiceName(0), "C");
+}
+
+// A dialog stopped from the end of its own chosen item goes no further than the branch it was in: the
+// branch that item links to is not entered (neither its enter script nor its enter item plays), nor, in
+// a branch jumped to, is the branch below continued to offer its choices again. The run ends in that
+// frame with its end heard once.
+TEST_F(DialogBranchPlay, ADialogStoppedAsItsItemEndsEntersNoFurtherBranch) {
+    struct Case {
+        const char* what;
+        bool jumpFirst;
+        int32_t exitTrigger;
+        const char* link;
+        const char* dialog;
+    };
+    const Case cases[] = {
+        {"a link from the start branch", false, 0, "next", "linked"},
+        {"an exit trigger 1 in a jumped-to branch", true, 1, "", "returning"},
+        {"a link from a jumped-to branch", true, 0, "next", "relinked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogManager::Get().Reset();
+        DialogUI::Get().GetItemEndCallbacks().Clear();
+        Eval("order = ''");
+        const Ptr<DialogDialog> dialog = AddDialog(c.dialog);
+        const Ptr<DialogBranch> start = dialog->GetBranch(0);
+        const Ptr<DialogBranch> next = AddBranch(*dialog, "next");
+        next->mEnterScript = "order = order .. 'next in;'";
+        Item(*next, DialogBranch::eEnterItems, "N");
+        Item(*next, DialogBranch::eChoiceItems, "stay");
+        Ptr<DialogBranch> where = start;
+        if (c.jumpFirst) {
+            where = AddBranch(*dialog, "inner");
+            Item(*start, DialogBranch::eChoiceItems, "go")->mBranchLink = "inner";
+        }
+        const Ptr<DialogItem> last = Item(*where, DialogBranch::eChoiceItems, "last");
+        last->mExitTrigger = c.exitTrigger;
+        last->mBranchLink = c.link;
+        mID = DialogRunTest::Run(c.dialog);
+        Frame();
+        if (c.jumpFirst)
+            Choose(0);
+        ASSERT_EQ(BranchName(), c.jumpFirst ? "inner" : "start");
+        DialogUI::Get().GetItemEndCallbacks().Add(
+            NewCallback(+[](int id) { DialogManager::Get().StopDialog(id); }));
+        TakeHeard();
+        Eval("order = ''");
+        Instance(mID)->SelectChoice(0);
+        Frame();
+        EXPECT_EQ(Order(), "last;");
+        const std::vector<std::string> heard = TakeHeard();
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), Said("branch begin")), 0);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), Said("choices")), 0);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), Said("end")), 1);
+        EXPECT_EQ(Instance(mID), nullptr);
+    }
+}
+
+// A dialog stopped by the begin callbacks of a branch it enters plays nothing of that branch: neither its
+// enter item nor its choices.
+TEST_F(DialogBranchPlay, ADialogStoppedAsABranchBeginsPlaysNothingOfIt) {
+    Item(*mpStart, DialogBranch::eEnterItems, "E");
+    Item(*mpStart, DialogBranch::eChoiceItems, "A");
+    DialogUI::Get().GetBranchBeginCallbacks().Add(
+        NewCallback(+[](int id) { DialogManager::Get().StopDialog(id); }));
+    Run();
+    EXPECT_EQ(Order(), "");
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("begin"), Said("branch begin")}));
+    Frame();
+    EXPECT_EQ(Order(), "");
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("end")}));
+    EXPECT_EQ(Instance(mID), nullptr);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "dialog/DialogDefaults.h"
 #include "dialog/DialogInstance.h"
 #include "dialog/DialogItemInstance.h"
+#include "foundation/Callbacks.h"
 #include "foundation/EngineRandom.h"
 #include "lang/DialogUI.h"
 #include "lang/Subtitle.h"
@@ -328,6 +329,55 @@ TEST_F(DialogItemPlay, TheSpeakerGoneMidLineLetsTheExchangeEndOnTime) {
     // The remaining 0.8 s and the frames that end the item and the run.
     EXPECT_LE(FramesUntilGone(id), kFramesOfALine + 2);
     EXPECT_EQ(TakeHeard(), Tagged(id, {"exchange end", "item end", "end"}));
+}
+
+// A run stopped by the item's own begin callbacks (a game's item-begin or exchange-begin handler that
+// calls DialogStop) plays nothing more of the item: the exchange's enter script does not run, its chore
+// does not start and no line is shown; the item and the run end at the next update.
+TEST_F(DialogItemPlay, ARunStoppedByItsItemsBeginCallbacksPlaysNoLine) {
+    // Which of the two handlers stops the run: 1, the item-begin one; 2, the exchange-begin one.
+    static int sStopper = 0;
+    DialogUI::Get().GetItemBeginCallbacks().Add(NewCallback(+[](int id) {
+        if (sStopper == 1)
+            DialogManager::Get().StopDialog(id);
+    }));
+    DialogUI::Get().GetExchangeBeginCallbacks().Add(NewCallback(+[](int id) {
+        if (sStopper == 2)
+            DialogManager::Get().StopDialog(id);
+    }));
+    struct Case {
+        const char* what;
+        int stopper;
+        std::vector<std::string> heardAtStart;
+    };
+    const Case cases[] = {
+        {"the item begins", 1, {"item begin"}},
+        // The exchange begun is owed its end.
+        {"the exchange begins", 2, {"item begin", "exchange begin", "exchange end"}},
+    };
+    AddSpokenChore("say.chore", 2.0f);
+    MakeItem(Mode::eSequentialLooping, 0);
+    AddExchange(*mpItem, {1}, "say.chore")->mEnterScript = "said = (said or 0) + 1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Eval("said = 0");
+        sStopper = c.stopper;
+        const int32_t id = Run("talk");
+        TakeHeard();
+        Frame();
+        std::vector<std::string> expected = {"begin " + std::to_string(id)};
+        for (const std::string& what : c.heardAtStart)
+            expected.push_back(what + " " + std::to_string(id));
+        EXPECT_EQ(TakeHeard(), expected);
+        EXPECT_EQ(Eval("return said"), "0");
+        EXPECT_EQ(Subtitle::GetCount(), 0);
+        ASSERT_NE(Instance(id), nullptr);
+        ASSERT_NE(Instance(id)->GetSoloItemInstance(), nullptr);
+        EXPECT_EQ(Instance(id)->GetSoloItemInstance()->GetPlaybackController(), nullptr);
+        Frame();
+        EXPECT_EQ(Instance(id), nullptr);
+    }
+    sStopper = 0;
 }
 
 // An advance request ends the subtitle of the line the item's chore is speaking at the item's next

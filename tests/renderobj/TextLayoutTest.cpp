@@ -216,6 +216,44 @@ TEST(TextLayout, NoPageSpansMoreLinesThanTheMaximum) {
     }
 }
 
+// The whitespace the pagination skips after a page's last line belongs to that page (to the text's end on
+// the last page) but is drawn on no line below it: a tab there once made a quad, and grew the bounds, one
+// line past the limit. A tab that starts a line inside the limit is still drawn.
+TEST(TextLayout, WhitespaceAfterAPagesLastLineIsNotDrawn) {
+    // One page: the top of each quad (the first line's top is 0, lines step down by 10) and the lowest
+    // glyph position of its bounds.
+    struct PageLines {
+        std::vector<float> tops;
+        float lowest;
+    };
+    const struct {
+        const char* text;
+        int32_t maxWidth;
+        int32_t maxLines;
+        std::vector<PageLines> pages;
+    } cases[] = {
+        {"aa aa\n\t", 25, 2, {{{0, 0, -10, -10}, -20}}},
+        {"ab\n\tab", 45, 1, {{{0, 0}, -10}, {{0, 0}, -10}}},
+        {"a\n\tb", 45, 2, {{{0, -10, -10}, -20}}},
+    };
+    const TestFont font;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TextLayoutSettings settings =
+            Settings(TextFlags::kLeft | TextFlags::kTop, float(c.maxWidth), c.maxLines);
+        const TextLayout layout(font, settings, c.text);
+        ASSERT_EQ(layout.BuildPages().size(), c.pages.size() + 1);
+        for (size_t page = 0; page < c.pages.size(); ++page) {
+            const TextLayoutResult r = layout.Layout(int32_t(page));
+            std::vector<float> tops;
+            for (int32_t q = 0; q < r.mPageIndexEnd[0] / 6; ++q)
+                tops.push_back(QuadTop(r, q));
+            EXPECT_EQ(tops, c.pages[page].tops) << "page " << page;
+            EXPECT_FLOAT_EQ(r.mBounds[1], c.pages[page].lowest) << "page " << page;
+        }
+    }
+}
+
 TEST(TextLayout, LaterPagesAndCheckedPageIndex) {
     const TestFont font;
     const TextLayoutSettings s = Settings(TextFlags::kLeft, 25, 2);
