@@ -19,15 +19,12 @@
 #include "tests/filesys/ZipWriting.h"
 #include "tests/net/FakeSteamClient.h"
 #include "tests/net/LoopbackHttpServer.h"
+#include "tests/support/InodeFlags.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
 #include <atomic>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -508,42 +505,6 @@ TEST_F(SyncFsFunctions, FailedInstallIsRepairedByTheNextSync) {
     EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
 }
 
-namespace {
-
-// A file made immutable for one scope: it can be neither renamed nor removed. Not set where the machine
-// refuses the flag.
-class ImmutableFile {
-public:
-    explicit ImmutableFile(const std::string& path) : mPath(path), mbSet(SetFlag(true)) {}
-    ~ImmutableFile() {
-        if (mbSet)
-            SetFlag(false);
-    }
-    ImmutableFile(const ImmutableFile&) = delete;
-    ImmutableFile& operator=(const ImmutableFile&) = delete;
-
-    bool IsSet() const { return mbSet; }
-
-private:
-    bool SetFlag(bool on) const {
-        const int fd = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (set) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0)
-            ::close(fd);
-        return set;
-    }
-
-    std::string mPath;
-    bool mbSet;
-};
-
-} // namespace
-
 // A new manifest that cannot be moved into place leaves the installed one: after a restart the copy is
 // still the earlier one and ready (not fetched again from nothing), and the next sync fetches only the
 // new file.
@@ -555,10 +516,10 @@ TEST_F(SyncFsFunctions, ManifestThatCannotBeMovedKeepsTheInstalledOne) {
 
     Serve("harbour", {{"a.txt", kHarbour, "/c/a"}, {"b.txt", kLighthouse, "/c/b"}}, "v2");
     // The new manifest is on the disk by the time its files are fetched: from then on it cannot move.
-    std::unique_ptr<ImmutableFile> stuck;
+    std::unique_ptr<cvtest::ImmutableEntry> stuck;
     std::atomic<bool> stuckSet{false};
     mServer.Respond("/c/b", [&](const cvtest::RecordedRequest&) {
-        stuck = std::make_unique<ImmutableFile>(SyncPath("Meta/harbour.updated.json"));
+        stuck = std::make_unique<cvtest::ImmutableEntry>(SyncPath("Meta/harbour.updated.json"));
         stuckSet = stuck->IsSet();
         return cvtest::ScriptedResponse{200, {}, kLighthouse};
     });
@@ -944,8 +905,8 @@ TEST_F(SyncFsFunctions, OverlongManifestIsNotTaken) {
     const std::string installed = Read("Meta/harbour.json");
     // A manifest that would be valid, the fsk padded past the limit.
     const std::string entries = ServeEntries({{"b.txt", kLighthouse, "/c/b"}});
-    ServeManifestText("harbour", "{\"fsk\": \"" + std::string(size_t(32) << 20, 'k') + "\"," + entries.substr(1),
-                      "v2");
+    ServeManifestText("harbour",
+                      "{\"fsk\": \"" + std::string(size_t(32) << 20, 'k') + "\"," + entries.substr(1), "v2");
     ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
     EXPECT_EQ(LastDone(), "done false");
     EXPECT_EQ(RequestsTo("/c/b"), 0u);
