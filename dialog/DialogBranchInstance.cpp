@@ -231,19 +231,20 @@ void DialogBranchInstance::ExchangeDone() {
         mpItemInstance->SetExchangeDone(true);
 }
 
-void DialogBranchInstance::SelectChoice(int32_t index) {
+bool DialogBranchInstance::SelectChoice(int32_t index) {
     const Ptr<DialogItem> item = Choice(index);
     if (!item)
-        return;
+        return false;
     if (mpItemInstance && mpItemInstance->IsInCall()) {
         ConsoleLine(eConsoleError, DialogResource::kChannel)
             << "A choice of branch " << (mpElem ? mpElem->mName : String()) << " of instance "
             << mDialogInstanceID << " was selected while its item plays: ignored";
-        return;
+        return false;
     }
     const CallScope call(*this);
     mPhase = ePhaseChoice;
     ExecuteItem(item);
+    return true;
 }
 
 void DialogBranchInstance::ResetItemState(const Ptr<DialogItem>& item) {

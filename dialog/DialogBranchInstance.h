@@ -61,8 +61,8 @@ public:
     Handle<C3Texture> GetChoiceTexture(int32_t index);
     Symbol GetChoiceUserdata(int32_t index);
     // Plays the chosen item. Refused (console line) while the playing item is in a call (a script of its
-    // own, or one of its callbacks, selecting).
-    void SelectChoice(int32_t index);
+    // own, or one of its callbacks, selecting). Whether the item was played.
+    bool SelectChoice(int32_t index);
     void ClearChoices();
 
     DialogItemInstance* GetCurrentItemInstance() const { return mpItemInstance.get(); }

@@ -160,9 +160,9 @@ void DialogDialogInstance::ExchangeDone() {
         current->ExchangeDone();
 }
 
-void DialogDialogInstance::SelectChoice(int32_t index) {
-    if (DialogBranchInstance* const current = GetCurrentBranchInstance())
-        current->SelectChoice(index);
+bool DialogDialogInstance::SelectChoice(int32_t index) {
+    DialogBranchInstance* const current = GetCurrentBranchInstance();
+    return current && current->SelectChoice(index);
 }
 
 void DialogDialogInstance::SuspendBackgroundChores() {

@@ -45,8 +45,8 @@ public:
     DialogBranchInstance* GetCurrentBranchInstance() const;
     // The timed text of the item that the top branch plays has ended.
     void ExchangeDone();
-    // The top branch's choice; nothing without a branch.
-    void SelectChoice(int32_t index);
+    // The top branch's choice; nothing without a branch. Whether the choice was played.
+    bool SelectChoice(int32_t index);
     // The priority of a branch pushed now: the stack's size with it, times the step, above the dialog's.
     int32_t NextBranchPriority() const;
     bool IsFinished() const { return mbFinished; }

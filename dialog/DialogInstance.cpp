@@ -279,8 +279,8 @@ Symbol DialogInstance::GetChoiceUserdata(int32_t index) const {
     return branch ? branch->GetChoiceUserdata(index) : Symbol();
 }
 
-void DialogInstance::SelectChoice(int32_t index) {
+bool DialogInstance::SelectChoice(int32_t index) {
     const DialogCallScope call(mCallDepth);
-    if (DialogDialogInstance* const active = GetActiveDialogInstance())
-        active->SelectChoice(index);
+    DialogDialogInstance* const active = GetActiveDialogInstance();
+    return active && active->SelectChoice(index);
 }

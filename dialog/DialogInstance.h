@@ -84,7 +84,8 @@ public:
     String GetChoiceName(int32_t index) const;
     Handle<C3Texture> GetChoiceTexture(int32_t index) const;
     Symbol GetChoiceUserdata(int32_t index) const;
-    void SelectChoice(int32_t index);
+    // Whether the choice was played: false without one at the index, or while the playing item refuses.
+    bool SelectChoice(int32_t index);
 
     // ---- instances ----
     DialogItemInstance* GetSoloItemInstance() const { return mpSoloItemInstance.get(); }

@@ -133,8 +133,13 @@ void DialogItemInstance::TakeOutOfPlay() {
 }
 
 bool DialogItemInstance::LeftPlay() {
-    if (!mbOutOfPlay && !(mbRunPlayingAtExecute && RunStopped()))
-        return false;
+    if (!mbOutOfPlay) {
+        if (!mbRunPlayingAtExecute || !RunStopped())
+            return false;
+        // Cut short by a stop, the item ends at its next update as one that never played: no rule,
+        // exit script or item-end callback, and its exchange is not stepped on.
+        mbExecuted = false;
+    }
     StopBackgroundChore();
     SetExchangeDone(true);
     return true;

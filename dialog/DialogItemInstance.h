@@ -105,7 +105,8 @@ private:
     bool PlayExchangeChore(DialogExchange& exchange);
     void ReleaseExchangeController(bool killPlaying);
     // When out of play, or when the run was stopped by the execution's own callbacks or scripts: ends what
-    // the execution began (exchange done, background chore popped); true then.
+    // the execution began (exchange done, background chore popped); true then. A stopped item then ends
+    // without its end-of-item work.
     bool LeftPlay();
 
     bool mbExchangeDone = false;

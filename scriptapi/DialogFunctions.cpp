@@ -200,7 +200,8 @@ int luaDialogJumpToBranch(lua_State* L) {
     return ScriptReturnBool(L, true);
 }
 
-// DialogSelectChoice(id, n): plays the n-th choice (from 1); false when n is not one of them.
+// DialogSelectChoice(id, n): plays the n-th choice (from 1); false when n is not one of them, or when the
+// playing item refuses (the selection comes from that item's own call).
 int luaDialogSelectChoice(lua_State* L) {
     lua_checkstack(L, 2);
     DialogInstance* const instance = ScriptFindDialogInstance(ScriptArgToDialogID(L, 1));
@@ -208,8 +209,7 @@ int luaDialogSelectChoice(lua_State* L) {
     lua_settop(L, 0);
     if (!instance || choice < 1 || choice > instance->GetNumChoices())
         return ScriptReturnBool(L, false);
-    instance->SelectChoice(choice - 1);
-    return ScriptReturnBool(L, true);
+    return ScriptReturnBool(L, instance->SelectChoice(choice - 1));
 }
 
 // DialogClearRuntimeState(): what the dialogs remember between runs is forgotten.

@@ -333,7 +333,8 @@ TEST_F(DialogItemPlay, TheSpeakerGoneMidLineLetsTheExchangeEndOnTime) {
 
 // A run stopped by the item's own begin callbacks (a game's item-begin or exchange-begin handler that
 // calls DialogStop) plays nothing more of the item: the exchange's enter script does not run, its chore
-// does not start and no line is shown; the item and the run end at the next update.
+// does not start and no line is shown; the item ends at the next update without the work of a played item,
+// and the run with it.
 TEST_F(DialogItemPlay, ARunStoppedByItsItemsBeginCallbacksPlaysNoLine) {
     // Which of the two handlers stops the run: 1, the item-begin one; 2, the exchange-begin one.
     static int sStopper = 0;
@@ -357,10 +358,13 @@ TEST_F(DialogItemPlay, ARunStoppedByItsItemsBeginCallbacksPlaysNoLine) {
     };
     AddSpokenChore("say.chore", 2.0f);
     MakeItem(Mode::eSequentialLooping, 0);
-    AddExchange(*mpItem, {1}, "say.chore")->mEnterScript = "said = (said or 0) + 1";
+    const Ptr<DialogExchange> exchange = AddExchange(*mpItem, {1}, "say.chore");
+    exchange->mEnterScript = "said = said + 1";
+    exchange->mExitScript = "left = left + 1";
+    mpItem->mExitScript = "left = left + 1";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Eval("said = 0");
+        Eval("said = 0; left = 0");
         sStopper = c.stopper;
         const int32_t id = Run("talk");
         TakeHeard();
@@ -374,8 +378,11 @@ TEST_F(DialogItemPlay, ARunStoppedByItsItemsBeginCallbacksPlaysNoLine) {
         ASSERT_NE(Instance(id), nullptr);
         ASSERT_NE(Instance(id)->GetSoloItemInstance(), nullptr);
         EXPECT_EQ(Instance(id)->GetSoloItemInstance()->GetPlaybackController(), nullptr);
+        // Nor does it end as a played item: no rule, exit script, item end or step to the next exchange.
         Frame();
         EXPECT_EQ(Instance(id), nullptr);
+        EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"end " + std::to_string(id)}));
+        EXPECT_EQ(Eval("return left"), "0");
     }
     sStopper = 0;
 }

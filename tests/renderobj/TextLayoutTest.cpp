@@ -230,11 +230,12 @@ TEST(TextLayout, WhitespaceAfterAPagesLastLineIsNotDrawn) {
         const char* text;
         int32_t maxWidth;
         int32_t maxLines;
+        std::vector<int32_t> starts; // where each page begins, then the text's length
         std::vector<PageLines> pages;
     } cases[] = {
-        {"aa aa\n\t", 25, 2, {{{0, 0, -10, -10}, -20}}},
-        {"ab\n\tab", 45, 1, {{{0, 0}, -10}, {{0, 0}, -10}}},
-        {"a\n\tb", 45, 2, {{{0, -10, -10}, -20}}},
+        {"aa aa\n\t", 25, 2, {0, 7}, {{{0, 0, -10, -10}, -20}}},
+        {"ab\n\tab", 45, 1, {0, 4, 6}, {{{0, 0}, -10}, {{0, 0}, -10}}},
+        {"a\n\tb", 45, 2, {0, 4}, {{{0, -10, -10}, -20}}},
     };
     const TestFont font;
     for (const auto& c : cases) {
@@ -242,7 +243,8 @@ TEST(TextLayout, WhitespaceAfterAPagesLastLineIsNotDrawn) {
         const TextLayoutSettings settings =
             Settings(TextFlags::kLeft | TextFlags::kTop, float(c.maxWidth), c.maxLines);
         const TextLayout layout(font, settings, c.text);
-        ASSERT_EQ(layout.BuildPages().size(), c.pages.size() + 1);
+        ASSERT_EQ(layout.BuildPages(), c.starts);
+        ASSERT_EQ(c.starts.size(), c.pages.size() + 1);
         for (size_t page = 0; page < c.pages.size(); ++page) {
             const TextLayoutResult r = layout.Layout(int32_t(page));
             std::vector<float> tops;

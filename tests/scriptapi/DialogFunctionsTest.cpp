@@ -317,6 +317,17 @@ TEST_F(DialogFunctions, ClosingTheScenesWhileABranchIsSet) {
     EXPECT_EQ(Eval("return DialogGetCurrentID()"), "nil");
 }
 
+// A choice selected from the begin callback of the item just chosen is refused by the playing item, and
+// the script hears false: the item plays on.
+TEST_F(DialogFunctions, AChoiceRefusedByThePlayingItemAnswersFalse) {
+    Eval("function OnItemBegin(id) inner = DialogSelectChoice(id, 2) end "
+         "DialogUISetItemBeginCallback('OnItemBegin') id = DialogRun('talk', 'intro')");
+    Frames(1);
+    Eval("inner = nil");
+    EXPECT_EQ(Eval("return DialogSelectChoice(id, 1)"), "true");
+    EXPECT_EQ(Eval("return inner"), "false");
+}
+
 // Steering: a choice is selected by its number from 1 (0, negative and too large refused); a jump takes
 // a branch name (an empty one refused) and nil stands for the current dialog; a branch set on the current
 // dialog replaces its branch stack.
