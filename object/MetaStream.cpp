@@ -18,6 +18,8 @@
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "filesys/FileSys_Directory.h"
+#include "filesys/DirectoryWin32.h"
+#include "platform/WholeFile.h"
 #include "filesys/PathName.h"
 
 namespace {
@@ -243,6 +245,16 @@ MetaStreamFile* MetaStream::OpenOutputByName() {
         return nullptr;
     }
     fs->SetCurrentDirectory(dir);
+    // A folder on disk takes the stream whole, written beside the file and renamed over it: a disk that
+    // fills half-way keeps the old file instead of leaving it cut short. As the folder's own files, the
+    // folder part of the name is dropped.
+    std::string osPath;
+    auto* const folder = dynamic_cast<DirectoryWin32*>(dir);
+    if (folder && folder->MakeOsPath(pathname::FileName(String(mFileName)), osPath)) {
+        mReplacePath = osPath;
+        mOwnedFile = std::make_unique<MetaStreamMemoryFile>(osPath);
+        return mOwnedFile.get();
+    }
     FileInterface* file = dir->OpenFile(String(mFileName), eFileWrite);
     if (!file) {
         FailFileSystem("MetaStream: cannot create");
@@ -433,6 +445,7 @@ bool MetaStream::Close() {
     mMode = eMetaStream_Read;
     mPath.clear();
     mOutputDirectoryPath.clear();
+    mReplacePath.clear();
     return ok;
 }
 
@@ -534,6 +547,12 @@ bool MetaStream::CloseWrite() {
         ok = ok && out->Write(packed.Data(), produced) == produced;
     }
     mEncipherWrites = false;
+    if (ok && !mReplacePath.empty()) {
+        const std::vector<uint8_t>& whole = static_cast<MetaStreamMemoryFile*>(out)->Bytes();
+        ok = platform::ReplaceWholeFile(
+            mReplacePath, std::string_view(reinterpret_cast<const char*>(whole.data()), whole.size()));
+    }
+    mReplacePath.clear();
     if (!ok)
         FailFileSystem("MetaStream write failed");
     if (out == mOwnedFile.get())

@@ -235,6 +235,7 @@ private:
     std::string mFileName;
     std::string mPath;
     std::string mOutputDirectoryPath; // writing by name: where Close creates the file
+    std::string mReplacePath;         // writing by name into a folder on disk: the file replaced whole
     bool mWriteByName = false;
     std::unique_ptr<MetaStreamFile> mExternalAdapter; // over a caller's FileInterface
     MetaStreamFile* mFile = nullptr;                  // read from; null when closed

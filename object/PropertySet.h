@@ -85,9 +85,9 @@ public:
         // SetValue for a value of a trivially copyable type T that `type` describes
         // (PropertyValue::SetPlain).
         template <class T> bool SetPlainValue(PropertySet* set, const T& value, MetaClassDescription* type) {
-            mFlags &= ~uint32_t(eKeyFlag_Unset);
             if (!mValue.SetPlain(value, type))
                 return false;
+            mFlags &= ~uint32_t(eKeyFlag_Unset);
             NoteValueSet(set);
             return true;
         }
@@ -135,6 +135,10 @@ public:
     KeyInfo* CreateKeyInfo(const Symbol& key);
     // In the redirect target: the key, made with a default value of `type`.
     KeyInfo* AddKey(const Symbol& key, MetaClassDescription* type);
+    // Stores a copy of `source` (a default value when null) as a `type` in the key as a creating lookup
+    // finds it, or in a new key made only once the value is: a refused value (a type reflection cannot
+    // make, no memory) leaves no empty key that would hide a parent's value. Null when refused.
+    KeyInfo* StoreValue(const Symbol& key, const void* source, MetaClassDescription* type);
     // In the redirect target: whether the key is an own key; with remove, it goes.
     bool RemoveKey(const Symbol& key, bool remove = true);
     // Every key of the redirect target, without reports; the callbacks first when asked.
@@ -231,9 +235,7 @@ public:
         if (!replace && ExistKey(key, true))
             return false;
         // The change is the owner's (the redirect target's when the key lives there): its callbacks run.
-        PropertySet* owner = nullptr;
-        KeyInfo* const k = GetKeyInfo(key, &owner, eLookup_Create);
-        return k && k->SetValue(owner, &value, GetMetaClassDescription<T>());
+        return StoreValue(key, &value, GetMetaClassDescription<T>()) != nullptr;
     }
     // False, out unchanged, when the key is absent, has no value or holds another type.
     template <class T> bool GetKeyValue(const Symbol& key, T& out, bool withParents = true) {
@@ -315,6 +317,8 @@ private:
     // where it would be made.
     KeyInfo* FindForCreate(const Symbol& key, PropertySet** outWhere);
     void LinkNewKey(KeyInfo* key);
+    // StoreValue into `existing`, or into a new key of this set when it is null.
+    KeyInfo* StoreInKey(KeyInfo* existing, const Symbol& key, const void* source, MetaClassDescription* type);
     KeyInfo* FindKey(const Symbol& key, PropertySet** outOwner, const WalkStep* path);
     PropertySet* FindKeyOwner(const Symbol& key);
     PropertySet* FindKeySource(const Symbol& key, const WalkStep* path);

@@ -328,7 +328,5 @@ bool PropertyKeyFunction::Equals(const FunctionBase* other) const {
 void PropertyKeyFunction::Call(const void* value, MetaClassDescription* type) {
     if (!mpTarget || !value || !type)
         return;
-    PropertySet* owner = nullptr;
-    if (PropertySet::KeyInfo* const k = mpTarget->GetKeyInfo(mKey, &owner, PropertySet::eLookup_Create))
-        k->SetValue(owner, value, type);
+    mpTarget->StoreValue(mKey, value, type);
 }

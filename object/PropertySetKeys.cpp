@@ -171,9 +171,9 @@ void PropertySet::LinkNewKey(KeyInfo* key) {
 }
 
 bool PropertySet::KeyInfo::SetValue(PropertySet* set, const void* source, MetaClassDescription* type) {
-    mFlags &= ~uint32_t(eKeyFlag_Unset);
     if (!mValue.Set(source, type))
         return false;
+    mFlags &= ~uint32_t(eKeyFlag_Unset);
     NoteValueSet(set);
     return true;
 }
@@ -201,12 +201,32 @@ void PropertySet::KeyInfo::NoteValueSet(PropertySet* set) {
 
 PropertySet::KeyInfo* PropertySet::AddKey(const Symbol& key, MetaClassDescription* type) {
     PropertySet* const target = RedirectTarget();
-    KeyInfo* k = target->mKeyMap.Find(key);
-    if (!k)
-        k = target->CreateKeyInfo(key);
-    if (k)
-        k->SetValue(target, nullptr, type);
-    return k;
+    return target->StoreInKey(target->mKeyMap.Find(key), key, nullptr, type);
+}
+
+PropertySet::KeyInfo* PropertySet::StoreValue(const Symbol& key, const void* source,
+                                              MetaClassDescription* type) {
+    PropertySet* where = nullptr;
+    KeyInfo* const found = FindForCreate(key, &where);
+    return where->StoreInKey(found, key, source, type);
+}
+
+PropertySet::KeyInfo* PropertySet::StoreInKey(KeyInfo* existing, const Symbol& key, const void* source,
+                                              MetaClassDescription* type) {
+    if (existing)
+        return existing->SetValue(this, source, type) ? existing : nullptr;
+    // Linked (and announced) only with its value made, as a key read from a stream is.
+    KeyInfo* const fresh = new KeyInfo;
+    if (!fresh)
+        return nullptr;
+    fresh->mKeyName = key;
+    if (!fresh->mValue.Set(source, type)) {
+        delete fresh;
+        return nullptr;
+    }
+    LinkNewKey(fresh);
+    fresh->NoteValueSet(this);
+    return fresh;
 }
 
 void PropertySet::RemoveKeyInfo(KeyInfo* key) {
@@ -438,9 +458,7 @@ void PropertySet::ImportKeysImpl(PropertySet& source, bool withParentKeys, bool 
             // that the source or an earlier parent gave already keeps that value.
             if (imported && !imported->insert(k.mKeyName).second)
                 continue;
-            PropertySet* owner = nullptr;
-            if (KeyInfo* const mine = GetKeyInfo(k.mKeyName, &owner, eLookup_Create))
-                mine->SetValue(owner, k.mValue.Get(), k.mValue.GetType());
+            StoreValue(k.mKeyName, k.mValue.Get(), k.mValue.GetType());
         }
     }
     if (!withParentKeys && !copyParents)

@@ -66,9 +66,7 @@ HandleObjectInfo* PropertySetEntry(const ScriptObject* object, const ScriptValue
 // owner's, as with the typed setter: a set that sends new keys to another makes the key there, and
 // that set's callbacks run and its record stays loaded.
 void StoreValue(PropertySet* set, const Symbol& key, const void* value, MetaClassDescription* type) {
-    PropertySet* owner = nullptr;
-    if (PropertySet::KeyInfo* const k = set->GetKeyInfo(key, &owner, PropertySet::eLookup_Create))
-        k->SetValue(owner, value, type);
+    set->StoreValue(key, value, type);
 }
 
 // The key a script writes, as the lookup that found it left it: an own key of the set takes a typed value

@@ -2,6 +2,10 @@
 // locating resources, and the refusals (missing file, disabled folder, compressed caller file).
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
@@ -87,6 +91,41 @@ TEST(MetaStreamFileSystem, FailedStreamWritesNothing) {
         EXPECT_TRUE(s.HasError());
         EXPECT_EQ(g.mTemp.ReadFile("game/prefs.bin"), good) << compress;
     }
+}
+
+// A disk that fills while a stream written by name goes out (here a file-size limit the system enforces
+// on this process) fails the Close and keeps the file the stream would replace as it was, instead of
+// leaving it cut short.
+TEST(MetaStreamFileSystem, WriteThatRunsOutOfRoomKeepsTheOldFile) {
+    GameFolder g;
+    ASSERT_TRUE(WriteByName("saved.bin", cvtest::SampleOuter(1), false));
+    const std::string good = g.mTemp.ReadFile("game/saved.bin");
+    ASSERT_GT(good.size(), 16u);
+
+    struct FileSizeLimit {
+        rlimit mBefore{};
+        void (*mpSignal)(int);
+        explicit FileSizeLimit(rlim_t bytes) : mpSignal(signal(SIGXFSZ, SIG_IGN)) {
+            getrlimit(RLIMIT_FSIZE, &mBefore);
+            const rlimit limit{bytes, mBefore.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~FileSizeLimit() {
+            setrlimit(RLIMIT_FSIZE, &mBefore);
+            signal(SIGXFSZ, mpSignal);
+        }
+    };
+    for (bool compress : {false, true}) {
+        bool written = true;
+        {
+            const FileSizeLimit room(8);
+            written = WriteByName("saved.bin", cvtest::SampleOuter(2), compress);
+        }
+        EXPECT_FALSE(written) << compress;
+        EXPECT_EQ(g.mTemp.ReadFile("game/saved.bin"), good) << compress;
+    }
+    ASSERT_TRUE(WriteByName("saved.bin", cvtest::SampleOuter(2), false));
+    EXPECT_NE(g.mTemp.ReadFile("game/saved.bin"), good);
 }
 
 // Loading from bytes in memory: accepted for uncompressed streams; a compressed one is refused with a

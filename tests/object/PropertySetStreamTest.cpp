@@ -613,3 +613,34 @@ TEST_F(PropertySetStream, ScratchReadMakesNoCacheRecords) {
         EXPECT_EQ(world.mCache.ExistObject(String("scratch_parent.prop")), !scratch) << scratch;
     }
 }
+
+// A parent removed from the cache while a child inherits from it stays readable through the child, and
+// is freed once the child lets go of it.
+TEST_F(PropertySetStream, ParentRemovedFromTheCacheIsFreedWithItsLastChild) {
+    cvtest::CacheWorld world;
+    {
+        PropertySet base;
+        cvtest::TestResource held;
+        held.mValue = 6;
+        ASSERT_NE(base.StoreValue(Key("held"), &held, GetMetaClassDescription<cvtest::TestResource>()),
+                  nullptr);
+        ASSERT_TRUE(cvtest::CacheWorld::WriteObject("base.prop", &base, SetType()));
+    }
+    WriteSetFile(world, "child.prop", {"base.prop"});
+    const int live = cvtest::TestResource::sLive;
+    {
+        Handle<PropertySet> child(String("child.prop"));
+        ASSERT_NE(child.GetObject(), nullptr);
+        Handle<PropertySet> base(String("base.prop"));
+        ASSERT_NE(base.GetObject(), nullptr);
+        EXPECT_EQ(cvtest::TestResource::sLive, live + 1);
+        EXPECT_TRUE(world.mCache.RemoveObject(base.GetHandleObjectInfo()));
+        auto* const value = child.GetObject()->GetKeyValuePtr<cvtest::TestResource>(Key("held"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->mValue, 6);
+        EXPECT_TRUE(child.GetHandleObjectInfo()->Unload());
+    }
+    world.mCache.FlushUnused();
+    world.mCache.FreeDeadRecords();
+    EXPECT_EQ(cvtest::TestResource::sLive, live);
+}

@@ -17,6 +17,7 @@
 #include "object/HandleObjectInfo.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
+#include "object/PropertyKeyFunction.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
 
@@ -561,4 +562,31 @@ TEST_F(PropertySetTest, PlainValuesStoredInPlaceOrMadeAnew) {
     EXPECT_EQ(IntOf(set, "count"), 7);
     EXPECT_EQ(PropertySet::ProcessModifiedSets(), 1);
     EXPECT_EQ(seen, (std::vector<int32_t>{7}));
+}
+
+// A value the key cannot take (a type reflection cannot make, as a script may name) is refused whole:
+// no empty own key is left behind, which would hide the value a parent supplies, and a key that was
+// there keeps its value.
+TEST_F(PropertySetTest, RefusedValuesLeaveNoKeyBehind) {
+    Sets sets;
+    PropertySet& parent = sets.Make();
+    PropertySet& child = sets.Make();
+    parent.SetKeyValue(Key("inherited"), int32_t(5));
+    ASSERT_TRUE(child.AddParent(parent.GetHandle()));
+    child.SetKeyValue(Key("own"), int32_t(8));
+    MetaClassDescription* const unmakeable = GetMetaClassDescription<ContainerInterface>();
+
+    for (const char* key : {"inherited", "nowhere", "own"})
+        EXPECT_EQ(child.AddKey(Key(key), unmakeable), nullptr) << key;
+    EXPECT_FALSE(child.ExistKey(Key("inherited"), false));
+    EXPECT_EQ(IntOf(child, "inherited"), 5);
+    EXPECT_FALSE(child.ExistKey(Key("nowhere"), true));
+    EXPECT_EQ(IntOf(child, "own"), 8);
+    EXPECT_EQ(child.GetNumKeys(false), 1);
+
+    PropertyKeyFunction* const write = child.CreateKeyFunction(Key("written"));
+    const int32_t value = 3;
+    write->Call(&value, unmakeable);
+    EXPECT_FALSE(child.ExistKey(Key("written"), false));
+    delete write;
 }
