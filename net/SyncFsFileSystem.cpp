@@ -275,10 +275,17 @@ bool FileSystem::Commit(Manifest& downloaded) {
         const String installed = MetaName(mName, Manager::kManifestExtension);
         const String updated = MetaName(mName, Manager::kUpdatedManifestExtension);
         if (ok) {
-            if (meta.ExistFile(installed))
-                meta.DeleteFile(installed);
-            if (meta.MoveFile(updated, installed, &meta))
+            // One rename puts the new manifest in the installed one's place: deleting the installed one
+            // first would, when the move then failed, leave none, and the next start would fetch every
+            // file again.
+            std::string from, to;
+            if (meta.MakeOsPath(updated, from) && meta.MakeOsPath(installed, to) &&
+                platform::ReplaceFile(from, to))
                 mpManager->SetETag(mName, etag);
+            else
+                ConsoleLine(eConsoleError, "SyncFs")
+                    << "Cannot install the manifest \"" << ConsoleFileName(updated.View())
+                    << "\": " << platform::LastErrorText();
         } else if (meta.ExistFile(updated)) {
             meta.DeleteFile(updated);
         }

@@ -14,6 +14,8 @@ public:
     void Set(Agent* agent);
     void Clear() { Set(nullptr); }
     Agent* Get() const { return mWeak.GetObject() ? mpAgent : nullptr; }
+    // An agent was set and has since been destroyed (not merely never set or let go).
+    bool IsGone() const { return mpAgent && !mWeak.GetObject(); }
 
 private:
     // Valid only while the weak pointer still sees its object.

@@ -153,21 +153,29 @@ void Cursor::RollOn(Agent* agent) {
     }
     if (ApplyIfLoaded(rolloverProperties))
         return;
-    // The cursor's own look, applied: the look on screen may still be another's (a rollover agent that
-    // died is left without a change), which would stay while the current properties say otherwise.
-    mhCurrentProperties.SetObjectInfo(mhBaseProperties.GetHandleObjectInfo());
-    ApplyProperties();
+    // The cursor's own look, applied: the look on screen may still be another's, which would stay while
+    // the current properties say otherwise.
+    ApplyOwnLook();
 }
 
 void Cursor::RollOff() {
     Agent* const agent = mRolloverAgent.Get();
-    if (!agent)
+    if (!agent) {
+        // An agent deleted under the cursor would leave its look on screen until another agent passed
+        // under it; nothing can be run on the deleted one, so the cursor's own look comes back.
+        if (mRolloverAgent.IsGone())
+            ApplyOwnLook();
+        mRolloverAgent.Clear();
         return;
-    if (!mRolledOffFunction.empty()) {
-        ScriptManager::CallGlobalWithObjects(mRolledOffFunction, gSceneSeams.GetAgentScriptObject(agent));
-    } else {
-        mhCurrentProperties.SetObjectInfo(mhBaseProperties.GetHandleObjectInfo());
-        ApplyProperties();
     }
+    if (!mRolledOffFunction.empty())
+        ScriptManager::CallGlobalWithObjects(mRolledOffFunction, gSceneSeams.GetAgentScriptObject(agent));
+    else
+        ApplyOwnLook();
     mRolloverAgent.Clear();
+}
+
+void Cursor::ApplyOwnLook() {
+    mhCurrentProperties.SetObjectInfo(mhBaseProperties.GetHandleObjectInfo());
+    ApplyProperties();
 }

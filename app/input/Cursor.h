@@ -123,13 +123,16 @@ public:
     // rollover agent and the rolled-on function is called with it, or (without one) the Rollover
     // object's cursor look is taken (the cursor's own when that cannot be loaded).
     void RollOn(Agent* agent);
-    // The cursor leaves its rollover agent: the rolled-off function, or its own look again.
+    // The cursor leaves its rollover agent: the rolled-off function, or its own look again. A rollover
+    // agent that has been deleted gets no function: the cursor takes its own look again.
     void RollOff();
 
 private:
     explicit Cursor(int index) : mIndex(index) {}
     // Makes a set current and applies it when it is (or can be) loaded; false when it cannot.
     bool ApplyIfLoaded(const Handle<PropertySet>& properties);
+    // Makes the base properties current and applies them.
+    void ApplyOwnLook();
 
     int mIndex;
     int32_t mX = 0;

@@ -235,7 +235,7 @@ TEST_F(CursorTest, Rollover) {
     EXPECT_EQ(cursor->GetSize(), 30.0f);
     EXPECT_EQ(cursor->GetCurrentProperties(), base);
 
-    // A rollover agent that died: leaving it does nothing.
+    // A rollover agent that died: leaving it brings the cursor's own look back.
     {
         FakeAgent brief("Brief");
         brief.mbHasRollover = true;
@@ -243,25 +243,54 @@ TEST_F(CursorTest, Rollover) {
         cursor->RollOn(brief.AsAgent());
     }
     cursor->RollOff();
-    EXPECT_EQ(cursor->GetSize(), 50.0f);
+    EXPECT_EQ(cursor->GetSize(), 30.0f);
+    EXPECT_EQ(cursor->GetCurrentProperties(), base);
     Cursor::ResetAllRollovers();
     EXPECT_EQ(cursor->GetRolloverAgent(), nullptr);
 }
 
-// Rolling onto an agent whose look cannot be had shows the cursor's own look: after a rollover agent that
-// died (leaving it changed nothing) the dead agent's look stayed on screen while the current properties
-// said otherwise.
+// The agent under the cursor deleted while a rolled-off function is set: leaving it runs nothing (there is
+// no agent to hand over) and shows the cursor's own look once; leaving again, over nothing, changes nothing.
+TEST_F(CursorTest, RolloverAgentDeletedUnderTheCursor) {
+    StartScripts(R"(
+        function RolledOff(...) Log("off " .. select("#", ...)) end
+    )");
+    Cursor* const cursor = Cursor::Create();
+    const Handle<PropertySet> own = MakeSizedSet(30.0f);
+    cursor->SetProperties(own);
+    cursor->SetRolledOffCallback("RolledOff");
+    {
+        FakeAgent door("Door");
+        GiveRollover(door, MakeSizedSet(50.0f));
+        cursor->RollOn(door.AsAgent());
+        EXPECT_EQ(cursor->GetSize(), 50.0f);
+    }
+    cursor->RollOff();
+    EXPECT_EQ(cursor->GetRolloverAgent(), nullptr);
+    EXPECT_EQ(cursor->GetCurrentProperties(), own);
+    EXPECT_EQ(cursor->GetSize(), 30.0f);
+    EXPECT_TRUE(TakeLog().empty());
+
+    cursor->SetSize(40.0f);
+    cursor->RollOff();
+    EXPECT_EQ(cursor->GetSize(), 40.0f);
+    EXPECT_TRUE(TakeLog().empty());
+}
+
+// Rolling onto an agent whose look cannot be had shows the cursor's own look: after the rollovers were
+// reset (which changes no look) the last agent's look stayed on screen while the current properties said
+// otherwise.
 TEST_F(CursorTest, RolloverLookThatCannotBeLoadedShowsTheCursorsOwnLook) {
     Cursor* const cursor = Cursor::Create();
     const Handle<PropertySet> own = MakeSizedSet(30.0f);
     cursor->SetProperties(own);
-    {
-        FakeAgent gone("Gone");
-        GiveRollover(gone, MakeSizedSet(50.0f));
-        cursor->RollOn(gone.AsAgent());
-        EXPECT_EQ(cursor->GetSize(), 50.0f);
-    }
+    FakeAgent last("Last");
+    GiveRollover(last, MakeSizedSet(50.0f));
+    cursor->RollOn(last.AsAgent());
+    EXPECT_EQ(cursor->GetSize(), 50.0f);
+    Cursor::ResetAllRollovers();
     cursor->RollOff();
+    EXPECT_EQ(cursor->GetSize(), 50.0f);
     FakeAgent gate("Gate");
     GiveRollover(gate, Handle<PropertySet>(String("nowhere_to_be_found.prop")));
     cursor->RollOn(gate.AsAgent());

@@ -1,16 +1,15 @@
 // Operating-system files and folders: case-insensitive path resolution, reads, copy, move and delete.
 #include "platform/FileSystem.h"
+#include "tests/support/InodeFlags.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <linux/fs.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -105,20 +104,6 @@ TEST(PlatformFileSystem, CopyMoveDelete) {
 
 namespace {
 
-// Sets or clears one of a folder's inode flags (append-only, immutable); false where the machine refuses.
-bool SetFolderFlag(const std::string& path, int flag, bool on) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int flags = 0;
-    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (set) {
-        flags = on ? (flags | flag) : (flags & ~flag);
-        set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    if (fd >= 0)
-        ::close(fd);
-    return set;
-}
-
 // A folder on another file system than the temporary folders (the memory file system), whose entries can
 // be made but not removed while it lives (append-only); empty when the machine offers no such folder.
 class AppendOnlyFolderElsewhere {
@@ -143,7 +128,7 @@ public:
     AppendOnlyFolderElsewhere& operator=(const AppendOnlyFolderElsewhere&) = delete;
 
     const std::string& Path() const { return mPath; }
-    bool SetAppendOnly(bool on) { return !mPath.empty() && SetFolderFlag(mPath, FS_APPEND_FL, on); }
+    bool SetAppendOnly(bool on) { return !mPath.empty() && cvtest::SetInodeFlag(mPath, FS_APPEND_FL, on); }
 
 private:
     static constexpr const char* kMemoryFolder = "/dev/shm";
@@ -174,30 +159,6 @@ TEST(PlatformFileSystem, MoveThatCannotRemoveItsSourceLeavesNoCopy) {
     EXPECT_FALSE(platform::PathExists(source));
 }
 
-namespace {
-
-// A folder made immutable for one scope: no entry can be made, removed or renamed in it, while the bytes
-// of its files can still change. Not set where the machine refuses the flag.
-class ImmutableFolder {
-public:
-    explicit ImmutableFolder(const std::string& path)
-        : mPath(path), mbSet(SetFolderFlag(path, FS_IMMUTABLE_FL, true)) {}
-    ~ImmutableFolder() {
-        if (mbSet)
-            SetFolderFlag(mPath, FS_IMMUTABLE_FL, false);
-    }
-    ImmutableFolder(const ImmutableFolder&) = delete;
-    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
-
-    bool IsSet() const { return mbSet; }
-
-private:
-    std::string mPath;
-    bool mbSet;
-};
-
-} // namespace
-
 // A copy onto a writable file of a folder that takes no new file (here an immutable one; a folder the
 // process may not write is the same) cannot be made beside it: the file is written in place, as a copy
 // onto an existing file always could be. A new file there stays refused, and nothing is left behind.
@@ -207,7 +168,7 @@ TEST(PlatformFileSystem, CopyOntoAFileOfAFolderThatTakesNoNewFiles) {
     ASSERT_TRUE(std::filesystem::create_directory(temp.Path() + "/locked"));
     const std::string target = temp.WriteFile("locked/save.dat", "old");
     {
-        const ImmutableFolder locked(temp.Path() + "/locked");
+        const cvtest::ImmutableEntry locked(temp.Path() + "/locked");
         if (!locked.IsSet())
             GTEST_SKIP() << "folders cannot be made immutable here";
         EXPECT_TRUE(platform::CopyFile(source, target)) << platform::LastErrorText();

@@ -19,6 +19,7 @@
 #include "tests/filesys/ZipWriting.h"
 #include "tests/net/FakeSteamClient.h"
 #include "tests/net/LoopbackHttpServer.h"
+#include "tests/support/InodeFlags.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -504,6 +505,41 @@ TEST_F(SyncFsFunctions, FailedInstallIsRepairedByTheNextSync) {
     EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
 }
 
+// A new manifest that cannot be moved into place leaves the installed one: after a restart the copy is
+// still the earlier one and ready (not fetched again from nothing), and the next sync fetches only the
+// new file.
+TEST_F(SyncFsFunctions, ManifestThatCannotBeMovedKeepsTheInstalledOne) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    const std::string v1 = Read("Meta/harbour.json");
+
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}, {"b.txt", kLighthouse, "/c/b"}}, "v2");
+    // The new manifest is on the disk by the time its files are fetched: from then on it cannot move.
+    std::unique_ptr<cvtest::ImmutableEntry> stuck;
+    std::atomic<bool> stuckSet{false};
+    mServer.Respond("/c/b", [&](const cvtest::RecordedRequest&) {
+        stuck = std::make_unique<cvtest::ImmutableEntry>(SyncPath("Meta/harbour.updated.json"));
+        stuckSet = stuck->IsSet();
+        return cvtest::ScriptedResponse{200, {}, kLighthouse};
+    });
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    if (!stuckSet)
+        GTEST_SKIP() << "files cannot be made immutable here";
+    EXPECT_EQ(Read("Meta/harbour.json"), v1);
+    stuck.reset();
+    mServer.Respond("/c/b", cvtest::ScriptedResponse{200, {}, kLighthouse, true});
+
+    SyncFs::Manager::Get().Reset();
+    SyncFs::Manager::Get().CreateFolders();
+    Eval("SyncFsLoad('harbour')");
+    EXPECT_TRUE(mFs.ExistFile("a.txt"));
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(RequestsTo("/c/a"), 1u);
+    EXPECT_EQ(Read("Data/harbour/b.txt"), kLighthouse);
+}
+
 // Names that differ only in case reach the same folder and manifests, so they are one file system:
 // erasing "Harbour" erases the loaded "harbour", which no longer reports a copy it has lost, and a later
 // sync under either spelling installs it again.
@@ -869,8 +905,8 @@ TEST_F(SyncFsFunctions, OverlongManifestIsNotTaken) {
     const std::string installed = Read("Meta/harbour.json");
     // A manifest that would be valid, the fsk padded past the limit.
     const std::string entries = ServeEntries({{"b.txt", kLighthouse, "/c/b"}});
-    ServeManifestText("harbour", "{\"fsk\": \"" + std::string(size_t(32) << 20, 'k') + "\"," + entries.substr(1),
-                      "v2");
+    ServeManifestText("harbour",
+                      "{\"fsk\": \"" + std::string(size_t(32) << 20, 'k') + "\"," + entries.substr(1), "v2");
     ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
     EXPECT_EQ(LastDone(), "done false");
     EXPECT_EQ(RequestsTo("/c/b"), 0u);
