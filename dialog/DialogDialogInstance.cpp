@@ -119,8 +119,8 @@ void DialogDialogInstance::Update() {
     // A run stopped meanwhile (a script of the item that just ended, or a stop asked before this step)
     // leaves its dialog where a branch would go on: neither the branch a link or jump names nor the branch
     // below, which would offer its choices again, begins for a run that is about to go.
-    const bool asksToLeave = current->GetExitRequest() != 0 ||
-                             current->GetTransition() != DialogBranchInstance::eTransitionNone;
+    const bool asksToLeave =
+        current->GetExitRequest() != 0 || current->GetTransition() != DialogBranchInstance::eTransitionNone;
     if (asksToLeave && RunStopped()) {
         Exit();
         return;

@@ -207,7 +207,8 @@ bool SaveFolderPath(const String& fileName, std::string& osPath) {
     FileSys_Directory* const folder = fs ? fs->GetLocation(FileSysBase::eLocation_Save) : nullptr;
     DirectoryWin32* const disk = dynamic_cast<DirectoryWin32*>(folder);
     if (!disk || !disk->MakeOsPath(fileName, osPath)) {
-        ConsoleLine(eConsoleError, kSaveGameChannel) << "Cannot save " << fileName << ": no save folder on disk";
+        ConsoleLine(eConsoleError, kSaveGameChannel)
+            << "Cannot save " << fileName << ": no save folder on disk";
         return false;
     }
     // The file is replaced by a new one renamed over it, which its own permission would not stop: a save

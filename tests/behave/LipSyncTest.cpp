@@ -284,11 +284,10 @@ TEST_F(LipSyncTest, ACameraChangeCallbackDeletesTheSpeakerAsAPhonemeChoreStarts)
 
     // Deleted as a second copy of a playing phoneme starts: the key is not played on the freed module.
     DeletingScene() = nullptr;
-    Agent* const late = MakeAgent("late", {"module_camera.prop", LipSync::kModulePropsName},
-                                  [](PropertySet& set) {
-                                      set.SetKeyValue(Symbol("Phoneme Table"),
-                                                      Handle<PhonemeTable>(String("chorus.ptable")));
-                                  });
+    Agent* const late =
+        MakeAgent("late", {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
+            set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("chorus.ptable")));
+        });
     ASSERT_NE(late, nullptr);
     LipSync* const lateSync = LipSync::Find(*late);
     ASSERT_NE(lateSync, nullptr);

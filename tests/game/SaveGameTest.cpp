@@ -191,9 +191,10 @@ TEST_F(SaveGameTest, AnAttachmentThatWouldLoopKeepsTheScenesOne) {
 TEST_F(SaveGameTest, AnAgentLetGoComesBackFree) {
     Scene* const scene = MakeScene("stable.scene");
     scene->FindOrAddAgentInfo(String("cart"), Handle<PropertySet>(), Vector3(10, 0, 0), Quaternion(), false);
-    PropertySet& crateProps =
-        scene->FindOrAddAgentInfo(String("crate"), Handle<PropertySet>(), Vector3(0, 1, 0), Quaternion(), false)
-            ->mAgentSceneProps;
+    PropertySet& crateProps = scene
+                                  ->FindOrAddAgentInfo(String("crate"), Handle<PropertySet>(),
+                                                       Vector3(0, 1, 0), Quaternion(), false)
+                                  ->mAgentSceneProps;
     crateProps.SetKeyValue(kSceneKeyAttached, true);
     crateProps.SetKeyValue(kSceneKeyAttachAgent, String("cart"));
     crateProps.SetKeyValue(kSceneKeyAttachNode, Symbol("cart"));
@@ -484,8 +485,9 @@ TEST_F(SaveGameTest, AReadOnlySaveIsKept) {
     ASSERT_TRUE(SaveGame::Save(String("locked")));
     const std::string kept = mTemp.ReadFile("save/locked.save");
     const std::filesystem::path path = SavePath("locked.save");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                           std::filesystem::perms::others_write,
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
     GetOrCreatePropertySet(String("journal.prop")).GetObject()->SetKeyValue(Symbol("Chapter"), int32_t(4));
     TakeLines();
@@ -495,7 +497,8 @@ TEST_F(SaveGameTest, AReadOnlySaveIsKept) {
     EXPECT_NE(reports[0].find("locked.save"), std::string::npos) << reports[0];
     EXPECT_EQ(mTemp.ReadFile("save/locked.save"), kept);
 
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
     EXPECT_TRUE(SaveGame::Save(String("locked")));
     EXPECT_NE(mTemp.ReadFile("save/locked.save"), kept);
 }

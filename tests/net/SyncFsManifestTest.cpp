@@ -108,8 +108,8 @@ TEST(SyncFsManifest, DamagedTextsAreInvalid) {
         // Two entries of one name, also in another case or spelling of the separator.
         "{\"objects\": [" + EntryText("a.txt", kHashA, "1") + "," + EntryText("a.txt", kHashB, "2") + "]}",
         "{\"objects\": [" + EntryText("a.txt", kHashA, "1") + "," + EntryText("a.txt", kHashA, "1") + "]}",
-        "{\"objects\": [" + EntryText("Maps/A.txt", kHashA, "1") + "," + EntryText("maps\\\\a.txt", kHashB, "2") +
-            "]}",
+        "{\"objects\": [" + EntryText("Maps/A.txt", kHashA, "1") + "," +
+            EntryText("maps\\\\a.txt", kHashB, "2") + "]}",
         "{\"objects\": [" + EntryText("1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/a.txt", kHashA, "1") + "]}",
         "{\"objects\": [{\"name\": \"a.txt\"",
         "{\"objects\" [] }",
@@ -131,8 +131,14 @@ TEST(SyncFsManifest, NameRules) {
         const char* mName;
         bool mEntryOk;
     };
-    const Case cases[] = {{"a.txt", true}, {"maps/b.txt", true}, {"x..y", true}, {"..", false},
-                          {"./a", false},  {"a//b", false},      {"a:b", false}, {" ", true},
+    const Case cases[] = {{"a.txt", true},
+                          {"maps/b.txt", true},
+                          {"x..y", true},
+                          {"..", false},
+                          {"./a", false},
+                          {"a//b", false},
+                          {"a:b", false},
+                          {" ", true},
                           // 16 folders above the file, then 17.
                           {"1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/f", true},
                           {"1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/f", false},
@@ -146,7 +152,8 @@ TEST(SyncFsManifest, NameRules) {
 TEST(SyncFsManifest, LongestText) {
     constexpr size_t kLimit = size_t(32) << 20;
     const std::string frame = "{\"fsk\": \"\", \"objects\": [" + EntryText("a.txt", kHashA, "1") + "]}";
-    const std::string longest = frame.substr(0, 9) + std::string(kLimit - frame.size(), 'k') + frame.substr(9);
+    const std::string longest =
+        frame.substr(0, 9) + std::string(kLimit - frame.size(), 'k') + frame.substr(9);
     ASSERT_EQ(longest.size(), kLimit);
     SyncFs::Manifest manifest;
     ASSERT_TRUE(manifest.LoadText(longest));

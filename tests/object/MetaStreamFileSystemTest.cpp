@@ -143,7 +143,8 @@ TEST(MetaStreamFileSystem, ReadOnlyFileIsKept) {
                                  std::filesystem::perm_options::remove);
     EXPECT_FALSE(WriteByName("locked.bin", cvtest::SampleOuter(2), false));
     EXPECT_EQ(g.mTemp.ReadFile("game/locked.bin"), kept);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
     ASSERT_TRUE(WriteByName("locked.bin", cvtest::SampleOuter(2), false));
     EXPECT_NE(g.mTemp.ReadFile("game/locked.bin"), kept);
 }

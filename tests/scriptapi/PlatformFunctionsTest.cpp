@@ -164,9 +164,15 @@ TEST_F(PlatformFunctions, SetStatValues) {
         int32_t mInt;
     };
     const Case intCases[] = {
-        {"'42'", "int", 42},  {"'0x10'", "int", 16}, {"'010'", "int", 8},
-        {"' -7'", "int", -7}, {"'abc'", "int", 0},   {"'12abc'", "int", 12},
-        {"3.7", "int", 3},    {"-3.7", "int", -3},   {"'0'", "int", 0},
+        {"'42'", "int", 42},
+        {"'0x10'", "int", 16},
+        {"'010'", "int", 8},
+        {"' -7'", "int", -7},
+        {"'abc'", "int", 0},
+        {"'12abc'", "int", 12},
+        {"3.7", "int", 3},
+        {"-3.7", "int", -3},
+        {"'0'", "int", 0},
         // Past what the script's single-precision numbers hold, a text still gives the whole integer.
         {"'16777217'", "int", 16777217},
     };
