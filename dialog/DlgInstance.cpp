@@ -150,7 +150,7 @@ int32_t DlgInstance::Update() {
         if (HoldsForStop())
             return Hold();
         // Paused during this step (by a script of one of its own nodes): the next node waits for the
-        // resume before it is even tested, so no line of it plays while the run is paused.
+        // resume before it begins, so no line of it plays while the run is paused.
         if (current->GetState() == eDlgNodeState_Created && IsRunMode() && IsPaused())
             return Hold();
         if (current->GetState() == eDlgNodeState_Created) {
