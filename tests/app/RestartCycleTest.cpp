@@ -216,20 +216,42 @@ TEST_F(RestartCycleTest, CloseInTheRestartPassEndsTheGame) {
     EXPECT_EQ(GameEngine::GetGameWindow(), nullptr);
 }
 
-// The quit signals stay caught for the life of a process, so this runs in a child of its own.
+// Raises the quit signal at the end of the pass once asked: after the pass has looked for one.
+bool gbSignalAtPassEnd = false;
+class SignalAtPassEnd final : public IdleHandler {
+public:
+    bool OnIdle() override {
+        if (gbSignalAtPassEnd) {
+            gbSignalAtPassEnd = false;
+            std::raise(SIGINT);
+        }
+        return false;
+    }
+};
+
+// The quit signals stay caught for the life of a process, so each case runs in a child of its own: the
+// signal comes during the frame that asks for the restart, or later in that pass.
 TEST_F(RestartCycleTest, QuitSignalInTheRestartPassEndsTheGame) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The child's exit codes: each names what went wrong.
     enum ChildEnd : int { kEndedOnce = 0, kRestarted = 3, kNotCounted };
-    EXPECT_EXIT(
-        {
-            platform::InstallQuitSignals();
-            RequestRestartAndCloseOnThirdFrame([] { std::raise(SIGINT); });
-            GameEngine::RunCycles("");
-            std::_Exit(gProjectScriptRuns != 1 ? kRestarted : ShutdownCount(Temp()) != 1 ? kNotCounted
-                                                                                          : kEndedOnce);
-        },
-        ::testing::ExitedWithCode(kEndedOnce), "");
+    for (const bool atPassEnd : {false, true}) {
+        SCOPED_TRACE(atPassEnd);
+        EXPECT_EXIT(
+            {
+                platform::InstallQuitSignals();
+                static SignalAtPassEnd sSignal;
+                Application::GetMessageLoop().AddIdleHandler(&sSignal);
+                const std::function<void()> signalNow = [] { std::raise(SIGINT); };
+                const std::function<void()> signalLater = [] { gbSignalAtPassEnd = true; };
+                RequestRestartAndCloseOnThirdFrame(atPassEnd ? signalLater : signalNow);
+                GameEngine::RunCycles("");
+                if (gProjectScriptRuns != 1)
+                    std::_Exit(kRestarted);
+                std::_Exit(ShutdownCount(Temp()) == 1 ? kEndedOnce : kNotCounted);
+            },
+            ::testing::ExitedWithCode(kEndedOnce), "");
+    }
 }
 
 } // namespace
