@@ -93,6 +93,13 @@ protected:
         return agent.GetNode()->AddObjData(text, Symbol()) ? text : nullptr;
     }
 
+    // A subtitle of the text on the controller, shown on the agent.
+    Subtitle* MakeOn(Agent& agent, PlaybackController* controller, const char* text) {
+        Subtitle* const subtitle = Make(controller, text);
+        subtitle->BindDisplayAgent(&agent);
+        return subtitle;
+    }
+
     cvtest::LangWorld mWorld;
     LanguageDatabase* mpDatabase = nullptr;
     int32_t mNextLine = 1;
@@ -251,10 +258,8 @@ TEST_F(SubtitleTest, TheTextObjectShowsTheLineThatPlays) {
     ASSERT_NE(heroText, nullptr);
     PlaybackController* const first = Controller(2.0f);
     PlaybackController* const second = Controller(2.0f);
-    Subtitle* const a = Make(first, "First line");
-    a->BindDisplayAgent(hero.get());
-    Subtitle* const b = Make(second, "Second line");
-    b->BindDisplayAgent(hero.get());
+    Subtitle* const a = MakeOn(*hero, first, "First line");
+    Subtitle* const b = MakeOn(*hero, second, "Second line");
     const auto frame = [&] {
         b->Update();
         a->Update();
@@ -298,32 +303,27 @@ TEST_F(SubtitleTest, OverlappingLinesOfOneSpeakerPassTheTextObjectOn) {
     ASSERT_NE(heroText, nullptr);
     PlaybackController* const first = Controller(3.0f);
     PlaybackController* const second = Controller(3.0f);
-    Subtitle* const a = Make(first, "First line");
-    a->BindDisplayAgent(hero.get());
-    Subtitle* const b = Make(second, "Second line");
-    b->BindDisplayAgent(hero.get());
-    const auto frame = [&] {
-        b->Update();
-        a->Update();
-    };
+    Subtitle* const a = MakeOn(*hero, first, "First line");
+    Subtitle* const b = MakeOn(*hero, second, "Second line");
     second->SetContribution(0.0f);
-    frame();
+    b->Update();
+    a->Update();
     ASSERT_EQ(heroText->GetDisplayText(), "First line");
     second->SetContribution(1.0f); // the second block begins before the first ends
-    frame();
+    b->Update();
+    a->Update();
     EXPECT_EQ(heroText->GetDisplayText(), "First line");
     first->SetContribution(0.0f);
-    frame();
+    b->Update();
+    a->Update();
     EXPECT_EQ(heroText->GetPlaybackController(), second);
     EXPECT_EQ(heroText->GetDisplayText(), "Second line");
 
     // The same when the line that shows ends for good: a later one that plays takes over, one that is
     // hidden or silent does not.
     first->SetContribution(1.0f);
-    Subtitle* const c = Make(Controller(3.0f), "Third line");
-    c->BindDisplayAgent(hero.get());
-    Subtitle* const hidden = Make(Controller(3.0f), "Not shown", true);
-    hidden->BindDisplayAgent(hero.get());
+    Subtitle* const c = MakeOn(*hero, Controller(3.0f), "Third line");
+    Make(Controller(3.0f), "Not shown", true)->BindDisplayAgent(hero.get());
     ASSERT_EQ(heroText->GetDisplayText(), "Third line");
     delete c;
     EXPECT_EQ(heroText->GetPlaybackController(), first);
