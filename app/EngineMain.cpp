@@ -58,6 +58,10 @@ int GameEngine::Run() {
     if (!Get())
         return 1;
     Application::Run();
+    // The player's close (or a quit signal) in the pass that asked for a restart ends the game: the
+    // full shutdown runs and no new cycle opens the game again.
+    if (Application::IsEndRequested())
+        GetEngineStatics().mbRestartRequested = false;
     gSceneSeams.SceneRemoveAll();
     // A restart keeps the window for the next cycle.
     if (!IsRestartRequested())
