@@ -10,6 +10,7 @@
 #include "foundation/Console.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/QuitSignals.h"
 
 namespace {
 // The script that starts the first frame's script state of every cycle.
@@ -17,7 +18,10 @@ const char* const kBootScript = "_boot.lua";
 } // namespace
 
 void GameEngine::Main(const char* commandLine) {
-    platform::EndProcess(RunCycles(commandLine));
+    const int exitCode = RunCycles(commandLine);
+    // A run a quit signal ended ends by that signal now that its shutdown has saved what it saves.
+    platform::EndByQuitSignal();
+    platform::EndProcess(exitCode);
 }
 
 int GameEngine::RunCycles(const char* commandLine) {
