@@ -66,6 +66,9 @@ namespace {
 bool gbInitialized = false;
 bool gbShutDown = false;
 bool gbQuitRequested = false;
+// The quit came from the player or the process (a close, a quit message, a quit signal, a frame cap),
+// not only from a restart or a failed frame step.
+bool gbEndRequested = false;
 bool gbCursorShown = true;
 
 void ApplyCursorVisible(bool show) {
@@ -104,12 +107,13 @@ void CloseOnQuitSignal() {
     if (GameWindow* const window = GameEngine::GetGameWindow())
         MessageQueue::Post(WindowMessage{window, WM_CLOSE, 0, 0});
     else
-        gbQuitRequested = true;
+        Application::RequestQuit();
 }
 } // namespace
 
 bool Application::Initialize() {
     gbQuitRequested = false;
+    gbEndRequested = false;
     if (gbInitialized)
         return true;
     // The timer resolution, COM and the window module of the native window system need no set-up
@@ -124,6 +128,7 @@ bool Application::Initialize() {
 void Application::Run() {
     static PerfCounter sRunCounter("Application::Run");
     gbQuitRequested = false;
+    gbEndRequested = false;
     for (;;) {
         // A paused game skips the frame and both end tests: a restart waits for the resume.
         if (!GameEngine::IsPaused()) {
@@ -148,8 +153,13 @@ void Application::Run() {
         CloseOnQuitSignal();
         PumpMessages();
         GetMessageLoop().OnIdle();
-        if (gbQuitRequested)
+        if (gbQuitRequested) {
+            // A quit signal that came after this pass looked ends the game as well, rather than
+            // waiting for the cycle a restart would start.
+            if (platform::TakeQuitSignal())
+                gbEndRequested = true;
             return;
+        }
     }
 }
 
@@ -162,7 +172,7 @@ void Application::PumpMessages() {
         if (!GetMessageLoop().PreTranslateMessage(message))
             GameWindow_Native::Dispatch(message);
         if (message.mMessage == WM_QUIT) {
-            gbQuitRequested = true;
+            RequestQuit();
             return;
         }
     }
@@ -193,10 +203,15 @@ bool Application::IsInitialized() {
 
 void Application::RequestQuit() {
     gbQuitRequested = true;
+    gbEndRequested = true;
 }
 
 bool Application::IsQuitRequested() {
     return gbQuitRequested;
+}
+
+bool Application::IsEndRequested() {
+    return gbEndRequested;
 }
 
 MessageLoop& Application::GetMessageLoop() {

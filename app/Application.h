@@ -57,6 +57,9 @@ public:
     // The loop ends after the current iteration (the window's close handling, a frame cap).
     static void RequestQuit();
     static bool IsQuitRequested();
+    // Whether the last loop was asked to end by the player or the process (the window's close, a quit
+    // message, a quit signal, a frame cap) rather than only by a restart or a failed frame step.
+    static bool IsEndRequested();
 
     // The one message loop of the main thread; it lives for the whole process.
     static MessageLoop& GetMessageLoop();

@@ -10,6 +10,7 @@
 #include "foundation/Console.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/QuitSignals.h"
 
 namespace {
 // The script that starts the first frame's script state of every cycle.
@@ -17,7 +18,10 @@ const char* const kBootScript = "_boot.lua";
 } // namespace
 
 void GameEngine::Main(const char* commandLine) {
-    platform::EndProcess(RunCycles(commandLine));
+    const int exitCode = RunCycles(commandLine);
+    // A run a quit signal ended ends by that signal now that its shutdown has saved what it saves.
+    platform::EndByQuitSignal();
+    platform::EndProcess(exitCode);
 }
 
 int GameEngine::RunCycles(const char* commandLine) {
@@ -58,6 +62,10 @@ int GameEngine::Run() {
     if (!Get())
         return 1;
     Application::Run();
+    // The player's close (or a quit signal) in the pass that asked for a restart ends the game: the
+    // full shutdown runs and no new cycle opens the game again.
+    if (Application::IsEndRequested())
+        GetEngineStatics().mbRestartRequested = false;
     gSceneSeams.SceneRemoveAll();
     // A restart keeps the window for the next cycle.
     if (!IsRestartRequested())

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
+#include <pthread.h>
 #include <semaphore.h>
 #include <thread>
 
@@ -18,7 +20,10 @@ constexpr int kQuitSignals[] = {SIGINT, SIGHUP, SIGTERM};
 // Lock-free, so the handler may touch them (a locked atomic is not async-signal-safe).
 std::atomic<bool> gbQuitPending{false};
 std::atomic<bool> gbQuitSignalled{false};
+// The first quit signal, which the process ends by once its shutdown has run (0: none came).
+std::atomic<int> gQuitSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 sem_t gWakeRequest;
 
 void OnQuitSignal(int signal) {
@@ -30,6 +35,7 @@ void OnQuitSignal(int signal) {
         return;
     }
     const int savedErrno = errno;
+    gQuitSignal = signal;
     gbQuitPending = true;
     sem_post(&gWakeRequest);
     errno = savedErrno;
@@ -68,6 +74,19 @@ void InstallQuitSignals() {
 
 bool TakeQuitSignal() {
     return gbQuitPending.exchange(false);
+}
+
+void EndByQuitSignal() {
+    const int signal = gQuitSignal;
+    if (signal == 0)
+        return;
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // The signals that ask the process to end (Ctrl+C in a terminal, the terminal closing, a session
-// logging out): the first asks the main loop to quit, a second ends the process at once.
+// logging out): the first asks the main loop to quit, and the process ends by it after its shutdown; a
+// second ends the process at once.
 #pragma once
 
 namespace platform {
@@ -11,5 +12,9 @@ namespace platform {
 void InstallQuitSignals();
 // True once after a quit signal arrived: the caller quits the way the window's close does.
 bool TakeQuitSignal();
+// Once the shutdown a quit signal asked for has run: flushes the C streams and ends the process by that
+// signal's default action, so whoever started it (a shell, a service manager) sees the end that signal
+// gives (128 and its number in a shell) and not a normal one. Returns at once when no quit signal came.
+void EndByQuitSignal();
 
 } // namespace platform

@@ -14,6 +14,7 @@
 #include "tests/support/TestPaths.h"
 
 #include <csignal>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,9 +137,12 @@ bool WaitForPreferences(platform::ChildProcess& child, const std::string& prefs)
 }
 
 // Ctrl+C, a closing terminal and a logout end the run the way the window's close does: through the
-// shutdown, which counts it and writes the preferences (a killed process would lose both), with 0.
+// shutdown, which counts it and writes the preferences (a killed process would lose both). The process
+// then ends by that signal, so a shell or a service manager around it tells it from a normal end.
 TEST(ProcessEntry, QuitSignalsEndTheRunThroughItsShutdown) {
-    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+    // Each signal with the status a shell reports for a process it ended: 128 and its number.
+    constexpr std::pair<int, int> kEnds[] = {{SIGINT, 130}, {SIGHUP, 129}, {SIGTERM, 143}};
+    for (const auto& [signal, status] : kEnds) {
         SCOPED_TRACE(signal);
         EngineCopies copies;
         const std::string prefs = copies.mTmp.Path() + "/save/prefs.prop";
@@ -148,7 +152,7 @@ TEST(ProcessEntry, QuitSignalsEndTheRunThroughItsShutdown) {
         ASSERT_TRUE(child.SendSignal(signal));
         int code = -1;
         ASSERT_TRUE(child.Wait(kStartMilliseconds, code));
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(code, status);
         const cvtest::PropertySetPtr written = cvtest::ReadPropFile(prefs);
         ASSERT_NE(written, nullptr);
         int32_t shutdowns = 0;
@@ -173,7 +177,8 @@ TEST(ProcessEntry, IgnoredHangUpStaysIgnored) {
     EXPECT_FALSE(child.Wait(kIgnoredMilliseconds, code)) << "ended with " << code;
     ASSERT_TRUE(child.SendSignal(SIGTERM));
     ASSERT_TRUE(child.Wait(kStartMilliseconds, code));
-    EXPECT_EQ(code, 0);
+    // Ended by the termination, as a shell reports it.
+    EXPECT_EQ(code, 143);
 }
 
 // Unusable options end the executable with 2 and a reason on stderr, before anything starts.

@@ -11,8 +11,14 @@
 #include "platform/WindowMessages.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/ThreadPool.h"
+#include "object/PropertySet.h"
+#include "platform/QuitSignals.h"
+#include "tests/app/PrefsTestSupport.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace cvtest {
@@ -159,6 +165,93 @@ TEST_F(RestartCycleTest, ClosedWindowEndsWithZero) {
     };
     EXPECT_EQ(GameEngine::RunCycles(""), 0);
     EXPECT_EQ(GameEngine::Get(), nullptr);
+}
+
+// The player's close (the close button, or a quit signal, which closes the same way) in the pass
+// whose frame asked for a restart ends the game: no second cycle opens a new window, and the one
+// shutdown is a full one, counted in the preferences.
+int gProjectScriptRuns = 0;
+void RequestRestartAndCloseOnThirdFrame(const std::function<void()>& close) {
+    static std::function<void()> sClose;
+    sClose = close;
+    gProjectScriptRuns = 0;
+    gFramesThisCycle = 0;
+    InstallRecordingSeams();
+    gScriptSeams.RunProjectScript = [] {
+        ++gProjectScriptRuns;
+        gFramesThisCycle = 0;
+    };
+    gAnimSeams.PlaybackControllerUpdateAll = [](float, float) {
+        if (++gFramesThisCycle != 3)
+            return;
+        if (gProjectScriptRuns == 1) {
+            GameEngine::RequestRestart();
+            sClose();
+        } else {
+            // A second cycle ends too, so the test ends either way.
+            GameEngine::GetGameWindow()->Show(0);
+        }
+    };
+}
+
+int ShutdownCount(const TempDir& temp) {
+    const PropertySetPtr prefs = ReadPropFile(temp.Path() + "/documents/Corvalen Games/game/prefs.prop");
+    int32_t shutdowns = 0;
+    if (prefs)
+        prefs->GetKeyValue(Symbol("Usage Shutdown Count"), shutdowns);
+    return shutdowns;
+}
+
+TEST_F(RestartCycleTest, CloseInTheRestartPassEndsTheGame) {
+    RequestRestartAndCloseOnThirdFrame([] {
+        if (GameWindow_Native* const window = dynamic_cast<GameWindow_Native*>(GameEngine::GetGameWindow()))
+            platform::GetHeadlessWindowSystem().Post(window->GetNativeWindow(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(GameEngine::RunCycles(""), 0);
+    EXPECT_EQ(gProjectScriptRuns, 1);
+    EXPECT_EQ(CountCalls("RenderDevice::CreateDevice"), 1);
+    EXPECT_EQ(CountCalls("RenderDevice::Shutdown"), 1);
+    EXPECT_EQ(ShutdownCount(Temp()), 1);
+    EXPECT_FALSE(GameEngine::IsRestartRequested());
+    EXPECT_EQ(GameEngine::GetGameWindow(), nullptr);
+}
+
+// Raises the quit signal at the end of the pass once asked: after the pass has looked for one.
+bool gbSignalAtPassEnd = false;
+class SignalAtPassEnd final : public IdleHandler {
+public:
+    bool OnIdle() override {
+        if (gbSignalAtPassEnd) {
+            gbSignalAtPassEnd = false;
+            std::raise(SIGINT);
+        }
+        return false;
+    }
+};
+
+// The quit signals stay caught for the life of a process, so each case runs in a child of its own: the
+// signal comes during the frame that asks for the restart, or later in that pass.
+TEST_F(RestartCycleTest, QuitSignalInTheRestartPassEndsTheGame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child's exit codes: each names what went wrong.
+    enum ChildEnd : int { kEndedOnce = 0, kRestarted = 3, kNotCounted };
+    for (const bool atPassEnd : {false, true}) {
+        SCOPED_TRACE(atPassEnd);
+        EXPECT_EXIT(
+            {
+                platform::InstallQuitSignals();
+                static SignalAtPassEnd sSignal;
+                Application::GetMessageLoop().AddIdleHandler(&sSignal);
+                const std::function<void()> signalNow = [] { std::raise(SIGINT); };
+                const std::function<void()> signalLater = [] { gbSignalAtPassEnd = true; };
+                RequestRestartAndCloseOnThirdFrame(atPassEnd ? signalLater : signalNow);
+                GameEngine::RunCycles("");
+                if (gProjectScriptRuns != 1)
+                    std::_Exit(kRestarted);
+                std::_Exit(ShutdownCount(Temp()) == 1 ? kEndedOnce : kNotCounted);
+            },
+            ::testing::ExitedWithCode(kEndedOnce), "");
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The quit signals, each in a child of its own (the handlers stay for the life of the process): the first
 // signal only raises the flag, which is taken once, and wakes a main loop blocked in the window system's
-// wait; the second ends the process as the signal would have; an ignored hang-up stays ignored.
+// wait; the second ends the process as the signal would have; the end after the shutdown is by the first;
+// an ignored hang-up stays ignored.
 #include "platform/QuitSignals.h"
 #include "platform/WindowSystem.h"
 
 #include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
@@ -13,7 +15,7 @@
 namespace {
 
 // Exit codes of the children: each names the step that went wrong.
-enum ChildEnd : int { kReached = 0, kNoFlag = 3, kFlagTwice, kSurvivedSecond, kNeverWoken };
+enum ChildEnd : int { kReached = 0, kNoFlag = 3, kFlagTwice, kSurvivedSecond, kNeverWoken, kSurvivedTheEnd };
 
 // Ends a child whose wait the signal never woke, instead of leaving the test hanging.
 void EndIfStillWaitingAfterSeconds(int seconds) {
@@ -38,6 +40,29 @@ TEST(QuitSignalsDeathTest, FirstRaisesTheFlagSecondEnds) {
                 std::_Exit(kSurvivedSecond);
             },
             ::testing::KilledBySignal(signal), "")
+            << signal;
+    }
+}
+
+// Without a quit signal the end does nothing; after one it ends the process by that signal, with the
+// buffered output written first.
+TEST(QuitSignalsDeathTest, EndsByTheFirstSignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        EXPECT_EXIT(
+            {
+                platform::InstallQuitSignals();
+                platform::EndByQuitSignal();
+                std::raise(signal);
+                if (!platform::TakeQuitSignal())
+                    std::_Exit(kNoFlag);
+                // Held in the buffer until something flushes it.
+                std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
+                std::fputs("preferences written", stderr);
+                platform::EndByQuitSignal();
+                std::_Exit(kSurvivedTheEnd);
+            },
+            ::testing::KilledBySignal(signal), "preferences written")
             << signal;
     }
 }
