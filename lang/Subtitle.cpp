@@ -119,12 +119,33 @@ void Subtitle::FollowPlayback() {
     const bool began = playing && !mbWasPlaying;
     mbWasPlaying = playing;
     const bool shown = text->GetPlaybackController() == mpController.get();
-    if (!playing && shown)
-        ShowOn(agent, false);
+    if (!playing && shown) {
+        if (ShowOn(agent, false))
+            HandOver(*agent);
+    }
     // Taken only as the line begins to play: a script that took the text object from a playing line
     // (or unbound it) keeps it so.
     else if (began && !shown && !ShowsPlayingSubtitle(*text))
         ShowOn(agent, true);
+    // The line's text is read anew: a language chosen while it shows shows at once. A line that has no
+    // text now (the new database lacks it) keeps what it showed.
+    else if (playing && shown)
+        if (const String now = GetDisplayText(); !now.empty() && now != mShownText) {
+            text->SetTextString(now);
+            mShownText = now;
+        }
+}
+
+void Subtitle::HandOver(Agent& agent) {
+    RenderObject_Text* const text = RenderObject_Text::FindForAgent(agent);
+    if (!text || Globals().mbQuiet)
+        return;
+    for (Subtitle* const other : Globals().mList)
+        if (other != this && other->mpDisplayAgent.get() == &agent && !other->mbHidden && Contributes(*other)) {
+            other->ShowOn(&agent, true);
+            other->mbWasPlaying = true;
+            return;
+        }
 }
 
 bool Subtitle::ShowsPlayingSubtitle(const RenderObject_Text& text) {
@@ -184,24 +205,29 @@ String Subtitle::GetDisplayText() const {
     return text;
 }
 
-void Subtitle::ShowOn(Agent* agent, bool show) {
+bool Subtitle::ShowOn(Agent* agent, bool show) {
     RenderObject_Text* const text = agent ? RenderObject_Text::FindForAgent(*agent) : nullptr;
     if (!text)
-        return;
+        return false;
     if (show) {
+        mShownText = GetDisplayText();
         text->SetPlaybackController(mpController.get());
-        text->SetTextString(GetDisplayText());
-    } else if (text->GetPlaybackController() == mpController.get()) {
-        text->SetPlaybackController(nullptr);
-        text->SetTextString(String());
+        text->SetTextString(mShownText);
+        return false;
     }
+    if (text->GetPlaybackController() != mpController.get())
+        return false;
+    text->SetPlaybackController(nullptr);
+    text->SetTextString(String());
+    return true;
 }
 
 void Subtitle::BindDisplayAgent(Agent* agent) {
     Agent* const previous = mpDisplayAgent.get();
     if (agent == previous)
         return;
-    ShowOn(previous, false);
+    if (ShowOn(previous, false))
+        HandOver(*previous);
     mpDisplayAgent = agent;
     mbWasPlaying = false;
     if (!agent)

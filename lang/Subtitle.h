@@ -106,10 +106,15 @@ private:
     bool ReadOlderLine(String* text, String* prefix) const;
     const LanguageRes* FindNewerLine(LanguageDB** database) const;
     bool SharesSequenceWithOthers() const;
-    void ShowOn(Agent* agent, bool show);
+    // Shows the subtitle on the agent's text object, or lets the object go; true when it let it go.
+    bool ShowOn(Agent* agent, bool show);
     // Shows the subtitle on its display agent's text object when its controller begins to contribute and
     // the object shows no other playing subtitle; lets the object go once it stops contributing.
     void FollowPlayback();
+    // After this subtitle let the agent's text object go (ShowOn answered true): the first other subtitle shown on the agent
+    // whose line still plays takes it (two lines of one speaker that overlap: the later must not lose
+    // its text when the earlier ends). Nothing while a script holds the object, nor at shutdown.
+    void HandOver(Agent& agent);
     // Whether the text object shows a subtitle whose controller contributes.
     static bool ShowsPlayingSubtitle(const RenderObject_Text& text);
 
@@ -122,4 +127,5 @@ private:
     bool mbHidden = false;
     bool mbAdvance = false;
     bool mbWasPlaying = false; // its controller contributed at the last update since the binding
+    String mShownText;         // the text it last gave its display agent's text object
 };

@@ -133,6 +133,10 @@ void Agent::ProcessPendingAgents() {
 }
 
 void Agent::CompleteSetup(Agent& agent) {
+    // Any step from here may delete the agent: its own visibility (a walk animator shown or hidden ends
+    // a chore that deletes it), a module's set-up or a script callback ("SceneDeleteAgent"). What comes
+    // after is then skipped.
+    const WeakPtr<Agent> alive(&agent);
     agent.EnsureRuntimeVisibleKey();
     if (PropertySet* const agentSet = agent.mhAgentProps.GetObject()) {
         // One binding per agent, also when the set-up runs again (ResetModules).
@@ -142,10 +146,9 @@ void Agent::CompleteSetup(Agent& agent) {
         else
             agentSet->AddKeyCallback(kAgentKeyRuntimeVisible, callback);
         agentSet->CallAllCallbacks(&agent);
+        if (!alive)
+            return;
     }
-    // A module's set-up or a script callback may delete the agent ("SceneDeleteAgent"): what comes after
-    // is then skipped.
-    const WeakPtr<Agent> alive(&agent);
     AgentModules::SetupAgent(agent);
 
     if (!alive || !agent.mpScene || !ScriptManager::GetState())

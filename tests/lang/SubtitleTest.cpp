@@ -93,6 +93,13 @@ protected:
         return agent.GetNode()->AddObjData(text, Symbol()) ? text : nullptr;
     }
 
+    // A subtitle of the text on the controller, shown on the agent.
+    Subtitle* MakeOn(Agent& agent, PlaybackController* controller, const char* text) {
+        Subtitle* const subtitle = Make(controller, text);
+        subtitle->BindDisplayAgent(&agent);
+        return subtitle;
+    }
+
     cvtest::LangWorld mWorld;
     LanguageDatabase* mpDatabase = nullptr;
     int32_t mNextLine = 1;
@@ -251,10 +258,8 @@ TEST_F(SubtitleTest, TheTextObjectShowsTheLineThatPlays) {
     ASSERT_NE(heroText, nullptr);
     PlaybackController* const first = Controller(2.0f);
     PlaybackController* const second = Controller(2.0f);
-    Subtitle* const a = Make(first, "First line");
-    a->BindDisplayAgent(hero.get());
-    Subtitle* const b = Make(second, "Second line");
-    b->BindDisplayAgent(hero.get());
+    Subtitle* const a = MakeOn(*hero, first, "First line");
+    Subtitle* const b = MakeOn(*hero, second, "Second line");
     const auto frame = [&] {
         b->Update();
         a->Update();
@@ -287,6 +292,75 @@ TEST_F(SubtitleTest, TheTextObjectShowsTheLineThatPlays) {
     frame();
     EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
     EXPECT_EQ(heroText->GetDisplayText(), "");
+}
+
+// Two lines of one speaker whose blocks overlap: the later begins while the earlier still shows, and
+// takes the text object when the earlier stops, for the rest of its own time.
+TEST_F(SubtitleTest, OverlappingLinesOfOneSpeakerPassTheTextObjectOn) {
+    std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
+    ASSERT_TRUE(hero);
+    RenderObject_Text* const heroText = AddTextObject(*hero);
+    ASSERT_NE(heroText, nullptr);
+    PlaybackController* const first = Controller(3.0f);
+    PlaybackController* const second = Controller(3.0f);
+    Subtitle* const a = MakeOn(*hero, first, "First line");
+    Subtitle* const b = MakeOn(*hero, second, "Second line");
+    second->SetContribution(0.0f);
+    b->Update();
+    a->Update();
+    ASSERT_EQ(heroText->GetDisplayText(), "First line");
+    second->SetContribution(1.0f); // the second block begins before the first ends
+    b->Update();
+    a->Update();
+    EXPECT_EQ(heroText->GetDisplayText(), "First line");
+    first->SetContribution(0.0f);
+    b->Update();
+    a->Update();
+    EXPECT_EQ(heroText->GetPlaybackController(), second);
+    EXPECT_EQ(heroText->GetDisplayText(), "Second line");
+
+    // The same when the line that shows ends for good: a later one that plays takes over, one that is
+    // hidden or silent does not.
+    first->SetContribution(1.0f);
+    Subtitle* const c = MakeOn(*hero, Controller(3.0f), "Third line");
+    Make(Controller(3.0f), "Not shown", true)->BindDisplayAgent(hero.get());
+    ASSERT_EQ(heroText->GetDisplayText(), "Third line");
+    delete c;
+    EXPECT_EQ(heroText->GetPlaybackController(), first);
+    EXPECT_EQ(heroText->GetDisplayText(), "First line");
+    first->SetContribution(0.0f);
+    second->SetContribution(0.0f);
+    delete a;
+    EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
+    EXPECT_EQ(heroText->GetDisplayText(), "");
+}
+
+// A language chosen while a line shows: the speaker's text object shows the line in the new language
+// at the next update; a database without the line leaves the text shown as it was.
+TEST_F(SubtitleTest, TheShownTextFollowsALanguageChosenWhileItShows) {
+    std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
+    ASSERT_TRUE(hero);
+    RenderObject_Text* const heroText = AddTextObject(*hero);
+    ASSERT_NE(heroText, nullptr);
+    const SubtitleLine line = Line("Hello [waves]");
+    Subtitle* const subtitle = new Subtitle(Controller(5.0f), line, false, hero.get());
+    subtitle->Update();
+    ASSERT_EQ(heroText->GetDisplayText(), "Hello");
+
+    LanguageDatabase german;
+    german.mLanguageResources[line.mDatabaseLineID] = cvtest::MakeLine(line.mDatabaseLineID, "Hallo [winkt]");
+    ASSERT_TRUE(cvtest::LangWorld::WriteObject("german.langdb", german));
+    ASSERT_TRUE(LanguageDatabase::MakeCurrent(String("german.langdb")));
+    EXPECT_EQ(heroText->GetDisplayText(), "Hello");
+    subtitle->Update();
+    EXPECT_EQ(heroText->GetDisplayText(), "Hallo");
+
+    LanguageDatabase none;
+    ASSERT_TRUE(cvtest::LangWorld::WriteObject("none.langdb", none));
+    ASSERT_TRUE(LanguageDatabase::MakeCurrent(String("none.langdb")));
+    subtitle->Update();
+    EXPECT_EQ(subtitle->GetText(), "");
+    EXPECT_EQ(heroText->GetDisplayText(), "Hallo");
 }
 
 // A line without a text is reported once however often it plays; forgetting the reports lets it be

@@ -483,3 +483,50 @@ TEST_F(AgentLifeCycleTest, SetupScriptDeletingItsAgent) {
 
 } // namespace
 } // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// Hiding the agent named "doomed" deletes it through its scene, as a chore that a hidden agent's walk
+// animator ends may do.
+void DeleteDoomedWhenHidden(Agent& agent, bool hidden) {
+    if (hidden && agent.GetName() == String("doomed"))
+        agent.GetScene()->DeleteAgent(agent.GetNameSymbol());
+}
+
+// An agent deleted by its own visibility at the start of its set-up (it starts hidden) ends that
+// set-up there: its modules never run for it, the scene answers no agent for it, and the agents beside
+// it are set up in full, whether it waited for its scene to open or was made in an open one.
+TEST_F(AgentLifeCycleTest, AgentDeletedByItsStartVisibility) {
+    gSceneHooks.mAgentHidden.Add(&DeleteDoomedWhenHidden);
+    for (const bool madeInOpenScene : {false, true}) {
+        SCOPED_TRACE(madeInOpenScene);
+        Scene* const scene = MakeScene(madeInOpenScene ? "open_doomed.scene" : "closed_doomed.scene");
+        const Handle<PropertySet> lamp = MakeSet("lamp_class.prop", {"module_light.prop"});
+        if (madeInOpenScene)
+            scene->Open();
+        TakeLog();
+        for (const char* name : {"doomed", "kept"}) {
+            Scene::AgentInfo* const info = scene->AddAgent(String(name), lamp);
+            ASSERT_NE(info, nullptr);
+            info->mAgentSceneProps.SetKeyValue(kSceneKeyStartVisibility, false);
+            if (madeInOpenScene) {
+                Agent* const made = scene->CreateAgent(String(name), lamp, Vector3(), Quaternion(), false);
+                EXPECT_EQ(made == nullptr, std::string(name) == "doomed");
+            }
+        }
+        if (!madeInOpenScene)
+            scene->Open();
+        EXPECT_EQ(TakeLog(), (std::vector<std::string>{"module kept"}));
+        EXPECT_EQ(scene->FindAgentInfo(Symbol("doomed")), nullptr);
+        EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+        Agent* const kept = Agent::FindAgent(Symbol("kept"));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_TRUE(kept->IsHidden());
+        EXPECT_TRUE(Agent::GetPendingAgents().IsEmpty());
+        scene->Remove();
+    }
+}
+
+} // namespace
+} // namespace cvtest
