@@ -70,7 +70,8 @@ public:
     void ForgetWalkAnimator();
 
     PathList* GetPath() const { return mpPath; }
-    Ptr<PlaybackController> GetController() const { return mpController; }
+    // The walk's controller; null once its end has been told (a wait on it would never end).
+    Ptr<PlaybackController> GetController() const { return mbWalkEnded ? nullptr : mpController; }
     PlaybackController* GetForwardController() const { return mpForwardController.get(); }
     // The path's length less the distance walked; 0 without a path.
     float GetDistanceRemaining() const;
@@ -94,6 +95,8 @@ private:
     PathTo* FindPathTo() const;
     float FrameDelta() const;
     void ReleaseForwardController();
+    // The walk's controller ran its end callbacks.
+    void OnWalkEnded(PlaybackController* controller);
 
     Agent* mpAgent = nullptr; // not counted: the mover lives on the agent's own node
     PathList* mpPath = nullptr;
@@ -102,6 +105,8 @@ private:
     ForwardCallback* mpForwardCallback = nullptr;
     Animation* mpForwardAnimation = nullptr;
     Ptr<PlaybackController> mpController;
+    // mpController's end callbacks have run: the walk is over and its end told.
+    bool mbWalkEnded = false;
     bool mbBoundOnce = false;
     SingleValue<Transform>* mpAbsoluteNodeValue = nullptr;
     Ptr<PlaybackController> mpForwardController;
