@@ -3,13 +3,18 @@
 // layer and the attachment, and the per-frame timing of each resource.
 //
 // Timing of a resource at chore time t, each frame:
-// - its controller's time is its "time" control value sampled at t when that value has keys, else t held
-//   within [0, mResLength];
+// - its controller's time is its "time" control value sampled at t when that value has keys; else, without
+//   blocks, t; with blocks, the time since the start of the block that holds t (times the block's scale,
+//   wrapping at mResLength in a looping block), held at the end of the last block that began before t
+//   and at 0 before the first; always held within [0, mResLength];
 // - its contribution is its "contribution" control value sampled at t when that value has keys, else 1;
-// - a resource with blocks contributes 0 at any t outside every block (a block spans [start, end]).
+// - a resource with blocks contributes 0 at any t outside every block (a block spans [start, end]), and
+//   its controller is held there: a sound on it waits (a voice, which plays whatever its contribution,
+//   would be heard outside its blocks otherwise).
 #include "chore/ChoreAgentInst.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "anim/AnimationManager.h"
@@ -50,6 +55,40 @@ bool InsideSomeBlock(const ChoreResource& resource, float time) {
         if (time >= block.mStartTime && time <= block.mEndTime)
             return true;
     return resource.mBlocks.GetSize() == 0;
+}
+
+// The resource's own time at chore time `time` when its "time" value has no keys (see the rule above).
+float UnkeyedResourceTime(const ChoreResource& resource, float time) {
+    const float length = std::max(resource.mResLength, 0.0f);
+    const ChoreResource::Block* placed = nullptr;
+    bool inside = false;
+    for (const ChoreResource::Block& block : resource.mBlocks) {
+        if (time >= block.mStartTime && time <= block.mEndTime) {
+            placed = &block;
+            inside = true;
+            break;
+        }
+        if (block.mStartTime <= time && (!placed || block.mStartTime > placed->mStartTime))
+            placed = &block;
+    }
+    if (resource.mBlocks.GetSize() == 0)
+        return std::clamp(time, 0.0f, length);
+    if (!placed)
+        return 0.0f;
+    float own = ((inside ? time : placed->mEndTime) - placed->mStartTime) * placed->mScale;
+    if (placed->mbLoopingBlock && length > 0.0f && own > 0.0f)
+        own = std::fmod(own, length);
+    // Not a number (a damaged block) plays from the start.
+    return own > 0.0f ? std::min(own, length) : 0.0f;
+}
+
+// Held outside every block, let go inside one: the chore owns its resources' controllers, so the flag is
+// its own to set.
+void HoldOutsideBlocks(PlaybackController& controller, bool inside) {
+    if (inside)
+        controller.ClearFlags(PlaybackController::eCtrl_Held);
+    else
+        controller.SetFlags(PlaybackController::eCtrl_Held);
 }
 
 // The offset a resource gives its agent's own node: a transform value of that kind in its control
@@ -205,11 +244,13 @@ void ChoreAgentInst::Update(float choreTime) {
     PlaybackController* const controller = mOwner.GetController();
     for (ResourcePlay& play : mPlays) {
         const ChoreResource& resource = *play.mpResource;
-        const float held = std::clamp(choreTime, 0.0f, std::max(resource.mResLength, 0.0f));
-        const float time = SampleControl(resource, kAnimValueTime, choreTime, held);
+        const float time =
+            SampleControl(resource, kAnimValueTime, choreTime, UnkeyedResourceTime(resource, choreTime));
         float contribution = SampleControl(resource, kAnimValueContribution, choreTime, 1.0f);
-        if (!InsideSomeBlock(resource, choreTime))
+        const bool inside = InsideSomeBlock(resource, choreTime);
+        if (!inside)
             contribution = 0.0f;
+        HoldOutsideBlocks(*play.mpController, inside);
         play.mpController->SetTime(time);
         play.mpController->SetContribution(contribution);
         // The chore's priority may have changed since the resource started.

@@ -207,9 +207,14 @@ void DialogInstance::Update() {
 
 void DialogInstance::Stop() {
     const DialogCallScope call(mCallDepth);
-    const int32_t id = GetID();
-    mEndCallbacks.Call(&id);
+    // A run ends once: stopped already (by a script inside its own update, say), the end of its dialog or
+    // item that follows tells its callbacks nothing new, and a callback a script added must not run twice.
+    const bool reported = mbFinished;
     mbFinished = true;
+    if (!reported) {
+        const int32_t id = GetID();
+        mEndCallbacks.Call(&id);
+    }
     mActiveDialogName = String();
 }
 

@@ -60,8 +60,9 @@ public:
     // One frame: the active dialog (its end ends the run and deletes every dialog of it) or the solo
     // item (its end ends the run).
     void Update();
-    // Runs the end callbacks with the run's id, marks it finished and forgets the active dialog. May run
-    // more than once; the manager deletes a finished run at its next update.
+    // Marks the run finished, runs the end callbacks with its id and forgets the active dialog. May run
+    // more than once; only the first runs the callbacks. The manager deletes a finished run at its next
+    // update.
     void Stop();
 
     // ---- steering ----

@@ -51,7 +51,8 @@ template <class It> bool NextNode(ContainerIterator* it, It last) {
 
 // Gives a node's element the value of source, or the default value when source is null. An element type
 // without copy assignment (a property set, which copies only by construction) is ended and made again in
-// place, which is what assignment would have done.
+// place, which is what assignment would have done. A copy that fails there leaves a default element in
+// its place before the failure goes on: the node must hold a live element when the container ends it.
 template <class T> void ReplaceElement(T& element, const T* source) {
     if constexpr (std::is_copy_assignable_v<T>) {
         if (source)
@@ -60,10 +61,15 @@ template <class T> void ReplaceElement(T& element, const T* source) {
             element = T();
     } else if (source != &element) {
         std::destroy_at(&element);
-        if (source)
-            std::construct_at(&element, *source);
-        else
+        try {
+            if (source)
+                std::construct_at(&element, *source);
+            else
+                std::construct_at(&element);
+        } catch (...) {
             std::construct_at(&element);
+            throw;
+        }
     }
 }
 } // namespace container_detail

@@ -154,7 +154,12 @@ template <class A> int SerializeArray(void* obj, MetaClassDescription*, MetaMemb
                     } else {
                         T temp{};
                         ok = Serialize(&temp, type, s) && ok;
-                        a.PushBack(temp);
+                        // A plain array answers a growth the heap refused instead of throwing: the read
+                        // has lost an element, so it fails as the other arrays' refused growth does.
+                        if (!a.PushBack(temp)) {
+                            s.SetError();
+                            break;
+                        }
                     }
                 }
             }

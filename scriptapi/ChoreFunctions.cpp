@@ -86,6 +86,11 @@ Ptr<PlaybackController> PlayChore(lua_State* L) {
     if (!controller)
         return nullptr;
     chore.mpChore->CreateInstance(priority, remap.empty() ? nullptr : &remap, controller.get());
+    // A chore that a callback of its own start ended (a script hearing of its first line, or of the camera
+    // its camera row shows) stays ended: played again, its controller would run the chore's length with
+    // nothing on it, and a waiting script would wait all that time.
+    if (controller->HasFlags(PlaybackController::eCtrl_Finished))
+        return controller;
     controller->Play();
     controller->ClearFlags(PlaybackController::eCtrl_Looping);
     return controller;
@@ -97,8 +102,11 @@ int luaChorePlay(lua_State* L) {
     return 1;
 }
 
+// A chore ended before the play returns has nothing to wait for.
 int luaChorePlayAndWait(lua_State* L) {
     const Ptr<PlaybackController> controller = PlayChore(L);
+    if (controller && controller->HasFlags(PlaybackController::eCtrl_Finished))
+        return 0;
     return ScriptWaitForController(L, controller.get(), "ChorePlayAndWait");
 }
 

@@ -197,7 +197,10 @@ PathTo* PathMover::FindPathTo() const {
 }
 
 Ptr<PlaybackController> PathMover::StartPath(const Vector3& destination) {
-    const bool wasPathing = mpPath != nullptr;
+    return StartPath(destination, mpPath != nullptr);
+}
+
+Ptr<PlaybackController> PathMover::StartPath(const Vector3& destination, bool replacing) {
     StopPathing(nullptr);
     Node* const node = mpAgent ? mpAgent->GetNode() : nullptr;
     if (!node)
@@ -227,6 +230,10 @@ Ptr<PlaybackController> PathMover::StartPath(const Vector3& destination) {
         delete path;
         return nullptr;
     }
+    // Whatever runs the walk's end callbacks first (a script's kill, a fade-out, an end reached once the
+    // looping was cleared), the mover hears of it and ends the walk without telling its end again.
+    mbWalkEnded = false;
+    mpController->GetEndCallbacks().Add(NewCallback(this, &PathMover::OnWalkEnded));
     mpController->SetName(ControllerName(*mpAgent, kControllerSuffix));
     mpController->SetScene(mpAgent->GetScene());
     mpController->SetFlags(PlaybackController::eCtrl_Drift);
@@ -238,7 +245,7 @@ Ptr<PlaybackController> PathMover::StartPath(const Vector3& destination) {
     mpController->SetLength(1.0f);
     mpController->SetFlags(PlaybackController::eCtrl_Looping);
     mpController->Play();
-    if (wasPathing)
+    if (replacing)
         Update();
     return mpController;
 }
@@ -265,11 +272,19 @@ void PathMover::StopPathing(PathList* next) {
     if (!next && mpController) {
         const Ptr<PlaybackController> controller = mpController;
         mpController = nullptr;
-        // Its end callbacks run: a script waiting on the walk goes on.
-        controller->Kill();
+        controller->GetEndCallbacks().RemoveByTarget(this);
+        const bool endTold = mbWalkEnded;
+        mbWalkEnded = false;
+        // Its end callbacks run, once: a script waiting on the walk goes on.
+        if (!endTold)
+            controller->Kill();
     } else if (next) {
         mDistanceAlongPath = 0.0f;
     }
+}
+
+void PathMover::OnWalkEnded(PlaybackController*) {
+    mbWalkEnded = true;
 }
 
 bool PathMover::IsPathing() const {
@@ -289,7 +304,8 @@ void PathMover::Update() {
     // A controller finished from outside (a script's "ControllerKill") no longer moves the agent: the walk
     // ended there. Followed on unseen, it kept scripts that began waiting after the kill asleep until its
     // end, and counted the whole path as walked.
-    const bool ended = mpController && mpController->HasFlags(PlaybackController::eCtrl_Finished);
+    const bool ended =
+        mbWalkEnded || (mpController && mpController->HasFlags(PlaybackController::eCtrl_Finished));
     if (ended || mDistanceAlongPath >= mpPath->GetLength() || mDistanceAlongPath >= mMaxDistanceToTravel) {
         StopPathing(nullptr);
         return;

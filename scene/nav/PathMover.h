@@ -54,8 +54,11 @@ public:
     // its path-to module; binding the same agent again does nothing.
     void SetAgent(Agent* agent);
     // A path from where the agent stands to the destination: its controller, or null when no path could
-    // be started (the previous path is stopped either way).
+    // be started (the previous path is stopped either way). A walk that replaces one under way takes the
+    // frame's step at once, as the walk it replaces would have; `replacing` says there was one when the
+    // caller, which may have ended it first, was asked for the new walk.
     Ptr<PlaybackController> StartPath(const Vector3& destination);
+    Ptr<PlaybackController> StartPath(const Vector3& destination, bool replacing);
     // Ends the current path (the distance walked goes to "Distance Traveled") and installs `next`, which
     // the mover then owns; null stops the mover and kills its controller.
     void StopPathing(PathList* next);
@@ -70,7 +73,8 @@ public:
     void ForgetWalkAnimator();
 
     PathList* GetPath() const { return mpPath; }
-    Ptr<PlaybackController> GetController() const { return mpController; }
+    // The walk's controller; null once its end has been told (a wait on it would never end).
+    Ptr<PlaybackController> GetController() const { return mbWalkEnded ? nullptr : mpController; }
     PlaybackController* GetForwardController() const { return mpForwardController.get(); }
     // The path's length less the distance walked; 0 without a path.
     float GetDistanceRemaining() const;
@@ -94,6 +98,8 @@ private:
     PathTo* FindPathTo() const;
     float FrameDelta() const;
     void ReleaseForwardController();
+    // The walk's controller ran its end callbacks.
+    void OnWalkEnded(PlaybackController* controller);
 
     Agent* mpAgent = nullptr; // not counted: the mover lives on the agent's own node
     PathList* mpPath = nullptr;
@@ -102,6 +108,8 @@ private:
     ForwardCallback* mpForwardCallback = nullptr;
     Animation* mpForwardAnimation = nullptr;
     Ptr<PlaybackController> mpController;
+    // mpController's end callbacks have run: the walk is over and its end told.
+    bool mbWalkEnded = false;
     bool mbBoundOnce = false;
     SingleValue<Transform>* mpAbsoluteNodeValue = nullptr;
     Ptr<PlaybackController> mpForwardController;

@@ -286,6 +286,52 @@ TEST_F(ChorePlayback, ResourceTimingFollowsControlValuesAndBlocks) {
     EXPECT_FLOAT_EQ(child->GetTime(), 1.0f);
 }
 
+// A resource whose "time" has no keys plays from its own start at the start of the block that holds the
+// chore's time (at the block's scale, round its length in a looping block) and is held outside its blocks:
+// at 0 before the first, at the end of the last one that began.
+TEST_F(ChorePlayback, UnkeyedTimeStartsAtItsBlock) {
+    struct Block {
+        float start;
+        float end;
+        bool looping;
+        float scale;
+    };
+    struct Case {
+        std::vector<Block> blocks;
+        float choreTime;
+        float resourceTime;
+        bool held;
+    };
+    const Case cases[] = {
+        {{}, 1.5f, 1.5f, false},
+        {{}, 3.0f, 2.0f, false},
+        {{{1.0f, 3.0f, false, 1.0f}}, 0.5f, 0.0f, true},
+        {{{1.0f, 3.0f, false, 1.0f}}, 1.5f, 0.5f, false},
+        {{{1.0f, 3.0f, false, 1.0f}}, 3.5f, 2.0f, true},
+        {{{1.0f, 2.0f, false, 2.0f}}, 1.25f, 0.5f, false},
+        {{{1.0f, 2.0f, false, 2.0f}}, 1.9f, 1.8f, false},
+        {{{1.0f, 6.0f, true, 1.0f}}, 3.5f, 0.5f, false},
+        {{{0.0f, 1.0f, false, 1.0f}, {2.0f, 3.0f, false, 1.0f}}, 1.5f, 1.0f, true},
+        {{{0.0f, 1.0f, false, 1.0f}, {2.0f, 3.0f, false, 1.0f}}, 2.5f, 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        MakeChore({"hero"}, "missing.anm");
+        mChore.mLength = 8.0f;
+        for (const Block& b : c.blocks)
+            mChore.GetResource(0)->mBlocks.PushBack(ChoreResource::Block{b.start, b.end, b.looping, b.scale});
+        ChoreInst* const inst = Start();
+        ASSERT_NE(inst, nullptr);
+        mpController->Play();
+        PlaybackController* const child = inst->FindAgentInstance(mpHero)->GetResourceController(0);
+        ASSERT_NE(child, nullptr);
+        FrameAt(c.choreTime);
+        EXPECT_NEAR(child->GetTime(), c.resourceTime, 1e-5f) << c.choreTime;
+        EXPECT_EQ(child->HasFlags(PlaybackController::eCtrl_Held), c.held) << c.choreTime;
+        mpController->Kill();
+        mChore.Clear();
+    }
+}
+
 // A chore at the edge of the priority range with a resource priority pushing past it: the resource stays at
 // the edge instead of wrapping round to the other end.
 TEST_F(ChorePlayback, ResourcePriorityHoldsAtTheEdgesOfItsRange) {

@@ -298,5 +298,54 @@ TEST_F(DemoGreeting, FinishingUnbindsEverything) {
     EXPECT_EQ(Sound::GetCount(), 0);
 }
 
+// A sound placed one second into a chore (its block from 1 s to 1.5 s) is heard in its block, from its own
+// start, and not before: as an effect (which follows the resource's contribution) and as a voice (which
+// plays at full volume whatever its contribution).
+TEST_F(DemoGreeting, SoundPlacedLaterIsHeardInItsBlockOnly) {
+    ASSERT_TRUE(mbAudio);
+    for (const bool voice : {false, true}) {
+        Chore chore;
+        chore.mName = "step.chore";
+        chore.mLength = 2.0f;
+        ChoreResource* const step = chore.GetResource(chore.AddResource(String("footstep.wav")));
+        step->mResLength = 0.5f;
+        ChoreResource::Block block;
+        block.mStartTime = 1.0f;
+        block.mEndTime = 1.5f;
+        step->mBlocks.PushBack(block);
+        chore.GetAgent(chore.AddAgent(String("hero")))->AddResource(0);
+        mpController = new PlaybackController;
+        ChoreInst* const inst = chore.CreateInstance(100, nullptr, mpController.get());
+        ASSERT_NE(inst, nullptr);
+        PlaybackController* const played = inst->FindAgentInstance(mpHero)->GetResourceController(0);
+        ASSERT_NE(played, nullptr);
+        // A line's voice plays so.
+        if (voice)
+            played->SetFlags(PlaybackController::eCtrl_Voice);
+        mpController->Play();
+        float loudestBefore = 0.0f;
+        float loudestInBlock = 0.0f;
+        float stepTimeAtBlock = -1.0f;
+        for (int frame = 0; frame < kMaxFrames && !mpController->HasFlags(PlaybackController::eCtrl_Finished);
+             ++frame) {
+            const float heardAt = mpController->GetTime();
+            if (heardAt >= 1.1f && stepTimeAtBlock < 0.0f)
+                stepTimeAtBlock = played->GetTime();
+            Frame();
+            if (heardAt < 1.0f)
+                loudestBefore = std::max(loudestBefore, mLastPeak);
+            else if (heardAt < 1.5f)
+                loudestInBlock = std::max(loudestInBlock, mLastPeak);
+        }
+        EXPECT_EQ(loudestBefore, 0.0f) << voice;
+        EXPECT_GT(loudestInBlock, 0.1f) << voice;
+        // A tenth of a second into the block, a tenth of a second into the sound.
+        EXPECT_NEAR(stepTimeAtBlock, 0.1f, 0.02f) << voice;
+        mpController->Kill();
+        mpController = nullptr;
+        PlaybackController::FlushPending();
+    }
+}
+
 } // namespace
 } // namespace cvtest

@@ -221,17 +221,23 @@ TEST(DialogManager, StoppingQueuedAndPendingInstances) {
     EXPECT_TRUE(gHeard.empty());
 }
 
-// StopAll stops what runs (stop callbacks), deletes what waits, and leaves the current id.
+// StopAll stops what runs (stop callbacks, once a run), deletes what waits, and leaves the current id.
 TEST(DialogManager, StopAll) {
     ManagerWorld w;
     const int32_t running = w.Run("intro");
     w.manager.Update();
     w.WatchStops(running);
+    const int32_t solo = w.Run("bark");
+    w.manager.Update();
+    ASSERT_NE(w.manager.GetDialogInstance(solo), nullptr);
+    w.WatchStops(solo);
     w.Run("bark");
-    w.Run("outro"); // stops the running one too, then is deleted queued
+    w.Run("outro"); // stops the running dialog too (its end is told here), then is deleted queued
+    EXPECT_EQ(gStopped, (std::vector<int>{running}));
     gStopped.clear();
     w.manager.StopAll();
-    EXPECT_EQ(gStopped, (std::vector<int>{running}));
+    // The dialog was stopped already: its end is not told again.
+    EXPECT_EQ(gStopped, (std::vector<int>{solo}));
     EXPECT_EQ(w.manager.GetCurrentID(), running);
     w.manager.Update();
     EXPECT_EQ(w.manager.GetCurrentID(), -1);

@@ -19,6 +19,8 @@
 #include "lang/DialogUI.h"
 #include "lang/Subtitle.h"
 #include "scene/SceneHooks.h"
+#include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
 #include "tests/dialog/DialogRunFixture.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -28,6 +30,13 @@ namespace {
 std::vector<int> gRunEnds;
 void RunEnded(int id) {
     gRunEnds.push_back(id);
+}
+
+// The run a script stops from inside the run's own update ("StopTheRun()").
+int32_t gRunToStop = -1;
+int luaStopTheRun(lua_State*) {
+    DialogManager::Get().StopDialog(gRunToStop);
+    return 0;
 }
 
 class DialogRuns : public DialogRunTest {
@@ -236,6 +245,39 @@ TEST_F(DialogRuns, TheActiveDialogsEndEndsTheRun) {
     Frame();
     EXPECT_EQ(gRunEnds, (std::vector<int>{id}));
     EXPECT_EQ(Instance(id), nullptr);
+}
+
+// A run stopped by the exit script of the item that leaves its dialog, or stopped while its solo item is
+// about to end, reports its end once: the end of the dialog or item that follows the stop tells no one
+// again.
+TEST_F(DialogRuns, AStoppedRunWhoseDialogOrItemThenEndsReportsItsEndOnce) {
+    lua_register(ScriptManager::GetState(), "StopTheRun", &luaStopTheRun);
+    const Ptr<DialogDialog> leave = AddDialog("leave");
+    const Ptr<DialogItem> last = AddItem(*leave->GetBranch(0), DialogBranch::eChoiceItems, "last");
+    last->mExitTrigger = 2;
+    last->mExitScript = "StopTheRun()";
+    const int32_t id = Run("leave");
+    Frame();
+    DialogInstance* const run = Instance(id);
+    ASSERT_NE(run, nullptr);
+    run->GetStopCallbacks().Add(NewCallback(&RunEnded));
+    gRunToStop = id;
+    run->SelectChoice(0);
+    Frame(2);
+    EXPECT_EQ(gRunEnds, (std::vector<int>{id}));
+    EXPECT_EQ(Instance(id), nullptr);
+
+    gRunEnds.clear();
+    AddSoloItem("shrug");
+    const int32_t solo = Run("shrug");
+    Frame();
+    ASSERT_NE(Instance(solo), nullptr);
+    Instance(solo)->GetStopCallbacks().Add(NewCallback(&RunEnded));
+    ASSERT_TRUE(mManager.StopDialog(solo));
+    EXPECT_EQ(gRunEnds, (std::vector<int>{solo}));
+    Frame(2);
+    EXPECT_EQ(gRunEnds, (std::vector<int>{solo}));
+    EXPECT_EQ(Instance(solo), nullptr);
 }
 
 // A run playing a solo item has no active dialog and so no choices; it refuses a dialog, and its item is

@@ -371,6 +371,52 @@ TEST(Map, KeysNamesAndDefaultValues) {
     MetaTypeSeam<String>::spGetDescription = nullptr;
 }
 
+// An element that copies only by construction (as a property set does), and whose copy can fail.
+struct CopyOnlyByConstruction {
+    static int sLive;
+    static bool sCopyFails;
+    CopyOnlyByConstruction() { ++sLive; }
+    explicit CopyOnlyByConstruction(int v) : mValue(v) { ++sLive; }
+    CopyOnlyByConstruction(const CopyOnlyByConstruction& o) : mValue(o.mValue) {
+        if (sCopyFails)
+            throw std::bad_alloc();
+        ++sLive;
+    }
+    CopyOnlyByConstruction& operator=(const CopyOnlyByConstruction&) = delete;
+    ~CopyOnlyByConstruction() { --sLive; }
+    int mValue = -1;
+};
+int CopyOnlyByConstruction::sLive = 0;
+bool CopyOnlyByConstruction::sCopyFails = false;
+
+// Replacing such an element ends it and makes it again; a copy that fails leaves a live default element,
+// so the container still ends exactly the elements it holds.
+TEST(Containers, ReplacingAnElementWhoseCopyFails) {
+    using E = CopyOnlyByConstruction;
+    const int key = 4;
+    const E value(5);
+    {
+        Map<int, E> m;
+        List<E> l;
+        m.SetElement(0, &key, &value, nullptr);
+        l.AddElement(0, nullptr, &value, nullptr);
+        ASSERT_EQ(E::sLive, 3);
+        E::sCopyFails = true;
+        EXPECT_THROW(m.SetElement(0, &key, &value, nullptr), std::bad_alloc);
+        EXPECT_THROW(l.SetElement(0, nullptr, &value, nullptr), std::bad_alloc);
+        E::sCopyFails = false;
+        EXPECT_EQ(E::sLive, 3);
+        ASSERT_EQ(m.GetNumElements(), 1);
+        EXPECT_EQ(static_cast<E*>(m.GetElement(0))->mValue, -1);
+        ASSERT_EQ(l.GetNumElements(), 1);
+        EXPECT_EQ(static_cast<E*>(l.GetElement(0))->mValue, -1);
+        // A copy that works replaces the default again.
+        m.SetElement(0, &key, &value, nullptr);
+        EXPECT_EQ(static_cast<E*>(m.GetElement(0))->mValue, 5);
+    }
+    EXPECT_EQ(E::sLive, 1); // only `value`
+}
+
 TEST(Set, AddIgnoresDuplicatesAndDefaultsOnNull) {
     Set<String> s;
     const String a("a");

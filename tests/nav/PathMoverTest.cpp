@@ -315,6 +315,54 @@ TEST_F(PathMoverTest, NewPathWhileWalkingEndsTheOldAndStartsWhereTheAgentIs) {
     EXPECT_NEAR(mover.mDistanceAlongPath, 0.2f, 1e-4f);
 }
 
+// Whatever ends a walk, its end callbacks run once: a kill from outside followed by the walk's own end at
+// the next update, by a new walk or by the agent's deletion; a fade-out that reaches its end; an end
+// reached once a script has cleared the looping; a fade-out at once, which ends no wait by itself, ends it
+// through the walk's own end.
+TEST_F(PathMoverTest, AWalkEndsOnceWhateverEndsIt) {
+    enum class Then { eFrames, eNewWalk, eDeleteAgent };
+    struct Case {
+        const char* mName;
+        void (*mEnd)(PlaybackController&);
+        Then mThen;
+    };
+    const Case cases[] = {
+        {"kill", [](PlaybackController& c) { c.Kill(); }, Then::eFrames},
+        {"kill then walk", [](PlaybackController& c) { c.Kill(); }, Then::eNewWalk},
+        {"kill then delete", [](PlaybackController& c) { c.Kill(); }, Then::eDeleteAgent},
+        {"fade", [](PlaybackController& c) { c.FadeOut(0.2f, 0); }, Then::eFrames},
+        {"unloop", [](PlaybackController& c) { c.ClearFlags(PlaybackController::eCtrl_Looping); },
+         Then::eFrames},
+        {"fade at once", [](PlaybackController& c) { c.FadeOut(0.0f, 0); }, Then::eFrames},
+    };
+    for (const Case& c : cases) {
+        Agent* const walker = MakeWalker(c.mName, Vector3(0.5f, 0.0f, 0.5f), {});
+        PathMover& mover = MoverOf(*walker);
+        const Ptr<PlaybackController> walk = mover.StartPath(Vector3(9.5f, 0.0f, 0.5f));
+        ASSERT_NE(walk, nullptr) << c.mName;
+        PathEndCounter ended;
+        walk->GetEndCallbacks().Add(NewCallback(&ended, &PathEndCounter::End));
+        Frame(mover, 0.1f);
+        c.mEnd(*walk);
+        switch (c.mThen) {
+        case Then::eFrames:
+            for (int i = 0; i < 15; ++i)
+                Frame(mover, 0.1f);
+            EXPECT_EQ(mover.GetPath(), nullptr) << c.mName;
+            EXPECT_EQ(mover.GetController(), nullptr) << c.mName;
+            break;
+        case Then::eNewWalk:
+            EXPECT_NE(mover.StartPath(Vector3(0.5f, 0.0f, 0.9f)), nullptr) << c.mName;
+            break;
+        case Then::eDeleteAgent:
+            mpStreet->DeleteAgent(Symbol(c.mName));
+            break;
+        }
+        EXPECT_EQ(ended.mEnds, 1) << c.mName;
+        EXPECT_FALSE(walk->IsActive()) << c.mName;
+    }
+}
+
 TEST_F(PathMoverTest, GetOrCreateMakesOneMoverPerNodeAndTheDescriptionListsItsValues) {
     Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {});
     EXPECT_EQ(PathMover::GetOrCreate(*hero->GetNode(), Symbol(), false), nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/CRC32.h"
+#include "foundation/GlobalHeap.h"
 #include "foundation/Vector.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
@@ -429,4 +430,33 @@ TEST_F(MetaContainers, ConvertIntoItself) {
     MetaConvertFrom self{&ints, d};
     EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&ints, d, nullptr, &self), 1);
     EXPECT_EQ(ints.GetSize(), 2);
+}
+
+// A plain array whose growth the heap refuses part-way (here: any block of 2,000 bytes or more, so the
+// 1,000 stored ints never fit) has not read what the stream holds: the read fails, as for the arrays
+// whose refused growth throws, instead of passing with the first elements only.
+TEST_F(MetaContainers, PlainArrayReadFailsWhenTheHeapRefusesItsGrowth) {
+    const uint32_t count = 1000;
+    std::vector<uint8_t> bytes = {'E', 'R', 'T', 'M', 0, 0, 0, 0};
+    for (uint32_t word = 0; word <= count; ++word) // the count, then the elements 1 ... 1000
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t((word == 0 ? count : word) >> (8 * i)));
+    MetaStream r;
+    ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+    DArray<int32_t> a;
+    GlobalHeap::SetRefusalThresholdForTest(2000);
+    const bool read = PerformMetaSerialize(r, &a, GetMetaClassDescription<DArray<int32_t>>());
+    GlobalHeap::SetRefusalThresholdForTest(0);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(r.HasError());
+    EXPECT_LT(a.GetSize(), int(count));
+
+    // With room, the same bytes read whole.
+    MetaStream again;
+    ASSERT_TRUE(cvtest::OpenRead(again, bytes));
+    DArray<int32_t> b;
+    EXPECT_TRUE(PerformMetaSerialize(again, &b, GetMetaClassDescription<DArray<int32_t>>()));
+    ASSERT_EQ(b.GetSize(), int(count));
+    EXPECT_EQ(b[0], 1);
+    EXPECT_EQ(b[999], 1000);
 }

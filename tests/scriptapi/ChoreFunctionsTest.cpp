@@ -20,6 +20,7 @@
 #include "foundation/Vector.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaContainers.h"
+#include "scene/AgentModules.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/scriptapi/PlaybackScriptFixture.h"
 
@@ -242,6 +243,30 @@ TEST_F(ChoreFunctions, PlayAndWait) {
     RunFrames(15);
     EXPECT_THAT(Log(), ElementsAre("missing", "played"));
     TakeLines();
+}
+
+// A chore that a script ends while it starts (here on the camera change its camera row makes) stays ended:
+// the play does not start its controller again, and a waiting play returns at once.
+TEST_F(ChoreFunctions, ChoreEndedWhileItStartsStaysEnded) {
+    MakeSet("module_camera.prop");
+    AgentModules::LoadPropertySets();
+    mpStreet->CreateAgent(String("cam"), MakeSet("cam.prop", {"module_camera.prop"}), Vector3(), Quaternion(),
+                          false);
+    mpChore->AddAgent(String("cam"));
+    Run("armed = false\n"
+        "function OnCam() if armed then armed = false ControllerKill(ControllerFind('greet.chore')) end end\n"
+        "SceneAddOnCameraChangeCallback('street', 'OnCam')");
+    Run("armed = true c = ChorePlay('greet')");
+    ASSERT_EQ(Run("return armed"), "false");
+    EXPECT_EQ(Run("return ControllerIsPlaying(c)"), "false");
+    PlaybackController* const c = ControllerOf("c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->HasFlags(PlaybackController::eCtrl_Finished));
+    Log().clear();
+    ASSERT_TRUE(RunInThread("armed = true ChorePlayAndWait('greet') Log('back')"));
+    RunFrames(1);
+    EXPECT_THAT(Log(), ElementsAre("back"));
+    EXPECT_EQ(ScriptErrors(), 0u);
 }
 
 // The look-at a playing chore holds on the agent is held to the constraint at the index (truncated), and
