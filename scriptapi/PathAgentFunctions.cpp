@@ -6,6 +6,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/Transform.h"
 #include "foundation/Vector.h"
+#include "foundation/WeakPointer.h"
 #include "object/MetaHandle.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
@@ -26,6 +27,8 @@ namespace {
 
 // Below this squared length a direction about the up axis is none.
 constexpr float kNoFacingSquared = 1e-20f;
+// How many walks a new walk ends before it gives way (see StartWalk).
+constexpr int kMaxWalkEndings = 8;
 
 // The forward axis an agent without path-to settings is used from.
 const Vector3 kDefaultUseDirection{0.0f, 0.0f, 1.0f};
@@ -41,6 +44,25 @@ PathMover* BoundMoverOf(Agent* agent) {
     if (mover)
         mover->SetAgent(agent);
     return mover;
+}
+
+// A new walk of the agent to the destination: its controller, or null. Ending the walk under way wakes the
+// scripts that wait on it at once, inside this call, and a woken script may start a walk of its own or
+// delete the agent, and its mover with it. So the walk under way is ended here first and the agent and its
+// mover are found again after every ending: a walk a woken script started is ended in turn (its waiters go
+// on as well) instead of being left playing with no mover to end it, and a deleted agent walks nowhere. A
+// script that answers every ending with another walk keeps its walk after a few rounds; none starts here.
+Ptr<PlaybackController> StartWalk(Agent* agent, const Vector3& destination) {
+    const WeakPtr<Agent> alive(agent);
+    PathMover* mover = BoundMoverOf(agent);
+    const bool replacing = mover && mover->GetPath();
+    for (int endings = 0; mover && (mover->GetPath() || mover->GetController()); ++endings) {
+        if (endings == kMaxWalkEndings)
+            return nullptr;
+        mover->StopPathing(nullptr);
+        mover = BoundMoverOf(alive.get());
+    }
+    return mover ? mover->StartPath(destination, replacing) : nullptr;
 }
 
 int ReturnNumber(lua_State* L, float value) {
@@ -68,10 +90,7 @@ int luaPathAgentTo(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
     const Vector3 destination = ScriptArgToOptionalVector3(L, 2, Vector3());
     lua_settop(L, 0);
-    PathMover* const mover = BoundMoverOf(agent);
-    if (!mover)
-        return ScriptReturnNil(L);
-    const Ptr<PlaybackController> walk = mover->StartPath(destination);
+    const Ptr<PlaybackController> walk = StartWalk(agent, destination);
     ScriptPushController(L, walk.get());
     return 1;
 }
@@ -80,8 +99,7 @@ int luaPathAgentToAndWait(lua_State* L) {
     Agent* const agent = ScriptArgToAgent(L, 1);
     const Vector3 destination = ScriptArgToOptionalVector3(L, 2, Vector3());
     lua_settop(L, 0);
-    PathMover* const mover = BoundMoverOf(agent);
-    const Ptr<PlaybackController> walk = mover ? mover->StartPath(destination) : nullptr;
+    const Ptr<PlaybackController> walk = StartWalk(agent, destination);
     if (!walk)
         return ScriptReturnNothing(L);
     return ScriptWaitForController(L, walk.get(), "PathAgentToAndWait");

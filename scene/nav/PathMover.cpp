@@ -197,7 +197,10 @@ PathTo* PathMover::FindPathTo() const {
 }
 
 Ptr<PlaybackController> PathMover::StartPath(const Vector3& destination) {
-    const bool wasPathing = mpPath != nullptr;
+    return StartPath(destination, mpPath != nullptr);
+}
+
+Ptr<PlaybackController> PathMover::StartPath(const Vector3& destination, bool replacing) {
     StopPathing(nullptr);
     Node* const node = mpAgent ? mpAgent->GetNode() : nullptr;
     if (!node)
@@ -242,7 +245,7 @@ Ptr<PlaybackController> PathMover::StartPath(const Vector3& destination) {
     mpController->SetLength(1.0f);
     mpController->SetFlags(PlaybackController::eCtrl_Looping);
     mpController->Play();
-    if (wasPathing)
+    if (replacing)
         Update();
     return mpController;
 }

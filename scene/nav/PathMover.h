@@ -54,8 +54,11 @@ public:
     // its path-to module; binding the same agent again does nothing.
     void SetAgent(Agent* agent);
     // A path from where the agent stands to the destination: its controller, or null when no path could
-    // be started (the previous path is stopped either way).
+    // be started (the previous path is stopped either way). A walk that replaces one under way takes the
+    // frame's step at once, as the walk it replaces would have; `replacing` says there was one when the
+    // caller, which may have ended it first, was asked for the new walk.
     Ptr<PlaybackController> StartPath(const Vector3& destination);
+    Ptr<PlaybackController> StartPath(const Vector3& destination, bool replacing);
     // Ends the current path (the distance walked goes to "Distance Traveled") and installs `next`, which
     // the mover then owns; null stops the mover and kills its controller.
     void StopPathing(PathList* next);

@@ -114,6 +114,37 @@ TEST_F(PathAgentFunctions, NewWalkResumesTheWaitingScript) {
     EXPECT_NEAR(std::stof(Run("return PathAgentSamplePath('hero', 0).x")), walked, 1e-4f);
 }
 
+// Ending the walk a script waits on wakes that script inside the call that starts the new walk. A walk the
+// woken script starts then is ended in turn, so that a script waiting on it goes on as well, and the walk
+// asked for is the one made; a walk left playing with no mover to end it kept its script asleep for good.
+TEST_F(PathAgentFunctions, WalkAWokenScriptStartsIsEndedByTheNewWalk) {
+    ASSERT_TRUE(RunInThread("PathAgentToAndWait('hero', {x=5.5, y=0, z=0.5}) Log('first') "
+                            "PathAgentToAndWait('hero', {x=3.5, y=0, z=0.5}) Log('second')"));
+    Frames(2);
+    ASSERT_EQ(Run("walk = PathAgentTo('hero', {x=1.5, y=0, z=0.5}) return walk ~= nil"), "true");
+    Frames(1);
+    EXPECT_THAT(Log(), ElementsAre("first", "second"));
+    Frames(20);
+    EXPECT_NEAR(HeroPos().x, 1.5f, 1e-4f);
+    EXPECT_EQ(Run("return PathAgentIsPathing('hero')"), "false");
+    EXPECT_EQ(Run("return ControllerIsPlaying(walk)"), "false");
+    Run("walk = nil collectgarbage()");
+    PlaybackController::FlushPending();
+    EXPECT_EQ(PlaybackController::GetCount(), 0) << "no walk plays on without its mover";
+}
+
+// A script woken by the end of the walk it waited on may delete the agent, and its mover with it: the new
+// walk is not started, and neither the agent nor the mover is read after they went.
+TEST_F(PathAgentFunctions, WokenScriptDeletingTheAgentStopsTheNewWalk) {
+    ASSERT_TRUE(RunInThread("PathAgentToAndWait('hero', {x=5.5, y=0, z=0.5}) "
+                            "SceneDeleteAgent('street', 'hero')"));
+    Frames(2);
+    EXPECT_EQ(Run("return PathAgentTo('hero', {x=1.5, y=0, z=0.5})"), "nil");
+    EXPECT_EQ(Run("return AgentFind('hero')"), "nil");
+    TakeLines();
+    Frames(2);
+}
+
 // A walk whose controller a script killed ends there: a wait begun after the kill goes on at the next frame
 // instead of sleeping until the walk the agent no longer makes would have reached its end.
 TEST_F(PathAgentFunctions, WaitOnAKilledWalkReturnsAtOnce) {
