@@ -60,6 +60,21 @@ protected:
         EXPECT_EQ(box.mMax, max);
     }
 
+    // The agent's mesh object made ready to draw, with a skeleton instance of the fixture's skeleton
+    // whose box was taken in a new frame; null when either is missing.
+    SkeletonInstance* PosedInANewFrame(Agent* agent, RenderObject_Mesh*& mesh) {
+        mesh = MeshOf(agent);
+        if (!mesh)
+            return nullptr;
+        mesh->PrepareToDraw();
+        SkeletonInstance* const skeleton = SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
+        if (!skeleton)
+            return nullptr;
+        AdvanceFrameCounter();
+        mesh->UpdateSkinnedBounds(*skeleton);
+        return skeleton;
+    }
+
     Handle<Skeleton> mSkeleton;
 };
 
@@ -259,14 +274,8 @@ TEST_F(MeshSkinnedBoundsTest, WithoutContributingBonesTheBoxStays) {
             return mesh;
         }(),
         GetMetaClassDescription<D3DMesh>());
-    Agent* const agent = MakeRenderableAgent("flat", "flat.d3dmesh");
-    RenderObject_Mesh* const mesh = MeshOf(agent);
-    ASSERT_NE(mesh, nullptr);
-    mesh->PrepareToDraw();
-    SkeletonInstance* const skeleton = SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
-    ASSERT_NE(skeleton, nullptr);
-    AdvanceFrameCounter();
-    mesh->UpdateSkinnedBounds(*skeleton);
+    RenderObject_Mesh* mesh = nullptr;
+    ASSERT_NE(PosedInANewFrame(MakeRenderableAgent("flat", "flat.d3dmesh"), mesh), nullptr);
     EXPECT_EQ(mesh->mBaseMeshInstance.mBoneIndices.GetSize(), 1) << "bound all the same";
     ExpectBox(mesh->mSkinnedBoundingBox, Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
 }
@@ -298,14 +307,9 @@ TEST_F(MeshSkinnedBoundsTest, AnotherMeshUnderTheSameSkeletonBindsItsOwnBones) {
     resource->mBonePalettes.PushBackDefault().PushBack(PaletteEntryOf("bone1", Vector3(), 0.125f, 2));
     resource->mBoneData.PushBackDefault().mBoneName = Symbol("bone0");
     mCache.AddObject(String("other.d3dmesh"), resource, GetMetaClassDescription<D3DMesh>());
-    Agent* const agent = MakeRenderableAgent("hero", "skinned.d3dmesh");
-    RenderObject_Mesh* const mesh = MeshOf(agent);
-    ASSERT_NE(mesh, nullptr);
-    mesh->PrepareToDraw();
-    SkeletonInstance* const skeleton = SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
+    RenderObject_Mesh* mesh = nullptr;
+    SkeletonInstance* const skeleton = PosedInANewFrame(MakeRenderableAgent("hero", "skinned.d3dmesh"), mesh);
     ASSERT_NE(skeleton, nullptr);
-    AdvanceFrameCounter();
-    mesh->UpdateSkinnedBounds(*skeleton);
     ExpectBox(mesh->mSkinnedBoundingBox, Vector3(0.5f, -0.5f, -0.5f), Vector3(1.5f, 0.5f, 0.5f));
 
     mesh->SetD3DMesh(Handle<D3DMesh>(String("other.d3dmesh")));

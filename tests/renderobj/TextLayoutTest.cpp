@@ -104,7 +104,7 @@ TEST(TextLayout, Utf8DamagedLeadBytesSwallowNothing) {
     const Case cases[] = {
         {"\xE9\nB", {0xE9, 10, 'B'}},
         {"caf\xE9\n", {'c', 'a', 'f', 0xE9, 10}},
-        {"\xC3" "A\xC3\xA9", {0xC3, 'A', 0xE9}},
+        {"\xC3Z\xC3\xA9", {0xC3, 'Z', 0xE9}},
         {"\xE2\x82\n", {0xE2, 0x82, 10}},
         {"\xF0\x9F\x98!", {0xF0, 0x9F, 0x98, '!'}},
         {"\xF0\xC3\xA9", {0xF0, 0xE9}},
