@@ -50,7 +50,8 @@ public:
 
     // ---- Process entry and restart loop ----
     // Runs cycles of initialise, queue the boot script, run, shut down while a restart is requested,
-    // then ends the process with the last run's exit code (no exit-time destructors run).
+    // then ends the process with the last run's exit code (no exit-time destructors run), or by the
+    // quit signal that ended the run.
     [[noreturn]] static void Main(const char* commandLine);
     // Main without the process end: the cycles, returning the last run's exit code.
     static int RunCycles(const char* commandLine);

@@ -299,6 +299,7 @@ void ChoreAgentInst::StartAttachment() {
         node->SetLocalRotation(attachment.mAttachQuat);
     }
     mbAttached = true;
+    mpAttachedTo = parent.get();
 }
 
 void ChoreAgentInst::Stop() {
@@ -321,7 +322,10 @@ void ChoreAgentInst::Stop() {
     if (Scene* const scene = mpLayerScene.get())
         scene->RemoveCameraLayer(mLayerName, reinterpret_cast<uintptr_t>(this));
     mpLayerScene = nullptr;
-    if (mbAttached && agent && agent->GetNode() && !mpRow->mAttachment.mbLeaveAttachedWhenComplete)
+    // Only the chore's own attachment is undone: a node hung elsewhere meanwhile stays where it was put.
+    if (mbAttached && agent && agent->GetNode() && agent->GetNode()->GetParent() == mpAttachedTo &&
+        !mpRow->mAttachment.mbLeaveAttachedWhenComplete)
         agent->GetNode()->Detach(true);
     mbAttached = false;
+    mpAttachedTo = nullptr;
 }

@@ -14,6 +14,7 @@ class Agent;
 class ChoreAgent;
 class ChoreInst;
 class ChoreResource;
+class Node;
 class PlaybackController;
 class Scene;
 
@@ -72,6 +73,8 @@ private:
     std::vector<ResourcePlay> mPlays;
     WeakPtr<Scene> mpLayerScene; // the scene holding the camera layer; null when none was made
     String mLayerName;
+    // The node the row's agent was attached to; compared only, never followed (it may be gone).
+    const Node* mpAttachedTo = nullptr;
     bool mbHadAgent = false;
     bool mbAttached = false;
     bool mbDrivesAbsoluteNode = false;

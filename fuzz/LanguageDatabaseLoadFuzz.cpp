@@ -1,5 +1,6 @@
 // Fuzz target: language files read by the language library's readers: the legacy database (".langdb"),
-// the newer database (".landb") and the legacy line proxy, in any of the stream forms.
+// the newer database (".landb"), a line of each kind on its own (".langres", ".lang", as chores name
+// them) and the legacy line proxy, in any of the stream forms.
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "lang/LangMetaTypes.h"
@@ -37,12 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (LanguageDB::GetListedCount() != listed)
         FuzzFail("a destroyed database stayed in the list");
+    {
+        LanguageResource line;
+        FuzzReadObject(data, size, "fuzz.langres", line);
+        LanguageRes newer;
+        FuzzReadObject(data, size, "fuzz.lang", newer);
+        if (size_t(newer.mLocalData.GetSize()) > size)
+            FuzzFail("the line holds more texts than the file held bytes");
+    }
     LanguageResourceProxy proxy;
     FuzzReadObject(data, size, "fuzz.lang", proxy);
     return 0;
 }
 
-// Files our own writers make, in each stream form: a database of each kind.
+// Files our own writers make, in each stream form: a database and a line of each kind.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     RegisterLanguageDatabaseTypes();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
@@ -64,5 +73,7 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         newer.mIDRanges.PushBack(TRange<uint32_t>{10, 19});
         newer.mRegistry[String("Guard")] = 4;
         FuzzAppendSeed(newer, form, "seed.lang", out);
+        FuzzAppendSeed(line, form, "seed.langres", out);
+        FuzzAppendSeed(res, form, "seed.lang", out);
     }
 }

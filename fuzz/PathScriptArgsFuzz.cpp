@@ -1,6 +1,8 @@
 // Fuzz target: the path-agent and walk-box script functions called with arguments of every kind (agents,
 // names, positions, walk boxes, tables, NaN and huge numbers), over an open scene whose walk boxes are a
 // strip of triangles, with frames of the controllers, movers and per-frame objects between the calls.
+// Script threads that wait on a walk go on inside the call that ends it, and then walk again or delete
+// the agent.
 #include "anim/InstallAnimSeams.h"
 #include "anim/PlaybackController.h"
 #include "anim/behave/InstallBehaveSeams.h"
@@ -84,6 +86,10 @@ const char* const kPathArguments[] = {
     "false",
     "AgentFind('hero')",
     "string.rep('a', 300)",
+    "ThreadStart(function() PathAgentToAndWait('hero', {x = 5.5, y = 0, z = 0.5}) "
+    "SceneDeleteAgent('street', 'hero') end)",
+    "ThreadStart(function() PathAgentToAndWait('hero', {x = 5.5, y = 0, z = 0.5}) "
+    "PathAgentToAndWait('hero', {x = 0.5, y = 0, z = 0.5}) end)",
 };
 constexpr size_t kPathMaxArguments = 5;
 constexpr size_t kPathMaxCalls = 48;
@@ -146,8 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// Walks, waits, stops and switches triangles of the strip under the hero.
+// Walks, waits, stops and switches triangles of the strip under the hero; walks that end the walk a script
+// thread waits on, which then deletes the hero or walks again.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
+    out.push_back({4, 1, 27, 0, 2, 1, 11, 4, 1, 1});
+    out.push_back({4, 1, 28, 0, 2, 1, 11, 3, 1, 1, 0, 2, 1, 10});
     out.push_back({0, 2, 1, 10, 12, 1, 1, 21, 2, 4, 18, 10, 2, 4, 10});
     out.push_back({1, 2, 1, 11, 6, 2, 1, 14, 25, 2, 4, 1, 13, 2, 1, 25, 17, 1, 1});
     out.push_back({19, 4, 12, 17, 5, 15, 23, 3, 4, 12, 13, 2, 1, 3, 16, 1, 26});

@@ -137,11 +137,11 @@ void Subtitle::FollowPlayback() {
 }
 
 void Subtitle::HandOver(Agent& agent) {
-    RenderObject_Text* const text = RenderObject_Text::FindForAgent(agent);
-    if (!text || Globals().mbQuiet)
+    if (Globals().mbQuiet)
         return;
     for (Subtitle* const other : Globals().mList)
-        if (other != this && other->mpDisplayAgent.get() == &agent && !other->mbHidden && Contributes(*other)) {
+        if (other != this && other->mpDisplayAgent.get() == &agent && !other->mbHidden &&
+            Contributes(*other)) {
             other->ShowOn(&agent, true);
             other->mbWasPlaying = true;
             return;

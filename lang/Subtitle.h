@@ -111,9 +111,9 @@ private:
     // Shows the subtitle on its display agent's text object when its controller begins to contribute and
     // the object shows no other playing subtitle; lets the object go once it stops contributing.
     void FollowPlayback();
-    // After this subtitle let the agent's text object go (ShowOn answered true): the first other subtitle shown on the agent
-    // whose line still plays takes it (two lines of one speaker that overlap: the later must not lose
-    // its text when the earlier ends). Nothing while a script holds the object, nor at shutdown.
+    // After this subtitle let the agent's text object go (ShowOn answered true): the first other subtitle
+    // shown on the agent whose line still plays takes it (two lines of one speaker that overlap: the later
+    // must not lose its text when the earlier ends). Nothing at shutdown.
     void HandOver(Agent& agent);
     // Whether the text object shows a subtitle whose controller contributes.
     static bool ShowsPlayingSubtitle(const RenderObject_Text& text);

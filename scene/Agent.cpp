@@ -3,6 +3,7 @@
 #include "scene/Agent.h"
 
 #include <new>
+#include <vector>
 
 #include "foundation/Console.h"
 #include "foundation/PoolElementSizes.h"
@@ -137,15 +138,35 @@ void Agent::SetChildrenHidden(bool hidden, Node* start) {
     Node* const from = start ? start : mpNode.get();
     if (!from)
         return;
+    // Showing an agent may delete agents, itself among them (a chore its walk animator starts again sets
+    // off a script callback), and their nodes with them: the children are listed first, the other
+    // agents held weakly, and each is reached only while it and this agent live.
+    struct Child {
+        Node* mpOwnNode; // a node of this agent (a bone), passed through
+        WeakPtr<Agent> mAgent;
+    };
+    std::vector<Child> children;
     for (Node* child = from->GetFirstChild(); child; child = child->GetNextSibling()) {
         Agent* const agent = child->GetAgent();
-        if (!agent)
-            continue;
-        if (agent == this) {
-            SetChildrenHidden(hidden, child);
+        if (agent == this)
+            children.push_back(Child{child, nullptr});
+        else if (agent)
+            children.push_back(Child{nullptr, agent});
+    }
+    const WeakPtr<Agent> self(this);
+    for (const Child& child : children) {
+        if (!self)
+            return;
+        if (child.mpOwnNode) {
+            SetChildrenHidden(hidden, child.mpOwnNode);
             continue;
         }
+        Agent* const agent = child.mAgent.get();
+        if (!agent)
+            continue;
         agent->SetVisible(!hidden);
+        if (!child.mAgent)
+            continue;
         if (PropertySet* const runtime = agent->mhRuntimeProps.GetObject())
             runtime->SetKeyValue<bool>(kAgentKeyRuntimeVisible, !hidden, true);
         agent->SetChildrenHidden(hidden, nullptr);

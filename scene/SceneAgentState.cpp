@@ -1,6 +1,7 @@
 // A scene's record of an agent's start state: the agent's present state recorded into it, taken back
 // from it, and an agent rebuilt from it.
 #include "foundation/Console.h"
+#include "foundation/DCArray.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Transform.h"
 #include "foundation/Vector.h"
@@ -116,7 +117,11 @@ void Scene::RestoreAgent(Agent* agent, uint32_t flags) {
     if (Asks(flags, eAgentState_Visibility)) {
         bool visible = true;
         source->GetKeyValue(kSceneKeyStartVisibility, visible, true);
+        // Showing may delete the agent (a chore its walk animator starts again sets off a script callback).
+        const WeakPtr<Agent> alive(agent);
         agent->SetVisible(visible);
+        if (!alive)
+            return;
         // The visibility key follows, or its callback would undo the restore at the next drain.
         if (PropertySet* const runtime = agent->GetRuntimeProps().GetObject())
             runtime->SetKeyValue(kAgentKeyRuntimeVisible, visible);
@@ -124,9 +129,15 @@ void Scene::RestoreAgent(Agent* agent, uint32_t flags) {
 }
 
 void Scene::RestoreAllAgents(uint32_t flags) {
+    // A restore may delete agents and their records (see RestoreAgent): the agents are taken first and
+    // held weakly.
+    DCArray<WeakPtr<Agent>> agents;
     for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::GetNext(info))
         if (info->mpAgent)
-            RestoreAgent(info->mpAgent, flags);
+            agents.PushBack(WeakPtr<Agent>(info->mpAgent));
+    for (int i = 0; i < agents.GetSize(); ++i)
+        if (Agent* const agent = agents[i].get())
+            RestoreAgent(agent, flags);
 }
 
 void Scene::ResetAgent(Agent* agent) {

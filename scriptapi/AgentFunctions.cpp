@@ -8,6 +8,7 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
+#include "foundation/WeakPointer.h"
 #include "object/PropertySet.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/Agent.h"
@@ -198,7 +199,11 @@ int luaAgentHide(lua_State* L) {
     lua_settop(L, 0);
     if (!agent)
         return 0;
+    // Showing may delete the agent (a chore its walk animator starts again sets off a script callback).
+    const WeakPtr<Agent> alive(agent);
     agent->SetHidden(hide);
+    if (!alive)
+        return 0;
     if (PropertySet* const runtime = agent->GetRuntimeProps().GetObject())
         runtime->SetKeyValue(kAgentKeyRuntimeVisible, !hide);
     if (withAttachments)

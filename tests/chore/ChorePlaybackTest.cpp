@@ -585,6 +585,21 @@ TEST_F(ChorePlayback, AttachmentLastsWhilePlaying) {
     }
 }
 
+// The chore's end undoes only its own attachment: a row's agent attached elsewhere while the chore played
+// (a script hanging it on another agent) stays where it was put.
+TEST_F(ChorePlayback, AttachmentMadeElsewhereStays) {
+    MakeChore({"guard"});
+    ChoreAgent::Attachment& attach = mChore.GetAgent(0)->mAttachment;
+    attach.mbDoAttach = true;
+    attach.mAttachTo = "hero";
+    Start();
+    ASSERT_EQ(mpGuard->GetNode()->GetParent(), mpHero->GetNode());
+    ASSERT_TRUE(mpGuard->GetNode()->AttachTo(mpCam->GetNode(), false));
+    mpController->Kill();
+    EXPECT_EQ(mpGuard->GetNode()->GetParent(), mpCam->GetNode());
+    mpGuard->GetNode()->Detach(true);
+}
+
 // A chore driving the agent's own node keeps its walk animator off while its controller is active; the
 // mover notes the camera and the walk animator's parts.
 TEST_F(ChorePlayback, AbsoluteNodeSuppressesWalkingAndMoverFlags) {

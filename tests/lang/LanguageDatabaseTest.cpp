@@ -1,5 +1,5 @@
 // The legacy language database: lines by id and by file name, its stream with the lines' flag names,
-// loading through the object cache, damaged files, and which database is current.
+// loading through the object cache, damaged files (line files too), and which database is current.
 #include <gtest/gtest.h>
 
 #include "lang/LanguageDatabase.h"
@@ -171,6 +171,32 @@ TEST(LanguageDatabase, DamagedFilesFailWithOneError) {
         EXPECT_EQ(handle.GetObject(), nullptr) << name;
         EXPECT_EQ(errors.Errors(), 1) << name;
     }
+}
+
+// A line file of either kind (as a chore names one) cut anywhere loads nothing: no half-read line.
+template <class Line> void ExpectCutLinesLoadNothing(LangWorld& world, Line& line, const char* extension) {
+    bool ok = false;
+    const std::vector<uint8_t> bytes = WriteDescribed(line, ok);
+    ASSERT_TRUE(ok);
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        const std::string name = "cut" + std::to_string(length) + extension;
+        world.WriteBytes(name, std::vector<uint8_t>(bytes.begin(), bytes.begin() + length));
+        EXPECT_EQ(Handle<Line>(String(name.c_str())).GetObject(), nullptr) << name;
+    }
+    world.WriteBytes(std::string("whole") + extension, bytes);
+    EXPECT_NE(Handle<Line>(String((std::string("whole") + extension).c_str())).GetObject(), nullptr);
+}
+
+TEST(LanguageLines, CutLineFilesLoadNothing) {
+    LangWorld world;
+    LanguageResource older = MakeLine(3, "Halt! [loudly] Who goes there?", "guard.wav", "guard.anm", "Guard");
+    ExpectCutLinesLoadNothing(world, older, ".langres");
+    LanguageRes newer;
+    newer.mID = 12;
+    LanguageResLocal& local = newer.mLocalData.PushBackDefault();
+    local.mPrefix = "Guard";
+    local.mText = "Salut";
+    ExpectCutLinesLoadNothing(world, newer, ".lang");
 }
 
 // The current database: the one made current, else the preference's (here none: "english.langdb");

@@ -530,3 +530,31 @@ TEST_F(AgentLifeCycleTest, AgentDeletedByItsStartVisibility) {
 
 } // namespace
 } // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// Showing the attached agents goes on past one that its showing deletes: the ones after it are shown,
+// with their run-time visibility, and nothing of the deleted one is read.
+TEST_F(AgentLifeCycleTest, ShowingAttachedAgentsPastOneItDeletes) {
+    gSceneHooks.mAgentHidden.Add(&DeleteDoomedWhenShown);
+    mpScene->Open();
+    Agent* const hero = Create("hero", Handle<PropertySet>(), true);
+    Agent* const doomed = Create("doomed", Handle<PropertySet>(), true);
+    Agent* const hat = Create("hat", Handle<PropertySet>(), true);
+    ASSERT_TRUE(hero && doomed && hat);
+    doomed->GetNode()->AttachTo(hero->GetNode(), false);
+    hat->GetNode()->AttachTo(hero->GetNode(), false);
+    hero->SetChildrenHidden(true);
+    ASSERT_TRUE(hat->IsHidden());
+
+    hero->SetChildrenHidden(false);
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    EXPECT_FALSE(hat->IsHidden());
+    bool visible = false;
+    EXPECT_TRUE(hat->GetRuntimeProps().GetObject()->GetKeyValue(kAgentKeyRuntimeVisible, visible, true));
+    EXPECT_TRUE(visible);
+}
+
+} // namespace
+} // namespace cvtest

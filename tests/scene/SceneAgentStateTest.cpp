@@ -230,3 +230,30 @@ TEST_F(SceneAgentStateTest, ResetRestoresTheWholeStartState) {
 
 } // namespace
 } // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// A restore whose start visibility shows an agent that its showing deletes stops for that agent; a
+// restore of every agent goes on with the others.
+TEST_F(SceneAgentStateTest, RestoreOfAnAgentItsShowingDeletes) {
+    gSceneHooks.mAgentHidden.Add(&DeleteDoomedWhenShown);
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all);
+        Agent* const doomed = Make("doomed");
+        Agent* const guard = Make("guard");
+        ASSERT_TRUE(doomed && guard);
+        doomed->SetHidden(true);
+        guard->SetHidden(true);
+        if (all)
+            mpRoom->RestoreAllAgents(Scene::eAgentState_Visibility);
+        else
+            mpRoom->RestoreAgent(doomed, Scene::eAgentState_Visibility);
+        EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+        EXPECT_EQ(guard->IsHidden(), !all);
+        mpRoom->DeleteAgent(Symbol("guard"));
+    }
+}
+
+} // namespace
+} // namespace cvtest

@@ -100,4 +100,9 @@ std::string SceneTest::KeyText(Agent& agent, const char* key) {
     return value.StdString();
 }
 
+void DeleteDoomedWhenShown(Agent& agent, bool hidden) {
+    if (!hidden && agent.GetName() == String("doomed"))
+        agent.GetScene()->DeleteAgent(agent.GetNameSymbol());
+}
+
 } // namespace cvtest

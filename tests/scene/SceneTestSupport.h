@@ -46,4 +46,8 @@ private:
     SceneHooks mSavedHooks;
 };
 
+// An agent-hidden hook: showing the agent named "doomed" deletes it through its scene, as a script's
+// camera-change callback may when a chore that the agent's walk animator starts again pushes a layer.
+void DeleteDoomedWhenShown(Agent& agent, bool hidden);
+
 } // namespace cvtest

@@ -8,6 +8,8 @@
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
 #include "scene/Node.h"
+#include "scene/Scene.h"
+#include "scene/SceneHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 #include "script/lua/Lua.h"
@@ -311,6 +313,24 @@ TEST_F(AgentFunctionsTest, HideWritesTheRuntimeKey) {
     EXPECT_TRUE(hat->IsHidden());
     Run("AgentHide(nil, true) AgentHide({}, true)");
     EXPECT_TRUE(hero->IsHidden());
+}
+
+// An agent that its showing deletes is left alone after it: nothing more of it is read or written, with
+// its attachments asked for or not.
+TEST_F(AgentFunctionsTest, HideOfAnAgentItsShowingDeletes) {
+    gSceneHooks.mAgentHidden.Add(&DeleteDoomedWhenShown);
+    for (const char* const script : {"AgentHide('doomed', false)", "AgentHide('doomed', false, true)"}) {
+        SCOPED_TRACE(script);
+        Agent* const doomed = MakeAgent("doomed");
+        Agent* const hat = MakeAgent("hat");
+        hat->GetNode()->AttachTo(doomed->GetNode(), true);
+        Run("AgentHide('doomed', true, true)");
+        ASSERT_TRUE(hat->IsHidden());
+        Run(script);
+        EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+        EXPECT_EQ(ScriptErrors(), 0u);
+        mpStreet->DeleteAgent(Symbol("hat"));
+    }
 }
 
 struct RestoreCase {
