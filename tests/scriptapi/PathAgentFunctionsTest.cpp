@@ -133,6 +133,21 @@ TEST_F(PathAgentFunctions, WalkAWokenScriptStartsIsEndedByTheNewWalk) {
     EXPECT_EQ(PlaybackController::GetCount(), 0) << "no walk plays on without its mover";
 }
 
+// A script that answers the end of every walk with another keeps walking: the new walk gives way after a
+// few endings instead of ending walks for ever, and the script's walk is the one the agent makes.
+TEST_F(PathAgentFunctions, ScriptThatAlwaysWalksAgainKeepsItsWalk) {
+    ASSERT_TRUE(RunInThread("rounds = 0 while not done do rounds = rounds + 1 "
+                            "PathAgentToAndWait('hero', {x=5.5, y=0, z=0.5}) end Log('done')"));
+    Frames(2);
+    EXPECT_EQ(Run("return PathAgentTo('hero', {x=1.5, y=0, z=0.5})"), "nil");
+    EXPECT_EQ(Run("return rounds"), "9");
+    EXPECT_EQ(Run("return PathAgentIsPathing('hero')"), "true");
+    Frames(5);
+    EXPECT_GT(HeroPos().x, 0.6f) << "walking on toward 5.5";
+    Run("done = true PathAgentStop('hero')");
+    EXPECT_THAT(Log(), ElementsAre("done"));
+}
+
 // A script woken by the end of the walk it waited on may delete the agent, and its mover with it: the new
 // walk is not started, and neither the agent nor the mover is read after they went.
 TEST_F(PathAgentFunctions, WokenScriptDeletingTheAgentStopsTheNewWalk) {
