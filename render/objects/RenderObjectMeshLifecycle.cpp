@@ -247,7 +247,10 @@ void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
     for (DCArray<int32_t>& indices : instance.mTextureIndices)
         indices.Clear();
     instance.mhD3DMesh.Clear();
+    // The bone indices are the old mesh's palettes: the next mesh binds its own before any use.
     instance.mhSkeleton.Clear();
+    instance.mBoneIndices.Clear();
+    instance.mBoneMap.Clear();
     for (C3VertexArray*& array : instance.mVertexArrays) {
         delete array;
         array = nullptr;

@@ -93,9 +93,16 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
 
 void RenderObject_Mesh::UpdateSkinnedBounds(SkeletonInstance& skeleton) {
     const int32_t frame = GetFrameCounter();
-    if (frame == mSkinnedBoundsFrame)
-        return;
     const HandleLock<Skeleton>& handle = skeleton.GetSkeletonHandle();
+    if (frame == mSkinnedBoundsFrame) {
+        // The pose and the box are this frame's already, but a mesh changed since (its binding went with
+        // its old mesh) binds now: its palette must not wait a frame at rest.
+        ForEachMeshInstance([&](MeshInstance& instance) {
+            if (instance.mhSkeleton.IsEmpty())
+                BindSkeleton(instance, handle);
+        });
+        return;
+    }
     ForEachMeshInstance([&](MeshInstance& instance) { BindSkeleton(instance, handle); });
     skeleton.UpdatePose();
     BoundingBox box = BoundingBox::Empty();

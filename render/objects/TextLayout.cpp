@@ -37,6 +37,25 @@ size_t SequenceLength(uint8_t b) {
     return 1;
 }
 
+// A continuation byte is 10xxxxxx.
+constexpr uint8_t kContinuationMask = 0xC0;
+constexpr uint8_t kContinuationBits = 0x80;
+
+// Bytes of the character at pos (below the text's size): its lead byte's sequence while the bytes after
+// it that the text holds are continuation bytes. A lead byte followed by any other byte stands alone, so
+// that a damaged or mis-encoded byte never swallows the character after it (a line feed included); a
+// sequence cut off by the end of the text takes the rest of it.
+size_t SequenceLengthAt(std::string_view text, size_t pos) {
+    const size_t length = SequenceLength(static_cast<uint8_t>(text[pos]));
+    const size_t present = std::min(length, text.size() - pos);
+    for (size_t i = 1; i < present; ++i) {
+        if ((static_cast<uint8_t>(text[pos + i]) & kContinuationMask) != kContinuationBits) {
+            return 1;
+        }
+    }
+    return length;
+}
+
 constexpr int32_t kMinX = 0;
 constexpr int32_t kMinY = 1;
 constexpr int32_t kMaxX = 2;
@@ -50,7 +69,7 @@ uint32_t Utf8Decode(std::string_view text, size_t& pos) {
     }
     const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[pos + i]); };
     const uint8_t b = byte(0);
-    const size_t length = SequenceLength(b);
+    const size_t length = SequenceLengthAt(text, pos);
     if (pos + length > text.size()) {
         // Cut off by the end of the text: one character, the lead byte itself (as a damaged lead byte
         // is), which takes the rest of the text as Utf8Advance and Utf8Count do; nothing past the end
@@ -72,7 +91,7 @@ uint32_t Utf8Decode(std::string_view text, size_t& pos) {
 
 size_t Utf8Advance(std::string_view text, size_t pos, int32_t n) {
     for (int32_t i = 0; i < n && pos < text.size(); ++i) {
-        pos = std::min(text.size(), pos + SequenceLength(static_cast<uint8_t>(text[pos])));
+        pos = std::min(text.size(), pos + SequenceLengthAt(text, pos));
     }
     return std::min(pos, text.size());
 }
@@ -81,7 +100,7 @@ int32_t Utf8Count(std::string_view text, size_t begin, size_t end) {
     end = std::min(end, text.size());
     int32_t count = 0;
     while (begin < end) {
-        begin = std::min(end, begin + SequenceLength(static_cast<uint8_t>(text[begin])));
+        begin = std::min(end, begin + SequenceLengthAt(text, begin));
         ++count;
     }
     return count;

@@ -105,7 +105,8 @@ inline constexpr int32_t kTextBackgroundTriangles = 14;
 inline constexpr int32_t kTextBackgroundCorners = 12;
 
 // UTF-8 over a bounded text: the position never passes the end. A sequence cut off by the end of the
-// text reads as one character, its lead byte, and moves the position to the end.
+// text reads as one character, its lead byte, and moves the position to the end. A lead byte followed
+// by a byte that is no continuation byte reads as itself, one byte: the next byte is read afresh.
 uint32_t Utf8Decode(std::string_view text, size_t& pos);
 size_t Utf8Advance(std::string_view text, size_t pos, int32_t n);
 int32_t Utf8Count(std::string_view text, size_t begin, size_t end);

@@ -60,6 +60,21 @@ protected:
         EXPECT_EQ(box.mMax, max);
     }
 
+    // The agent's mesh object made ready to draw, with a skeleton instance of the fixture's skeleton
+    // whose box was taken in a new frame; null when either is missing.
+    SkeletonInstance* PosedInANewFrame(Agent* agent, RenderObject_Mesh*& mesh) {
+        mesh = MeshOf(agent);
+        if (!mesh)
+            return nullptr;
+        mesh->PrepareToDraw();
+        SkeletonInstance* const skeleton = SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
+        if (!skeleton)
+            return nullptr;
+        AdvanceFrameCounter();
+        mesh->UpdateSkinnedBounds(*skeleton);
+        return skeleton;
+    }
+
     Handle<Skeleton> mSkeleton;
 };
 
@@ -259,14 +274,8 @@ TEST_F(MeshSkinnedBoundsTest, WithoutContributingBonesTheBoxStays) {
             return mesh;
         }(),
         GetMetaClassDescription<D3DMesh>());
-    Agent* const agent = MakeRenderableAgent("flat", "flat.d3dmesh");
-    RenderObject_Mesh* const mesh = MeshOf(agent);
-    ASSERT_NE(mesh, nullptr);
-    mesh->PrepareToDraw();
-    SkeletonInstance* const skeleton = SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
-    ASSERT_NE(skeleton, nullptr);
-    AdvanceFrameCounter();
-    mesh->UpdateSkinnedBounds(*skeleton);
+    RenderObject_Mesh* mesh = nullptr;
+    ASSERT_NE(PosedInANewFrame(MakeRenderableAgent("flat", "flat.d3dmesh"), mesh), nullptr);
     EXPECT_EQ(mesh->mBaseMeshInstance.mBoneIndices.GetSize(), 1) << "bound all the same";
     ExpectBox(mesh->mSkinnedBoundingBox, Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
 }
@@ -283,6 +292,52 @@ TEST_F(MeshSkinnedBoundsTest, AMeshThatDoesNotLoadLeavesEmptyBounds) {
     // Binding an instance without a mesh changes nothing; a later call may try again.
     mesh->BindSkeleton(mesh->mBaseMeshInstance, mSkeleton);
     EXPECT_TRUE(mesh->mBaseMeshInstance.mhSkeleton.IsEmpty());
+}
+
+// A mesh changed under the same skeleton binds again, even in a frame whose pose was taken already
+// (a bounds query before the change): its palettes name its own bones (other ones, and more of them),
+// never the old mesh's, and from the next frame the box follows those bones' spheres.
+TEST_F(MeshSkinnedBoundsTest, AnotherMeshUnderTheSameSkeletonBindsItsOwnBones) {
+    D3DMesh* const resource = new D3DMesh();
+    resource->mFlags.mFlags = D3DMesh::eDeformable;
+    resource->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
+    DCArray<D3DMesh::PaletteEntry>& palette = resource->mBonePalettes.PushBackDefault();
+    palette.PushBack(PaletteEntryOf("bone2", Vector3(0.0f, 1.0f, 0.0f), 0.25f, 4));
+    palette.PushBack(PaletteEntryOf("bone0", Vector3(), 0.5f, 6));
+    resource->mBonePalettes.PushBackDefault().PushBack(PaletteEntryOf("bone1", Vector3(), 0.125f, 2));
+    resource->mBoneData.PushBackDefault().mBoneName = Symbol("bone0");
+    mCache.AddObject(String("other.d3dmesh"), resource, GetMetaClassDescription<D3DMesh>());
+    RenderObject_Mesh* mesh = nullptr;
+    SkeletonInstance* const skeleton = PosedInANewFrame(MakeRenderableAgent("hero", "skinned.d3dmesh"), mesh);
+    ASSERT_NE(skeleton, nullptr);
+    ExpectBox(mesh->mSkinnedBoundingBox, Vector3(0.5f, -0.5f, -0.5f), Vector3(1.5f, 0.5f, 0.5f));
+
+    mesh->SetD3DMesh(Handle<D3DMesh>(String("other.d3dmesh")));
+    const RenderObject_Mesh::MeshInstance& instance = mesh->mBaseMeshInstance;
+    EXPECT_TRUE(instance.mBoneIndices.IsEmpty()) << "the old mesh's palettes went with it";
+    EXPECT_TRUE(instance.mBoneMap.IsEmpty());
+    mesh->PrepareToDraw();
+    mesh->UpdateSkinnedBounds(*skeleton);
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_EQ(instance.mBoneIndices.GetSize(), 2) << frame;
+        ASSERT_EQ(instance.mBoneIndices[0].GetSize(), 2);
+        EXPECT_EQ(instance.mBoneIndices[0][0], 2);
+        EXPECT_EQ(instance.mBoneIndices[0][1], 0);
+        ASSERT_EQ(instance.mBoneIndices[1].GetSize(), 1);
+        EXPECT_EQ(instance.mBoneIndices[1][0], 1);
+        ASSERT_EQ(instance.mBoneMap.GetSize(), 1);
+        EXPECT_EQ(instance.mBoneMap[0], 0);
+        if (frame == 0) {
+            // The pose of this frame was taken: the box is the new mesh's own until the next frame.
+            ExpectBox(mesh->mSkinnedBoundingBox, Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
+            skeleton->GetBone(1)->SetLocalPosition(Vector3(1.0f, 2.0f, 0.0f));
+            AdvanceFrameCounter();
+            mesh->UpdateSkinnedBounds(*skeleton);
+        }
+    }
+    // bone0 at rest (radius 0.5 about the origin); bone1 lifted by 2 and bone2 with it: bone2's sphere
+    // about (0, 3, 0), bone1's about (0, 2, 0).
+    ExpectBox(mesh->mSkinnedBoundingBox, Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 3.25f, 0.5f));
 }
 
 // A skeleton instance that goes takes its key callbacks off its agent's properties.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <map>
 #include <string>
@@ -90,6 +91,52 @@ TEST(TextLayout, Utf8DecodingStopsAtTheEnd) {
     EXPECT_EQ(plain.ReadChar(pos), 195u);
     EXPECT_EQ(plain.ReadChar(pos), 169u);
     EXPECT_EQ(plain.CountChars(), 2);
+}
+
+// A lead byte whose following bytes are not all continuation bytes (a damaged byte, or Latin-1 text read
+// as UTF-8) is one character, itself, and the byte after it is read afresh: a line feed after it still
+// breaks the line. Decoding, stepping and counting agree.
+TEST(TextLayout, Utf8DamagedLeadBytesSwallowNothing) {
+    struct Case {
+        std::string text;
+        std::vector<uint32_t> codes;
+    };
+    const Case cases[] = {
+        {"\xE9\nB", {0xE9, 10, 'B'}},
+        {"caf\xE9\n", {'c', 'a', 'f', 0xE9, 10}},
+        {"\xC3Z\xC3\xA9", {0xC3, 'Z', 0xE9}},
+        {"\xE2\x82\n", {0xE2, 0x82, 10}},
+        {"\xF0\x9F\x98!", {0xF0, 0x9F, 0x98, '!'}},
+        {"\xF0\xC3\xA9", {0xF0, 0xE9}},
+        {"\xE2\n", {0xE2, 10}},
+        {"\xE2\x82\xAC\xC3\xA9\n", {0x20AC, 0xE9, 10}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> codes;
+        size_t pos = 0;
+        while (pos < c.text.size())
+            codes.push_back(Utf8Decode(c.text, pos));
+        EXPECT_EQ(codes, c.codes) << c.text;
+        EXPECT_EQ(Utf8Count(c.text, 0, c.text.size()), static_cast<int32_t>(c.codes.size())) << c.text;
+        size_t stepped = 0;
+        for (size_t i = 0; i < c.codes.size(); ++i) {
+            size_t decoded = stepped;
+            Utf8Decode(c.text, decoded);
+            stepped = Utf8Advance(c.text, stepped, 1);
+            EXPECT_EQ(stepped, decoded) << c.text << " character " << i;
+        }
+    }
+    // Laid out, the damaged byte and the letter after the line feed stand on two lines.
+    const TestFont unicode(true);
+    const TextLayoutSettings left = Settings(TextFlags::kLeft);
+    const TextLayout layout(unicode, left, "\xE9\nb");
+    EXPECT_EQ(layout.CountChars(), 3);
+    const TextLayoutResult r = layout.Layout(0);
+    ASSERT_EQ(r.mPageIndexEnd[0], 2 * 6);
+    // Two lines of height 10 about the centre: the second one line below the first.
+    EXPECT_FLOAT_EQ(QuadTop(r, 0), 10.0f);
+    EXPECT_FLOAT_EQ(QuadTop(r, 1), 0.0f);
+    EXPECT_FLOAT_EQ(QuadLeft(r, 1), 0.0f);
 }
 
 TEST(TextLayout, PagesAndLinesTable) {
