@@ -14,8 +14,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -70,11 +68,7 @@ struct ResourceWriteTree {
         mOutside = Outside();
     }
 
-    void Write(const std::string& relative, const std::string& text) const {
-        const fsys::path path = fsys::path(mBase) / relative;
-        fsys::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    void Write(const std::string& relative, const std::string& text) const { mScratch.Write(relative, text); }
 
     // The mounted folders as every input finds them.
     void ResetMounted() const {
@@ -86,24 +80,7 @@ struct ResourceWriteTree {
         fsys::create_directories(mSave, ec);
     }
 
-    // Every path outside the mounted folders with its kind and content.
-    std::map<std::string, std::string> Outside() const {
-        std::map<std::string, std::string> out;
-        std::error_code ec;
-        for (auto it = fsys::recursive_directory_iterator(mBase, ec); it != fsys::recursive_directory_iterator();
-             it.increment(ec)) {
-            const std::string path = it->path().string();
-            if ((path + "/").rfind(mPack + "/", 0) == 0 || (path + "/").rfind(mSave + "/", 0) == 0)
-                continue;
-            std::string state = it->is_directory() ? "folder " : "file ";
-            if (it->is_regular_file()) {
-                std::ifstream in(it->path(), std::ios::binary);
-                state.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            }
-            out[path.substr(mBase.size())] = state;
-        }
-        return out;
-    }
+    std::map<std::string, std::string> Outside() const { return mScratch.Snapshot({mPack, mSave}); }
 };
 
 ResourceWriteTree& GetResourceWriteTree() {
