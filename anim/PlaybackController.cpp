@@ -114,6 +114,15 @@ void PlaybackController::AddResourceLock(HandleObjectInfo* record) {
     mResourceLocks.PushBack(Ptr<HandleObjectInfo>(record));
 }
 
+void PlaybackController::RemoveResourceLock(HandleObjectInfo* record) {
+    for (int i = mResourceLocks.GetSize() - 1; i >= 0; --i)
+        if (mResourceLocks[i].get() == record) {
+            record->ModifyLockCount(-1);
+            mResourceLocks.RemoveElement(i);
+            return;
+        }
+}
+
 void PlaybackController::ReleaseResourceLocks() {
     for (Ptr<HandleObjectInfo>& record : mResourceLocks)
         record->ModifyLockCount(-1);

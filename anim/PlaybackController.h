@@ -190,6 +190,8 @@ public:
     CallbackList& GetFadeEndCallbacks() { return mFadeEndCallbacks; }
     // Locks the cache record while the controller lives.
     void AddResourceLock(HandleObjectInfo* record);
+    // Lets go early of one lock AddResourceLock took on the record; nothing when the controller holds none.
+    void RemoveResourceLock(HandleObjectInfo* record);
     void ReleaseResourceLocks();
     int32_t GetResourceLockCount() const { return mResourceLocks.GetSize(); }
     // The mixer entries bound to the controller, told of changes of its applied contribution, priority

@@ -13,6 +13,7 @@
 #include "chore/ChorePlaybackHooks.h"
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaObjectFunctions.h"
 #include "scene/Agent.h"
@@ -73,7 +74,25 @@ ChoreInst::~ChoreInst() {
         FinishCallback like(this, &ChoreInst::OnControllerFinished);
         mpController->GetFinishCallbacks().Remove(&like);
     }
+    ReleaseChoreLock();
     AllChoreInsts().Remove(this);
+}
+
+void ChoreInst::LockChore() {
+    ReleaseChoreLock();
+    HandleObjectInfo* const record = mhChore.GetHandleObjectInfo();
+    if (!mpController || !record)
+        return;
+    mpController->AddResourceLock(record);
+    mpLockedOn = mpController;
+    mpLockedRecord = record;
+}
+
+void ChoreInst::ReleaseChoreLock() {
+    if (mpLockedOn)
+        mpLockedOn->RemoveResourceLock(mpLockedRecord);
+    mpLockedOn = nullptr;
+    mpLockedRecord = nullptr;
 }
 
 void ChoreInst::SetChore(Chore* chore) {
@@ -83,8 +102,7 @@ void ChoreInst::SetChore(Chore* chore) {
     // instead, so that the cache cannot unload it while it plays.
     if (chore && mhChore.IsEmpty())
         mhChore.SetObject(chore->GetHandleObjectInfo());
-    if (mpController && mhChore.GetHandleObjectInfo())
-        mpController->AddResourceLock(mhChore.GetHandleObjectInfo());
+    LockChore();
 }
 
 void ChoreInst::SetController(PlaybackController* controller) {
@@ -94,11 +112,10 @@ void ChoreInst::SetController(PlaybackController* controller) {
     if (mpController)
         mpController->GetFinishCallbacks().Remove(&like);
     mpController = controller;
+    LockChore();
     if (!controller)
         return;
     controller->GetFinishCallbacks().Add(new FinishCallback(this, &ChoreInst::OnControllerFinished));
-    if (mhChore.GetHandleObjectInfo())
-        controller->AddResourceLock(mhChore.GetHandleObjectInfo());
 }
 
 ChoreAgentInst* ChoreInst::CreateAgentInstance(ChoreAgent* row, Agent* agent, const String& agentName) {

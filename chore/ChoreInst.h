@@ -15,6 +15,7 @@ class Agent;
 class Chore;
 class ChoreAgent;
 class ChoreAgentInst;
+class HandleObjectInfo;
 class PlaybackController;
 
 // Every chore instance is in one list in creation order, which UpdateAll walks. The controller owns the
@@ -32,8 +33,8 @@ public:
     // Ends every agent instance (their values leave the agents) and leaves the list.
     ~ChoreInst() override;
 
-    // The chore played: kept through its own handle (locked on the controller) when it has one; a chore
-    // without one must outlive the instance.
+    // The chore played: kept through its own handle (locked on the controller while the instance lives)
+    // when it has one; a chore without one must outlive the instance.
     void SetChore(Chore* chore);
     Chore* GetChore() const { return mpChore; }
     // The chore's cache record (empty for a chore that has none).
@@ -73,12 +74,18 @@ private:
     bool BeginStart();
     // A start is through: true when the instance was deleted, its controller having finished meanwhile.
     bool EndStart(bool wasStarting);
+    // The chore's record locked on the controller (one lock, moved when either changes); let go of when
+    // the instance goes.
+    void LockChore();
+    void ReleaseChoreLock();
     // Chore::CreateInstance starts its rows as one start.
     friend class Chore;
 
     Chore* mpChore = nullptr;
     Handle<Chore> mhChore;
     PlaybackController* mpController = nullptr; // the owner: not counted
+    PlaybackController* mpLockedOn = nullptr;     // the controller holding the chore's lock
+    HandleObjectInfo* mpLockedRecord = nullptr;
     std::vector<std::unique_ptr<ChoreAgentInst>> mAgentInsts;
     bool mbStarting = false;
     bool mbEndRequested = false;

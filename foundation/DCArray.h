@@ -129,30 +129,29 @@ public:
     }
     void ClearElements() override { Clear(); }
 
-    // Shifts the later elements down; an index at or past the last removes the last.
+    // Moves the later elements down; an index at or past the last removes the last.
     void RemoveElement(int index) override {
         if (mSize == 0 || index < 0)
             return;
         for (int j = index; j < mSize - 1; ++j)
-            mpStorage[j] = mpStorage[j + 1];
+            mpStorage[j] = std::move(mpStorage[j + 1]);
         PopBack();
     }
 
-    // Inserts at index (clamped into [0, size]); the new element takes *value, or a default.
-    void AddElement(int index, const void* key, const void* value, MetaClassDescription* type) override {
-        if (value && PointsInside(value)) {
-            const T copy(*static_cast<const T*>(value)); // growth and shifting move what value points at
-            AddElement(index, key, &copy, type);
-            return;
-        }
+    // Inserts at index (clamped into [0, size]); the new element takes *value, or a default. The element
+    // is made before the array changes, so a copy that fails leaves the array as it was (and a value
+    // inside this array is copied before growth and the shift move it); the later elements then move up.
+    void AddElement(int index, const void*, const void* value, MetaClassDescription*) override {
+        T made = value ? T(*static_cast<const T*>(value)) : T();
         const int oldSize = mSize;
         if (index < 0)
             index = 0;
         if (index > oldSize)
             index = oldSize;
         PushBackDefault();
-        ShiftUp(index, oldSize);
-        SetElement(index, key, value, type);
+        for (int j = oldSize; j > index; --j)
+            mpStorage[j] = std::move(mpStorage[j - 1]);
+        mpStorage[index] = std::move(made);
     }
 
     void SetElement(int index, const void*, const void* value, MetaClassDescription*) override {
@@ -169,16 +168,6 @@ private:
     template <class> friend struct MetaTypeTable;
 
     bool InRange(int index) const { return index >= 0 && index < mSize; }
-    bool PointsInside(const void* p) const {
-        const auto a = reinterpret_cast<uintptr_t>(p);
-        return mpStorage && a >= reinterpret_cast<uintptr_t>(mpStorage) &&
-               a < reinterpret_cast<uintptr_t>(mpStorage + mCapacity);
-    }
-
-    void ShiftUp(int index, int oldSize) {
-        for (int j = oldSize; j > index; --j)
-            mpStorage[j] = mpStorage[j - 1];
-    }
 
     void Grow() { Reallocate(dcarray_detail::GrownCapacity(mCapacity), mpStorage, mSize); }
 

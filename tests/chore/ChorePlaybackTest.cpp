@@ -32,6 +32,7 @@
 #include "chore/Mover.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/Thread.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -707,6 +708,25 @@ TEST_F(ChorePlayback, LoadedChoreIsLockedWhilePlaying) {
     mpController = new PlaybackController;
     ASSERT_NE(loaded.GetObject()->CreateInstance(0, nullptr, mpController.get()), nullptr);
     EXPECT_EQ(mpController->GetResourceLockCount(), 1);
+}
+
+// The lock goes with the chore instance: a controller that outlives the chores it played (a navigation
+// camera's, whose chore is replaced) holds none of them, however many it played.
+TEST_F(ChorePlayback, LockGoesWithTheInstance) {
+    MakeChore({"hero"}, "nod.anm");
+    WriteFile(GameFolder::ePack, "greet.chore", ResourceBytes(&mChore, GetMetaClassDescription<Chore>()));
+    const Handle<Chore> loaded(String("greet.chore"));
+    ASSERT_NE(loaded.GetObject(), nullptr);
+    HandleObjectInfo* const record = loaded.GetHandleObjectInfo();
+    const int32_t before = record->mLockCount;
+    mpController = new PlaybackController;
+    for (int play = 0; play < 3; ++play) {
+        ASSERT_NE(loaded.GetObject()->CreateInstance(0, nullptr, mpController.get()), nullptr);
+        EXPECT_EQ(record->mLockCount, before + 1) << play;
+        mpController->DeleteObjData<ChoreInst>(Symbol());
+        EXPECT_EQ(record->mLockCount, before) << play;
+        EXPECT_EQ(mpController->GetResourceLockCount(), 0) << play;
+    }
 }
 
 // A chore read again from its file while it plays (a script's Revert) plays on with the rows and

@@ -271,6 +271,64 @@ TEST(DCArray, RemovedAndClearedElementsAreDestroyed) {
     EXPECT_EQ(Tracked::sLive, 0);
 }
 
+// An element whose copies (construction and assignment) can fail, as a String's can when the heap is
+// out of room, while moving it never fails.
+struct CopyMayFail {
+    static bool sCopyFails;
+    CopyMayFail() = default;
+    explicit CopyMayFail(int v) : mValue(v) {}
+    CopyMayFail(const CopyMayFail& o) : mValue(o.mValue) { FailIfAsked(); }
+    CopyMayFail(CopyMayFail&& o) noexcept : mValue(o.mValue) {}
+    CopyMayFail& operator=(const CopyMayFail& o) {
+        FailIfAsked();
+        mValue = o.mValue;
+        return *this;
+    }
+    CopyMayFail& operator=(CopyMayFail&& o) noexcept {
+        mValue = o.mValue;
+        return *this;
+    }
+    static void FailIfAsked() {
+        if (sCopyFails)
+            throw std::bad_alloc();
+    }
+    int mValue = -1;
+};
+bool CopyMayFail::sCopyFails = false;
+
+std::vector<int> Values(const DCArray<CopyMayFail>& a) {
+    std::vector<int> out;
+    for (const CopyMayFail& e : a)
+        out.push_back(e.mValue);
+    return out;
+}
+
+// Inserting a value whose copy fails leaves the array as it was (no element gained, none doubled), and
+// removing needs no copy at all: the later elements move down.
+TEST(DCArray, ElementsWhoseCopyFails) {
+    DCArray<CopyMayFail> a;
+    for (int v : {1, 2, 3, 4})
+        a.PushBack(CopyMayFail(v));
+    a.PushBack(CopyMayFail(5)); // grown to 8: room left for the inserts below
+    const CopyMayFail nine(9);
+    CopyMayFail::sCopyFails = true;
+    EXPECT_THROW(a.AddElement(1, nullptr, &nine, nullptr), std::bad_alloc);
+    EXPECT_EQ(Values(a), (std::vector<int>{1, 2, 3, 4, 5}));
+    a.RemoveElement(1);
+    EXPECT_EQ(Values(a), (std::vector<int>{1, 3, 4, 5}));
+    a.AddElement(2, nullptr, nullptr, nullptr); // a default element needs no copy either
+    EXPECT_EQ(Values(a), (std::vector<int>{1, 3, -1, 4, 5}));
+    CopyMayFail::sCopyFails = false;
+    a.AddElement(1, nullptr, &nine, nullptr);
+    EXPECT_EQ(Values(a), (std::vector<int>{1, 9, 3, -1, 4, 5}));
+    // One of its own elements, inserted while the array grows, is copied before its storage goes.
+    a.AddElement(0, nullptr, &a[5], nullptr);
+    a.AddElement(0, nullptr, &a[6], nullptr);
+    EXPECT_EQ(Values(a), (std::vector<int>{5, 5, 1, 9, 3, -1, 4, 5}));
+    a.AddElement(8, nullptr, &a[3], nullptr);
+    EXPECT_EQ(Values(a), (std::vector<int>{5, 5, 1, 9, 3, -1, 4, 5, 9}));
+}
+
 // A capacity and the capacity an append to a full array grows it to.
 struct GrowthStep {
     int32_t capacity;

@@ -148,7 +148,7 @@ TEST_F(NavCamModule, AChorePlaysTheRowOfTheCameraThenDefaultThenTheFirst) {
 }
 
 // A chore's track is held by the row that plays it: once the animation changes and the row has ended,
-// the track has the locks it had before, none fewer.
+// the track and the chore have the locks they had before, none fewer and none more.
 TEST_F(NavCamModule, AChoresTrackKeepsItsLocksAcrossAChange) {
     auto* const track = static_cast<Animation*>(GetMetaClassDescription<Animation>()->New());
     track->mLength = 3.0f;
@@ -163,12 +163,12 @@ TEST_F(NavCamModule, AChoresTrackKeepsItsLocksAcrossAChange) {
     value.SetChore(Handle<Chore>(String("a.chore")));
     Nav().SetAnimation(value);
     ASSERT_EQ(Nav().GetAnimationInUse(), track);
-    // The value's lock and the internal controller's, which the controller keeps for as long as it lives.
+    // The value's lock and the one the chore's instance holds on the internal controller while it plays.
     EXPECT_EQ(choreRecord->mLockCount, choreLocks + 2);
     EXPECT_EQ(trackRecord->mLockCount, trackLocks + 1);
     Nav().SetAnimation(AnimOrChore());
     PlaybackController::UpdateAll(0.1f, 0.1f);
-    EXPECT_EQ(choreRecord->mLockCount, choreLocks + 1);
+    EXPECT_EQ(choreRecord->mLockCount, choreLocks);
     EXPECT_EQ(trackRecord->mLockCount, trackLocks);
 }
 
