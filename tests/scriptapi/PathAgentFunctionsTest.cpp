@@ -33,6 +33,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 class PathAgentFunctions : public PlaybackScriptTest {
 protected:
@@ -72,6 +73,15 @@ protected:
         Agent* const agent = mpStreet->CreateAgent(String(name), set, position, Quaternion(), false);
         Agent::ProcessPendingAgents();
         return agent;
+    }
+
+    // Starts the code as a script thread, which waits on a walk of the hero; two frames later a new walk of
+    // the hero to x = 1.5 ends that walk. Whether the new walk started ("true" or "false"); it is "walk".
+    static std::string NewWalkOverAWaitingScript(const std::string& code) {
+        if (!RunInThread(code))
+            return "no thread";
+        Frames(2);
+        return Run("walk = PathAgentTo('hero', {x=1.5, y=0, z=0.5}) return walk ~= nil");
     }
 
     SteppedFrameClock mClock;
@@ -118,10 +128,9 @@ TEST_F(PathAgentFunctions, NewWalkResumesTheWaitingScript) {
 // woken script starts then is ended in turn, so that a script waiting on it goes on as well, and the walk
 // asked for is the one made; a walk left playing with no mover to end it kept its script asleep for good.
 TEST_F(PathAgentFunctions, WalkAWokenScriptStartsIsEndedByTheNewWalk) {
-    ASSERT_TRUE(RunInThread("PathAgentToAndWait('hero', {x=5.5, y=0, z=0.5}) Log('first') "
-                            "PathAgentToAndWait('hero', {x=3.5, y=0, z=0.5}) Log('second')"));
-    Frames(2);
-    ASSERT_EQ(Run("walk = PathAgentTo('hero', {x=1.5, y=0, z=0.5}) return walk ~= nil"), "true");
+    ASSERT_EQ(NewWalkOverAWaitingScript("PathAgentToAndWait('hero', {x=5.5, y=0, z=0.5}) Log('first') "
+                                        "PathAgentToAndWait('hero', {x=3.5, y=0, z=0.5}) Log('second')"),
+              "true");
     Frames(1);
     EXPECT_THAT(Log(), ElementsAre("first", "second"));
     Frames(20);
@@ -133,13 +142,26 @@ TEST_F(PathAgentFunctions, WalkAWokenScriptStartsIsEndedByTheNewWalk) {
     EXPECT_EQ(PlaybackController::GetCount(), 0) << "no walk plays on without its mover";
 }
 
+// A script that answers the end of every walk with another keeps walking: the new walk gives way after a
+// few endings instead of ending walks for ever, and the script's walk is the one the agent makes.
+TEST_F(PathAgentFunctions, ScriptThatAlwaysWalksAgainKeepsItsWalk) {
+    EXPECT_EQ(NewWalkOverAWaitingScript("rounds = 0 while not done do rounds = rounds + 1 "
+                                        "PathAgentToAndWait('hero', {x=5.5, y=0, z=0.5}) end Log('done')"),
+              "false");
+    // The first walk and one for each of the eight endings; the last of them goes on.
+    EXPECT_EQ(Run("return rounds .. ' ' .. tostring(PathAgentIsPathing('hero'))"), "9 true");
+    Frames(5);
+    EXPECT_GT(HeroPos().x, 0.6f) << "walking on toward 5.5";
+    Run("done = true PathAgentStop('hero')");
+    EXPECT_THAT(Log(), ElementsAre("done"));
+}
+
 // A script woken by the end of the walk it waited on may delete the agent, and its mover with it: the new
 // walk is not started, and neither the agent nor the mover is read after they went.
 TEST_F(PathAgentFunctions, WokenScriptDeletingTheAgentStopsTheNewWalk) {
-    ASSERT_TRUE(RunInThread("PathAgentToAndWait('hero', {x=5.5, y=0, z=0.5}) "
-                            "SceneDeleteAgent('street', 'hero')"));
-    Frames(2);
-    EXPECT_EQ(Run("return PathAgentTo('hero', {x=1.5, y=0, z=0.5})"), "nil");
+    EXPECT_EQ(NewWalkOverAWaitingScript("PathAgentToAndWait('hero', {x=5.5, y=0, z=0.5}) "
+                                        "SceneDeleteAgent('street', 'hero')"),
+              "false");
     EXPECT_EQ(Run("return AgentFind('hero')"), "nil");
     TakeLines();
     Frames(2);
@@ -156,6 +178,25 @@ TEST_F(PathAgentFunctions, WaitOnAKilledWalkReturnsAtOnce) {
     Frames(1);
     EXPECT_THAT(Log(), ElementsAre("went on"));
     EXPECT_EQ(Run("return PathAgentGetPathDistanceRemaining('hero')"), "0");
+}
+
+// A walk stopped and then killed by scripts tells its end once: the scripts waiting on it, on the agent
+// and on the controller, each go on once, and the kill of the stopped walk wakes nobody again.
+TEST_F(PathAgentFunctions, AStoppedWalkKilledAgainWakesEachWaiterOnce) {
+    ASSERT_TRUE(RunInThread("walk = PathAgentTo('hero', {x=5.5, y=0, z=0.5}) "
+                            "PathAgentWait('hero') Log('agent')"));
+    ASSERT_TRUE(RunInThread("ControllerWait(walk) Log('controller')"));
+    Frames(2);
+    EXPECT_THAT(Log(), IsEmpty());
+    Run("PathAgentStop('hero')");
+    Frames(1);
+    EXPECT_THAT(Log(), UnorderedElementsAre("agent", "controller"));
+    Run("ControllerKill(walk)");
+    ASSERT_TRUE(RunInThread("ControllerWait(walk) Log('after')"));
+    Run("ControllerKill(walk)");
+    Frames(2);
+    EXPECT_THAT(Log(), UnorderedElementsAre("agent", "controller", "after"));
+    EXPECT_EQ(ScriptErrors(), 0u);
 }
 
 TEST_F(PathAgentFunctions, QueriesWithAndWithoutAPath) {
