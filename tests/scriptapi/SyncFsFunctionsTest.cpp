@@ -34,7 +34,10 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr int kSyncMaxFrames = 800;
+// How long a sync may take before a test gives up on it. Generous: a sanitizer build on a busy machine
+// moves a manifest of tens of megabytes through the loopback server and the parser several times slower
+// than a release one, and no test waits for a sync that never ends.
+constexpr auto kSyncPatience = std::chrono::seconds(60);
 
 std::string Md5Of(const std::string& bytes) {
     return std::string(Md5HexDigest(bytes.data(), bytes.size()).View());
@@ -122,7 +125,8 @@ protected:
     }
     // Frames (the sync manager's step, then the script host's) until the condition holds.
     template <class Condition> bool SyncFramesUntil(Condition condition) {
-        for (int i = 0; i < kSyncMaxFrames; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + kSyncPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
             if (condition())
                 return true;
             SyncFs::Manager::Get().Update();
