@@ -10,8 +10,6 @@
 #include "fuzz/support/FuzzTarget.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -37,11 +35,7 @@ struct Tree {
         mOutside = Outside();
     }
 
-    void Write(const std::string& relative, const std::string& text) const {
-        const fs::path p = fs::path(mBase) / relative;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
+    void Write(const std::string& relative, const std::string& text) const { mScratch.Write(relative, text); }
 
     // The mounted folder as every input finds it.
     void ResetRoot() const {
@@ -54,22 +48,7 @@ struct Tree {
     }
 
     std::map<std::string, std::string> Outside() const {
-        std::map<std::string, std::string> out;
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(mBase, ec); it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
-            const std::string path = it->path().string();
-            if ((path + "/").rfind(mRoot, 0) == 0)
-                continue;
-            std::string state = it->is_directory() ? "folder " : "file ";
-            state += std::to_string(static_cast<int>(it->status().permissions())) + " ";
-            if (it->is_regular_file()) {
-                std::ifstream in(it->path(), std::ios::binary);
-                state.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            }
-            out[path.substr(mBase.size())] = state;
-        }
-        return out;
+        return mScratch.Snapshot({mRoot.substr(0, mRoot.size() - 1)});
     }
 };
 

@@ -62,6 +62,32 @@ TEST_F(ControllerFunctions, StopKeepsWaitingAndKillWakes) {
     EXPECT_EQ(ScriptErrors(), 0u);
 }
 
+// A controller held at its end has told its end and still plays: a thread that waits on it then is
+// released by a kill, whose end reaches only the listeners still on the list, so every waiter wakes
+// once, and a kill of the dead controller again wakes nobody.
+TEST_F(ControllerFunctions, AKillOfAControllerHeldAtItsEndReleasesLaterWaiters) {
+    Log().clear();
+    // Held as a chore holds its controller: the script's name for it alone does not keep it.
+    const Ptr<PlaybackController> held = MakeController("c", "line", 1.0f);
+    Run("ControllerSetEndPause(c, true)");
+    ASSERT_TRUE(RunInThread("ControllerPlay(c) ControllerWait(c) Log('first')"));
+    RunFrames(12);
+    EXPECT_THAT(Log(), ElementsAre("first"));
+    EXPECT_EQ(Run("return ControllerIsPlaying(c)"), "true");
+    ASSERT_TRUE(RunInThread("ControllerWait(c) Log('second')"));
+    RunFrames(3);
+    EXPECT_THAT(Log(), ElementsAre("first"));
+    Run("ControllerKill(c)");
+    RunFrames(1);
+    EXPECT_THAT(Log(), ElementsAre("first", "second"));
+    EXPECT_EQ(Run("return ControllerIsPlaying(c)"), "false");
+    ASSERT_TRUE(RunInThread("ControllerWait(c) Log('third')"));
+    Run("ControllerKill(c)");
+    RunFrames(2);
+    EXPECT_THAT(Log(), ElementsAre("first", "second", "third")) << "a dead controller is not waited for";
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
 // A linear fade to 0.25 over one second is half way after half a second and at its target after it;
 // a fade-in plays the controller; a fade-out with no time ends it at once.
 TEST_F(ControllerFunctions, FadesReachTheirTargetOverTheirTime) {

@@ -33,6 +33,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 class PathAgentFunctions : public PlaybackScriptTest {
 protected:
@@ -177,6 +178,25 @@ TEST_F(PathAgentFunctions, WaitOnAKilledWalkReturnsAtOnce) {
     Frames(1);
     EXPECT_THAT(Log(), ElementsAre("went on"));
     EXPECT_EQ(Run("return PathAgentGetPathDistanceRemaining('hero')"), "0");
+}
+
+// A walk stopped and then killed by scripts tells its end once: the scripts waiting on it, on the agent
+// and on the controller, each go on once, and the kill of the stopped walk wakes nobody again.
+TEST_F(PathAgentFunctions, AStoppedWalkKilledAgainWakesEachWaiterOnce) {
+    ASSERT_TRUE(RunInThread("walk = PathAgentTo('hero', {x=5.5, y=0, z=0.5}) "
+                            "PathAgentWait('hero') Log('agent')"));
+    ASSERT_TRUE(RunInThread("ControllerWait(walk) Log('controller')"));
+    Frames(2);
+    EXPECT_THAT(Log(), IsEmpty());
+    Run("PathAgentStop('hero')");
+    Frames(1);
+    EXPECT_THAT(Log(), UnorderedElementsAre("agent", "controller"));
+    Run("ControllerKill(walk)");
+    ASSERT_TRUE(RunInThread("ControllerWait(walk) Log('after')"));
+    Run("ControllerKill(walk)");
+    Frames(2);
+    EXPECT_THAT(Log(), UnorderedElementsAre("agent", "controller", "after"));
+    EXPECT_EQ(ScriptErrors(), 0u);
 }
 
 TEST_F(PathAgentFunctions, QueriesWithAndWithoutAPath) {
