@@ -68,6 +68,13 @@ protected:
         agent->GetAgentProps().GetObject()->SetKeyValue(Symbol(key), value);
         PropertySet::ProcessModifiedSets();
     }
+    // Keys of an agent whose style idles are on, with "base.chore" for its base idle.
+    static void BaseIdleChoreOn(PropertySet& set) {
+        AnimOrChore base;
+        base.SetChore(Handle<Chore>(String("base.chore")));
+        set.SetKeyValue(Symbol("Style Base Idle"), base);
+        set.SetKeyValue(Symbol("Style Idles On"), true);
+    }
     static ActingPaletteClass::PaletteClassStatus* Status(int32_t slot) {
         return FindStyleIdleStatus(slot, String("hero"));
     }
@@ -192,12 +199,7 @@ TEST_F(StyleModuleTest, AnAgentACameraChangeCallbackDeletesWhileItsSlotIdleStart
 // ended: its controller does not play on, looping, with nothing on it.
 TEST_F(StyleModuleTest, ABaseIdleKilledWhileItStartsStaysEnded) {
     KillChoreOnCameraChange("base.chore");
-    Agent* const hero = MakeAgent("hero", {"module_camera.prop", "module_style.prop"}, [](PropertySet& set) {
-        AnimOrChore base;
-        base.SetChore(Handle<Chore>(String("base.chore")));
-        set.SetKeyValue(Symbol("Style Base Idle"), base);
-        set.SetKeyValue(Symbol("Style Idles On"), true);
-    });
+    Agent* const hero = MakeAgent("hero", {"module_camera.prop", "module_style.prop"}, &BaseIdleChoreOn);
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(StyleModule::Find(*hero), nullptr);
     const Ptr<PC> base(StyleModule::Find(*hero)->GetBaseIdleController());
