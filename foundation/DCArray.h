@@ -67,15 +67,15 @@ public:
         if (mSize == mCapacity) {
             const T copy(value); // value may live in the storage that growth frees
             Grow();
-            return *new (mpStorage + mSize++) T(copy);
+            return Append(copy);
         }
-        return *new (mpStorage + mSize++) T(value);
+        return Append(value);
     }
     // Appends a default element (as readers do before reading into it).
     T& PushBackDefault() {
         if (mSize == mCapacity)
             Grow();
-        return *new (mpStorage + mSize++) T();
+        return Append();
     }
     void PopBack() {
         if (mSize > 0) {
@@ -168,6 +168,13 @@ private:
     template <class> friend struct MetaTypeTable;
 
     bool InRange(int index) const { return index >= 0 && index < mSize; }
+    // Makes the element in the room past the last one, then counts it: an element whose making fails is
+    // not counted, so the array never ends one that was never made.
+    template <class... Args> T& Append(const Args&... args) {
+        T* const made = new (mpStorage + mSize) T(args...);
+        ++mSize;
+        return *made;
+    }
 
     void Grow() { Reallocate(dcarray_detail::GrownCapacity(mCapacity), mpStorage, mSize); }
 

@@ -329,6 +329,27 @@ TEST(DCArray, ElementsWhoseCopyFails) {
     EXPECT_EQ(Values(a), (std::vector<int>{5, 5, 1, 9, 3, -1, 4, 5, 9}));
 }
 
+// Appending a value whose copy fails, with room to spare or through growth, leaves the array as it was:
+// the element that was never made is not counted (nor ended later, nor read).
+TEST(DCArray, AppendingAValueWhoseCopyFailsAddsNothing) {
+    DCArray<CopyMayFail> a;
+    a.Reserve(2);
+    const CopyMayFail seven(7);
+    a.PushBack(seven);
+    CopyMayFail::sCopyFails = true;
+    EXPECT_THROW(a.PushBack(seven), std::bad_alloc); // room left for it
+    EXPECT_EQ(Values(a), (std::vector<int>{7}));
+    CopyMayFail::sCopyFails = false;
+    a.PushBack(CopyMayFail(8));
+    ASSERT_EQ(a.GetSize(), a.GetCapacity());
+    CopyMayFail::sCopyFails = true;
+    EXPECT_THROW(a.PushBack(seven), std::bad_alloc); // only through growth
+    CopyMayFail::sCopyFails = false;
+    EXPECT_EQ(Values(a), (std::vector<int>{7, 8}));
+    a.PushBackDefault();
+    EXPECT_EQ(Values(a), (std::vector<int>{7, 8, -1}));
+}
+
 // A capacity and the capacity an append to a full array grows it to.
 struct GrowthStep {
     int32_t capacity;

@@ -540,3 +540,19 @@ TEST_F(DialogFunctions, WrongArgumentsGiveTheFailureResults) {
 }
 
 } // namespace
+
+// DialogClearRuntimeState forgets what the dialogs remembered between runs: every key of the runtime
+// dialog set goes, whatever arguments the call is given; DialogSanityCheck checks nothing and answers
+// nothing.
+TEST_F(DialogFunctions, ClearRuntimeStateForgetsTheRememberedKeys) {
+    const Handle<PropertySet> runtime = DialogManager::Get().GetRuntimeDialogLogic();
+    ASSERT_NE(runtime.GetObject(), nullptr);
+    for (const char* call : {"DialogClearRuntimeState()", "DialogClearRuntimeState('ignored', 3)"}) {
+        runtime.GetObject()->SetKeyValue(Symbol("intro visited"), true);
+        runtime.GetObject()->SetKeyValue(Symbol("times asked"), int32_t(3));
+        EXPECT_EQ(Eval(std::string("return select('#', ") + call + ")"), "0") << call;
+        EXPECT_FALSE(runtime.GetObject()->ExistKey(Symbol("intro visited"), true)) << call;
+        EXPECT_FALSE(runtime.GetObject()->ExistKey(Symbol("times asked"), true)) << call;
+    }
+    EXPECT_EQ(Eval("return select('#', DialogSanityCheck())"), "0");
+}

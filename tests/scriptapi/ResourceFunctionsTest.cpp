@@ -79,6 +79,24 @@ TEST_F(ResourceFunctions, UnloadKeepsLockedAndNonPurgeable) {
     EXPECT_EQ(mCache.FindObject(String("c.prop"))->mpObject, nullptr);
 }
 
+// UnloadAll lets go of every resource that may go, as Unload of each would: a locked one, one marked
+// never to unload and a set changed in memory keep their objects; one unloaded loads again from its file
+// when next used. It gives no results.
+TEST_F(ResourceFunctions, UnloadAllKeepsWhatMayNotGo) {
+    Eval("Create('a.prop') Create('b.prop') Create('c.prop') Create('d.prop')");
+    Eval("Load('a.prop') Load('b.prop') Load('c.prop') PropertyCreate('d.prop', 'Chapter', 'int', 4)");
+    mCache.FindObject(String("b.prop"))->ModifyLockCount(1);
+    Eval("ResourceSetNonPurgable('c.prop', true)");
+    EXPECT_EQ(Eval("return select('#', UnloadAll(1, 2))"), "0");
+    EXPECT_EQ(mCache.FindObject(String("a.prop"))->mpObject, nullptr);
+    EXPECT_NE(mCache.FindObject(String("b.prop"))->mpObject, nullptr);
+    EXPECT_NE(mCache.FindObject(String("c.prop"))->mpObject, nullptr);
+    EXPECT_EQ(Eval("return PropertyGet('d.prop', 'Chapter')"), "4");
+    EXPECT_EQ(Eval("return tostring(PropertyNumKeys('a.prop'))"), "0");
+    EXPECT_NE(mCache.FindObject(String("a.prop"))->mpObject, nullptr);
+    mCache.FindObject(String("b.prop"))->ModifyLockCount(-1);
+}
+
 // Save writes the resource's present state to its file; Revert reads the file again; Save of a name of
 // no type fails.
 TEST_F(ResourceFunctions, SaveAndRevert) {
