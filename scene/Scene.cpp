@@ -9,6 +9,7 @@
 #include "scene/SceneFrameLog.h"
 #include "scene/SceneHooks.h"
 #include "scene/SceneLightGroup.h"
+#include "script/ScriptManager.h"
 
 Scene::OpenSceneList& Scene::GetOpenScenes() {
     static OpenSceneList list;
@@ -26,6 +27,9 @@ Scene::~Scene() {
     DeleteAllLightGroups();
     DeleteAllAgentInfo();
     mpCacheEntry = nullptr;
+    // Scripts get the scene itself as an object (a referenced scene), and no lock counts that tie: it
+    // goes here, or a scene made later at this address would be handed the old script object.
+    ScriptManager::DeleteScriptObjectsOf(this);
     // The weak-pointer base clears its slot as it goes.
 }
 

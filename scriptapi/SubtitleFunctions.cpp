@@ -83,14 +83,22 @@ int luaSubtitleGetAgentName(lua_State* L) {
     return ScriptReturnString(L, prefix.empty() ? String() : ActorToAgentName(prefix));
 }
 
-// SubtitleGetLangResID(id): the id of the subtitle's newer line resource, in unsigned decimal.
+// SubtitleGetLangResID(id): the id of the subtitle's newer line, in unsigned decimal: its line resource's,
+// or, for a line played without one, the id its text is found by while the databases hold that line.
 int luaSubtitleGetLangResID(lua_State* L) {
     const Subtitle* const subtitle = SubtitleArg(L);
-    const LanguageRes* const line = subtitle ? subtitle->GetLanguageRes().GetObject() : nullptr;
-    if (!line)
+    if (!subtitle)
+        return ScriptReturnString(L, String());
+    // The played line's own id, also where the databases give the text of the line it is an alias of.
+    uint32_t id = 0;
+    if (const LanguageRes* const line = subtitle->GetLanguageRes().GetObject())
+        id = line->mID;
+    else if (LanguageDB::FindLanguageRes(subtitle->GetLine().mNewerLineID, nullptr))
+        id = subtitle->GetLine().mNewerLineID;
+    else
         return ScriptReturnString(L, String());
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%u", unsigned(line->mID));
+    std::snprintf(digits, sizeof digits, "%u", unsigned(id));
     return ScriptReturnString(L, String(digits));
 }
 

@@ -183,6 +183,36 @@ TEST_F(SceneFunctionsTest, ReferencedScenesByIndex) {
             << index;
 }
 
+// A referenced scene unloaded from the cache takes its script object with it: a scene made later (at the
+// same address, as allocators readily give) is not handed the old one with what a script stored on it.
+TEST_F(SceneFunctionsTest, UnloadedReferencedSceneLeavesNoScriptObjectBehind) {
+    Scene* const far = MakeScene("far.scene");
+    Run("SceneAddReference('street', 'far') kept = SceneGetReferencedScene('street') kept.note = 'far only'");
+    ASSERT_TRUE(ScriptManager::FindScriptObject(far));
+    HandleObjectInfo* const record = mCache.FindObject(String("far.scene"));
+    mpStreet->RemoveReference(Handle<Scene>(record));
+    record->SetNonPurgeable(false); // as a scene loaded from its file is
+    ASSERT_TRUE(mCache.UnloadObject(record));
+    EXPECT_FALSE(ScriptManager::FindScriptObject(far)); // the freed address maps to nothing
+    Scene* const near = MakeScene("near.scene");
+    Run("SceneAddReference('street', 'near')");
+    EXPECT_EQ(Run("return tostring(SceneGetReferencedScene('street').note)"), "nil")
+        << (near == far ? "same address" : "other address");
+    EXPECT_EQ(Run("return kept.note"), "far only"); // the script's own table stays readable
+}
+
+// The same with the address reused for certain: a scene ended and another made in its storage.
+TEST_F(SceneFunctionsTest, SceneMadeWhereAnotherEndedGetsItsOwnScriptObject) {
+    void* const storage = ::operator new(sizeof(Scene));
+    Scene* const first = new (storage) Scene();
+    ASSERT_TRUE(ScriptManager::GetScriptObject(first, GetMetaClassDescription<Scene>()));
+    first->~Scene();
+    Scene* const second = new (storage) Scene();
+    EXPECT_FALSE(ScriptManager::FindScriptObject(second));
+    second->~Scene();
+    ::operator delete(storage);
+}
+
 // The scene agent's "Walk Boxes" key takes walk boxes that load, and the scene holds them; walk boxes that
 // do not load (no such file, a table, nothing) and scenes that do not exist change nothing.
 TEST_F(SceneFunctionsTest, SetWalkBoxesThroughTheSceneAgent) {

@@ -175,6 +175,25 @@ TEST_F(SubtitleFunctions, NewerLineId) {
     EXPECT_EQ(Call("SubtitleGetLangResID", std::to_string(subtitle->GetID())), "4000000000");
 }
 
+// A newer line played without a line resource (found by its id in the databases) answers that id too,
+// while a database holds it; "" once none does.
+TEST_F(SubtitleFunctions, NewerLineIdWithoutResource) {
+    const Subtitle* subtitle = nullptr;
+    {
+        LanguageDB database;
+        LanguageRes& line = database.mLanguageResources[3000000001u];
+        line.mID = 3000000001u;
+        line.mLocalData.PushBackDefault().mText = "Mind the gap";
+        SubtitleLine shown;
+        shown.mNewerLineID = 3000000001u;
+        subtitle = new Subtitle(Controller(1.0f), shown, false);
+        const std::string id = std::to_string(subtitle->GetID());
+        EXPECT_EQ(Call("SubtitleGetText", id), "Mind the gap");
+        EXPECT_EQ(Call("SubtitleGetLangResID", id), "3000000001");
+    }
+    EXPECT_EQ(Call("SubtitleGetLangResID", std::to_string(subtitle->GetID())), "");
+}
+
 // Dialog id, controller, length and contribution: nil or 0 where there is none.
 TEST_F(SubtitleFunctions, DialogAndTiming) {
     PlaybackController* const tagged = Controller(2.5f);
