@@ -86,6 +86,10 @@ Ptr<PlaybackController> PlayOnAgent(Agent* agent, const AnimOrChore& resource, i
         for (const char* row : kDefaultRowNames)
             names[String(row)] = agent->GetName();
         chore->CreateInstance(priority, &names, controller.get());
+        // A chore that a callback of its own start ended (a script hearing of the camera its camera row
+        // shows) stays ended, as one finished by anyone else: the monitor lets its status go.
+        if (controller->HasFlags(PlaybackController::eCtrl_Finished))
+            return controller;
     }
     controller->SetFlags(PlaybackController::eCtrl_Looping);
     controller->FadeIn(kFadeInSeconds, PlaybackController::eFadeCurve_Linear);

@@ -44,10 +44,14 @@ void DialogInstance::PushBGChore(const String& choreName, int32_t priority) {
         else
             controller->ClearFlags(PlaybackController::eCtrl_Looping);
         manager.SetCreatingInstanceID(creating);
-        if (fades)
-            controller->FadeIn(kBGChoreFadeSeconds, PlaybackController::eFadeCurve_Linear);
-        else
-            controller->Play();
+        // A chore that a callback of its own start ended (a script hearing of its first line) stays ended:
+        // played again, its controller would run the chore's length with nothing on it.
+        if (!controller->HasFlags(PlaybackController::eCtrl_Finished)) {
+            if (fades)
+                controller->FadeIn(kBGChoreFadeSeconds, PlaybackController::eFadeCurve_Linear);
+            else
+                controller->Play();
+        }
     }
     state.mPriorityStack.PushBack(priority);
 }

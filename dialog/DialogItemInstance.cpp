@@ -157,6 +157,14 @@ bool DialogItemInstance::PlayExchangeChore(DialogExchange& exchange) {
     const int32_t creating = manager.GetCreatingInstanceID();
     manager.SetCreatingInstanceID(mDialogInstanceID);
     chore->CreateInstance(kExchangeChorePriority, &manager.GetChoreAgentRemap(), controller.get());
+    // A chore that a callback of its own start ended (a script hearing of its first line) stays ended and
+    // ends the exchange now: played again, it would hold the next line back for the chore's whole length.
+    if (controller->HasFlags(PlaybackController::eCtrl_Finished)) {
+        manager.SetCreatingInstanceID(creating);
+        ReleaseExchangeController(false);
+        SetExchangeDone(true);
+        return true;
+    }
     controller->GetEndCallbacks().Add(NewCallback(this, &DialogItemInstance::OnChoreEnd));
     controller->ClearFlags(PlaybackController::eCtrl_Looping);
     controller->Play();

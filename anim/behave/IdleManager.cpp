@@ -164,6 +164,13 @@ void IdleInstance::Play(const Handle<Chore>& chore, int32_t style, float time) {
     const Ptr<PlaybackController> controller = StartController(*resource);
     if (!controller)
         return;
+    // A chore that a callback of its own start ended (a script hearing of the camera its camera row
+    // shows) stays ended, or it would loop with nothing on it: the change is complete now, as a fade that
+    // cannot start completes it.
+    if (controller->HasFlags(PlaybackController::eCtrl_Finished)) {
+        OnFadeInFinished(controller.get());
+        return;
+    }
     if (style == eIdleTransition_Immediate) {
         controller->Play();
         controller->SetFlags(PlaybackController::eCtrl_Looping);

@@ -277,7 +277,9 @@ void StyleModule::PlayBaseIdle() {
         // camera-change callback there may end the agent, and this module with its node.
         const WeakPtr<Agent> alive(mpAgent);
         chore->CreateInstance(kBaseIdlePriority, &names, controller.get());
-        if (!alive)
+        // A camera-change callback may also end the chore: it stays ended, or it would loop with nothing
+        // on it.
+        if (!alive || controller->HasFlags(PlaybackController::eCtrl_Finished))
             return;
     } else {
         return;

@@ -31,6 +31,7 @@
 #include "object/MetaStreamFile.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
+#include "scene/SceneHooks.h"
 #include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
 #include "tests/scene/SceneTestSupport.h"
@@ -82,6 +83,22 @@ inline int LuaDeleteAgentNow(lua_State* L) {
     return 0;
 }
 
+// The chore whose controllers the camera-change hook below kills: a script hearing of the camera that
+// chore's camera row shows, ending the chore with ControllerKill while it starts.
+inline std::string& ChoreKilledOnCameraChange() {
+    static std::string name;
+    return name;
+}
+inline void KillTheChoreOnCameraChange(Scene&) {
+    const Symbol name(ChoreKilledOnCameraChange().c_str());
+    std::vector<Ptr<PlaybackController>> named;
+    for (PlaybackController* c = PlaybackController::GetFirst(); c; c = PlaybackController::GetNext(c))
+        if (c->GetName() == name && !c->HasFlags(PlaybackController::eCtrl_Finished))
+            named.emplace_back(c);
+    for (const Ptr<PlaybackController>& c : named)
+        c->Kill();
+}
+
 inline uint32_t& BehaveClockMs() {
     static uint32_t ms = 0;
     return ms;
@@ -113,6 +130,7 @@ protected:
         FrameClock::Get().RecordStartTime();
     }
     ~BehaveTest() override {
+        gSceneHooks.mCameraChanged.Remove(&KillTheChoreOnCameraChange);
         PlaybackController::KillAll();
         FrameClock::Get().SetClock(nullptr);
         WalkAnimator::ResetPriorities();
@@ -130,6 +148,18 @@ protected:
         AnimOrChore value;
         value.SetName(String(name));
         set.SetKeyValue(Symbol("Walk Animation - Forward"), value);
+    }
+    // Agents that are cameras, and a chore of one row (`row`) written to the pack under `chore`, which a
+    // camera-change hook kills as it starts on one of them.
+    void KillChoreOnCameraChange(const char* chore, const char* row = "default") {
+        MakeModuleSet("module_camera.prop");
+        Chore rows;
+        rows.mName = chore;
+        rows.mLength = 1.0f;
+        rows.AddAgent(String(row));
+        WriteFile(GameFolder::ePack, chore, BehaveResourceBytes(&rows, GetMetaClassDescription<Chore>()));
+        ChoreKilledOnCameraChange() = chore;
+        gSceneHooks.mCameraChanged.Add(&KillTheChoreOnCameraChange);
     }
     // Agents that are cameras, and a chore of one "default" row written to the pack under `chore`; the
     // scene's camera-change callback logs each camera's agent and deletes the one named "doomed" at once.

@@ -54,6 +54,30 @@ protected:
 
 } // namespace
 
+// An idle chore that a script kills while it starts (on the camera change its camera row makes) stays
+// ended, played at once or faded in: it does not play on, looping, with nothing on it, and the change is
+// complete (the idle it replaces goes as it would, and the instance is no longer active).
+TEST_F(IdleManagerTest, AnIdleKilledWhileItStartsStaysEnded) {
+    KillChoreOnCameraChange("cam_idle.chore", "cam");
+    ASSERT_NE(MakeAgent("cam", {"module_camera.prop"}), nullptr);
+    for (const int32_t style : {eIdleTransition_Immediate, eIdleTransition_Linear}) {
+        IdleInstance idle(2);
+        idle.Play(mChore, eIdleTransition_Immediate, 0.0f);
+        const Ptr<PC> before(idle.GetCurrent());
+        ASSERT_TRUE(before) << style;
+        idle.Play(Handle<Chore>(String("cam_idle.chore")), style, 0.5f);
+        EXPECT_TRUE(Killed(before)) << style;
+        EXPECT_EQ(idle.GetIncoming().GetSize(), 0) << style;
+        const Ptr<PC> ended(idle.GetCurrent());
+        ASSERT_TRUE(ended) << style;
+        EXPECT_EQ(ended->GetName(), Symbol("cam_idle.chore")) << style;
+        EXPECT_TRUE(Killed(ended)) << style;
+        EXPECT_FALSE(ended->IsActive()) << style;
+        EXPECT_FALSE(ended->HasFlags(PC::eCtrl_Looping)) << style;
+        EXPECT_FALSE(idle.IsActive()) << style;
+    }
+}
+
 // An idle chore whose row names an agent that is also a camera pushes the chore's layer as it starts,
 // which runs the scene's camera-change callbacks; one that deletes that agent there leaves the idle
 // instance, which no agent owns, playing the idle to its end.

@@ -68,6 +68,13 @@ protected:
         agent->GetAgentProps().GetObject()->SetKeyValue(Symbol(key), value);
         PropertySet::ProcessModifiedSets();
     }
+    // Keys of an agent whose style idles are on, with "base.chore" for its base idle.
+    static void BaseIdleChoreOn(PropertySet& set) {
+        AnimOrChore base;
+        base.SetChore(Handle<Chore>(String("base.chore")));
+        set.SetKeyValue(Symbol("Style Base Idle"), base);
+        set.SetKeyValue(Symbol("Style Idles On"), true);
+    }
     static ActingPaletteClass::PaletteClassStatus* Status(int32_t slot) {
         return FindStyleIdleStatus(slot, String("hero"));
     }
@@ -186,6 +193,39 @@ TEST_F(StyleModuleTest, AnAgentACameraChangeCallbackDeletesWhileItsSlotIdleStart
     // The doomed agent's second slot never started.
     EXPECT_EQ(FindStyleIdleStatus(2, String("doomed")), nullptr);
     DeletingScene() = nullptr;
+}
+
+// A base idle chore that a script kills while it starts (on the camera change its camera row makes) stays
+// ended: its controller does not play on, looping, with nothing on it.
+TEST_F(StyleModuleTest, ABaseIdleKilledWhileItStartsStaysEnded) {
+    KillChoreOnCameraChange("base.chore");
+    Agent* const hero = MakeAgent("hero", {"module_camera.prop", "module_style.prop"}, &BaseIdleChoreOn);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(StyleModule::Find(*hero), nullptr);
+    const Ptr<PC> base(StyleModule::Find(*hero)->GetBaseIdleController());
+    ASSERT_TRUE(base);
+    EXPECT_TRUE(base->HasFlags(PC::eCtrl_Finished));
+    EXPECT_FALSE(base->IsActive());
+    EXPECT_FALSE(base->HasFlags(PC::eCtrl_Looping));
+}
+
+// A slot idle chore that a script kills while it starts (on the camera change its camera row makes) stays
+// ended: the acting service's controller does not fade in and play on, looping, with nothing on it.
+TEST_F(StyleModuleTest, ASlotIdleKilledWhileItStartsStaysEnded) {
+    StyleSwitches::SetPersistentIdleBehavior(true, -1);
+    KillChoreOnCameraChange("slot.chore");
+    MakeAgent("hero", {"module_camera.prop", "module_style.prop"}, [](PropertySet& set) {
+        set.SetKeyValue(Symbol("Style Guide"), String("Hero"));
+        set.SetKeyValue(Symbol("Style Idle"), String("slot.chore"));
+        set.SetKeyValue(Symbol("Style Idles On"), true);
+    });
+    const ActingPaletteClass::PaletteClassStatus* const slot = Status(1);
+    ASSERT_NE(slot, nullptr);
+    const Ptr<PC> controller(slot->GetController());
+    ASSERT_TRUE(controller);
+    EXPECT_TRUE(controller->HasFlags(PC::eCtrl_Finished));
+    EXPECT_FALSE(controller->IsActive());
+    EXPECT_FALSE(controller->HasFlags(PC::eCtrl_Looping));
 }
 
 // Resetting an agent sets its modules up again: a base idle that is a chore starts again, and an agent

@@ -127,6 +127,31 @@ TEST_F(DialogBGChores, LinesCarryTheRunsId) {
     EXPECT_EQ(Subtitle::GetAt(0)->GetDialogInstanceID(), mID);
 }
 
+// A background chore that a script kills while it starts (on hearing of its first line) stays ended,
+// faded or not: its controller does not play on for the chore's length with nothing on it. The push is
+// still counted, and its pop takes the entry away.
+TEST_F(DialogBGChores, AChoreKilledWhileItStartsStaysEnded) {
+    AddSpokenChore("plain.chore", 5.0f);
+    AddSpokenChore("fading.chore", 5.0f, Chore::eFade);
+    DialogInstance* const run = Waiting();
+    for (const char* name : {"plain.chore", "fading.chore"}) {
+        const String chore(name);
+        KillChoresAsTheirLinesStart();
+        run->PushBGChore(chore, 5);
+        Subtitle::ClearScriptCallbacks();
+        const Ptr<PlaybackController> controller = Controller(*run, name);
+        ASSERT_NE(controller, nullptr) << name;
+        EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished)) << name;
+        EXPECT_FALSE(controller->IsActive()) << name;
+        Frame(3);
+        EXPECT_FALSE(controller->IsActive()) << name;
+        EXPECT_TRUE(run->HasBGChore(chore)) << name;
+        run->PopBGChore(chore);
+        EXPECT_FALSE(run->HasBGChore(chore)) << name;
+        EXPECT_FALSE(controller->IsActive()) << name;
+    }
+}
+
 // An element's background chore plays while its run does and ends with it: the run's end pops what it
 // still holds, fading the chore out.
 TEST_F(DialogBGChores, AnElementsChoreEndsWithItsRun) {

@@ -318,6 +318,22 @@ TEST_F(DialogItemPlay, AKilledExchangeChoreEndsTheExchangeAtOnce) {
     EXPECT_EQ(TakeHeard(), Tagged(id, {"item end", "end"}));
 }
 
+// An exchange chore that a script kills while it starts (on hearing of its first line) stays ended: the
+// exchange ends at once, and the item and its run end at the next update, not two seconds later.
+TEST_F(DialogItemPlay, AnExchangeChoreKilledWhileItStartsEndsTheExchangeAtOnce) {
+    AddSpokenChore("say.chore", 2.0f);
+    MakeItem(Mode::eSequentialLooping, 0);
+    AddExchange(*mpItem, {1}, "say.chore");
+    KillChoresAsTheirLinesStart();
+    const int32_t id = Run("talk");
+    Frame();
+    Subtitle::ClearScriptCallbacks();
+    const std::vector<std::string> heard = TakeHeard();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "exchange end " + std::to_string(id)), heard.end());
+    EXPECT_LE(FramesUntilGone(id), 2);
+    EXPECT_EQ(mManager.GetCreatingInstanceID(), -1);
+}
+
 // The speaking agent destroyed mid-line does not cut the exchange short or leave it hanging: the chore
 // plays out its two seconds and then ends the exchange, the item and the run once each.
 TEST_F(DialogItemPlay, TheSpeakerGoneMidLineLetsTheExchangeEndOnTime) {
