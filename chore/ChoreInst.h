@@ -84,7 +84,7 @@ private:
     Chore* mpChore = nullptr;
     Handle<Chore> mhChore;
     PlaybackController* mpController = nullptr; // the owner: not counted
-    PlaybackController* mpLockedOn = nullptr;     // the controller holding the chore's lock
+    PlaybackController* mpLockedOn = nullptr;   // the controller holding the chore's lock
     HandleObjectInfo* mpLockedRecord = nullptr;
     std::vector<std::unique_ptr<ChoreAgentInst>> mAgentInsts;
     bool mbStarting = false;

@@ -180,7 +180,8 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         return bytes;
     };
     // Each call once with a plain name, and the climbs and outside folders with the names beside them.
-    for (uint8_t function = 0; function < sizeof(kResourceWriteCalls) / sizeof(kResourceWriteCalls[0]); ++function) {
+    for (uint8_t function = 0; function < sizeof(kResourceWriteCalls) / sizeof(kResourceWriteCalls[0]);
+         ++function) {
         out.push_back(call(function, 0, "made.prop"));
         out.push_back(call(function, 4, "secret.prop"));
         out.push_back(call(function, 5, "secret.txt"));
