@@ -285,9 +285,8 @@ void RenderObject_Mesh::FollowReloadedMeshes() {
         if (!instance.mbMeshReleased || !instance.mbSetUp)
             return;
         // A drawn mesh is read again now; a hidden one waits until something loads it.
-        D3DMesh* const mesh = instance.mbVisible || instance.mhD3DMesh.IsLoaded()
-                                  ? instance.mhD3DMesh.GetObject()
-                                  : nullptr;
+        D3DMesh* const mesh =
+            instance.mbVisible || instance.mhD3DMesh.IsLoaded() ? instance.mhD3DMesh.GetObject() : nullptr;
         if (!mesh)
             return;
         followed = true;

@@ -19,19 +19,6 @@ constexpr size_t kMainKind = 3;
 
 class MeshReloadTest : public MeshDrawTest {
 protected:
-    // What "hero.d3dmesh" holds at the start: skin and cloth in the diffuse slot, three sets (the last
-    // without a diffuse texture).
-    static D3DMesh* HeroContents() {
-        D3DMesh* const mesh = new D3DMesh();
-        mesh->mName = String("hero.d3dmesh");
-        mesh->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
-        mesh->mTextures[0].PushBack(MeshTexture("skin.d3dtx", "skin"));
-        mesh->mTextures[0].PushBack(MeshTexture("cloth.d3dtx", "cloth"));
-        for (const int32_t diffuse : {0, 1, -1})
-            mesh->mTriangleSets.PushBackDefault().mTxIndex[0] = diffuse;
-        return mesh;
-    }
-
     // The cache reads the mesh again into a new object, as a revert to another file or a reload after
     // an unload does: the old object goes first (its buffers' listeners hear of it), then the new one
     // arrives under the same record.
@@ -53,7 +40,7 @@ TEST_F(MeshReloadTest, OtherContentsAreSetUpAnew) {
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(Draw(*mesh, kMainPass, &mCamera)[kMainKind].size(), 3u);
 
-    D3DMesh* const grown = HeroContents();
+    D3DMesh* const grown = HeroMesh();
     // The scarf comes first in the diffuse slot now: the skin and cloth sets point one further.
     grown->mTextures[0].Clear();
     grown->mTextures[0].PushBack(MeshTexture("scarf.d3dtx", "scarf"));
@@ -95,7 +82,7 @@ TEST_F(MeshReloadTest, SameLayoutKeepsTheTextureInstances) {
     skin->mpAnimationMixers = new TextureInstance::AnimationMixers();
     const TextureInstance::AnimationMixers* const mixers = skin->mpAnimationMixers;
 
-    D3DMesh* const again = HeroContents();
+    D3DMesh* const again = HeroMesh();
     again->mBoundingBox = BoundingBox(Vector3(-2.0f, 0.0f, -2.0f), Vector3(2.0f, 3.0f, 2.0f));
     ReloadHero(again);
 
