@@ -113,6 +113,9 @@ TEST_F(MeshReloadTest, OnlyTheDrawReadsAnUnloadedMeshBack) {
     grown->mTriangleSets.PushBackDefault().mTxIndex[0] = 0;
     record->SetObject(grown);
     EXPECT_EQ(Draw(*mesh, kMainPass, &mCamera)[kMainKind].size(), 4u);
+    // Set in by hand after the unload, the object is not the record's to free.
+    record->SetObject(nullptr);
+    delete grown;
 }
 
 } // namespace
