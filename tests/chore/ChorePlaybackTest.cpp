@@ -601,6 +601,35 @@ TEST_F(ChorePlayback, AttachmentMadeElsewhereStays) {
     mpGuard->GetNode()->Detach(true);
 }
 
+// The agent a row hangs on deleted while the chore plays lets the row's agent go (it stays where it was in
+// the world). A node made later in the freed node's place (the pool hands it out again) is another node:
+// the row's agent that a script hangs on it stays there when the chore ends.
+TEST_F(ChorePlayback, AttachmentToADeletedAgentLeavesTheNodeInItsPlaceAlone) {
+    MakeChore({"guard"});
+    ChoreAgent::Attachment& attach = mChore.GetAgent(0)->mAttachment;
+    attach.mbDoAttach = true;
+    attach.mAttachTo = "hero";
+    Start();
+    const Node* const freed = mpHero->GetNode();
+    ASSERT_EQ(mpGuard->GetNode()->GetParent(), freed);
+    mpScene->DeleteAgent(Symbol("hero"));
+    mpHero = nullptr;
+    EXPECT_EQ(mpGuard->GetNode()->GetParent(), nullptr);
+    Agent* inPlace = nullptr;
+    for (int i = 0; i < 8 && !inPlace; ++i) {
+        Agent* const made = mpScene->CreateAgent(String("stand_in") + String(std::to_string(i).c_str()),
+                                                 MakeSet("stand_in.prop"), Vector3(), Quaternion(), false);
+        ASSERT_NE(made, nullptr);
+        if (made->GetNode() == freed)
+            inPlace = made;
+    }
+    ASSERT_NE(inPlace, nullptr) << "no node took the freed node's place";
+    ASSERT_TRUE(mpGuard->GetNode()->AttachTo(inPlace->GetNode(), false));
+    mpController->Kill();
+    EXPECT_EQ(mpGuard->GetNode()->GetParent(), inPlace->GetNode());
+    mpGuard->GetNode()->Detach(true);
+}
+
 // A chore driving the agent's own node keeps its walk animator off while its controller is active; the
 // mover notes the camera and the walk animator's parts.
 TEST_F(ChorePlayback, AbsoluteNodeSuppressesWalkingAndMoverFlags) {
