@@ -161,7 +161,7 @@ void RenderObject_Mesh::GetLightingGroups(Map<Symbol, Symbol>& out) const {
 // ---- preparation ----
 
 void RenderObject_Mesh::PrepareToDraw() {
-    FollowReloadedMeshes();
+    FollowReloadedMeshes(false);
     if (mbPreparedToDraw)
         return;
     mbPreparedToDraw = true;
@@ -279,14 +279,16 @@ bool RenderObject_Mesh::KeepsLayout(const MeshInstance& instance, const D3DMesh&
     return true;
 }
 
-void RenderObject_Mesh::FollowReloadedMeshes() {
+void RenderObject_Mesh::FollowReloadedMeshes(bool loadShown) {
     bool followed = false;
     ForEachMeshInstance([&](MeshInstance& instance) {
         if (!instance.mbMeshReleased || !instance.mbSetUp)
             return;
-        // A drawn mesh is read again now; a hidden one waits until something loads it.
-        D3DMesh* const mesh =
-            instance.mbVisible || instance.mhD3DMesh.IsLoaded() ? instance.mhD3DMesh.GetObject() : nullptr;
+        // Only the draw reads a shown mesh again (it would load it anyway); a query that prepares the
+        // object follows a mesh something else loaded, so the cache's unloading of undrawn meshes holds.
+        D3DMesh* const mesh = (loadShown && instance.mbVisible) || instance.mhD3DMesh.IsLoaded()
+                                  ? instance.mhD3DMesh.GetObject()
+                                  : nullptr;
         if (!mesh)
             return;
         followed = true;
