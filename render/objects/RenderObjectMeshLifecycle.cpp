@@ -161,7 +161,7 @@ void RenderObject_Mesh::GetLightingGroups(Map<Symbol, Symbol>& out) const {
 // ---- preparation ----
 
 void RenderObject_Mesh::PrepareToDraw() {
-    FollowReloadedMeshes();
+    FollowReloadedMeshes(false);
     if (mbPreparedToDraw)
         return;
     mbPreparedToDraw = true;
@@ -279,14 +279,16 @@ bool RenderObject_Mesh::KeepsLayout(const MeshInstance& instance, const D3DMesh&
     return true;
 }
 
-void RenderObject_Mesh::FollowReloadedMeshes() {
+void RenderObject_Mesh::FollowReloadedMeshes(bool loadShown) {
     bool followed = false;
     ForEachMeshInstance([&](MeshInstance& instance) {
         if (!instance.mbMeshReleased || !instance.mbSetUp)
             return;
-        // A drawn mesh is read again now; a hidden one waits until something loads it.
-        D3DMesh* const mesh =
-            instance.mbVisible || instance.mhD3DMesh.IsLoaded() ? instance.mhD3DMesh.GetObject() : nullptr;
+        // Only the draw reads a shown mesh again (it would load it anyway); a query that prepares the
+        // object follows a mesh something else loaded, so the cache's unloading of undrawn meshes holds.
+        D3DMesh* const mesh = (loadShown && instance.mbVisible) || instance.mhD3DMesh.IsLoaded()
+                                  ? instance.mhD3DMesh.GetObject()
+                                  : nullptr;
         if (!mesh)
             return;
         followed = true;
@@ -297,6 +299,11 @@ void RenderObject_Mesh::FollowReloadedMeshes() {
             return;
         }
         instance.mbMeshReleased = false;
+        // The textures' bounds and flags take in the new contents' (their light groups' spheres follow).
+        for (int slot = 0; slot < kTextureSlotCount; ++slot)
+            for (int i = 0; i < instance.mTextureIndices[slot].GetSize(); ++i)
+                mTextureInstances[slot][instance.mTextureIndices[slot][i]].MergeMeshTexture(
+                    mesh->mTextures[slot][i]);
         instance.ReleaseVertexArrays();
         instance.ReleaseVertexBuffers();
         instance.mbDeformable = (mesh->mFlags.mFlags & D3DMesh::eDeformable) != 0;

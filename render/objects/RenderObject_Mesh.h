@@ -654,8 +654,9 @@ private:
     // Instances whose mesh let its buffers go and is loaded again: the same layout (sets, vertex
     // animations, textures) keeps the instance and the texture instances and refreshes what the mesh's
     // contents give (bounds, buffers, effects, bone binding); another layout sets the instance up anew.
-    // Either way the object prepares again.
-    void FollowReloadedMeshes();
+    // Either way the object prepares again. A mesh not loaded is read again only for a shown instance
+    // with `loadShown` (the draw's call).
+    void FollowReloadedMeshes(bool loadShown);
     bool KeepsLayout(const MeshInstance& instance, const D3DMesh& mesh) const;
     // Set-up steps: the dynamic buffers of a mesh with animated vertices, and the effects the instance's
     // triangle sets already name.

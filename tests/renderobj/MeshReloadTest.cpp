@@ -84,13 +84,41 @@ TEST_F(MeshReloadTest, SameLayoutKeepsTheTextureInstances) {
 
     D3DMesh* const again = HeroMesh();
     again->mBoundingBox = BoundingBox(Vector3(-2.0f, 0.0f, -2.0f), Vector3(2.0f, 3.0f, 2.0f));
+    again->mTextures[0][0].mBoundingBox = again->mBoundingBox;
     ReloadHero(again);
 
     EXPECT_EQ(Draw(*mesh, kMainPass, &mCamera)[kMainKind].size(), 3u);
     EXPECT_EQ(mesh->FindTextureInstance(Symbol("skin.d3dtx")), skin);
     EXPECT_EQ(skin->mpAnimationMixers, mixers);
-    // The bounds are the new contents'.
+    // The bounds are the new contents', the skin's (which its light group is lit for) among them.
     EXPECT_FLOAT_EQ(mesh->mBoundingBox.mMax.y, 3.0f);
+    EXPECT_FLOAT_EQ(skin->mBoundingBox.mMax.y, 3.0f);
+    EXPECT_FLOAT_EQ(skin->mBoundingBox.mMin.x, -2.0f);
+}
+
+// A query that prepares the object (as the shadow passes' light test does, for hidden agents too) does
+// not read back a mesh the cache unloaded; the next draw does, and follows it.
+TEST_F(MeshReloadTest, OnlyTheDrawReadsAnUnloadedMeshBack) {
+    ASSERT_TRUE(mbDevice);
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(Draw(*mesh, kMainPass, &mCamera)[kMainKind].size(), 3u);
+    HandleObjectInfo* const record = mCache.FindObject(String("hero.d3dmesh"));
+    ASSERT_NE(record, mCache.GetNullObject());
+    ASSERT_TRUE(record->Unload());
+
+    EXPECT_NE(mesh->FindTextureInstance(Symbol("skin.d3dtx")), nullptr);
+    EXPECT_EQ(record->mpObject, nullptr);
+    EXPECT_FALSE(record->HasFlags(HandleObjectInfo::eObjInfo_LoadFailed)) << "no load was tried";
+
+    // The file is back with a fourth set: the draw reads it and draws all four.
+    D3DMesh* const grown = HeroMesh();
+    grown->mTriangleSets.PushBackDefault().mTxIndex[0] = 0;
+    record->SetObject(grown);
+    EXPECT_EQ(Draw(*mesh, kMainPass, &mCamera)[kMainKind].size(), 4u);
+    // Set in by hand after the unload, the object is not the record's to free.
+    record->SetObject(nullptr);
+    delete grown;
 }
 
 } // namespace
