@@ -567,10 +567,8 @@ TEST_F(GameWindowTest, SdlBackendFrameMessages) {
 // reaches the engine whole: each WM_INPUT still reads its record, the press at the burst's start too,
 // when the pump comes to it.
 TEST_F(GameWindowTest, SdlRawInputBurstReadsWhole) {
-    std::string error;
-    std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("offscreen", error);
-    ASSERT_NE(sdl, nullptr) << error;
-    const WindowSystemInUse inUse(sdl.get());
+    const OffscreenSdlInUse sdl;
+    ASSERT_TRUE(sdl.IsStarted()) << sdl.GetError();
     GameWindow_Native window;
     platform::SetRawMouseRegistered(true);
     const int motions = platform::kRawInputRecordsKept + 44;
