@@ -16,6 +16,7 @@
 #include "render/frame/AfterEffects.h"
 #include "render/frame/RenderFrame.h"
 #include "render/frame/ShadowPasses.h"
+#include "render/FixedRenderTargets.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -240,6 +241,37 @@ TEST_F(FrameDriver, QualityLevels) {
                                               "draw cursors-target 0x8 -> back"};
         EXPECT_EQ(mFrame.mEvents, hq ? high : low) << level;
     }
+}
+
+// With ambient occlusion on in a game area one pixel tall, the quarter-size images it starts from cannot
+// be made and its up-sampling draws nothing; the scene's shadows still go into the occlusion mask, bound
+// and cleared as without ambient occlusion, not into the linear depth that was bound last.
+TEST_F(FrameDriver, ShadowsWithoutOcclusionStillFillTheMask) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    SetRenderDeviceSize(640, 1);
+    FixedRenderTargets::UpdateSizes();
+    gFrameSeams.GetShadowInputs = [](Scene*, SceneShadowInputs&) {
+        gFrame->mEvents.push_back("shadows -> " + BoundTargets());
+    };
+    FakeScene main = MakeMain(0x1 | 0x8);
+    main.mValues.mbHasShadowLights = true;
+    main.mValues.mbAmbientOcclusionEnabled = true;
+    mFrame.mScenes = {&main};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(mFrame.mEvents, (std::vector<std::string>{
+                                  "draw main 0x1 -> 13",
+                                  "fx_createlineardepth -> 14",
+                                  "shadows -> 23",
+                                  "fx_occlusionfilter -> 23",
+                                  "draw main 0x8 -> 0",
+                                  "fx_gaussianblurx1 -> 2",
+                                  "fx_gaussianblurx2 -> 3",
+                                  "fx_gaussianblurx3 -> 4",
+                                  "fx_gaussianblurx4 -> 5",
+                                  "fx_glow -> back",
+                                  "draw cursors-area 0x8 -> back",
+                                  "draw cursors-target 0x8 -> back",
+                              }));
 }
 
 // A camera that counts the reads of its projection.
