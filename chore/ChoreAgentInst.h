@@ -73,8 +73,10 @@ private:
     std::vector<ResourcePlay> mPlays;
     WeakPtr<Scene> mpLayerScene; // the scene holding the camera layer; null when none was made
     String mLayerName;
-    // The node the row's agent was attached to; compared only, never followed (it may be gone).
+    // The node the row's agent was attached to; compared only, never followed (it may be gone), and only
+    // while the agent it belongs to lives: a node freed with its agent may be handed out again as another.
     const Node* mpAttachedTo = nullptr;
+    WeakPtr<Agent> mpAttachedToAgent;
     bool mbHadAgent = false;
     bool mbAttached = false;
     bool mbDrivesAbsoluteNode = false;
