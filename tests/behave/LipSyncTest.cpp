@@ -56,6 +56,16 @@ protected:
         WriteFile(GameFolder::ePack, name, PhonemeTableBytes(name, entries));
     }
 
+    // "chorus.ptable": "MM" shown by the chore "mouth_mm.chore", and "AA" by "mouth_aa.anm" when asked.
+    void WriteChorusTable(bool withAnimation) const {
+        PhonemeTable table;
+        table.mName = "chorus.ptable";
+        table.SetEntryChore(Symbol("MM"), Handle<Chore>(String("mouth_mm.chore")));
+        if (withAnimation)
+            table.SetEntryAnimation(Symbol("AA"), Handle<Animation>(String("mouth_aa.anm")));
+        WriteFile(GameFolder::ePack, "chorus.ptable",
+                  BehaveResourceBytes(&table, GetMetaClassDescription<PhonemeTable>()));
+    }
     LipSync& Hero(const char* table = "hero.ptable", bool enabled = true) {
         Agent* const hero =
             MakeAgent("hero", {LipSync::kModulePropsName}, [table, enabled](PropertySet& set) {
@@ -264,12 +274,7 @@ TEST_F(LipSyncTest, ChorePhonemePlaysItsRowOnTheAgent) {
 TEST_F(LipSyncTest, ACameraChangeCallbackDeletesTheSpeakerAsAPhonemeChoreStarts) {
     InstallChoreSeams();
     DeleteDoomedCameraOnChange("mouth_mm.chore");
-    PhonemeTable table;
-    table.mName = "chorus.ptable";
-    table.SetEntryChore(Symbol("MM"), Handle<Chore>(String("mouth_mm.chore")));
-    table.SetEntryAnimation(Symbol("AA"), Handle<Animation>(String("mouth_aa.anm")));
-    WriteFile(GameFolder::ePack, "chorus.ptable",
-              BehaveResourceBytes(&table, GetMetaClassDescription<PhonemeTable>()));
+    WriteChorusTable(true);
     for (const char* name : {"doomed", "kept"})
         MakeAgent(name, {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
             set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("chorus.ptable")));
@@ -309,11 +314,7 @@ TEST_F(LipSyncTest, ACameraChangeCallbackDeletesTheSpeakerAsAPhonemeChoreStarts)
 TEST_F(LipSyncTest, APhonemeChoreKilledWhileItStartsStaysEnded) {
     InstallChoreSeams();
     KillChoreOnCameraChange("mouth_mm.chore");
-    PhonemeTable table;
-    table.mName = "chorus.ptable";
-    table.SetEntryChore(Symbol("MM"), Handle<Chore>(String("mouth_mm.chore")));
-    WriteFile(GameFolder::ePack, "chorus.ptable",
-              BehaveResourceBytes(&table, GetMetaClassDescription<PhonemeTable>()));
+    WriteChorusTable(false);
     mpHero = MakeAgent("hero", {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
         set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("chorus.ptable")));
     });
