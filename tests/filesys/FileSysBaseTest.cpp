@@ -363,6 +363,50 @@ TEST(FileSysBase, FolderPartOpensTheFileThatExists) {
     EXPECT_EQ(got.mData, "deep+");
 }
 
+// A folder whose sub-folder is not one of its mounted children (made after the folder was scanned, or in a
+// folder opened without a scan) answers for the names below it, and those names open the files it answered
+// for, not its own file of the same name one folder up: reading, appending, the checksum trailer and
+// queued reads alike.
+TEST(FileSysBase, FolderPartOfAnUnmountedSubFolder) {
+    TwoFolders t;
+    t.mTemp.WriteFile("two/deep.lua", "top");
+    t.mTemp.WriteFile("two/Late/deep.lua", "late");
+    ASSERT_EQ(t.mSecond->GetDirectoryByName("late"), nullptr);
+    const String absolute = t.mSecond->GetPath() + "Late/deep.lua";
+    for (const String& name : {String("late/deep.lua"), String("LATE\\Deep.lua"), absolute})
+        EXPECT_EQ(ReadName(t.mFs, name), "late") << name;
+    EXPECT_EQ(ReadName(t.mFs, "late/only2.lua"), "<none>"); // the folder's own only2.lua is not below
+
+    EXPECT_TRUE(WriteName(t.mFs, "late\\deep.lua", "+", eFileAppend));
+    EXPECT_EQ(t.mTemp.ReadFile("two/Late/deep.lua"), "late+");
+    EXPECT_TRUE(t.mFs.AppendChecksum("late/deep.lua"));
+    EXPECT_TRUE(t.mFs.VerifyChecksum("late/deep.lua"));
+    EXPECT_EQ(t.mTemp.ReadFile("two/Late/deep.lua").size(), 13u);
+    EXPECT_EQ(t.mTemp.ReadFile("two/deep.lua"), "top");
+
+    bool done = false;
+    String data;
+    struct Sink {
+        bool* mpDone;
+        String* mpData;
+        void On(const AsyncFileResult& r) {
+            *mpDone = r.mbDone;
+            *mpData = String(static_cast<const char*>(r.mpBuffer), 5);
+        }
+    } sink{&done, &data};
+    AsyncFileResult params;
+    params.mFileName = "late/deep.lua";
+    params.mSize = 5;
+    AsyncFileRequest* request = t.mFs.QueueAsyncRead(params);
+    ASSERT_NE(request, nullptr);
+    request->AddCallback(NewCallback(&sink, &Sink::On));
+    while (t.mFs.RunWorkerStep()) {
+    }
+    t.mFs.DispatchAsyncResults();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(data, "late+");
+}
+
 // The script-style open takes its mode from the first letter of a text.
 TEST(FileSysBase, OpenFileByMode) {
     TwoFolders t;
