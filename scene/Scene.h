@@ -162,6 +162,7 @@ public:
     AgentInfo* AddAgent(const String& name, const Handle<PropertySet>& baseProps);
     // The record's agent, created now ("AgentCreate"); an existing agent of the name is reported and
     // returned. The agent of a scene that is not open exists but waits for its set-up until it opens.
+    // While the scene's removal runs, nothing is made (null, with a report).
     Agent* CreateAgent(const String& name, const Handle<PropertySet>& baseProps, const Vector3& position,
                        const Quaternion& rotation, bool transient);
     // Creates the record's agent with its property-set chain and start transform.
@@ -230,7 +231,8 @@ public:
     // A handle to the scene's own cache entry; empty for a scene outside the cache.
     Handle<Scene> GetHandle() const;
     // Appends the scene (locked; while this scene is open, also locked with everything it reaches) and
-    // brings in its agents, whether or not this scene is open. False, changing nothing, for a scene that
+    // brings in its agents, whether or not this scene is open (while its removal runs, only their records:
+    // the next opening makes them). False, changing nothing, for a scene that
     // cannot be had or is referenced already; false with a report for one that reaches this scene.
     bool AddReference(const Handle<Scene>& scene);
     // While open, the scene holds one lock on every scene reachable through its references (depth first),

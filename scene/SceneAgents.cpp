@@ -124,6 +124,13 @@ void Scene::SetAgentInfoBaseProps(AgentInfo& info, const Handle<PropertySet>& ba
 
 Agent* Scene::CreateAgent(const String& name, const Handle<PropertySet>& baseProps, const Vector3& position,
                           const Quaternion& rotation, bool transient) {
+    // A removal under way (a destroy callback asking) has passed records it will not come back to: an
+    // agent made for one of them would stay alive in the closed scene. Nothing is made or changed.
+    if (mbRemoving) {
+        ConsoleLine(eConsoleError, kSceneConsoleChannel)
+            << "the agent " << name.c_str() << " is not made: " << mName.c_str() << " is closing";
+        return nullptr;
+    }
     if (ObjCacheManager* const cache = ObjCacheManager::Get())
         cache->LoadHeartbeat(false);
     AgentInfo* const info = FindOrAddAgentInfo(name, baseProps, position, rotation, transient);

@@ -175,7 +175,10 @@ void Scene::AddReferencedAgents() {
             }
             if (!info->GetLoadedOriginScene())
                 info->mhOriginScene = mReferencedScenes[i];
-            InstantiateAgent(*info);
+            // While the scene closes its agents are being torn down, not made: the next opening makes
+            // this one with the others.
+            if (!mbRemoving)
+                InstantiateAgent(*info);
         }
     }
 }

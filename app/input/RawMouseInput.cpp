@@ -78,9 +78,15 @@ IntPoint Truncated(const RawMouseDevice& device) {
 // its place in the list, created when there is none yet. Answers the record's index.
 int FindOrAddDevice(uint32_t device, const Rect& client) {
     DCArray<RawMouseDevice>& devices = MouseState().mDevices;
-    for (int i = 0; i < devices.GetSize(); ++i)
-        if (devices[i].mDevice == device)
-            return i;
+    for (int i = 0; i < devices.GetSize(); ++i) {
+        if (devices[i].mDevice != device)
+            continue;
+        // The records outlive the cursors: an engine restart destroys every cursor and makes only
+        // cursor 0 again, and a device whose cursor went would drive nothing for the rest of the process.
+        while (Cursor::GetCount() <= devices[i].mCursorIndex)
+            Cursor::Create();
+        return i;
+    }
     const int existing = devices.GetSize();
     RawMouseDevice record;
     record.mDevice = device;

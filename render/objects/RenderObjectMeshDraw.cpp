@@ -128,6 +128,8 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         return;
     // The object's first main-pass draw (none has left its camera yet) says what it drew.
     const bool report = !mpPrevCamera && (context.mPassMask & kPassMain);
+    // A shown mesh that the cache let go is read again here and followed before it draws.
+    FollowReloadedMeshes(true);
     PrepareToDraw();
     if (mMeshInstanceList.IsEmpty() && !mBaseMeshInstance.mhD3DMesh.HasObject())
         return;

@@ -152,6 +152,7 @@ template <class Source> void RenderObject_Mesh::MeshInstance::AssignValues(Sourc
     mbDeformable = other.mbDeformable;
     mbSetUp = other.mbSetUp;
     mbVisible = other.mbVisible;
+    mbMeshReleased = other.mbMeshReleased;
 }
 
 void RenderObject_Mesh::MeshInstance::OnMeshChanged(D3DMesh* mesh) {
@@ -160,6 +161,7 @@ void RenderObject_Mesh::MeshInstance::OnMeshChanged(D3DMesh* mesh) {
     // The callbacks are gone: the arrays go without asking the mesh again.
     mbNeedsVertexArrays = true;
     ReleaseVertexArrays();
+    mbMeshReleased = true;
 }
 
 void RenderObject_Mesh::MeshInstance::ReleaseVertexArrays() {

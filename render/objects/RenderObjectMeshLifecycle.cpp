@@ -161,6 +161,7 @@ void RenderObject_Mesh::GetLightingGroups(Map<Symbol, Symbol>& out) const {
 // ---- preparation ----
 
 void RenderObject_Mesh::PrepareToDraw() {
+    FollowReloadedMeshes(false);
     if (mbPreparedToDraw)
         return;
     mbPreparedToDraw = true;
@@ -201,6 +202,7 @@ void RenderObject_Mesh::SetupMeshInstance(MeshInstance& instance, DCArray<void*>
     // Arrays a draw built before the set-up go with their callback on the mesh.
     instance.ReleaseVertexArrays();
     instance.mbVisible = true;
+    instance.mbMeshReleased = false;
     D3DMesh* const mesh = instance.mhD3DMesh.GetObject();
     // A mesh that cannot be loaded stays not set up until the next change of what is drawn.
     if (!mesh)
@@ -257,6 +259,63 @@ void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
     }
     instance.mbNeedsVertexArrays = true;
     instance.mbSetUp = false;
+    instance.mbMeshReleased = false;
+}
+
+bool RenderObject_Mesh::KeepsLayout(const MeshInstance& instance, const D3DMesh& mesh) const {
+    if (instance.mTriangleSets.GetSize() != mesh.mTriangleSets.GetSize() ||
+        instance.mVertexAnimationInstances.GetSize() != mesh.mVertexAnimations.GetSize())
+        return false;
+    for (int slot = 0; slot < kTextureSlotCount; ++slot) {
+        const DCArray<int32_t>& indices = instance.mTextureIndices[slot];
+        const DCArray<TextureInstance>& textures = mTextureInstances[slot];
+        if (indices.GetSize() != mesh.mTextures[slot].GetSize())
+            return false;
+        for (int i = 0; i < indices.GetSize(); ++i)
+            if (indices[i] < 0 || indices[i] >= textures.GetSize() ||
+                !(textures[indices[i]].mhTexture == mesh.mTextures[slot][i].mName))
+                return false;
+    }
+    return true;
+}
+
+void RenderObject_Mesh::FollowReloadedMeshes(bool loadShown) {
+    bool followed = false;
+    ForEachMeshInstance([&](MeshInstance& instance) {
+        if (!instance.mbMeshReleased || !instance.mbSetUp)
+            return;
+        // Only the draw reads a shown mesh again (it would load it anyway); a query that prepares the
+        // object follows a mesh something else loaded, so the cache's unloading of undrawn meshes holds.
+        D3DMesh* const mesh = (loadShown && instance.mbVisible) || instance.mhD3DMesh.IsLoaded()
+                                  ? instance.mhD3DMesh.GetObject()
+                                  : nullptr;
+        if (!mesh)
+            return;
+        followed = true;
+        if (!KeepsLayout(instance, *mesh)) {
+            const Handle<D3DMesh> handle = instance.mhD3DMesh;
+            TeardownMeshInstance(instance);
+            instance.mhD3DMesh = handle;
+            return;
+        }
+        instance.mbMeshReleased = false;
+        instance.ReleaseVertexArrays();
+        instance.ReleaseVertexBuffers();
+        instance.mbDeformable = (mesh->mFlags.mFlags & D3DMesh::eDeformable) != 0;
+        instance.mBoundingSphere = mesh->mBoundingSphere;
+        instance.mBoundingBox = mesh->mBoundingBox;
+        CreateAnimatedVertexBuffers(instance, *mesh);
+        // The bone palettes are bound again, by name, to the new contents' palettes.
+        instance.mhSkeleton.Clear();
+        instance.mBoneIndices.Clear();
+        instance.mBoneMap.Clear();
+        UpdateInstanceVertexStates(instance, *mesh, GetScene());
+    });
+    if (!followed)
+        return;
+    RebuildBounds();
+    // The sets' light groups follow the new sets' diffuse textures.
+    mbPreparedToDraw = false;
 }
 
 void RenderObject_Mesh::RebuildBounds() {

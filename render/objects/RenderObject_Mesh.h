@@ -132,11 +132,14 @@ public:
         bool mbDeformable = false;
         bool mbSetUp = false;
         bool mbVisible = true;
+        // The mesh let its buffers go since the set-up: the cache freed it or reads it again, maybe with
+        // other contents under the same handle. The next preparation follows what the mesh holds then.
+        bool mbMeshReleased = false;
 
         // The per-mesh visibility key's setter.
         void SetVisible(bool visible) { mbVisible = visible; }
         // The mesh is about to let its buffers go: the arrays that bind them go first, and the next draw
-        // builds them again.
+        // builds them again; the set-up is checked against the mesh's contents then (mbMeshReleased).
         void OnMeshChanged(D3DMesh* mesh);
         // The five vertex arrays go, with this instance's callback on the mesh when the mesh is loaded.
         void ReleaseVertexArrays();
@@ -648,6 +651,13 @@ private:
     // Sets up a mesh instance from its loaded mesh; new key-bearing objects go into `fresh`.
     void SetupMeshInstance(MeshInstance& instance, DCArray<void*>& fresh);
     void TeardownMeshInstance(MeshInstance& instance);
+    // Instances whose mesh let its buffers go and is loaded again: the same layout (sets, vertex
+    // animations, textures) keeps the instance and the texture instances and refreshes what the mesh's
+    // contents give (bounds, buffers, effects, bone binding); another layout sets the instance up anew.
+    // Either way the object prepares again. A mesh not loaded is read again only for a shown instance
+    // with `loadShown` (the draw's call).
+    void FollowReloadedMeshes(bool loadShown);
+    bool KeepsLayout(const MeshInstance& instance, const D3DMesh& mesh) const;
     // Set-up steps: the dynamic buffers of a mesh with animated vertices, and the effects the instance's
     // triangle sets already name.
     static void CreateAnimatedVertexBuffers(MeshInstance& instance, const D3DMesh& mesh);

@@ -165,6 +165,26 @@ TEST_F(RawMouseInputTest, OneCursorPerDevice) {
     EXPECT_EQ(queue[1].mController, 2);
 }
 
+// An engine restart destroys the cursors and makes cursor 0 again, while the device records stay: a
+// device whose cursor went gets it back on its next report, and drives it again.
+TEST_F(RawMouseInputTest, CursorsComeBackAfterRestart) {
+    Report(1, 0);
+    MoveSystemCursor(100, 50);
+    Report(2, 0);
+    ASSERT_EQ(Cursor::GetCount(), 2);
+    Cursor::DestroyAll();
+    Cursor::CreateDefault();
+
+    Report(2, kRawMouseLeftDown, 0, 30, 20);
+    ASSERT_EQ(Cursor::GetCount(), 2);
+    EXPECT_EQ(PlatformInput::GetRawMouseCursorIndex(1), 1);
+    const DCArray<InputMapper::RawEvent>& queue = InputMapper::GetQueue();
+    ASSERT_EQ(queue.GetSize(), 1);
+    EXPECT_EQ(queue[0].mController, 1);
+    Cursor::UpdateFromWindow();
+    EXPECT_EQ(Cursor::Get(1)->GetViewportPos(), (IntPoint{430, 245}));
+}
+
 // The first report takes the capture at the system cursor (its motion is not added), hides the system
 // cursor and pins it at the centre; later motion adds up; leaving the client area gives the system
 // cursor back where the device left, without the report's buttons, and the record stays clamped.

@@ -57,6 +57,19 @@ D3DMesh::Texture MeshTexture(const char* file, const char* name) {
     return texture;
 }
 
+D3DMesh* HeroMesh() {
+    D3DMesh* const mesh = new D3DMesh();
+    mesh->mName = String("hero.d3dmesh");
+    mesh->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
+    mesh->mTextures[0].PushBack(MeshTexture("skin.d3dtx", "skin"));
+    mesh->mTextures[0].PushBack(MeshTexture("cloth.d3dtx", "cloth"));
+    for (const int32_t diffuse : {0, 1, -1}) {
+        D3DMesh::TriangleSet& set = mesh->mTriangleSets.PushBackDefault();
+        set.mTxIndex[0] = diffuse;
+    }
+    return mesh;
+}
+
 MeshRenderObjectTest::MeshRenderObjectTest() {
     mModule = MakeSet("module_renderable.prop");
     FillModuleDefaults(*mModule.GetObject());
@@ -67,16 +80,7 @@ MeshRenderObjectTest::MeshRenderObjectTest() {
     AgentModules::LoadPropertySets();
     InstallRenderObjectSeams();
 
-    D3DMesh* const mesh = new D3DMesh();
-    mesh->mName = String("hero.d3dmesh");
-    mesh->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
-    mesh->mTextures[0].PushBack(MeshTexture("skin.d3dtx", "skin"));
-    mesh->mTextures[0].PushBack(MeshTexture("cloth.d3dtx", "cloth"));
-    for (const int32_t diffuse : {0, 1, -1}) {
-        D3DMesh::TriangleSet& set = mesh->mTriangleSets.PushBackDefault();
-        set.mTxIndex[0] = diffuse;
-    }
-    mCache.AddObject(String("hero.d3dmesh"), mesh, GetMetaClassDescription<D3DMesh>());
+    mCache.AddObject(String("hero.d3dmesh"), HeroMesh(), GetMetaClassDescription<D3DMesh>());
 
     mpScene = MakeScene("mesh.scene");
     mpScene->Open();

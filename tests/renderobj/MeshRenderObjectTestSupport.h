@@ -21,6 +21,10 @@ PlaybackController* PlayingController(float contribution, std::vector<Ptr<Playba
 // A mesh texture of the file, whose keys are named after `name`, with a small box.
 D3DMesh::Texture MeshTexture(const char* file, const char* name);
 
+// A new mesh of what "hero.d3dmesh" holds: skin and cloth in the diffuse slot and three triangle sets
+// whose diffuse textures are skin, cloth and none.
+D3DMesh* HeroMesh();
+
 class MeshRenderObjectTest : public SceneTest {
 protected:
     MeshRenderObjectTest();

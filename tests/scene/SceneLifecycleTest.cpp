@@ -259,6 +259,47 @@ TEST_F(SceneLifecycleTest, DestroyFromItsOwnDestroyCallbackIsNotQueuedAgain) {
     sScene = nullptr;
 }
 
+// A destroy callback run by the removal that asks for an agent of a record the removal has passed
+// already (here the door's callback asks for the lamp) is refused whole: the agent would be set up in
+// the closing scene and stay alive once it is closed. The lamp's record keeps its keys, and the next
+// opening makes the lamp as before.
+TEST_F(SceneLifecycleTest, NoAgentIsMadeWhileTheSceneCloses) {
+    Scene* const scene = MakeScene("a.scene");
+    scene->AddAgent(String("lamp"), Handle<PropertySet>());
+    scene->AddAgent(String("door"), Handle<PropertySet>());
+    scene->Open();
+    static Scene* sScene = nullptr;
+    static Agent* sMade = nullptr;
+    sScene = scene;
+    sMade = reinterpret_cast<Agent*>(1);
+    constexpr SceneHookList<Agent&>::Hook kAskForTheLamp = [](Agent& agent) {
+        if (agent.GetName() == String("door"))
+            sMade = sScene->CreateAgent(String("lamp"), Handle<PropertySet>(), Vector3(4.0f, 0.0f, 0.0f),
+                                        Quaternion(), true);
+    };
+    gSceneHooks.mAgentDestroyed.Add(kAskForTheLamp);
+    TakeLines();
+    scene->Remove();
+    EXPECT_EQ(sMade, nullptr);
+    EXPECT_EQ(TakeReports("Scene").size(), 1u);
+    EXPECT_FALSE(scene->IsOpen());
+    EXPECT_EQ(Agent::FindAgent(Symbol("lamp")), nullptr);
+    ASSERT_NE(scene->FindAgentInfo(Symbol("lamp")), nullptr);
+    EXPECT_EQ(AgentOf(*scene, "lamp"), nullptr);
+    EXPECT_FALSE(scene->FindAgentInfo(Symbol("lamp"))->IsTransient());
+    Vector3 start(9.0f, 9.0f, 9.0f);
+    scene->FindAgentInfo(Symbol("lamp"))->mAgentSceneProps.GetKeyValue(kSceneKeyStartPosition, start, true);
+    EXPECT_EQ(start, Vector3());
+    sScene = nullptr;
+    sMade = nullptr;
+    gSceneHooks.mAgentDestroyed.Remove(kAskForTheLamp);
+
+    scene->Open();
+    ASSERT_NE(AgentOf(*scene, "lamp"), nullptr);
+    EXPECT_EQ(AgentOf(*scene, "lamp"), Agent::FindAgent(Symbol("lamp")));
+    scene->Remove();
+}
+
 // An agent starts at its record's start position and rotation.
 TEST_F(SceneLifecycleTest, StartTransformFromTheRecord) {
     Scene* const scene = MakeScene("a.scene");

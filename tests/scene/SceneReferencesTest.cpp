@@ -103,6 +103,46 @@ TEST_F(SceneReferencesTest, AddReferenceOnAClosedSceneStillInstantiates) {
     EXPECT_EQ(Agent::FindAgent(Symbol("lamp")), lamp);
 }
 
+// A reference added while the scene closes (a destroy callback of its agents asking) keeps its records
+// but makes no agents: the removal has passed the room's own "door", which the town also holds, and an
+// agent made for it would stay alive in the closed room. The next opening makes it.
+TEST_F(SceneReferencesTest, AReferenceAddedWhileTheSceneClosesWaitsForTheNextOpening) {
+    Scene* const town = MakeScene("town.scene");
+    AddRecord(*town, "door");
+    AddRecord(*town, "well");
+    Scene* const room = MakeScene("room.scene");
+    AddRecord(*room, "door");
+    AddRecord(*room, "chest");
+    room->Open();
+    static Scene* sRoom = nullptr;
+    static Scene* sTown = nullptr;
+    sRoom = room;
+    sTown = town;
+    constexpr SceneHookList<Agent&>::Hook kReferTheTown = [](Agent& agent) {
+        if (agent.GetName() == String("chest"))
+            sRoom->AddReference(sTown->GetHandle());
+    };
+    gSceneHooks.mAgentDestroyed.Add(kReferTheTown);
+    room->Remove();
+    gSceneHooks.mAgentDestroyed.Remove(kReferTheTown);
+    sRoom = nullptr;
+    sTown = nullptr;
+    EXPECT_EQ(ReferenceNames(*room), std::vector<std::string>{"town.scene"});
+    EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
+    EXPECT_EQ(Agent::FindAgent(Symbol("well")), nullptr);
+    ASSERT_NE(room->FindAgentInfo(Symbol("well")), nullptr);
+    EXPECT_TRUE(Agent::GetAllAgents().IsEmpty());
+
+    room->Open();
+    for (const char* name : {"door", "well", "chest"}) {
+        Agent* const agent = Agent::FindAgent(Symbol(name));
+        ASSERT_NE(agent, nullptr) << name;
+        EXPECT_EQ(agent->GetScene(), room) << name;
+    }
+    EXPECT_TRUE(Agent::FindAgent(Symbol("door"))->IsReferenced());
+    room->Remove();
+}
+
 // A scene that reaches the referencing one (itself included) is refused with one report: its agents
 // would come back through themselves.
 TEST_F(SceneReferencesTest, ACycleIsRefused) {
