@@ -50,6 +50,10 @@ public:
     PlaybackController* GetResourceController(int32_t resourceIndex) const;
     // Whether a value of the agent's own node ("absoluteNode") was bound.
     bool DrivesAbsoluteNode() const { return mbDrivesAbsoluteNode; }
+    // Whether the row, not yet stopped, attached `agent` to `parent` (whose agent still lives).
+    bool HoldsAttachment(const Agent* agent, const Node* parent) const {
+        return mbAttached && !mbStopped && mpAttachedToAgent && mpAttachedTo == parent && mpAgent.get() == agent;
+    }
 
 private:
     struct ResourcePlay {
@@ -73,8 +77,10 @@ private:
     std::vector<ResourcePlay> mPlays;
     WeakPtr<Scene> mpLayerScene; // the scene holding the camera layer; null when none was made
     String mLayerName;
-    // The node the row's agent was attached to; compared only, never followed (it may be gone).
+    // The node the row's agent was attached to; compared only, never followed (it may be gone), and only
+    // while the agent it belongs to lives: a node freed with its agent may be handed out again as another.
     const Node* mpAttachedTo = nullptr;
+    WeakPtr<Agent> mpAttachedToAgent;
     bool mbHadAgent = false;
     bool mbAttached = false;
     bool mbDrivesAbsoluteNode = false;

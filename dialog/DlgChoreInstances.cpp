@@ -102,6 +102,13 @@ DlgNodeInstanceChorePlayer::StartController(Chore& chore, int32_t priority, cons
     return mpController.get();
 }
 
+bool DlgNodeInstanceChorePlayer::EndedWhileStarting() {
+    if (!mpController || !mpController->HasFlags(PlaybackController::eCtrl_Finished))
+        return false;
+    Stop();
+    return true;
+}
+
 void DlgNodeInstanceChorePlayer::ReadCrossfadeTime() {
     const Handle<Chore> handle = GetChore();
     const Chore* const chore = handle.GetObject();
@@ -192,7 +199,7 @@ int32_t DlgNodeInstanceChore::Update() {
             return GetState();
         const float fadeIn = (chore->mFlags & Chore::eFade) ? kChoreFadeInSeconds : 0.0f;
         PlaybackController* const controller = StartController(*chore, node->mPriority, nullptr);
-        if (!controller)
+        if (!controller || EndedWhileStarting())
             return GetState();
         if (node->mLooping)
             controller->SetFlags(PlaybackController::eCtrl_Looping);
@@ -266,7 +273,7 @@ int32_t DlgNodeInstanceExchange::Update() {
             }
         }
         PlaybackController* const controller = GetController();
-        if (!controller)
+        if (!controller || EndedWhileStarting())
             return GetState();
         controller->ClearFlags(PlaybackController::eCtrl_Looping);
         controller->Play();

@@ -50,6 +50,11 @@ protected:
     PlaybackController* StartController(Chore& chore, int32_t priority, const Map<String, String>* remap,
                                         void (*prepare)(PlaybackController&, Chore&) = nullptr);
     void ReleaseController();
+    // Right after StartController: true, with the controller let go by the stop operation, when a callback
+    // of the chore's own start (a script hearing of its first line) ended it. Such a chore stays ended:
+    // played again, its controller would run the chore's length (or loop) with nothing on it; the node is
+    // then done at once.
+    bool EndedWhileStarting();
 
 private:
     Ptr<PlaybackController> mpController;

@@ -177,7 +177,7 @@ int luaPropertyRemoveGlobal(lua_State* L) {
     constexpr int kDropDefinedKeys = 2;
     const ScriptPropertySetArg set(L, 1);
     const ScriptPropertySetArg parent(L, 2);
-    const int32_t mode = ScriptArgToRoundedInt(L, 3);
+    const int32_t mode = ScriptArgToWholeNumber(L, 3);
     if (set.Get() && parent.Get())
         set.Get()->RemoveParent(parent.GetHandle(), mode == kDropDefinedKeys ? 1 : 0);
     return ScriptReturnNothing(L);

@@ -169,7 +169,10 @@ PlaybackController* LipSync2::PhonemeAnimationData::CreateTableController(const 
     const String tableName = table.GetObjectName();
     const WeakPtr<Agent> alive(mpAgent);
     chore->CreateInstance(kChorePriority, &remap, controller.get());
-    if (!alive)
+    // A chore that a callback of its own start ended (a script hearing of the camera its row shows on a
+    // speaker that is a camera) is not kept: faded in, it would run the line with nothing on it, and a
+    // later switch back to this table would find it instead of playing the table afresh.
+    if (!alive || controller->HasFlags(PlaybackController::eCtrl_Finished))
         return nullptr;
     mTableControllers[tableName] = controller;
     return controller.get();

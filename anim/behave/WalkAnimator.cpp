@@ -243,6 +243,13 @@ void WalkAnimator::SetForward(AnimOrChore value) {
     } else if (Chore* const chore = value.mhChore.GetObject()) {
         if (!PlayOnAgent(value, controller, GetForwardPriority(), eAnimTarget_All))
             return;
+        // A chore that a callback of its own start ended stays ended: walking would run it again, with
+        // nothing on it. The agent walks without a cycle, as with none.
+        if (controller->HasFlags(PlaybackController::eCtrl_Finished)) {
+            mpForwardController = nullptr;
+            CallForwardAnimationCallbacks();
+            return;
+        }
         ChoreInst* const instance = ChoreInst::Find(controller);
         ChoreAgentInst* const row =
             instance ? instance->FindAgentInstanceByName(mpAgent->GetName()) : nullptr;

@@ -114,6 +114,13 @@ void WalkAnimator::StartSlot(Slot which, const AnimOrChore& value) {
     controller->SetTime(start);
     if (!PlayOnAgent(value, controller, priority, eAnimTarget_All))
         return;
+    // A chore that a callback of its own start ended (a script hearing of the camera its camera row
+    // shows) stays ended: played, it would loop with nothing on it. The slot keeps no controller, so the
+    // agent shown again starts the chore afresh.
+    if (controller->HasFlags(PlaybackController::eCtrl_Finished)) {
+        controllerField = nullptr;
+        return;
+    }
     controller->SetName(Symbol(value.GetName()));
     controller->Play();
 }
@@ -154,6 +161,12 @@ bool WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
     controller->SetTime(r2 * length);
     if (!PlayOnAgent(value, controller, kTalkingIdlePriority, eAnimTarget_All))
         return false;
+    // A chore that a callback of its own start ended stays ended: no talk controller came of it, so
+    // nothing fades it in to loop with nothing on it (a previous one still fades out).
+    if (controller->HasFlags(PlaybackController::eCtrl_Finished)) {
+        mpTalkController = nullptr;
+        return true;
+    }
     controller->SetName(Symbol(value.GetName()));
     controller->Play();
     return true;

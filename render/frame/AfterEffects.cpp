@@ -250,6 +250,11 @@ bool AfterEffects::Run(AfterEffectInstance& instance, bool toBackBuffer) {
     const int32_t passes = node.PassCount();
     const int32_t out = node.GetOutputs().front();
     const bool pingPong = passes > 1 && node.mbPingPongAllowed && out != eFixedTarget_MainColor;
+    // An output whose target cannot be had (a side of the game area halved to nothing) binds nothing:
+    // drawing would land in whatever is bound, the scene's own targets in the middle of the scene.
+    const bool firstPassToBackBuffer = toBackBuffer && (passes == 1 || !node.mbPingPongAllowed);
+    if (passes > 0 && !firstPassToBackBuffer && !FixedRenderTargets::GetWriteTarget(out))
+        return false;
     if (pingPong)
         FixedRenderTargets::AllocatePingPong(out, passes);
     FixedRenderTargets::SetTempTextureId(out);

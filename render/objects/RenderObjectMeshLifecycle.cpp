@@ -299,6 +299,11 @@ void RenderObject_Mesh::FollowReloadedMeshes(bool loadShown) {
             return;
         }
         instance.mbMeshReleased = false;
+        // The textures' bounds and flags take in the new contents' (their light groups' spheres follow).
+        for (int slot = 0; slot < kTextureSlotCount; ++slot)
+            for (int i = 0; i < instance.mTextureIndices[slot].GetSize(); ++i)
+                mTextureInstances[slot][instance.mTextureIndices[slot][i]].MergeMeshTexture(
+                    mesh->mTextures[slot][i]);
         instance.ReleaseVertexArrays();
         instance.ReleaseVertexBuffers();
         instance.mbDeformable = (mesh->mFlags.mFlags & D3DMesh::eDeformable) != 0;

@@ -348,6 +348,35 @@ TEST_F(LipSync2Test, ASpeakerACameraChangeCallbackDeletesWhileItsTableSwitches) 
     DeletingScene() = nullptr;
 }
 
+// A line's phoneme chore that a script kills while it starts (on the camera change its "default" row
+// makes on a speaker that is a camera) stays ended: the line keeps no controller for that table, so a
+// switch away and back later plays the table's chore afresh instead of fading the ended one in.
+TEST_F(LipSync2Test, APhonemeChoreKilledWhileItStartsStaysEnded) {
+    MakeModuleSet("module_camera.prop");
+    Agent* const hero = MakeAgent("hero", {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
+        set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("hero.ptable")));
+    });
+    ASSERT_NE(hero, nullptr);
+    LipSync2& lipSync = *LipSync2::Find(*hero);
+    ChoreKilledOnCameraChange() = LipSync2::PhonemeChoreName(String("line.anm"), String("hero.ptable")).c_str();
+    gSceneHooks.mCameraChanged.Add(&KillTheChoreOnCameraChange);
+    const Ptr<PlaybackController> voice = Voice(1.2f);
+    lipSync.PlayLine(Handle<Animation>(String("line.anm")), voice.get());
+    gSceneHooks.mCameraChanged.Remove(&KillTheChoreOnCameraChange);
+    LipSync2::PhonemeAnimationData* const line = lipSync.FindLine(voice.get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->FindTableController(String("hero.ptable")), nullptr);
+    EXPECT_EQ(line->GetTableControllerCount(), 0);
+    lipSync.SetPhonemeTable(Handle<PhonemeTable>(String("calm.ptable")));
+    lipSync.SetPhonemeTable(Handle<PhonemeTable>(String("hero.ptable")));
+    PlaybackController* const again = line->FindTableController(String("hero.ptable"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->HasFlags(PlaybackController::eCtrl_Finished));
+    ChoreInst* const instance = ChoreInst::Find(again);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance->FindAgentInstance(hero), nullptr);
+}
+
 // The voice-line hook: with the switch off it answers false and no line starts (the track then drives the
 // "Phoneme" key); on, the speaker's module gets the line.
 TEST_F(LipSync2Test, SwitchDecidesTheGeneration) {

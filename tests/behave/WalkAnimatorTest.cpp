@@ -129,6 +129,44 @@ TEST_F(WalkAnimatorTest, AnAgentACameraChangeCallbackDeletesWhileItsIdleChoreSta
     DeletingScene() = nullptr;
 }
 
+// A chore that a script kills while it starts (on the camera change its camera row makes) stays ended in
+// every slot: the slot keeps no controller, and nothing plays the chore on, looping with nothing on it,
+// standing or walking.
+TEST_F(WalkAnimatorTest, ASlotChoreKilledWhileItStartsStaysEnded) {
+    KillChoreOnCameraChange("pace.chore");
+    struct Case {
+        const char* key;
+        PlaybackController* (WalkAnimator::*controller)() const;
+    };
+    const Case cases[] = {{"Walk Animation - Forward", &WalkAnimator::GetForwardController},
+                          {"Walk Animation - Idle", &WalkAnimator::GetIdleController},
+                          {"Walk Animation - Idle Face", &WalkAnimator::GetFaceIdleController},
+                          {"Walk Animation - Eyes", &WalkAnimator::GetEyeController},
+                          {"Talking Idle", &WalkAnimator::GetTalkController}};
+    int made = 0;
+    for (const Case& c : cases) {
+        const std::string name = "walker" + std::to_string(made++);
+        mpAgent = MakeAgent(name.c_str(), {"module_camera.prop", "module_walk_animator.prop"},
+                            [&c](PropertySet& set) {
+                                AnimOrChore value;
+                                value.SetName(String("pace.chore"));
+                                set.SetKeyValue(Symbol(c.key), value);
+                                set.SetKeyValue(Symbol("Talking"), true);
+                            });
+        Agent::ProcessPendingAgents();
+        WalkAnimator* const walk = mpAgent ? WalkAnimator::Find(*mpAgent) : nullptr;
+        ASSERT_NE(walk, nullptr) << c.key;
+        EXPECT_EQ((walk->*c.controller)(), nullptr) << c.key;
+        for (int frame = 0; frame < 3; ++frame) {
+            Frame(*walk, 0.5f, 0.1f);
+            PlaybackController::UpdateAll(0.1f, 0.1f);
+        }
+        EXPECT_EQ((walk->*c.controller)(), nullptr) << c.key;
+        for (PlaybackController* p = PlaybackController::GetFirst(); p; p = PlaybackController::GetNext(p))
+            EXPECT_FALSE(p->GetName() == Symbol("pace.chore") && p->IsActive()) << c.key;
+    }
+}
+
 // Speeds per second along z, one 0.1 s frame: the cycle's time and contribution after it. The cycle's
 // own pace is 2 units a second, so 1 unit a second plays it at half speed.
 TEST_F(WalkAnimatorTest, ForwardCycleFollowsTheMeasuredSpeed) {

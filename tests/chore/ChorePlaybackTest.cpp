@@ -148,6 +148,14 @@ protected:
                 agent->AddResource(0);
         }
     }
+    // A chore whose one row hangs the guard on the hero, started.
+    void StartGuardOnHero() {
+        MakeChore({"guard"});
+        ChoreAgent::Attachment& attach = mChore.GetAgent(0)->mAttachment;
+        attach.mbDoAttach = true;
+        attach.mAttachTo = "hero";
+        Start();
+    }
     ChoreInst* Start(const Map<String, String>* remap = nullptr, int32_t priority = 7) {
         mpController = new PlaybackController;
         return mChore.CreateInstance(priority, remap, mpController.get());
@@ -589,15 +597,53 @@ TEST_F(ChorePlayback, AttachmentLastsWhilePlaying) {
 // The chore's end undoes only its own attachment: a row's agent attached elsewhere while the chore played
 // (a script hanging it on another agent) stays where it was put.
 TEST_F(ChorePlayback, AttachmentMadeElsewhereStays) {
-    MakeChore({"guard"});
-    ChoreAgent::Attachment& attach = mChore.GetAgent(0)->mAttachment;
-    attach.mbDoAttach = true;
-    attach.mAttachTo = "hero";
-    Start();
+    StartGuardOnHero();
     ASSERT_EQ(mpGuard->GetNode()->GetParent(), mpHero->GetNode());
     ASSERT_TRUE(mpGuard->GetNode()->AttachTo(mpCam->GetNode(), false));
     mpController->Kill();
     EXPECT_EQ(mpGuard->GetNode()->GetParent(), mpCam->GetNode());
+    mpGuard->GetNode()->Detach(true);
+}
+
+// Two chores that hang the guard on the hero (one taking over from the other): the first to end, either
+// one, leaves the guard on the hero while the other still plays; the last to end takes it off.
+TEST_F(ChorePlayback, AttachmentAnotherChoreStillHoldsStays) {
+    for (const bool olderEndsFirst : {true, false}) {
+        StartGuardOnHero();
+        const Ptr<PlaybackController> older = mpController;
+        Start();
+        const Ptr<PlaybackController> newer = mpController;
+        ASSERT_EQ(mpGuard->GetNode()->GetParent(), mpHero->GetNode());
+        (olderEndsFirst ? older : newer)->Kill();
+        EXPECT_EQ(mpGuard->GetNode()->GetParent(), mpHero->GetNode()) << olderEndsFirst;
+        (olderEndsFirst ? newer : older)->Kill();
+        EXPECT_EQ(mpGuard->GetNode()->GetParent(), nullptr) << olderEndsFirst;
+        mChore.Clear();
+    }
+}
+
+// The agent a row hangs on deleted while the chore plays lets the row's agent go (it stays where it was in
+// the world). A node made later in the freed node's place (the pool hands it out again) is another node:
+// the row's agent that a script hangs on it stays there when the chore ends.
+TEST_F(ChorePlayback, AttachmentToADeletedAgentLeavesTheNodeInItsPlaceAlone) {
+    StartGuardOnHero();
+    const Node* const freed = mpHero->GetNode();
+    ASSERT_EQ(mpGuard->GetNode()->GetParent(), freed);
+    mpScene->DeleteAgent(Symbol("hero"));
+    mpHero = nullptr;
+    EXPECT_EQ(mpGuard->GetNode()->GetParent(), nullptr);
+    Agent* inPlace = nullptr;
+    for (int i = 0; i < 8 && !inPlace; ++i) {
+        Agent* const made = mpScene->CreateAgent(String("stand_in") + String(std::to_string(i).c_str()),
+                                                 MakeSet("stand_in.prop"), Vector3(), Quaternion(), false);
+        ASSERT_NE(made, nullptr);
+        if (made->GetNode() == freed)
+            inPlace = made;
+    }
+    ASSERT_NE(inPlace, nullptr) << "no node took the freed node's place";
+    ASSERT_TRUE(mpGuard->GetNode()->AttachTo(inPlace->GetNode(), false));
+    mpController->Kill();
+    EXPECT_EQ(mpGuard->GetNode()->GetParent(), inPlace->GetNode());
     mpGuard->GetNode()->Detach(true);
 }
 

@@ -9,6 +9,7 @@
 #include "dialog/DialogInstance.h"
 #include "lang/Subtitle.h"
 #include "tests/dialog/DialogRunFixture.h"
+#include "tests/lang/LangTestSupport.h"
 
 namespace dialogtest {
 namespace {
@@ -136,7 +137,7 @@ TEST_F(DialogBGChores, AChoreKilledWhileItStartsStaysEnded) {
     DialogInstance* const run = Waiting();
     for (const char* name : {"plain.chore", "fading.chore"}) {
         const String chore(name);
-        KillChoresAsTheirLinesStart();
+        cvtest::KillChoresAsTheirLinesStart();
         run->PushBGChore(chore, 5);
         Subtitle::ClearScriptCallbacks();
         const Ptr<PlaybackController> controller = Controller(*run, name);

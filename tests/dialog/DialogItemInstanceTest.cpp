@@ -20,6 +20,7 @@
 #include "object/MetaIntrinsics.h"
 #include "object/PropertySet.h"
 #include "tests/dialog/DialogRunFixture.h"
+#include "tests/lang/LangTestSupport.h"
 
 namespace dialogtest {
 namespace {
@@ -324,7 +325,7 @@ TEST_F(DialogItemPlay, AnExchangeChoreKilledWhileItStartsEndsTheExchangeAtOnce) 
     AddSpokenChore("say.chore", 2.0f);
     MakeItem(Mode::eSequentialLooping, 0);
     AddExchange(*mpItem, {1}, "say.chore");
-    KillChoresAsTheirLinesStart();
+    cvtest::KillChoresAsTheirLinesStart();
     const int32_t id = Run("talk");
     Frame();
     Subtitle::ClearScriptCallbacks();

@@ -215,15 +215,6 @@ DialogInstance* DialogRunTest::Instance(int32_t id) const {
     return mManager.GetDialogInstance(id);
 }
 
-void DialogRunTest::KillChoresAsTheirLinesStart() {
-    Subtitle::GetCreateCallback().Add(NewCallback(+[](int id) {
-        Subtitle* const subtitle = Subtitle::FindByID(id);
-        const Ptr<PlaybackController> line = subtitle ? subtitle->GetController() : nullptr;
-        if (PlaybackController* const chore = line ? line->GetParent() : nullptr)
-            chore->Kill();
-    }));
-}
-
 void DialogRunTest::Frame(int frames) {
     for (int i = 0; i < frames; ++i) {
         mManager.Update();

@@ -54,9 +54,6 @@ protected:
     // A chore of that length whose row "hero" (an agent made for it) speaks the line resource
     // "hero_line.langres" ("Evening [nods] all") for the whole chore.
     Chore* AddSpokenChore(const char* name, float length, uint32_t flags = 0);
-    // From now until Subtitle::ClearScriptCallbacks, a script hearing of a line's subtitle kills the
-    // chore that speaks it (as ControllerKill does): a chore ended while it starts.
-    static void KillChoresAsTheirLinesStart();
 
     // ---- running ----
     int32_t Run(const char* name, const char* branch = "");

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "anim/PlaybackController.h"
 #include "anim/values/KeyframedValue.h"
@@ -60,12 +61,35 @@ protected:
         node.CreateInstance(instance, NewRun(mode), Handle<Dlg>());
         return Ptr<DlgNodeInstanceChore>(dynamic_cast<DlgNodeInstanceChore*>(instance.get()));
     }
+    // A chore of that length whose row "hero" (an agent made for it) speaks "hero_line.langres" for the
+    // whole chore.
+    Handle<Chore> AddSpokenChore(const char* name, float length, uint32_t flags = 0) {
+        if (!mpHero) {
+            mpHero.reset(Agent::Create(String("hero"), nullptr));
+            auto* const line = new LanguageResource(cvtest::MakeLine(9, "Evening all"));
+            mCache.AddObject(String("hero_line.langres"), line, GetMetaClassDescription<LanguageResource>());
+        }
+        const Handle<Chore> handle = AddChore(name, length, flags);
+        const int32_t resource = mpChore->AddResource(String("hero_line.langres"));
+        mpChore->GetResource(resource)->mResLength = length;
+        mpChore->GetAgent(mpChore->AddAgent(String("hero")))->AddResource(resource);
+        return handle;
+    }
+    // The first controller of that name, held.
+    static Ptr<PlaybackController> Named(const char* name) {
+        const Symbol wanted(name);
+        for (PlaybackController* c = PlaybackController::GetFirst(); c; c = PlaybackController::GetNext(c))
+            if (c->GetName() == wanted)
+                return Ptr<PlaybackController>(c);
+        return nullptr;
+    }
     static void Frames(int count, float seconds) {
         for (int i = 0; i < count; ++i)
             PlaybackController::UpdateAll(seconds, seconds);
     }
 
     Chore* mpChore = nullptr;
+    std::unique_ptr<Agent> mpHero;
 };
 
 // Fade flag 0x2: a quarter-second fade-in from contribution 0; without it full contribution at once.
@@ -189,6 +213,34 @@ TEST_F(DlgChoreRun, ModesAndMissingChore) {
     const Ptr<DlgNodeInstanceChore> empty = Make(*node);
     EXPECT_EQ(empty->Update(), 3);
     EXPECT_EQ(Count("chore"), 2);
+}
+
+// A chore that a script kills while it starts (on hearing of its first line) stays ended, faded, looping
+// or neither: its controller does not play on with nothing on it, and the node is done at once.
+TEST_F(DlgChoreRun, AChoreKilledWhileItStartsStaysEnded) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        bool looping;
+    };
+    const Case cases[] = {{"plain.chore", 0x0u, false}, {"fade.chore", 0x2u, false}, {"loop.chore", 0x0u, true}};
+    for (const Case& c : cases) {
+        DlgNodeChore* const node = AddNode(AddSpokenChore(c.name, 5.0f, c.flags));
+        node->mLooping = c.looping;
+        const Ptr<DlgNodeInstanceChore> instance = Make(*node);
+        cvtest::KillChoresAsTheirLinesStart();
+        const int32_t state = instance->Update();
+        Subtitle::ClearScriptCallbacks();
+        const Ptr<PlaybackController> controller = Named(c.name);
+        ASSERT_NE(controller, nullptr) << c.name;
+        EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished)) << c.name;
+        EXPECT_FALSE(controller->IsActive()) << c.name;
+        EXPECT_EQ(state, 3) << c.name;
+        EXPECT_EQ(instance->GetController(), nullptr) << c.name;
+        Frames(3, 0.5f);
+        EXPECT_FALSE(controller->IsActive()) << c.name;
+        Subtitle::EndAll();
+    }
 }
 
 // ---- exchange ----
@@ -341,6 +393,27 @@ TEST_F(DlgExchangeRun, SpokenLineCarriesTheDlgInstanceId) {
     EXPECT_EQ(Subtitle::GetAt(0)->GetDialogInstanceID(), run->GetID());
     EXPECT_NE(run->GetID(), -1);
     instance->StopWithChildren();
+    Subtitle::EndAll();
+}
+
+// An exchange chore that a script kills while it starts (on hearing of its first line) stays ended: its
+// controller does not play on for the chore's length with nothing on it, and the node is done at once.
+TEST_F(DlgExchangeRun, AnExchangeChoreKilledWhileItStartsStaysEnded) {
+    DlgNodeExchange* const node = AddExchange({{kLine, 1}});
+    node->mhChore = AddSpokenChore("say.chore", 5.0f);
+    const Ptr<DlgNodeInstanceExchange> instance = MakeExchange(*node);
+    cvtest::KillChoresAsTheirLinesStart();
+    const int32_t state = instance->Update();
+    Subtitle::ClearScriptCallbacks();
+    const Ptr<PlaybackController> controller = Named("say.chore");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished));
+    EXPECT_FALSE(controller->IsActive());
+    EXPECT_EQ(state, 3);
+    EXPECT_EQ(instance->GetController(), nullptr);
+    EXPECT_EQ(Count("exchange"), 1);
+    Frames(3, 0.5f);
+    EXPECT_FALSE(controller->IsActive());
     Subtitle::EndAll();
 }
 

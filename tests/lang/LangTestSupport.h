@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "anim/PlaybackController.h"
 #include "filesys/DirectoryWin32.h"
+#include "foundation/Callbacks.h"
 #include "filesys/FileSysBase.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageDatabase.h"
+#include "lang/Subtitle.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/ObjCacheManager.h"
@@ -69,6 +72,17 @@ inline LanguageResource MakeLine(int32_t id, const char* text, const char* voice
     if (*animation)
         line.mhAnimation = Handle<Animation>(String(animation));
     return line;
+}
+
+// From now until Subtitle::ClearScriptCallbacks, a script hearing of a line's subtitle kills the chore
+// that speaks it (as ControllerKill does): a chore ended while it starts.
+inline void KillChoresAsTheirLinesStart() {
+    Subtitle::GetCreateCallback().Add(NewCallback(+[](int id) {
+        Subtitle* const subtitle = Subtitle::FindByID(id);
+        const Ptr<PlaybackController> line = subtitle ? subtitle->GetController() : nullptr;
+        if (PlaybackController* const chore = line ? line->GetParent() : nullptr)
+            chore->Kill();
+    }));
 }
 
 } // namespace cvtest

@@ -466,6 +466,29 @@ TEST_F(PostEffects, InSceneAndClear) {
     AfterEffects::EndFrame();
 }
 
+// A game area one pixel tall halves to no rows for the quarter-size depth and occlusion images: their
+// targets cannot be made, so the nodes writing them fail without drawing, instead of drawing into the
+// scene's targets still bound and calling the result this frame's image.
+TEST_F(PostEffects, OutputThatCannotBeMadeDrawsNothing) {
+    for (int32_t type : {eEffect_FX_DownSampleDepth, eEffect_FX_SSAO, eEffect_FX_OcclusionUpSample})
+        mFake.mPasses[type] = 1;
+    SetRenderDeviceSize(640, 1);
+    FixedRenderTargets::UpdateSizes();
+    SceneDrawn();
+    C3RenderTarget* const scene = FixedRenderTargets::GetWriteTarget(eFixedTarget_GBuffer0);
+    ASSERT_NE(scene, nullptr);
+    RenderDevice::BindColorTargets(RenderTargetSet(scene), RenderClearParams{});
+    ASSERT_TRUE(AfterEffects::Queue(eEffect_FX_OcclusionUpSample, true));
+    ASSERT_TRUE(AfterEffects::BuildInstances());
+    EXPECT_FALSE(AfterEffects::RunInScene(eEffect_FX_OcclusionUpSample));
+    EXPECT_TRUE(mFake.mDraws.empty()) << DrawnEffects().front() << " drew into the scene's target";
+    for (int32_t id : {15, 24, 23})
+        EXPECT_FALSE(FixedRenderTargets::IsValid(id)) << id;
+    EXPECT_EQ(RenderDevice::GetCurrentRenderTargetSet().GetColorTarget(0), scene);
+    FixedRenderTargets::EndFrame();
+    AfterEffects::EndFrame();
+}
+
 // A node's effect is fetched again when the effect quality changes, and while it has none; the
 // parameters read the current camera's values, zeros once the frame forgot the camera.
 TEST_F(PostEffects, EffectAndCameraValues) {

@@ -84,13 +84,16 @@ TEST_F(MeshReloadTest, SameLayoutKeepsTheTextureInstances) {
 
     D3DMesh* const again = HeroMesh();
     again->mBoundingBox = BoundingBox(Vector3(-2.0f, 0.0f, -2.0f), Vector3(2.0f, 3.0f, 2.0f));
+    again->mTextures[0][0].mBoundingBox = again->mBoundingBox;
     ReloadHero(again);
 
     EXPECT_EQ(Draw(*mesh, kMainPass, &mCamera)[kMainKind].size(), 3u);
     EXPECT_EQ(mesh->FindTextureInstance(Symbol("skin.d3dtx")), skin);
     EXPECT_EQ(skin->mpAnimationMixers, mixers);
-    // The bounds are the new contents'.
+    // The bounds are the new contents', the skin's (which its light group is lit for) among them.
     EXPECT_FLOAT_EQ(mesh->mBoundingBox.mMax.y, 3.0f);
+    EXPECT_FLOAT_EQ(skin->mBoundingBox.mMax.y, 3.0f);
+    EXPECT_FLOAT_EQ(skin->mBoundingBox.mMin.x, -2.0f);
 }
 
 // A query that prepares the object (as the shadow passes' light test does, for hidden agents too) does

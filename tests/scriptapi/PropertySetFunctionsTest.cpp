@@ -163,9 +163,9 @@ TEST_F(PropertySetFunctions, Parents) {
     (void)another;
 }
 
-// The mode is the integer the script language makes of the number: rounded to the nearest, ties to even,
-// so 1.5 and 2.4 mean mode 2 and 2.6 and 1.4 do not.
-TEST_F(PropertySetFunctions, RemoveGlobalModeRounds) {
+// The mode is a number argument used as an integer: its whole part, so 2.4 and 2.6 mean mode 2 and 1.5,
+// 2.9 below zero and 3 do not.
+TEST_F(PropertySetFunctions, RemoveGlobalModeTruncates) {
     PropertySet* const other = AddSet("other.prop", "other");
     other->SetKeyValue<int32_t>(Symbol("Mood"), 1);
     struct Case {
@@ -173,8 +173,9 @@ TEST_F(PropertySetFunctions, RemoveGlobalModeRounds) {
         const char* ownKeyKept;
     };
     const Case cases[] = {
-        {"2", "false"},  {"1.5", "false"}, {"2.4", "false"}, {"2.5", "false"},
-        {"2.6", "true"}, {"1.4", "true"},  {"'2'", "false"}, {"nil", "true"},
+        {"2", "false"},   {"1.5", "true"},  {"2.4", "false"}, {"2.5", "false"}, {"2.6", "false"},
+        {"2.99", "false"}, {"1.4", "true"}, {"-2.5", "true"},  {"3", "true"},    {"'2'", "false"},
+        {"'2.7'", "false"}, {"nil", "true"},
     };
     for (const Case& c : cases) {
         mpSet->SetKeyValue<int32_t>(Symbol("Mood"), 2);
