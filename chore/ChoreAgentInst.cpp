@@ -324,9 +324,11 @@ void ChoreAgentInst::Stop() {
         scene->RemoveCameraLayer(mLayerName, reinterpret_cast<uintptr_t>(this));
     mpLayerScene = nullptr;
     // Only the chore's own attachment is undone: a node hung elsewhere meanwhile stays where it was put.
-    // The agent it hung on gone took the attachment with it (its end lets its children go).
+    // The agent it hung on gone took the attachment with it (its end lets its children go). Another
+    // chore still playing that hung the agent on the same node keeps it there; the last one takes it off.
     if (mbAttached && agent && agent->GetNode() && mpAttachedToAgent &&
-        agent->GetNode()->GetParent() == mpAttachedTo && !mpRow->mAttachment.mbLeaveAttachedWhenComplete)
+        agent->GetNode()->GetParent() == mpAttachedTo && !mpRow->mAttachment.mbLeaveAttachedWhenComplete &&
+        !ChoreInst::IsAttachmentHeldElsewhere(*this, agent, mpAttachedTo))
         agent->GetNode()->Detach(true);
     mbAttached = false;
     mpAttachedTo = nullptr;

@@ -605,6 +605,23 @@ TEST_F(ChorePlayback, AttachmentMadeElsewhereStays) {
     mpGuard->GetNode()->Detach(true);
 }
 
+// Two chores that hang the guard on the hero (one taking over from the other): the first to end, either
+// one, leaves the guard on the hero while the other still plays; the last to end takes it off.
+TEST_F(ChorePlayback, AttachmentAnotherChoreStillHoldsStays) {
+    for (const bool olderEndsFirst : {true, false}) {
+        StartGuardOnHero();
+        const Ptr<PlaybackController> older = mpController;
+        Start();
+        const Ptr<PlaybackController> newer = mpController;
+        ASSERT_EQ(mpGuard->GetNode()->GetParent(), mpHero->GetNode());
+        (olderEndsFirst ? older : newer)->Kill();
+        EXPECT_EQ(mpGuard->GetNode()->GetParent(), mpHero->GetNode()) << olderEndsFirst;
+        (olderEndsFirst ? newer : older)->Kill();
+        EXPECT_EQ(mpGuard->GetNode()->GetParent(), nullptr) << olderEndsFirst;
+        mChore.Clear();
+    }
+}
+
 // The agent a row hangs on deleted while the chore plays lets the row's agent go (it stays where it was in
 // the world). A node made later in the freed node's place (the pool hands it out again) is another node:
 // the row's agent that a script hangs on it stays there when the chore ends.
