@@ -720,6 +720,35 @@ TEST_F(ChorePlayback, ChoreDroppedByItsCameraChangeLeavesNoLayer) {
     EXPECT_EQ(AnimationManager::Get(*mpHero, false), nullptr);
 }
 
+// The controller the camera-change hook below kills, as a script ending the chore there does.
+PlaybackController* gKilledOnCameraChange = nullptr;
+void KillChoreOnCameraChange(Scene&) {
+    if (PlaybackController* const controller = std::exchange(gKilledOnCameraChange, nullptr))
+        controller->Kill();
+}
+
+// A chore ended by the camera change its own camera row makes hangs that row's agent on nothing: ended
+// before its attachment was made, it leaves the agent where it stood, though the row asks to leave it
+// attached at the end.
+TEST_F(ChorePlayback, ChoreEndedByItsCameraChangeAttachesNothing) {
+    MakeChore({"cam"});
+    ChoreAgent::Attachment& attach = mChore.GetAgent(0)->mAttachment;
+    attach.mbDoAttach = true;
+    attach.mAttachTo = "hero";
+    attach.mAttachPos = Vector3(0.0f, 1.0f, 0.0f);
+    attach.mbLeaveAttachedWhenComplete = true;
+    mpHero->GetNode()->SetWorldPosition(Vector3(5.0f, 0.0f, 0.0f));
+    mpController = new PlaybackController;
+    gKilledOnCameraChange = mpController.get();
+    gSceneHooks.mCameraChanged.Add(&KillChoreOnCameraChange);
+    mChore.CreateInstance(7, nullptr, mpController.get());
+    gSceneHooks.mCameraChanged.Remove(&KillChoreOnCameraChange);
+    ASSERT_EQ(gKilledOnCameraChange, nullptr) << "the camera change ran";
+    EXPECT_TRUE(mpController->HasFlags(PlaybackController::eCtrl_Finished));
+    EXPECT_EQ(mpCam->GetNode()->GetParent(), nullptr);
+    EXPECT_EQ(mpCam->GetNode()->GetGlobalTransform().mTrans, Vector3(0.0f, 0.0f, 0.0f));
+}
+
 // A chore plays to its end with nobody holding its controller; one that nobody holds and that never
 // played goes in the next frame step with everything it bound.
 TEST_F(ChorePlayback, UnheldChoreLastsOnlyWhilePlaying) {
