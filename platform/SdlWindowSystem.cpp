@@ -600,6 +600,9 @@ void SdlWindowSystem::TranslateKey(const SDL_KeyboardEvent& key, bool down) {
     }
     if (virtualKey != 0 && virtualKey < kVirtualKeyCount)
         SetKeyDown(virtualKey, held);
+    // The key state also holds the modifier's own side, which no key message names.
+    if (const uint32_t side = SidedVirtualKeyFromScancode(place); side != 0)
+        SetKeyDown(side, down);
     if (!window || virtualKey == 0)
         return;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
