@@ -148,12 +148,19 @@ protected:
                 agent->AddResource(0);
         }
     }
-    // A chore whose one row hangs the guard on the hero, started.
-    void StartGuardOnHero() {
-        MakeChore({"guard"});
+    // A chore whose one row hangs its agent on the hero, one unit up, and leaves it there at the end when
+    // `stay`.
+    void MakeChoreHangingOnHero(const char* row, bool stay = false) {
+        MakeChore({row});
         ChoreAgent::Attachment& attach = mChore.GetAgent(0)->mAttachment;
         attach.mbDoAttach = true;
         attach.mAttachTo = "hero";
+        attach.mAttachPos = Vector3(0.0f, 1.0f, 0.0f);
+        attach.mbLeaveAttachedWhenComplete = stay;
+    }
+    // That chore for the guard, started.
+    void StartGuardOnHero() {
+        MakeChoreHangingOnHero("guard");
         Start();
     }
     ChoreInst* Start(const Map<String, String>* remap = nullptr, int32_t priority = 7) {
@@ -578,12 +585,7 @@ TEST_F(ChorePlayback, StartingResetsNavCamerasAndRaisesTheRenderDelay) {
 // it is meant to stay.
 TEST_F(ChorePlayback, AttachmentLastsWhilePlaying) {
     for (const bool stay : {false, true}) {
-        MakeChore({"guard"});
-        ChoreAgent::Attachment& attach = mChore.GetAgent(0)->mAttachment;
-        attach.mbDoAttach = true;
-        attach.mAttachTo = "hero";
-        attach.mAttachPos = Vector3(0.0f, 1.0f, 0.0f);
-        attach.mbLeaveAttachedWhenComplete = stay;
+        MakeChoreHangingOnHero("guard", stay);
         Start();
         EXPECT_EQ(mpGuard->GetNode()->GetParent(), mpHero->GetNode());
         EXPECT_EQ(mpGuard->GetNode()->GetLocalTransform().mTrans, Vector3(0.0f, 1.0f, 0.0f));
@@ -731,12 +733,7 @@ void KillChoreOnCameraChange(Scene&) {
 // before its attachment was made, it leaves the agent where it stood, though the row asks to leave it
 // attached at the end.
 TEST_F(ChorePlayback, ChoreEndedByItsCameraChangeAttachesNothing) {
-    MakeChore({"cam"});
-    ChoreAgent::Attachment& attach = mChore.GetAgent(0)->mAttachment;
-    attach.mbDoAttach = true;
-    attach.mAttachTo = "hero";
-    attach.mAttachPos = Vector3(0.0f, 1.0f, 0.0f);
-    attach.mbLeaveAttachedWhenComplete = true;
+    MakeChoreHangingOnHero("cam", true);
     mpHero->GetNode()->SetWorldPosition(Vector3(5.0f, 0.0f, 0.0f));
     mpController = new PlaybackController;
     gKilledOnCameraChange = mpController.get();
