@@ -57,6 +57,9 @@ TEST(SdlRawMouse, ReportsFromSdlEvents) {
     info.mClientHeight = 200;
     std::unique_ptr<NativeWindow> window = sdl->CreateNativeWindow(info, error);
     ASSERT_NE(window, nullptr) << error;
+    // Raw input comes to the active window only.
+    window->Show(true);
+    ASSERT_TRUE(window->IsActive());
 
     const auto push = [&](SdlSyntheticEvent::Kind kind, int32_t x, int32_t y, int32_t xrel, int32_t yrel,
                           int32_t button = SdlSyntheticEvent::eButtonLeft, int32_t wheel = 0) {
@@ -99,6 +102,45 @@ TEST(SdlRawMouse, ReportsFromSdlEvents) {
     };
     EXPECT_EQ(TakeReports(*sdl, pointer), expected);
     EXPECT_EQ(pointer, 7);
+    SetRawMouseRegistered(false);
+    window->Destroy();
+}
+
+// As the desktop's raw input without a background sink, the reports come only while the window is the
+// active one: a pointer moving over the game's window while another program has the focus reports
+// nothing the engine would act on (it would pin the cursor at the window's centre again); the
+// ordinary pointer messages still come.
+TEST(SdlRawMouse, OnlyTheActiveWindowGetsReports) {
+    std::string error;
+    std::unique_ptr<WindowSystem> sdl = CreateSdlWindowSystem("offscreen", error);
+    ASSERT_NE(sdl, nullptr) << error;
+    WindowCreateInfo info;
+    info.mClientWidth = 320;
+    info.mClientHeight = 200;
+    std::unique_ptr<NativeWindow> window = sdl->CreateNativeWindow(info, error);
+    ASSERT_NE(window, nullptr) << error;
+    window->Show(true);
+    SetRawMouseRegistered(true);
+    const auto push = [&](SdlSyntheticEvent::Kind kind) {
+        SdlSyntheticEvent e;
+        e.mKind = kind;
+        e.mpWindow = window.get();
+        e.mX = 20;
+        e.mY = 30;
+        e.mXRel = 3;
+        ASSERT_TRUE(PushSdlSyntheticEvent(e));
+    };
+    int pointer = 0;
+    push(SdlSyntheticEvent::eMouseMotion);
+    EXPECT_EQ(TakeReports(*sdl, pointer).size(), 1u);
+    push(SdlSyntheticEvent::eWindowFocusLost);
+    push(SdlSyntheticEvent::eMouseMotion);
+    push(SdlSyntheticEvent::eMouseButtonDown);
+    EXPECT_TRUE(TakeReports(*sdl, pointer).empty());
+    EXPECT_EQ(pointer, 2);
+    push(SdlSyntheticEvent::eWindowFocusGained);
+    push(SdlSyntheticEvent::eMouseMotion);
+    EXPECT_EQ(TakeReports(*sdl, pointer).size(), 1u);
     SetRawMouseRegistered(false);
     window->Destroy();
 }
