@@ -524,9 +524,11 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
 }
 
 // Raw mouse input, while the engine asks for it: SDL merges every mouse into one, so each report
-// comes from SDL's mouse, with SDL's relative motion; one report per wheel notch.
+// comes from SDL's mouse, with SDL's relative motion; one report per wheel notch. As the desktop's raw
+// input without a background sink, it comes to the active window only: a pointer passing over the game
+// while another program has the focus is not the game's.
 void SdlWindowSystem::TranslateRawMouse(SdlWindow* window, const SDL_Event& e) {
-    if (!IsRawMouseRegistered())
+    if (!IsRawMouseRegistered() || !window->IsActive())
         return;
     RawInput raw;
     switch (e.type) {
