@@ -134,10 +134,12 @@ void ChoreAgentInst::Start() {
     Chore* const chore = mOwner.GetChore();
     if (!row || !chore)
         return;
-    // The camera change of the row's layer may delete the chore instance, and this row with it.
+    // The camera change of the row's layer may delete the chore instance, and this row with it, or end
+    // the chore: nothing more of the row starts then (an attachment made would outlast the chore when it
+    // is meant to stay, and move the agent when it is not).
     const WeakPtr<ChoreInst> owner(&mOwner);
     StartCameraLayer();
-    if (!owner)
+    if (!owner || mOwner.IsEndRequested())
         return;
     StartAttachment();
     // A resource's start may end the chore (a line's callback): the rest do not start then.

@@ -570,6 +570,7 @@ TEST_F(GameWindowTest, SdlRawInputBurstReadsWhole) {
     const OffscreenSdlInUse sdl;
     ASSERT_TRUE(sdl.IsStarted()) << sdl.GetError();
     GameWindow_Native window;
+    window.Show(GameWindow::kShowNormal);
     platform::SetRawMouseRegistered(true);
     const int motions = platform::kRawInputRecordsKept + 44;
     platform::SdlSyntheticEvent e;
