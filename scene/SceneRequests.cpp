@@ -57,10 +57,10 @@ void SwitchScene(SceneRequests& requests) {
         // Everything the old scenes touched now counts as unused by the frame to come.
         AdvanceFrameCounter();
         AdvanceRenderPassCounter();
-        scene->Open();
-        // The scripts may close the scene, and once closed even unload it: only a scene still open is
-        // preloaded.
+        // The scripts (its agents' set-up among them) may close the scene, and once closed even unload
+        // it: only a scene still open is preloaded.
         const WeakPtr<Scene> opened(scene);
+        scene->Open();
         RunSceneScript(requests.mPendingSwitchScript);
         CallFinishedHook(kOpenFinishedHook, handle);
         gSceneHooks.mSceneSwitched.Call();
@@ -81,8 +81,11 @@ void OpenPendingAdds(SceneRequests& requests) {
         if (!scene)
             continue;
         if (!scene->IsOpen()) {
+            // Its agents' set-up scripts may close the scene again and unload it (as in a switch).
+            const WeakPtr<Scene> opened(scene);
             scene->Open();
-            scene->Preload();
+            if (opened && opened->IsOpen())
+                opened->Preload();
         }
         RunSceneScript(request.mScript);
         CallFinishedHook(kAddFinishedHook, handle);

@@ -194,6 +194,34 @@ function EngineOnSceneOpenFinished(scene) CloseAndUnload("b.scene") end
     EXPECT_EQ(seen, (std::vector<std::string>{"switched"}));
 }
 
+// An agent's set-up script may close the scene that is opening and unload it (a switch's new scene, or
+// an added one): the opening then ends without touching the scene that is gone (it gave the freed scene
+// its default light group, and an add preloaded it). The finished hooks still run.
+TEST_F(SceneRequestsTest, ASetUpScriptMayUnloadTheOpeningScene) {
+    StartScripts(R"(
+function OnSetupAgent(agent) CloseAndUnload(target) end
+function EngineOnSceneOpenFinished(scene) Log("opened") end
+function EngineOnSceneAddFinished(scene) Log("added") end
+)");
+    lua_register(ScriptManager::GetState(), "CloseAndUnload", &LuaCloseAndUnload);
+    ScriptManager::AddAgentSetupCallback(ScriptManager::RefGlobalFunction(String("OnSetupAgent")));
+    // Both looked up now: the scenes list keeps the pointer of a scene once it is unloaded.
+    const struct {
+        Request request;
+        const char* hook;
+        Scene* scene;
+    } cases[] = {{{'o', "b.scene", ""}, "opened", Named("b.scene")}, {{'a', "c.scene", ""}, "added", Named("c.scene")}};
+    for (const auto& c : cases) {
+        c.scene->AddAgent(String("guard"), Handle<PropertySet>());
+        ScriptManager::RunString(String((std::string("target = '") + c.request.mScene + "'").c_str()));
+        Queue(c.request);
+        Scene::UpdateAll();
+        EXPECT_EQ(TakeLog(), (std::vector<std::string>{"unloaded", c.hook}));
+        EXPECT_TRUE(OpenSceneNames().empty()) << c.hook;
+        EXPECT_EQ(mCache.FindObject(String(c.request.mScene))->mpObject, nullptr) << c.hook;
+    }
+}
+
 // A switch resets before the old scenes close, starts a new frame for the cache's use stamps, and tells
 // the switched hooks once the new scene is open.
 TEST_F(SceneRequestsTest, SwitchResetsAndTellsTheHooks) {
