@@ -146,8 +146,13 @@ void Scene::RequestRemove(const String& name) {
 }
 
 void Scene::UpdateAll() {
-    for (Scene* scene = GetOpenScenes().GetHead(); scene; scene = OpenSceneList::GetNext(scene))
+    // Each scene stays locked until the walk has its next one: the destroy callbacks' scripts may close
+    // and unload it meanwhile.
+    for (Scene* scene = GetOpenScenes().GetHead(); scene;) {
+        const HandleLock<Scene> keep(scene->GetCacheEntry());
         scene->ProcessPendingAgentDestroys();
+        scene = OpenSceneList::GetNext(scene);
+    }
 
     SceneRequests& requests = Requests();
     const bool switching = !requests.mPendingSwitchName.empty();
