@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "anim/SkeletonInstance.h"
 #include "anim/SkeletonPoseMixer.h"
@@ -61,14 +63,19 @@ protected:
         return skeleton;
     }
 
-    std::unique_ptr<KeyframedValue<Transform>> Curve(const char* bone, const Transform& value) {
+    // A homogeneous bone curve; it lives as long as the fixture: the instance's mixer reads it until the
+    // agent goes.
+    KeyframedValue<Transform>* Curve(const char* bone, const Transform& value) {
         auto curve = std::make_unique<KeyframedValue<Transform>>();
         curve->mName = Symbol(bone);
         curve->SetFlagsTopByte(eValueKind_SkeletonNode);
         curve->mFlags |= eValueNameNotCollected;
         curve->AddSample(0.0f, value, eTangentKnot);
-        return curve;
+        mCurves.push_back(std::move(curve));
+        return mCurves.back().get();
     }
+
+    std::vector<std::unique_ptr<KeyframedValue<Transform>>> mCurves;
 
     ObjCacheManager mCache;
     Handle<Skeleton> mSkeleton;
@@ -85,8 +92,8 @@ TEST_F(SkeletonReloadTest, TheInstanceTakesTheBonesOfTheSkeletonReadAgain) {
     SkeletonInstance* const instance = SkeletonInstance::Create(mpAgent, mpAgent->GetNode(), mSkeleton);
     ASSERT_NE(instance, nullptr);
     const Ptr<PlaybackController> controller = Playing(1);
-    const auto lift = Curve("bone1", Transform(Quaternion(), Vector3(1, 5, 0)));
-    ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), lift.get(), nullptr));
+    KeyframedValue<Transform>* const lift = Curve("bone1", Transform(Quaternion(), Vector3(1, 5, 0)));
+    ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), lift, nullptr));
     SklNodeData* const bone1 = instance->FindNode(Symbol("bone1"));
     const Ptr<Node> bone3 = instance->FindNode(Symbol("bone3"));
     ASSERT_NE(bone1, nullptr);
