@@ -1,5 +1,5 @@
-// The main thread's message queue over a lock: posts may come from any thread; the native window
-// layer's messages join it when the main thread pumps, and its wait ends a blocked main thread.
+// The main thread's message queue over a lock: posts may come from any thread and are taken first; the
+// native window layer's messages come after them, one at a time, and its wait ends a blocked main thread.
 #include "app/MessageQueue.h"
 
 #include "platform/WindowSystem.h"
@@ -25,14 +25,11 @@ void Append(const WindowMessage& message) {
     q.mMessages.push_back(message);
 }
 
-// The native messages that arrived, each addressed to the engine window that owns its native window.
-void PumpNativeMessages() {
-    platform::NativeMessage native;
-    while (platform::GetWindowSystem().PeekMessage(native)) {
-        GameWindow* const window =
-            native.mpWindow ? static_cast<GameWindow*>(native.mpWindow->GetOwner()) : nullptr;
-        Append(WindowMessage{window, native.mMessage, native.mWParam, native.mLParam});
-    }
+// A native message as the engine's, addressed to the engine window that owns its native window.
+WindowMessage FromNative(const platform::NativeMessage& native) {
+    GameWindow* const window =
+        native.mpWindow ? static_cast<GameWindow*>(native.mpWindow->GetOwner()) : nullptr;
+    return WindowMessage{window, native.mMessage, native.mWParam, native.mLParam};
 }
 } // namespace
 
@@ -49,13 +46,22 @@ void MessageQueue::PostQuit(int exitCode) {
 }
 
 bool MessageQueue::Peek(WindowMessage& out) {
-    PumpNativeMessages();
     Queue& q = GetQueue();
-    std::lock_guard<std::mutex> guard(q.mLock);
-    if (q.mMessages.empty())
+    {
+        std::lock_guard<std::mutex> guard(q.mLock);
+        if (!q.mMessages.empty()) {
+            out = q.mMessages.front();
+            q.mMessages.pop_front();
+            return true;
+        }
+    }
+    // The native layer's messages are taken one at a time, as they are handled: a native message can
+    // name a record the layer keeps only for its last messages (raw input), and a burst taken in whole
+    // would replace the records of its first messages before they are read.
+    platform::NativeMessage native;
+    if (!platform::GetWindowSystem().PeekMessage(native))
         return false;
-    out = q.mMessages.front();
-    q.mMessages.pop_front();
+    out = FromNative(native);
     return true;
 }
 

@@ -20,8 +20,7 @@ public:
     static void Post(const WindowMessage& message);
     // Posts WM_QUIT with the exit code in wParam.
     static void PostQuit(int exitCode);
-    // Takes the oldest message, after moving the native messages that arrived into the queue. False
-    // when none waits.
+    // Takes the oldest posted message, or else the next native message. False when none waits.
     static bool Peek(WindowMessage& out);
     // Blocks until a message is queued or a native message arrives.
     static void Wait();

@@ -134,10 +134,12 @@ void ChoreAgentInst::Start() {
     Chore* const chore = mOwner.GetChore();
     if (!row || !chore)
         return;
-    // The camera change of the row's layer may delete the chore instance, and this row with it.
+    // The camera change of the row's layer may delete the chore instance, and this row with it, or end
+    // the chore: nothing more of the row starts then (an attachment made would outlast the chore when it
+    // is meant to stay, and move the agent when it is not).
     const WeakPtr<ChoreInst> owner(&mOwner);
     StartCameraLayer();
-    if (!owner)
+    if (!owner || mOwner.IsEndRequested())
         return;
     StartAttachment();
     // A resource's start may end the chore (a line's callback): the rest do not start then.
@@ -324,9 +326,11 @@ void ChoreAgentInst::Stop() {
         scene->RemoveCameraLayer(mLayerName, reinterpret_cast<uintptr_t>(this));
     mpLayerScene = nullptr;
     // Only the chore's own attachment is undone: a node hung elsewhere meanwhile stays where it was put.
-    // The agent it hung on gone took the attachment with it (its end lets its children go).
+    // The agent it hung on gone took the attachment with it (its end lets its children go). Another
+    // chore still playing that hung the agent on the same node keeps it there; the last one takes it off.
     if (mbAttached && agent && agent->GetNode() && mpAttachedToAgent &&
-        agent->GetNode()->GetParent() == mpAttachedTo && !mpRow->mAttachment.mbLeaveAttachedWhenComplete)
+        agent->GetNode()->GetParent() == mpAttachedTo && !mpRow->mAttachment.mbLeaveAttachedWhenComplete &&
+        !ChoreInst::IsAttachmentHeldElsewhere(*this, agent, mpAttachedTo))
         agent->GetNode()->Detach(true);
     mbAttached = false;
     mpAttachedTo = nullptr;

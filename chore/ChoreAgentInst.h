@@ -50,6 +50,10 @@ public:
     PlaybackController* GetResourceController(int32_t resourceIndex) const;
     // Whether a value of the agent's own node ("absoluteNode") was bound.
     bool DrivesAbsoluteNode() const { return mbDrivesAbsoluteNode; }
+    // Whether the row, not yet stopped, attached `agent` to `parent` (whose agent still lives).
+    bool HoldsAttachment(const Agent* agent, const Node* parent) const {
+        return mbAttached && !mbStopped && mpAttachedToAgent && mpAttachedTo == parent && mpAgent.get() == agent;
+    }
 
 private:
     struct ResourcePlay {

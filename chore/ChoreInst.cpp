@@ -209,6 +209,14 @@ ChoreInst* ChoreInst::Find(PlaybackController* controller) {
     return controller ? controller->GetObjData<ChoreInst>(Symbol(), false) : nullptr;
 }
 
+bool ChoreInst::IsAttachmentHeldElsewhere(const ChoreAgentInst& row, const Agent* agent, const Node* parent) {
+    for (const ChoreInst* inst = AllChoreInsts().GetHead(); inst; inst = LinkedList<ChoreInst>::GetNext(inst))
+        for (const std::unique_ptr<ChoreAgentInst>& other : inst->mAgentInsts)
+            if (other.get() != &row && other->HoldsAttachment(agent, parent))
+                return true;
+    return false;
+}
+
 void ChoreInst::OnControllerFinished(PlaybackController* controller) {
     if (controller != mpController)
         return;

@@ -16,6 +16,7 @@ class Chore;
 class ChoreAgent;
 class ChoreAgentInst;
 class HandleObjectInfo;
+class Node;
 class PlaybackController;
 
 // Every chore instance is in one list in creation order, which UpdateAll walks. The controller owns the
@@ -63,6 +64,8 @@ public:
     static int32_t GetCount();
     // The chore instance of the controller; null when none.
     static ChoreInst* Find(PlaybackController* controller);
+    // Whether a row of any chore instance other than `row` still holds `agent` attached to `parent`.
+    static bool IsAttachmentHeldElsewhere(const ChoreAgentInst& row, const Agent* agent, const Node* parent);
 
 private:
     // Held at its end, and every agent it was given is gone.

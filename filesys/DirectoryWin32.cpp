@@ -284,23 +284,30 @@ bool DirectoryWin32::FindOwnFile(const String& name, FileOnDisk& found) {
 }
 
 FileInterface* DirectoryWin32::OpenFile(const String& name, int mode) {
-    if (IsDisabled())
+    return OpenPath(pathname::FileName(name), mode);
+}
+
+FileInterface* DirectoryWin32::OpenFileBelow(const String& name, int mode) {
+    return OpenPath(name, mode);
+}
+
+FileInterface* DirectoryWin32::OpenPath(const String& file, int mode) {
+    if (IsDisabled() || pathname::FileName(file).empty())
         return nullptr;
-    // The folder part of the name is dropped: the file is always this folder's own.
-    const String file = pathname::FileName(name);
     std::string osPath;
-    if (file.empty() || !MakeOsPath(file, osPath, eLeaf_AsSpelt))
+    if (!MakeOsPath(file, osPath, eLeaf_AsSpelt))
         return nullptr;
+    const String shown = pathname::IsAbsolute(file) ? file : mPath + file;
     FileWin32* opened = new FileWin32;
     // Reading tries the name as spelt in the remembered folder first: the usual case opens with no look
     // at the disk beforehand. Anything else (a name in another case, writing) resolves it first.
-    const bool direct = mode == eFileRead && opened->OpenOsPath(mPath + file, osPath, mode, GetKind(), false);
+    const bool direct = mode == eFileRead && opened->OpenOsPath(shown, osPath, mode, GetKind(), false);
     // Only a spelling that is missing is looked for in another case: a file there that could not be opened
     // is not replaced by a case twin.
     const LeafCheck check =
         mode == eFileRead && platform::LastErrorIsMissing() ? eLeaf_OtherCase : eLeaf_Resolve;
     if (!direct &&
-        (!MakeOsPath(file, osPath, check) || !opened->OpenOsPath(mPath + file, osPath, mode, GetKind()))) {
+        (!MakeOsPath(file, osPath, check) || !opened->OpenOsPath(shown, osPath, mode, GetKind()))) {
         opened->Close();
         delete opened;
         return nullptr;

@@ -21,7 +21,11 @@ public:
     void ClearFolder() override;
     bool ExistFile(const String& name) override;
     FileSys_Directory* LocateFile(const String& name, FileOnDisk& found) override;
+    // The folder part of the name is dropped: the file is always this folder's own.
     FileInterface* OpenFile(const String& name, int mode) override;
+    // The file of the name with its folder part, below this folder: the one ExistFile answers for when
+    // the name's sub-folder is not a mounted child (made after the scan, or in a folder never scanned).
+    FileInterface* OpenFileBelow(const String& name, int mode);
     FileInterface* OpenFileBySymbol(const Symbol& symbol, int mode) override;
     // The folder's names are indexed by Symbol on the first lookup and not refreshed; the last hit
     // is remembered process-wide and answers whichever directory asks next.
@@ -63,6 +67,8 @@ private:
     void ForgetOsSubfolderPath(const std::string& relative) const;
     // ExistFile for this folder alone; `found` is where the file is on the disk (no path for a wildcard).
     bool FindOwnFile(const String& name, FileOnDisk& found);
+    // Opens the name (relative to this folder, or absolute inside it) as OpenFile does its file part.
+    FileInterface* OpenPath(const String& name, int mode);
     bool StartFind(const String& pattern, bool folders);
     String NextFound();
     bool CopyOrMove(const String& name, const String& newName, FileSys_Directory* target, bool move);

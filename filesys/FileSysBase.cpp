@@ -1,6 +1,7 @@
 // The file-system object: location slots, search list, lookups by name, files and enumeration.
 #include "filesys/FileSysBase.h"
 
+#include "filesys/DirectoryWin32.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBaseImpl.h"
 #include "filesys/NameRefusal.h"
@@ -336,22 +337,28 @@ FileSys_Directory* FileSysBase::SelectWriteDirectory(const String& name) {
     return GetCurrentDirectory();
 }
 
+FileSys_Directory* FileSysBase::FolderOfHeldName(FileSys_Directory* holder, const String& name) {
+    const String folder = pathname::Directory(name);
+    if (!holder || folder.empty())
+        return nullptr;
+    // The sub-folder of that very path: an archive that lists such a folder holds other files.
+    return holder->FindFolderOfPath(pathname::IsAbsolute(name) ? folder : holder->GetPath() + folder);
+}
+
 FileInterface* FileSysBase::OpenHeldFile(FileSys_Directory* holder, const String& name, int mode) {
     if (!holder)
         return nullptr;
     FsLock lock(&mpImpl->mMainLock);
-    FileSys_Directory* opener = holder;
-    const String folder = pathname::Directory(name);
-    if (!folder.empty()) {
-        // The holder found "sub\x" as its own path plus the name, but opening keeps only the file
-        // part: "sub\x" would become the holder's "x", a missing or a different file. The sub-folder is
-        // the one of that very path (an archive that lists such a folder holds other files).
-        FileSys_Directory* const sub =
-            holder->FindFolderOfPath(pathname::IsAbsolute(name) ? folder : holder->GetPath() + folder);
-        if (sub)
-            opener = sub;
-    }
-    FileInterface* file = opener->OpenFile(name, mode);
+    // The holder found "sub\x" as its own path plus the name, but opening keeps only the file part:
+    // "sub\x" would become the holder's "x", a missing or a different file. The mounted sub-folder
+    // opens it; a folder whose sub-folder is not mounted (made after the scan, or never scanned) opens
+    // the file below it that it answered for.
+    FileSys_Directory* const sub = FolderOfHeldName(holder, name);
+    FileSys_Directory* const opener = sub ? sub : holder;
+    DirectoryWin32* const folder = dynamic_cast<DirectoryWin32*>(holder);
+    FileInterface* const file = !sub && folder && !pathname::Directory(name).empty()
+                                    ? folder->OpenFileBelow(name, mode)
+                                    : opener->OpenFile(name, mode);
     if (file)
         file->SetOwner(opener);
     return file;

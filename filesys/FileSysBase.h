@@ -164,12 +164,16 @@ private:
     FileSys_Directory* LocateHolder(const String& name, FileOnDisk& found);
     // Performs the read of one request on the calling thread.
     void PerformAsyncRead(AsyncFileRequest& request);
+    // The mounted folder of the exact path of the name's folder part, below `holder` (or the holder
+    // itself); null for a name without a folder part, or when no such folder is mounted.
+    FileSys_Directory* FolderOfHeldName(FileSys_Directory* holder, const String& name);
     // Opens a file that `holder` answered for. A directory opens only its own files, so a name
-    // whose folder part names one of the holder's sub-folders is opened by that sub-folder; the
-    // file's owner is the directory that opened it.
+    // whose folder part names one of the holder's sub-folders is opened by that sub-folder; a folder
+    // whose sub-folder is not mounted opens the file below it. The file's owner is the directory that
+    // opened it.
     FileInterface* OpenHeldFile(FileSys_Directory* holder, const String& name, int mode);
-    // Writes the bytes as the whole file of that name in `holder` (a checksum trailer's rewrite); true
-    // when all of them are written.
+    // Writes the bytes as the whole file of that name that OpenHeldFile (holder, name) opens (a checksum
+    // trailer's rewrite); true when all of them are written.
     bool RewriteWhole(FileSys_Directory* holder, const String& name, const unsigned char* bytes,
                       int32_t count);
 

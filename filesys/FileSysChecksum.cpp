@@ -33,9 +33,12 @@ bool FileSysBase::RewriteWhole(FileSys_Directory* holder, const String& name, co
     // A file of a folder is replaced at once by a new one beside it, so that a write that fails half-way
     // (a full disk) leaves the file as it was. A read-only file stays refused, as opening it for writing
     // would refuse it; through a link, the file it leads to is replaced, not the link.
-    if (DirectoryWin32* const folder = dynamic_cast<DirectoryWin32*>(holder)) {
+    // The file OpenHeldFile reads: the mounted sub-folder's own, or the holder's below it.
+    FileSys_Directory* const sub = FolderOfHeldName(holder, name);
+    FileSys_Directory* const opener = sub ? sub : holder;
+    if (DirectoryWin32* const folder = dynamic_cast<DirectoryWin32*>(opener)) {
         std::string osPath;
-        if (folder->IsDisabled() || !folder->MakeOsPath(pathname::FileName(name), osPath) ||
+        if (folder->IsDisabled() || !folder->MakeOsPath(sub ? pathname::FileName(name) : name, osPath) ||
             !platform::CanWrite(osPath))
             return false;
         const std::string real = platform::RealPath(osPath);
@@ -43,10 +46,10 @@ bool FileSysBase::RewriteWhole(FileSys_Directory* holder, const String& name, co
             real.empty() ? osPath : real,
             std::string_view(reinterpret_cast<const char*>(bytes), size_t(count)));
     }
-    FileInterface* out = holder->OpenFile(name, eFileWrite);
+    FileInterface* out = opener->OpenFile(name, eFileWrite);
     if (!out)
         return false;
-    out->SetOwner(holder);
+    out->SetOwner(opener);
     out->Seek(0, eSeekBegin);
     const bool written = out->Write(bytes, count) == count;
     return CloseFile(out) && written;
@@ -70,13 +73,12 @@ bool FileSysBase::HasChecksumTrailer(const String& name) {
 
 bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append) {
     FsLock lock(&mpImpl->mMainLock);
-    FileInterface* file = OpenHeldFile(FindDirectoryOfFile(name), name, eFileRead);
+    FileSys_Directory* const holder = FindDirectoryOfFile(name);
+    FileInterface* file = OpenHeldFile(holder, name, eFileRead);
     if (!file)
         return false;
     uint32_t stored;
     const bool hasTrailer = ReadTrailer(file, stored);
-    // The rewrite goes to the directory that opened the file.
-    FileSys_Directory* opener = file->GetOwner();
     const int32_t size = file->GetSize();
     const int32_t length = hasTrailer ? size - 8 : size;
     if (length < 0 || length > INT32_MAX - 8) {
@@ -99,7 +101,7 @@ bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append
         if (append) {
             StoreLE32(block + length, kChecksumMarker);
             StoreLE32(block + length + 4, crc);
-            ok = RewriteWhole(opener, name, block, length + 8);
+            ok = RewriteWhole(holder, name, block, length + 8);
         }
     }
     GlobalHeap::Free(block);

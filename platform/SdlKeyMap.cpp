@@ -73,6 +73,12 @@ constexpr KeyRow kKeys[] = {
     {SDL_SCANCODE_RGUI, VK_RWIN},
 };
 
+// The modifier keys by side, as key-state queries name them.
+constexpr KeyRow kSidedModifiers[] = {
+    {SDL_SCANCODE_LSHIFT, VK_LSHIFT},  {SDL_SCANCODE_RSHIFT, VK_RSHIFT}, {SDL_SCANCODE_LCTRL, VK_LCONTROL},
+    {SDL_SCANCODE_RCTRL, VK_RCONTROL}, {SDL_SCANCODE_LALT, VK_LMENU},    {SDL_SCANCODE_RALT, VK_RMENU},
+};
+
 // The number pad's digit and point keys while Num Lock is off.
 constexpr KeyRow kNumberPadWithoutNumLock[] = {
     {SDL_SCANCODE_KP_1, VK_END},    {SDL_SCANCODE_KP_2, VK_DOWN},        {SDL_SCANCODE_KP_3, VK_NEXT},
@@ -114,6 +120,13 @@ uint32_t VirtualKeyFromScancode(int32_t scancode) {
     if (scancode >= SDL_SCANCODE_F13 && scancode <= SDL_SCANCODE_F24)
         return VK_F1 + kFunctionKeysInFirstRun + uint32_t(scancode - SDL_SCANCODE_F13);
     for (const KeyRow& row : kKeys)
+        if (row.mScancode == scancode)
+            return row.mVirtualKey;
+    return 0;
+}
+
+uint32_t SidedVirtualKeyFromScancode(int32_t scancode) {
+    for (const KeyRow& row : kSidedModifiers)
         if (row.mScancode == scancode)
             return row.mVirtualKey;
     return 0;

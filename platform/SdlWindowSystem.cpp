@@ -524,9 +524,11 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
 }
 
 // Raw mouse input, while the engine asks for it: SDL merges every mouse into one, so each report
-// comes from SDL's mouse, with SDL's relative motion; one report per wheel notch.
+// comes from SDL's mouse, with SDL's relative motion; one report per wheel notch. As the desktop's raw
+// input without a background sink, it comes to the active window only: a pointer passing over the game
+// while another program has the focus is not the game's.
 void SdlWindowSystem::TranslateRawMouse(SdlWindow* window, const SDL_Event& e) {
-    if (!IsRawMouseRegistered())
+    if (!IsRawMouseRegistered() || !window->IsActive())
         return;
     RawInput raw;
     switch (e.type) {
@@ -600,6 +602,9 @@ void SdlWindowSystem::TranslateKey(const SDL_KeyboardEvent& key, bool down) {
     }
     if (virtualKey != 0 && virtualKey < kVirtualKeyCount)
         SetKeyDown(virtualKey, held);
+    // The key state also holds the modifier's own side, which no key message names.
+    if (const uint32_t side = SidedVirtualKeyFromScancode(place); side != 0)
+        SetKeyDown(side, down);
     if (!window || virtualKey == 0)
         return;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;

@@ -49,6 +49,13 @@ enum VirtualKey : uint32_t {
     VK_F10 = 0x79,
     VK_NUMLOCK = 0x90,
     VK_SCROLL = 0x91,
+    // The modifier keys by side: key-state queries tell them apart, key messages never name them.
+    VK_LSHIFT = 0xA0,
+    VK_RSHIFT = 0xA1,
+    VK_LCONTROL = 0xA2,
+    VK_RCONTROL = 0xA3,
+    VK_LMENU = 0xA4,
+    VK_RMENU = 0xA5,
     VK_OEM_1 = 0xBA,      // ;:
     VK_OEM_PLUS = 0xBB,   // =+
     VK_OEM_COMMA = 0xBC,  // ,<

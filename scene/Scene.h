@@ -197,7 +197,8 @@ public:
     // the new name, and the agents hanging from its node name it as their attach agent.
     void RenameAgent(Agent* agent, const String& newName);
     // Moves the record of `name` in front of the record whose name equals `before` (byte-wise); nothing
-    // when either is missing.
+    // when either is missing. Here and below, the record of an agent being torn down (a destroy
+    // callback asking) stays where it is.
     void InsertAgent(const String& name, const String& before);
     // The agent's record to the front or back of the list, or one place forward or backward (nothing
     // at the respective end).
@@ -437,6 +438,8 @@ private:
     void PrepareVisibleRenderObjects();
     // The agent's own record among those filed under the key; null when there is none.
     AgentInfo* FindAgentInfoOf(Agent& agent, const Symbol& key);
+    // Whether the record's agent is being torn down: the record is on its way out and must not move.
+    static bool IsRecordGoing(const AgentInfo* info);
     // Decides whether the runtime set survives the record's agent; its parents are cleared in any case.
     void ReleaseRuntimeProps(AgentInfo& info);
     void FreeAgentInfo(AgentInfo* info);

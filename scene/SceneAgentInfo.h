@@ -46,8 +46,9 @@ public:
     void LinkOriginProps();
     // The origin scene when the record has one and it is loaded (never loads it); null otherwise.
     Scene* GetLoadedOriginScene() const;
-    // Drops the cross-scene parents (scene sets of instantiated records) of this record and, first, of
-    // its records along the origin chain; parents the file lists stay.
+    // Drops this record's cross-scene parents (scene sets of instantiated records, and its origin
+    // record's set); parents the file lists stay, and so do the links of the records further along the
+    // origin chain, which other scenes referencing them share.
     void UnlinkOriginProps();
 
     Agent* mpAgent = nullptr; // the live agent, owned by the scene while it lives

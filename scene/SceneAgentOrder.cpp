@@ -99,9 +99,15 @@ void Scene::RenameAgent(Agent* agent, const String& newName) {
     }
 }
 
+bool Scene::IsRecordGoing(const AgentInfo* info) {
+    // A record being deleted has left the list already and is freed once its agent is gone; moved, it
+    // would come back into the list and stay there freed.
+    return info && info->mpAgent && info->mpAgent->IsBeingTornDown();
+}
+
 void Scene::InsertAgent(const String& name, const String& before) {
     AgentInfo* const moving = FindAgentInfo(Symbol(name));
-    if (!moving)
+    if (!moving || IsRecordGoing(moving))
         return;
     AgentInfo* target = mAgentList.GetHead();
     while (target && target->mAgentName != before)
@@ -113,14 +119,14 @@ void Scene::InsertAgent(const String& name, const String& before) {
 }
 
 void Scene::MoveAgentToFront(Agent* agent) {
-    if (AgentInfo* const info = FindAgentInfoOfAgent(agent)) {
+    if (AgentInfo* const info = FindAgentInfoOfAgent(agent); info && !IsRecordGoing(info)) {
         mAgentList.Remove(info);
         mAgentList.InsertBefore(mAgentList.GetHead(), info);
     }
 }
 
 void Scene::MoveAgentToBack(Agent* agent) {
-    if (AgentInfo* const info = FindAgentInfoOfAgent(agent)) {
+    if (AgentInfo* const info = FindAgentInfoOfAgent(agent); info && !IsRecordGoing(info)) {
         mAgentList.Remove(info);
         mAgentList.PushTail(info);
     }
@@ -128,7 +134,7 @@ void Scene::MoveAgentToBack(Agent* agent) {
 
 void Scene::MoveAgentForward(Agent* agent) {
     AgentInfo* const info = FindAgentInfoOfAgent(agent);
-    AgentInfo* const previous = info ? AgentList::GetPrev(info) : nullptr;
+    AgentInfo* const previous = info && !IsRecordGoing(info) ? AgentList::GetPrev(info) : nullptr;
     if (!previous)
         return;
     mAgentList.Remove(info);
@@ -137,7 +143,7 @@ void Scene::MoveAgentForward(Agent* agent) {
 
 void Scene::MoveAgentBackward(Agent* agent) {
     AgentInfo* const info = FindAgentInfoOfAgent(agent);
-    AgentInfo* const next = info ? AgentList::GetNext(info) : nullptr;
+    AgentInfo* const next = info && !IsRecordGoing(info) ? AgentList::GetNext(info) : nullptr;
     if (!next)
         return;
     mAgentList.Remove(next);

@@ -66,20 +66,26 @@ void Scene::Remove() {
     UnlinkAllOriginProps();
     ProcessPendingAgentDestroys();
 
-    for (AgentInfo* info = mAgentList.GetHead(); info;) {
-        bool drop = false;
-        if (info->mpAgent) {
-            info->mpAgent->DetachNodeHierarchy();
-            Agent::Teardown(info->mpAgent);
-            ReleaseRuntimeProps(*info);
-            // Records made at run time do not outlive the opening; the others come back with the next.
-            drop = info->IsTransient();
+    // A destroy callback may move records ("AgentInsert"): one moved in front of the walk would keep its
+    // agent alive in the closed scene, so the walk goes again until a pass meets no agent.
+    for (bool toreDown = true; toreDown;) {
+        toreDown = false;
+        for (AgentInfo* info = mAgentList.GetHead(); info;) {
+            bool drop = false;
+            if (info->mpAgent) {
+                toreDown = true;
+                info->mpAgent->DetachNodeHierarchy();
+                Agent::Teardown(info->mpAgent);
+                ReleaseRuntimeProps(*info);
+                // Records made at run time do not outlive the opening; the others come back with the next.
+                drop = info->IsTransient();
+            }
+            // Taken once the agent is gone: its destroy callbacks may have deleted the records after it.
+            AgentInfo* const next = AgentList::GetNext(info);
+            if (drop)
+                DropAgentInfo(info);
+            info = next;
         }
-        // Taken once the agent is gone: its destroy callbacks may have deleted the records after it.
-        AgentInfo* const next = AgentList::GetNext(info);
-        if (drop)
-            DropAgentInfo(info);
-        info = next;
     }
 
     PropertySet::ProcessModifiedSets();

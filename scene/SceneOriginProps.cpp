@@ -22,30 +22,6 @@ void ReportOriginLoop(const SceneAgentInfo& record) {
         << "the referenced scenes of the agent " << record.mAgentName.c_str() << " loop back on themselves";
 }
 
-void UnlinkOriginPropsAt(SceneAgentInfo& record, int depth) {
-    if (!record.GetLoadedOriginScene())
-        return;
-    if (depth >= kMaxOriginDepth) {
-        ReportOriginLoop(record);
-        return;
-    }
-    SceneAgentInfo* const originRecord = OriginRecord(record);
-    if (originRecord)
-        UnlinkOriginPropsAt(*originRecord, depth + 1);
-    // Only scene sets of instantiated records carry the flag; the base sets the file lists stay.
-    DCArray<Handle<PropertySet>> parents;
-    record.mAgentSceneProps.GetParents(parents, false);
-    for (const Handle<PropertySet>& parent : parents) {
-        const PropertySet* const set = parent.IsLoaded() ? parent.GetObject() : nullptr;
-        if (set && (set->GetPropertyFlags() & Agent::kInstantiatedScenePropsFlag))
-            record.mAgentSceneProps.RemoveParent(parent);
-    }
-    // A referenced scene is never opened, so its record made no agent and its set lacks the flag: the
-    // link to that set is dropped by identity, or it would be written into this scene's file.
-    if (originRecord)
-        record.mAgentSceneProps.RemoveParent(originRecord->mAgentSceneProps.GetHandle());
-}
-
 } // namespace
 
 Scene* SceneAgentInfo::GetLoadedOriginScene() const {
@@ -67,7 +43,24 @@ void SceneAgentInfo::LinkOriginProps() {
 }
 
 void SceneAgentInfo::UnlinkOriginProps() {
-    UnlinkOriginPropsAt(*this, 0);
+    if (!GetLoadedOriginScene())
+        return;
+    // Only this record's own links go. The links further along the chain belong to the referenced
+    // scenes' records, which every scene referencing them shares: dropped here, another open scene's
+    // agent of the name would lose the keys it inherits through them when this scene closes. Those
+    // records drop their links around their own writes.
+    // Only scene sets of instantiated records carry the flag; the base sets the file lists stay.
+    DCArray<Handle<PropertySet>> parents;
+    mAgentSceneProps.GetParents(parents, false);
+    for (const Handle<PropertySet>& parent : parents) {
+        const PropertySet* const set = parent.IsLoaded() ? parent.GetObject() : nullptr;
+        if (set && (set->GetPropertyFlags() & Agent::kInstantiatedScenePropsFlag))
+            mAgentSceneProps.RemoveParent(parent);
+    }
+    // A referenced scene is never opened, so its record made no agent and its set lacks the flag: the
+    // link to that set is dropped by identity, or it would be written into this scene's file.
+    if (SceneAgentInfo* const originRecord = OriginRecord(*this))
+        mAgentSceneProps.RemoveParent(originRecord->mAgentSceneProps.GetHandle());
 }
 
 void Scene::UnlinkAllOriginProps() {

@@ -320,15 +320,15 @@ void ScriptManager::PushKey(lua_State* L, ScriptKey key) {
 // The registry keeps each metatable under its name (luaL_newmetatable), out of reach of scripts without
 // the debug library; the globals slot is the fallback, where a script may have put anything: what the
 // engine pushes is checked, so that it never takes a text or a number for a metatable (lua_setmetatable
-// would read it as a table). Nil when neither holds a table.
+// would read it as a table). Nil when neither holds a table. The registry is read raw: a metatable a
+// script gave it would otherwise run here, where the engine pushes values outside any protected call.
 void ScriptManager::PushMetatable(lua_State* L, ScriptMetatable metatable) {
     // By the text while the state is still being built.
-    if (const void* const name = GetScriptHostState().mMetatableNames[metatable]) {
+    if (const void* const name = GetScriptHostState().mMetatableNames[metatable])
         lua_pushfixedstring(L, name);
-        lua_gettable(L, LUA_REGISTRYINDEX);
-    } else {
-        lua_getfield(L, LUA_REGISTRYINDEX, kMetatableNames[metatable].data());
-    }
+    else
+        lua_pushstring(L, kMetatableNames[metatable].data());
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);

@@ -80,6 +80,40 @@ CoroutineState StateOf(lua_State* coroutine) {
     return lua_gettop(coroutine) == 0 ? CoroutineState::eFinished : CoroutineState::eResumable;
 }
 
+// cvCreateCoroutine's work, as its chunk does it: coroutine.create(f), with "coroutine" and "create" read
+// as the chunk reads them at each call.
+int CreateCoroutineStandIn(lua_State* L) {
+    lua_settop(L, 1);
+    lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
+    lua_getfield(L, -1, "create");
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
+// cvResumeCoroutine's work, as its chunk does it: every result of coroutine.resume(co, ...).
+int ResumeCoroutineStandIn(lua_State* L) {
+    const int args = lua_gettop(L);
+    lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
+    lua_getfield(L, -1, "resume");
+    lua_replace(L, -2);
+    lua_insert(L, 1);
+    lua_call(L, args, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Pushes on L the coroutine helper the globals slot `ref` holds. The slots are the globals table's, where
+// a script may write anything (the table used as an array): a function there is called as the helper (a
+// script's own included), but anything else would leave the engine unable to make or resume a single
+// thread for the rest of the state's life, so the stand-in doing the helper's work is pushed instead.
+void PushCoroutineHelper(lua_State* L, int ref, lua_CFunction standIn) {
+    PushGlobalRef(L, ref);
+    if (lua_isfunction(L, -1) || !standIn)
+        return;
+    lua_pop(L, 1);
+    lua_pushcfunction(L, standIn);
+}
+
 lua_State* CoroutineOf(lua_State* main, const ThreadData& data) {
     return lua_rawgetithread(main, LUA_GLOBALSINDEX, data.mCoroutineRef);
 }
@@ -140,7 +174,7 @@ void ResumeHeldThread(ScriptHostState& host, ScriptObject* thread, int count) {
     // Held below the helper as well: the script's resume may drop the coroutine, and its status is read
     // after the call.
     lua_pushthreadof(main, coroutine);
-    PushGlobalRef(main, ScriptManager::GetResumeCoroutineRef());
+    PushCoroutineHelper(main, ScriptManager::GetResumeCoroutineRef(), &ResumeCoroutineStandIn);
     const int results = lua_gettop(main);
     lua_pushthreadof(main, coroutine);
     for (int i = 1; i <= count; ++i)
@@ -222,7 +256,7 @@ Ptr<ScriptObject> ScriptManager::CreateThread(lua_State* L, int index, int* argC
         thread->SetKind(ScriptObject::eKind_Thread);
     const bool made = thread && thread->GetThreadData() && lua_checkstack(L, args + kThreadCallSlots);
     if (made) {
-        PushGlobalRef(L, GetCreateCoroutineRef());
+        PushCoroutineHelper(L, GetCreateCoroutineRef(), &CreateCoroutineStandIn);
         lua_pushvalue(L, index);
     }
     if (!made || lua_pcall(L, 1, 1, 0) != 0 || !lua_isthread(L, -1)) {
@@ -242,7 +276,8 @@ Ptr<ScriptObject> ScriptManager::CreateThread(lua_State* L, int index, int* argC
         lua_xmove(L, main, 1);
     thread->GetThreadData()->mCoroutineRef = luaL_ref(main, LUA_GLOBALSINDEX);
 
-    PushGlobalRef(L, GetCoroutineResumeRef());
+    // The library's own resume is what the reference was taken of.
+    PushCoroutineHelper(L, GetCoroutineResumeRef(), GetScriptHostState().mpLibraryResume);
     const int resume = lua_gettop(L);
     lua_pushvalue(L, resume - 1);
     SetCurrentThread(thread);

@@ -81,7 +81,8 @@ Animation* PhonemeAnimation(const PhonemeTable& table, const Symbol& phoneme,
 }
 
 // A chore shows the phoneme through its row of the agent (else its row "default"), played on the agent
-// under the phoneme's controller; false when the entry holds no chore that resolves or no such row.
+// under the phoneme's controller; false when the entry holds no chore that resolves or no such row, or
+// when the row's start ended the chore.
 bool PlayPhonemeChore(const PhonemeTable& table, const Symbol& phoneme, PlaybackController& controller,
                       Agent& agent) {
     const auto entry = table.mAnimations.find(phoneme);
@@ -102,7 +103,10 @@ bool PlayPhonemeChore(const PhonemeTable& table, const Symbol& phoneme, Playback
         return false;
     }
     instance->CreateAgentInstance(chore->GetAgent(row), &agent, agent.GetName());
-    return true;
+    // A chore that a callback of its row's start ended (a script hearing of the camera the row shows on a
+    // speaker that is a camera) shows nothing: pooled, its controller would play again with nothing on
+    // it whenever a key asks for the phoneme.
+    return !controller.HasFlags(PlaybackController::eCtrl_Finished);
 }
 
 void KillAndRelease(Ptr<PlaybackController>& controller) {

@@ -127,10 +127,11 @@ void RenderOcclusionAndShadows(Scene* scene, bool sceneShadows) {
     const bool ao = values.mbAmbientOcclusionEnabled && IsHighQuality();
     if (HasRenderCapability(eRenderCap_DepthReadBack))
         AfterEffects::RunInScene(eEffect_FX_CreateLinearDepth);
-    if (ao) {
-        // Leaves the occlusion mask bound.
-        AfterEffects::RunInScene(eEffect_FX_OcclusionUpSample);
-    } else if (sceneShadows) {
+    // A successful up-sampling leaves the occlusion mask bound. One that drew nothing (its quarter-size
+    // images could not be made) leaves the linear depth or the G-buffer bound: the shadows then need the
+    // mask bound and cleared as without ambient occlusion.
+    const bool occlusionDrawn = ao && AfterEffects::RunInScene(eEffect_FX_OcclusionUpSample);
+    if (!occlusionDrawn && sceneShadows) {
         RenderTargetSet set(FixedRenderTargets::GetWriteTarget(eFixedTarget_Occlusion));
         RenderDevice::BindColorTargets(set, ClearOf(Color(0.0f, 0.0f, 0.0f, 0.0f), true, false));
     }

@@ -8,6 +8,7 @@
 
 #include "app/Application.h"
 #include "app/GameEngine.h"
+#include "app/MessageQueue.h"
 #include "app/input/InputCodes.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWinMessageMap.h"
@@ -19,6 +20,7 @@
 #include "filesys/FileSysBase.h"
 #include "foundation/String.h"
 #include "platform/HeadlessWindowSystem.h"
+#include "platform/RawInput.h"
 #include "platform/SdlWindowSystem.h"
 #include "platform/VirtualKeys.h"
 #include "platform/WindowMessages.h"
@@ -552,11 +554,57 @@ TEST_F(GameWindowTest, SdlBackendFrameMessages) {
     ASSERT_TRUE(platform::PushSdlSyntheticEvent(altF4));
     PumpWindowMessages();
     EXPECT_TRUE(Application::IsQuitRequested());
+    // The pump ended at the quit message; what stood behind it waits for the next pump.
+    PumpWindowMessages();
 
     ASSERT_TRUE(Application::Initialize());
     push(platform::SdlSyntheticEvent::eWindowClose);
     EXPECT_TRUE(Application::IsQuitRequested());
     EXPECT_EQ(window.GetWindowHandle(), nullptr);
+}
+
+// A burst of pointer events longer than the raw input records kept (a fast mouse during a long frame)
+// reaches the engine whole: each WM_INPUT still reads its record, the press at the burst's start too,
+// when the pump comes to it.
+TEST_F(GameWindowTest, SdlRawInputBurstReadsWhole) {
+    const OffscreenSdlInUse sdl;
+    ASSERT_TRUE(sdl.IsStarted()) << sdl.GetError();
+    GameWindow_Native window;
+    window.Show(GameWindow::kShowNormal);
+    platform::SetRawMouseRegistered(true);
+    const int motions = platform::kRawInputRecordsKept + 44;
+    platform::SdlSyntheticEvent e;
+    e.mpWindow = window.GetNativeWindow();
+    e.mKind = platform::SdlSyntheticEvent::eMouseButtonDown;
+    e.mX = 10;
+    e.mY = 10;
+    ASSERT_TRUE(platform::PushSdlSyntheticEvent(e));
+    e.mKind = platform::SdlSyntheticEvent::eMouseMotion;
+    e.mXRel = 1;
+    for (int i = 0; i < motions; ++i) {
+        e.mX = 11 + i % 100;
+        ASSERT_TRUE(platform::PushSdlSyntheticEvent(e));
+    }
+
+    int inputs = 0;
+    int read = 0;
+    int presses = 0;
+    WindowMessage message;
+    while (MessageQueue::Peek(message)) {
+        if (message.mMessage != WM_INPUT)
+            continue;
+        ++inputs;
+        platform::RawInput raw;
+        if (!platform::GetRawInputData(message.mLParam, raw))
+            continue;
+        ++read;
+        if (raw.mMouse.mButtonFlags & platform::kRawMouseLeftDown)
+            ++presses;
+    }
+    platform::SetRawMouseRegistered(false);
+    EXPECT_EQ(inputs, motions + 1);
+    EXPECT_EQ(read, motions + 1);
+    EXPECT_EQ(presses, 1);
 }
 
 // Going full screen fits the window to its display; SDL reports that as a resize (and a desktop may

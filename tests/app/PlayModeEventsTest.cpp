@@ -318,10 +318,8 @@ TEST_F(PlayModeEvents, HeadlessBackend) {
 }
 
 TEST_F(PlayModeEvents, SdlBackend) {
-    std::string error;
-    std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("offscreen", error);
-    ASSERT_NE(sdl, nullptr) << error;
-    const WindowSystemInUse inUse(sdl.get());
+    const OffscreenSdlInUse sdl;
+    ASSERT_TRUE(sdl.IsStarted()) << sdl.GetError();
     SdlDriver driver;
     RunCases(driver);
 }

@@ -10,6 +10,7 @@
 #include "foundation/String.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "platform/HeadlessWindowSystem.h"
+#include "platform/SdlWindowSystem.h"
 
 namespace cvtest {
 
@@ -149,6 +150,16 @@ WindowSystemInUse::WindowSystemInUse(platform::WindowSystem* system) {
 
 WindowSystemInUse::~WindowSystemInUse() {
     platform::SetWindowSystem(nullptr);
+}
+
+OffscreenSdlInUse::OffscreenSdlInUse() : mpSystem(platform::CreateSdlWindowSystem("offscreen", mError)) {
+    if (mpSystem)
+        platform::SetWindowSystem(mpSystem.get());
+}
+
+OffscreenSdlInUse::~OffscreenSdlInUse() {
+    if (mpSystem)
+        platform::SetWindowSystem(nullptr);
 }
 
 } // namespace cvtest

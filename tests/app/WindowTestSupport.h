@@ -3,6 +3,7 @@
 // as it found it.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -93,6 +94,20 @@ class WindowSystemInUse {
 public:
     explicit WindowSystemInUse(platform::WindowSystem* system);
     ~WindowSystemInUse();
+};
+
+// The SDL2 window system on its offscreen driver, in use for as long as it lives; when SDL cannot
+// start, none is (IsStarted false, the reason in GetError).
+class OffscreenSdlInUse {
+public:
+    OffscreenSdlInUse();
+    ~OffscreenSdlInUse();
+    bool IsStarted() const { return mpSystem != nullptr; }
+    const std::string& GetError() const { return mError; }
+
+private:
+    std::string mError;
+    std::unique_ptr<platform::WindowSystem> mpSystem;
 };
 
 } // namespace cvtest

@@ -56,6 +56,16 @@ protected:
         WriteFile(GameFolder::ePack, name, PhonemeTableBytes(name, entries));
     }
 
+    // "chorus.ptable": "MM" shown by the chore "mouth_mm.chore", and "AA" by "mouth_aa.anm" when asked.
+    void WriteChorusTable(bool withAnimation) const {
+        PhonemeTable table;
+        table.mName = "chorus.ptable";
+        table.SetEntryChore(Symbol("MM"), Handle<Chore>(String("mouth_mm.chore")));
+        if (withAnimation)
+            table.SetEntryAnimation(Symbol("AA"), Handle<Animation>(String("mouth_aa.anm")));
+        WriteFile(GameFolder::ePack, "chorus.ptable",
+                  BehaveResourceBytes(&table, GetMetaClassDescription<PhonemeTable>()));
+    }
     LipSync& Hero(const char* table = "hero.ptable", bool enabled = true) {
         Agent* const hero =
             MakeAgent("hero", {LipSync::kModulePropsName}, [table, enabled](PropertySet& set) {
@@ -264,12 +274,7 @@ TEST_F(LipSyncTest, ChorePhonemePlaysItsRowOnTheAgent) {
 TEST_F(LipSyncTest, ACameraChangeCallbackDeletesTheSpeakerAsAPhonemeChoreStarts) {
     InstallChoreSeams();
     DeleteDoomedCameraOnChange("mouth_mm.chore");
-    PhonemeTable table;
-    table.mName = "chorus.ptable";
-    table.SetEntryChore(Symbol("MM"), Handle<Chore>(String("mouth_mm.chore")));
-    table.SetEntryAnimation(Symbol("AA"), Handle<Animation>(String("mouth_aa.anm")));
-    WriteFile(GameFolder::ePack, "chorus.ptable",
-              BehaveResourceBytes(&table, GetMetaClassDescription<PhonemeTable>()));
+    WriteChorusTable(true);
     for (const char* name : {"doomed", "kept"})
         MakeAgent(name, {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
             set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("chorus.ptable")));
@@ -301,6 +306,31 @@ TEST_F(LipSyncTest, ACameraChangeCallbackDeletesTheSpeakerAsAPhonemeChoreStarts)
     lateSync->SetPhonemeKey(Key("MM", 0.1f, 0.1f, 0.1f));
     EXPECT_EQ(Agent::FindAgent(Symbol("late")), nullptr);
     DeletingScene() = nullptr;
+}
+
+// A phoneme chore that a script kills while it starts (on the camera change its row makes on a speaker
+// that is a camera) as the table's pool is built is not kept: the phoneme, when a key asks for it, plays
+// the chore afresh instead of the ended one.
+TEST_F(LipSyncTest, APhonemeChoreKilledWhileItStartsStaysEnded) {
+    InstallChoreSeams();
+    KillChoreOnCameraChange("mouth_mm.chore");
+    WriteChorusTable(false);
+    mpHero = MakeAgent("hero", {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
+        set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("chorus.ptable")));
+    });
+    ASSERT_NE(mpHero, nullptr);
+    LipSync* const lipSync = LipSync::Find(*mpHero);
+    ASSERT_NE(lipSync, nullptr);
+    ASSERT_NE(lipSync->GetCurrentTable(), nullptr);
+    EXPECT_EQ(lipSync->GetCurrentTable()->GetPoolCount(Symbol("MM")), 0);
+    gSceneHooks.mCameraChanged.Remove(&KillTheChoreOnCameraChange);
+    lipSync->SetPhonemeKey(Key("MM", 0.1f, 0.1f, 0.1f));
+    PlaybackController* const mm = ActiveController(*lipSync);
+    ASSERT_NE(mm, nullptr);
+    EXPECT_FALSE(mm->HasFlags(PlaybackController::eCtrl_Finished));
+    ChoreInst* const instance = ChoreInst::Find(mm);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance->FindAgentInstance(mpHero), nullptr);
 }
 
 // The "Phoneme" key delivers keys; the phoneme's value reaches the agent's "Mouth Open" key, weighted by

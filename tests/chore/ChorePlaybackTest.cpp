@@ -148,12 +148,19 @@ protected:
                 agent->AddResource(0);
         }
     }
-    // A chore whose one row hangs the guard on the hero, started.
-    void StartGuardOnHero() {
-        MakeChore({"guard"});
+    // A chore whose one row hangs its agent on the hero, one unit up, and leaves it there at the end when
+    // `stay`.
+    void MakeChoreHangingOnHero(const char* row, bool stay = false) {
+        MakeChore({row});
         ChoreAgent::Attachment& attach = mChore.GetAgent(0)->mAttachment;
         attach.mbDoAttach = true;
         attach.mAttachTo = "hero";
+        attach.mAttachPos = Vector3(0.0f, 1.0f, 0.0f);
+        attach.mbLeaveAttachedWhenComplete = stay;
+    }
+    // That chore for the guard, started.
+    void StartGuardOnHero() {
+        MakeChoreHangingOnHero("guard");
         Start();
     }
     ChoreInst* Start(const Map<String, String>* remap = nullptr, int32_t priority = 7) {
@@ -578,12 +585,7 @@ TEST_F(ChorePlayback, StartingResetsNavCamerasAndRaisesTheRenderDelay) {
 // it is meant to stay.
 TEST_F(ChorePlayback, AttachmentLastsWhilePlaying) {
     for (const bool stay : {false, true}) {
-        MakeChore({"guard"});
-        ChoreAgent::Attachment& attach = mChore.GetAgent(0)->mAttachment;
-        attach.mbDoAttach = true;
-        attach.mAttachTo = "hero";
-        attach.mAttachPos = Vector3(0.0f, 1.0f, 0.0f);
-        attach.mbLeaveAttachedWhenComplete = stay;
+        MakeChoreHangingOnHero("guard", stay);
         Start();
         EXPECT_EQ(mpGuard->GetNode()->GetParent(), mpHero->GetNode());
         EXPECT_EQ(mpGuard->GetNode()->GetLocalTransform().mTrans, Vector3(0.0f, 1.0f, 0.0f));
@@ -603,6 +605,23 @@ TEST_F(ChorePlayback, AttachmentMadeElsewhereStays) {
     mpController->Kill();
     EXPECT_EQ(mpGuard->GetNode()->GetParent(), mpCam->GetNode());
     mpGuard->GetNode()->Detach(true);
+}
+
+// Two chores that hang the guard on the hero (one taking over from the other): the first to end, either
+// one, leaves the guard on the hero while the other still plays; the last to end takes it off.
+TEST_F(ChorePlayback, AttachmentAnotherChoreStillHoldsStays) {
+    for (const bool olderEndsFirst : {true, false}) {
+        StartGuardOnHero();
+        const Ptr<PlaybackController> older = mpController;
+        Start();
+        const Ptr<PlaybackController> newer = mpController;
+        ASSERT_EQ(mpGuard->GetNode()->GetParent(), mpHero->GetNode());
+        (olderEndsFirst ? older : newer)->Kill();
+        EXPECT_EQ(mpGuard->GetNode()->GetParent(), mpHero->GetNode()) << olderEndsFirst;
+        (olderEndsFirst ? newer : older)->Kill();
+        EXPECT_EQ(mpGuard->GetNode()->GetParent(), nullptr) << olderEndsFirst;
+        mChore.Clear();
+    }
 }
 
 // The agent a row hangs on deleted while the chore plays lets the row's agent go (it stays where it was in
@@ -701,6 +720,30 @@ TEST_F(ChorePlayback, ChoreDroppedByItsCameraChangeLeavesNoLayer) {
     EXPECT_EQ(LayersOfTheChore(), 0);
     EXPECT_EQ(mpScene->GetActiveCamera(), before);
     EXPECT_EQ(AnimationManager::Get(*mpHero, false), nullptr);
+}
+
+// The controller the camera-change hook below kills, as a script ending the chore there does.
+PlaybackController* gKilledOnCameraChange = nullptr;
+void KillChoreOnCameraChange(Scene&) {
+    if (PlaybackController* const controller = std::exchange(gKilledOnCameraChange, nullptr))
+        controller->Kill();
+}
+
+// A chore ended by the camera change its own camera row makes hangs that row's agent on nothing: ended
+// before its attachment was made, it leaves the agent where it stood, though the row asks to leave it
+// attached at the end.
+TEST_F(ChorePlayback, ChoreEndedByItsCameraChangeAttachesNothing) {
+    MakeChoreHangingOnHero("cam", true);
+    mpHero->GetNode()->SetWorldPosition(Vector3(5.0f, 0.0f, 0.0f));
+    mpController = new PlaybackController;
+    gKilledOnCameraChange = mpController.get();
+    gSceneHooks.mCameraChanged.Add(&KillChoreOnCameraChange);
+    mChore.CreateInstance(7, nullptr, mpController.get());
+    gSceneHooks.mCameraChanged.Remove(&KillChoreOnCameraChange);
+    ASSERT_EQ(gKilledOnCameraChange, nullptr) << "the camera change ran";
+    EXPECT_TRUE(mpController->HasFlags(PlaybackController::eCtrl_Finished));
+    EXPECT_EQ(mpCam->GetNode()->GetParent(), nullptr);
+    EXPECT_EQ(mpCam->GetNode()->GetGlobalTransform().mTrans, Vector3(0.0f, 0.0f, 0.0f));
 }
 
 // A chore plays to its end with nobody holding its controller; one that nobody holds and that never

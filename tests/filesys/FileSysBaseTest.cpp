@@ -44,6 +44,29 @@ bool WriteName(FileSysBase& fs, const String& name, const String& text, int mode
     return fs.ReleaseFile(f) && f == nullptr;
 }
 
+// The first `size` bytes of the name by a queued read on a manual worker; "<none>" when nothing was
+// queued, "<not done>" when the read was delivered undone.
+String ReadQueued(FileSysBase& fs, const String& name, int32_t size) {
+    struct Sink {
+        String mData = "<not done>";
+        void On(const AsyncFileResult& r) {
+            if (r.mbDone)
+                mData = String(static_cast<const char*>(r.mpBuffer), static_cast<size_t>(r.mSize));
+        }
+    } sink;
+    AsyncFileResult params;
+    params.mFileName = name;
+    params.mSize = size;
+    AsyncFileRequest* request = fs.QueueAsyncRead(params);
+    if (!request)
+        return "<none>";
+    request->AddCallback(NewCallback(&sink, &Sink::On));
+    while (fs.RunWorkerStep()) {
+    }
+    fs.DispatchAsyncResults();
+    return sink.mData;
+}
+
 // Two game folders that both hold "shared.txt"; the second also holds a sub-folder.
 struct TwoFolders {
     cvtest::TempDir mTemp;
@@ -66,6 +89,17 @@ struct TwoFolders {
         delete mSecond;
     }
 };
+
+// Appends "+" to the name, then a checksum trailer (8 bytes), and checks that both reach `file`, which held
+// `before`, while "two/deep.lua" (the folder's own file of that name) keeps "top".
+void AppendWithTrailer(TwoFolders& t, const String& name, const char* file, const String& before) {
+    EXPECT_TRUE(WriteName(t.mFs, name, "+", eFileAppend)) << name;
+    EXPECT_EQ(String(t.mTemp.ReadFile(file)), before + "+") << name;
+    EXPECT_TRUE(t.mFs.AppendChecksum(name)) << name;
+    EXPECT_TRUE(t.mFs.VerifyChecksum(name)) << name;
+    EXPECT_EQ(t.mTemp.ReadFile(file).size(), before.size() + 1 + 8) << name;
+    EXPECT_EQ(t.mTemp.ReadFile("two/deep.lua"), "top") << name;
+}
 
 } // namespace
 
@@ -330,37 +364,26 @@ TEST(FileSysBase, FolderPartOpensTheFileThatExists) {
     EXPECT_EQ(t.mFs.GetCurrentDirectory(), f->GetOwner());
     t.mFs.CloseFile(f);
 
-    EXPECT_TRUE(WriteName(t.mFs, "sub\\deep.lua", "+", eFileAppend));
-    EXPECT_EQ(t.mTemp.ReadFile("two/sub/deep.lua"), "deep+");
-    EXPECT_EQ(t.mTemp.ReadFile("two/deep.lua"), "top");
+    AppendWithTrailer(t, "sub\\deep.lua", "two/sub/deep.lua", "deep");
+    EXPECT_EQ(ReadQueued(t.mFs, "sub/deep.lua", 5), "deep+");
+}
 
-    EXPECT_TRUE(t.mFs.AppendChecksum("sub/deep.lua"));
-    EXPECT_TRUE(t.mFs.VerifyChecksum("sub/deep.lua"));
-    EXPECT_EQ(t.mTemp.ReadFile("two/sub/deep.lua").size(), 13u);
-    EXPECT_EQ(t.mTemp.ReadFile("two/deep.lua"), "top");
+// A folder whose sub-folder is not one of its mounted children (made after the folder was scanned, or in a
+// folder opened without a scan) answers for the names below it, and those names open the files it answered
+// for, not its own file of the same name one folder up: reading, appending, the checksum trailer and
+// queued reads alike.
+TEST(FileSysBase, FolderPartOfAnUnmountedSubFolder) {
+    TwoFolders t;
+    t.mTemp.WriteFile("two/deep.lua", "top");
+    t.mTemp.WriteFile("two/Late/deep.lua", "late");
+    ASSERT_EQ(t.mSecond->GetDirectoryByName("late"), nullptr);
+    const String absolute = t.mSecond->GetPath() + "Late/deep.lua";
+    for (const String& name : {String("late/deep.lua"), String("LATE\\Deep.lua"), absolute})
+        EXPECT_EQ(ReadName(t.mFs, name), "late") << name;
+    EXPECT_EQ(ReadName(t.mFs, "late/only2.lua"), "<none>"); // the folder's own only2.lua is not below
 
-    struct Got {
-        bool mbDone = false;
-        String mData;
-    } got;
-    struct Sink {
-        Got* mpGot;
-        void On(const AsyncFileResult& r) {
-            mpGot->mbDone = r.mbDone;
-            mpGot->mData = String(static_cast<const char*>(r.mpBuffer), 5);
-        }
-    } sink{&got};
-    AsyncFileResult params;
-    params.mFileName = "sub/deep.lua";
-    params.mSize = 5;
-    AsyncFileRequest* request = t.mFs.QueueAsyncRead(params);
-    ASSERT_NE(request, nullptr);
-    request->AddCallback(NewCallback(&sink, &Sink::On));
-    while (t.mFs.RunWorkerStep()) {
-    }
-    t.mFs.DispatchAsyncResults();
-    EXPECT_TRUE(got.mbDone);
-    EXPECT_EQ(got.mData, "deep+");
+    AppendWithTrailer(t, "late\\deep.lua", "two/Late/deep.lua", "late");
+    EXPECT_EQ(ReadQueued(t.mFs, "late/deep.lua", 5), "late+");
 }
 
 // The script-style open takes its mode from the first letter of a text.

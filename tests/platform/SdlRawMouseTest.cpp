@@ -48,21 +48,36 @@ std::vector<Report> TakeReports(WindowSystem& system, int& pointerMessages) {
     return reports;
 }
 
-TEST(SdlRawMouse, ReportsFromSdlEvents) {
+// The offscreen driver's window system with one window of 320 x 200, shown: raw input comes to the
+// active window only.
+struct ActiveWindow {
+    std::unique_ptr<WindowSystem> mpSystem;
+    std::unique_ptr<NativeWindow> mpWindow;
+};
+void OpenActiveWindow(ActiveWindow& out) {
     std::string error;
-    std::unique_ptr<WindowSystem> sdl = CreateSdlWindowSystem("offscreen", error);
-    ASSERT_NE(sdl, nullptr) << error;
+    out.mpSystem = CreateSdlWindowSystem("offscreen", error);
+    ASSERT_NE(out.mpSystem, nullptr) << error;
     WindowCreateInfo info;
     info.mClientWidth = 320;
     info.mClientHeight = 200;
-    std::unique_ptr<NativeWindow> window = sdl->CreateNativeWindow(info, error);
-    ASSERT_NE(window, nullptr) << error;
+    out.mpWindow = out.mpSystem->CreateNativeWindow(info, error);
+    ASSERT_NE(out.mpWindow, nullptr) << error;
+    out.mpWindow->Show(true);
+    ASSERT_TRUE(out.mpWindow->IsActive());
+}
+
+TEST(SdlRawMouse, ReportsFromSdlEvents) {
+    ActiveWindow opened;
+    ASSERT_NO_FATAL_FAILURE(OpenActiveWindow(opened));
+    WindowSystem* const sdl = opened.mpSystem.get();
+    NativeWindow* const window = opened.mpWindow.get();
 
     const auto push = [&](SdlSyntheticEvent::Kind kind, int32_t x, int32_t y, int32_t xrel, int32_t yrel,
                           int32_t button = SdlSyntheticEvent::eButtonLeft, int32_t wheel = 0) {
         SdlSyntheticEvent e;
         e.mKind = kind;
-        e.mpWindow = window.get();
+        e.mpWindow = window;
         e.mX = x;
         e.mY = y;
         e.mXRel = xrel;
@@ -99,6 +114,40 @@ TEST(SdlRawMouse, ReportsFromSdlEvents) {
     };
     EXPECT_EQ(TakeReports(*sdl, pointer), expected);
     EXPECT_EQ(pointer, 7);
+    SetRawMouseRegistered(false);
+    window->Destroy();
+}
+
+// As the desktop's raw input without a background sink, the reports come only while the window is the
+// active one: a pointer moving over the game's window while another program has the focus reports
+// nothing the engine would act on (it would pin the cursor at the window's centre again); the
+// ordinary pointer messages still come.
+TEST(SdlRawMouse, OnlyTheActiveWindowGetsReports) {
+    ActiveWindow opened;
+    ASSERT_NO_FATAL_FAILURE(OpenActiveWindow(opened));
+    WindowSystem* const sdl = opened.mpSystem.get();
+    NativeWindow* const window = opened.mpWindow.get();
+    SetRawMouseRegistered(true);
+    const auto push = [&](SdlSyntheticEvent::Kind kind) {
+        SdlSyntheticEvent e;
+        e.mKind = kind;
+        e.mpWindow = window;
+        e.mX = 20;
+        e.mY = 30;
+        e.mXRel = 3;
+        ASSERT_TRUE(PushSdlSyntheticEvent(e));
+    };
+    int pointer = 0;
+    push(SdlSyntheticEvent::eMouseMotion);
+    EXPECT_EQ(TakeReports(*sdl, pointer).size(), 1u);
+    push(SdlSyntheticEvent::eWindowFocusLost);
+    push(SdlSyntheticEvent::eMouseMotion);
+    push(SdlSyntheticEvent::eMouseButtonDown);
+    EXPECT_TRUE(TakeReports(*sdl, pointer).empty());
+    EXPECT_EQ(pointer, 2);
+    push(SdlSyntheticEvent::eWindowFocusGained);
+    push(SdlSyntheticEvent::eMouseMotion);
+    EXPECT_EQ(TakeReports(*sdl, pointer).size(), 1u);
     SetRawMouseRegistered(false);
     window->Destroy();
 }

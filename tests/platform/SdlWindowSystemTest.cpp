@@ -332,6 +332,37 @@ TEST(SdlWindowSystem, OneVirtualKeyOfTwoKeysIsHeldWhileEitherIs) {
     }
 }
 
+// The key state tells the left and the right Shift, Control and Alt apart, as the desktop's does (its
+// key messages name the generic keys only): each side is held while its own key is, and the generic key
+// with it.
+TEST(SdlWindowSystem, SidedModifiersAreHeldApart) {
+    OffscreenWindow opened;
+    ASSERT_NO_FATAL_FAILURE(OpenOffscreenWindow(opened));
+    const std::unique_ptr<platform::WindowSystem>& sdl = opened.mpSystem;
+    struct Case {
+        int32_t mScancode;
+        uint32_t mSide, mOtherSide, mGeneric;
+    };
+    const Case cases[] = {
+        {225, 0xA0, 0xA1, VK_SHIFT},   {229, 0xA1, 0xA0, VK_SHIFT}, {224, 0xA2, 0xA3, VK_CONTROL},
+        {228, 0xA3, 0xA2, VK_CONTROL}, {226, 0xA4, 0xA5, VK_MENU},  {230, 0xA5, 0xA4, VK_MENU},
+    };
+    for (const Case& c : cases) {
+        std::vector<platform::NativeMessage> messages;
+        platform::SdlSyntheticEvent e;
+        e.mScancode = c.mScancode;
+        e.mKind = platform::SdlSyntheticEvent::eKeyDown;
+        PushKeyEvent(opened, e, messages);
+        EXPECT_TRUE(sdl->IsKeyDown(c.mSide)) << c.mScancode;
+        EXPECT_FALSE(sdl->IsKeyDown(c.mOtherSide)) << c.mScancode;
+        EXPECT_TRUE(sdl->IsKeyDown(c.mGeneric)) << c.mScancode;
+        e.mKind = platform::SdlSyntheticEvent::eKeyUp;
+        PushKeyEvent(opened, e, messages);
+        EXPECT_FALSE(sdl->IsKeyDown(c.mSide)) << c.mScancode;
+        EXPECT_FALSE(sdl->IsKeyDown(c.mGeneric)) << c.mScancode;
+    }
+}
+
 // A window is visible from the engine's show until its hide, as a desktop window's visible style is: a
 // window the desktop takes off the screen (minimised, another workspace shown) is still shown, so the
 // frame step does not take it for a closed game.

@@ -16,6 +16,7 @@
 #include "render/frame/AfterEffects.h"
 #include "render/frame/RenderFrame.h"
 #include "render/frame/ShadowPasses.h"
+#include "render/FixedRenderTargets.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -240,6 +241,28 @@ TEST_F(FrameDriver, QualityLevels) {
                                               "draw cursors-target 0x8 -> back"};
         EXPECT_EQ(mFrame.mEvents, hq ? high : low) << level;
     }
+}
+
+// With ambient occlusion on in a game area one pixel tall, the quarter-size images it starts from cannot
+// be made and its up-sampling draws nothing; the scene's shadows still go into the occlusion mask, bound
+// and cleared as without ambient occlusion, not into the linear depth that was bound last.
+TEST_F(FrameDriver, ShadowsWithoutOcclusionStillFillTheMask) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    SetRenderDeviceSize(640, 1);
+    FixedRenderTargets::UpdateSizes();
+    gFrameSeams.GetShadowInputs = [](Scene*, SceneShadowInputs&) {
+        gFrame->mEvents.push_back("shadows -> " + BoundTargets());
+    };
+    FakeScene main = MakeMain(0x1 | 0x8);
+    main.mValues.mbHasShadowLights = true;
+    main.mValues.mbAmbientOcclusionEnabled = true;
+    mFrame.mScenes = {&main};
+    ASSERT_TRUE(RenderFrame::Draw());
+    // The steps and post effects after the occlusion mask are those of any frame.
+    ASSERT_GE(mFrame.mEvents.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(mFrame.mEvents.begin(), mFrame.mEvents.begin() + 5),
+              (std::vector<std::string>{"draw main 0x1 -> 13", "fx_createlineardepth -> 14", "shadows -> 23",
+                                        "fx_occlusionfilter -> 23", "draw main 0x8 -> 0"}));
 }
 
 // A camera that counts the reads of its projection.

@@ -246,6 +246,72 @@ TEST_F(SceneAgentRecordsTest, ListOrder) {
     EXPECT_EQ(scene->GetAgentList().GetCount(), 4);
 }
 
+// A destroy callback that moves the record of the agent going (a script's "AgentInsert" naming it)
+// leaves it where it is: the record has left the list, and moved back into it, it stayed there after
+// it was freed. Each move is asked of the door's record while the door is destroyed.
+TEST_F(SceneAgentRecordsTest, TheRecordOfAnAgentGoingDoesNotMove) {
+    using Move = void (*)(Scene&, Agent&);
+    const struct {
+        const char* what;
+        Move move;
+    } cases[] = {
+        {"insert", [](Scene& s, Agent&) { s.InsertAgent(String("door"), String("lamp")); }},
+        {"to the front", [](Scene& s, Agent& a) { s.MoveAgentToFront(&a); }},
+        {"to the back", [](Scene& s, Agent& a) { s.MoveAgentToBack(&a); }},
+        {"forward", [](Scene& s, Agent& a) { s.MoveAgentForward(&a); }},
+        {"backward", [](Scene& s, Agent& a) { s.MoveAgentBackward(&a); }},
+    };
+    static Scene* sScene = nullptr;
+    static Move sMove = nullptr;
+    constexpr SceneHookList<Agent&>::Hook kMoveTheDoor = [](Agent& agent) {
+        if (agent.GetName() == String("door"))
+            sMove(*sScene, agent);
+    };
+    gSceneHooks.mAgentDestroyed.Add(kMoveTheDoor);
+    for (const auto& c : cases) {
+        Scene* const scene = MakeScene(std::string("street_") + c.what + ".scene");
+        scene->Open();
+        for (const char* name : {"lamp", "door", "well"})
+            Create(*scene, name);
+        sScene = scene;
+        sMove = c.move;
+        scene->DestroyAgent(scene->FindAgentInfo(Symbol("door"))->mpAgent);
+        scene->ProcessPendingAgentDestroys();
+        EXPECT_EQ(scene->GetAgentList().GetCount(), 2) << c.what;
+        EXPECT_EQ(RecordNames(*scene), (std::vector<std::string>{"lamp", "well"})) << c.what;
+        EXPECT_EQ(scene->FindAgentInfo(Symbol("door")), nullptr) << c.what;
+        scene->Remove();
+    }
+    gSceneHooks.mAgentDestroyed.Remove(kMoveTheDoor);
+    sScene = nullptr;
+    sMove = nullptr;
+}
+
+// A destroy callback of a closing scene that moves a record the removal has not reached in front of
+// the one it is on (here the well before the lamp while the lamp goes) no longer keeps that record's
+// agent alive in the closed scene.
+TEST_F(SceneAgentRecordsTest, ARecordMovedWhileTheSceneClosesLosesItsAgentToo) {
+    Scene* const scene = MakeScene("street.scene");
+    scene->Open();
+    for (const char* name : {"lamp", "door", "well"})
+        Create(*scene, name);
+    static Scene* sScene = nullptr;
+    sScene = scene;
+    constexpr SceneHookList<Agent&>::Hook kWellFirst = [](Agent& agent) {
+        if (agent.GetName() == String("lamp"))
+            sScene->InsertAgent(String("well"), String("lamp"));
+    };
+    gSceneHooks.mAgentDestroyed.Add(kWellFirst);
+    scene->Remove();
+    gSceneHooks.mAgentDestroyed.Remove(kWellFirst);
+    sScene = nullptr;
+    EXPECT_EQ(RecordNames(*scene), (std::vector<std::string>{"well", "lamp", "door"}));
+    for (const char* name : {"lamp", "door", "well"}) {
+        EXPECT_EQ(scene->FindAgentInfo(Symbol(name))->mpAgent, nullptr) << name;
+        EXPECT_EQ(Agent::FindAgent(Symbol(name)), nullptr) << name;
+    }
+}
+
 // Names, the sets of a record by name (empty for a missing name), and the listing: a line per record,
 // one more for a record without agent, one per inherited set.
 TEST_F(SceneAgentRecordsTest, NamesSetsAndListing) {

@@ -83,7 +83,8 @@ TEST_F(SceneOriginPropsTest, ChainOfOriginsBecomesChainOfParents) {
     door->UnlinkOriginProps();
     EXPECT_EQ(ParentCount(door->mAgentSceneProps), 1);
     EXPECT_TRUE(door->mAgentSceneProps.IsMyParent(doorClass, false)) << "file parents stay";
-    EXPECT_EQ(ParentCount(chain.middleDoor->mAgentSceneProps), 0) << "unlinked along the whole chain";
+    // The middle record's own link is shared by every scene that references the middle scene.
+    EXPECT_EQ(ParentCount(chain.middleDoor->mAgentSceneProps), 1) << "the chain further on stays";
 }
 
 // Written, a record keeps only the parents its file lists: the bytes equal those of the same scene
@@ -156,7 +157,7 @@ TEST_F(SceneOriginPropsTest, AgentsLinkWhenMadeAndUnlinkWhenTheirSceneCloses) {
 
     room->Remove();
     EXPECT_EQ(ParentCount(door->mAgentSceneProps), 0);
-    EXPECT_EQ(ParentCount(chain.middleDoor->mAgentSceneProps), 0);
+    EXPECT_EQ(ParentCount(chain.middleDoor->mAgentSceneProps), 1) << "shared with other referencing scenes";
 }
 
 // Two scenes that name each other as origins: linking and unlinking end, the loop is reported, and a

@@ -87,6 +87,35 @@ TEST_F(SceneReferencesTest, LocalKeysOverrideReferencedOnes) {
     EXPECT_EQ(roomDoor->GetLoadedOriginScene(), town) << "the record keeps its origin";
 }
 
+// Two open scenes reference the town, whose door takes its colour from the country it references
+// itself. Closing one of them leaves the other's door with the colour: the town's link to the country
+// is shared, and closing the room dropped it, so the hall's door lost every key the country gave it.
+TEST_F(SceneReferencesTest, ClosingOneSceneLeavesAnotherItsInheritedKeys) {
+    Scene* const country = MakeScene("country.scene");
+    AddRecord(*country, "door")->mAgentSceneProps.SetKeyValue(kReferencedColour, String("red"));
+    Scene* const town = MakeScene("town.scene");
+    AddRecord(*town, "door");
+    town->GetReferencedScenes().PushBack(HandleLock<Scene>(country->GetCacheEntry()));
+    Scene* const room = MakeScene("room.scene");
+    Scene* const hall = MakeScene("hall.scene");
+    room->GetReferencedScenes().PushBack(HandleLock<Scene>(town->GetCacheEntry()));
+    hall->GetReferencedScenes().PushBack(HandleLock<Scene>(town->GetCacheEntry()));
+    room->Open();
+    hall->Open();
+    Agent* const hallDoor = hall->FindAgentInfo(Symbol("door"))->mpAgent;
+    ASSERT_NE(hallDoor, nullptr);
+    EXPECT_EQ(KeyText(*hallDoor, "Colour"), "red");
+    Agent* const roomDoor = room->FindAgentInfo(Symbol("door"))->mpAgent;
+    ASSERT_NE(roomDoor, nullptr);
+    EXPECT_EQ(KeyText(*roomDoor, "Colour"), "red");
+    room->Remove();
+    EXPECT_EQ(KeyText(*hallDoor, "Colour"), "red");
+    EXPECT_EQ(Value(room->FindAgentInfo(Symbol("door"))->mAgentSceneProps, kReferencedColour), "<none>")
+        << "the closed room's own record is unlinked";
+    room->Open();
+    EXPECT_EQ(KeyText(*room->FindAgentInfo(Symbol("door"))->mpAgent, "Colour"), "red");
+}
+
 // A closed scene that takes a reference makes the agents at once; they finish their set-up when it opens.
 TEST_F(SceneReferencesTest, AddReferenceOnAClosedSceneStillInstantiates) {
     Scene* const town = MakeScene("town.scene");

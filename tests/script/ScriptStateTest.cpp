@@ -163,6 +163,34 @@ TEST_F(ScriptHostTest, ReferencesHoldTheKeysAndMetatables) {
     lua_settop(L, 0);
 }
 
+// A script with the debug library may take a metatable's name out of the registry and give the registry a
+// metatable of its own: the engine still finds each metatable (through its globals slot), and never runs
+// the script's __index, which runs outside any protected call when the engine pushes a value and, failing
+// there, ended the process through the panic handler.
+TEST_F(ScriptHostTest, MetatablesAreFoundWhateverTheRegistrysMetatable) {
+    ScriptManager::Initialize();
+    lua_State* const L = ScriptManager::GetState();
+    ASSERT_EQ(
+        Eval("local registry = debug.getregistry() "
+             "for _, name in ipairs({'PropertySetMetaTable', 'ContainerMetaTable', "
+             "'ContainerIteratorMetaTable', 'SymbolMetaTable', 'GarbageCollectedScriptObjectMetaTable'}) "
+             "do registry[name] = nil end "
+             "debug.setmetatable(registry, {__index = function() touched = true local none = nil return "
+             "none.field end})"),
+        "nil");
+    for (int m = 0; m < eScriptMetatableCount; ++m) {
+        const auto push = [](lua_State* state) {
+            ScriptManager::PushMetatable(state, ScriptMetatable(int(lua_tointeger(state, 1))));
+            return lua_istable(state, -1) ? 0 : luaL_error(state, "no table");
+        };
+        lua_pushcfunction(L, push);
+        lua_pushinteger(L, m);
+        EXPECT_EQ(lua_pcall(L, 1, 0, 0), 0) << lua_tostring(L, -1);
+        lua_settop(L, 0);
+    }
+    EXPECT_EQ(Eval("return touched"), "nil");
+}
+
 // print joins its arguments without separators into one ScriptOutput line per text line; numbers print
 // in single precision. The read-only guard writes its warning there itself.
 TEST_F(ScriptHostTest, PrintComposesConsoleLines) {

@@ -410,6 +410,40 @@ TEST_F(ScriptThreads, ResumesGoThroughTheScriptsCoroutineResume) {
     }
 }
 
+// A script that writes over every numbered global (the globals table used as an array) also takes the
+// slots of the references to the coroutine helpers the engine makes and resumes threads with: threads are
+// still made and resumed, through the script's own coroutine.resume when it has one. Before, no thread
+// could be made again ("attempt to call a number value"), so no call into scripts ran any more.
+TEST_F(ScriptThreads, HelperSlotsOverwrittenByAScript) {
+    const char* const values[] = {"nil", "5", "'text'", "{}", "true"};
+    const char* const ownResume =
+        "local own = coroutine.resume "
+        "coroutine.resume = function(co, ...) Log('resume') return own(co, ...) end";
+    for (const char* value : values) {
+        for (const bool replaced : {false, true}) {
+            NewState();
+            if (replaced)
+                Eval(ownResume);
+            Eval(std::string(
+                     "local numbered = {} "
+                     "for k in pairs(_G) do if type(k) == 'number' then numbered[#numbered + 1] = k end end "
+                     "for _, k in ipairs(numbered) do _G[k] = ") +
+                 value + " end");
+            TakeLines();
+            const Ptr<ScriptObject> thread = Start("Log('a') Yield() Log('b')");
+            ASSERT_TRUE(thread) << value;
+            RunFrames(2);
+            const std::vector<std::string> expected = replaced
+                                                          ? std::vector<std::string>{"a@0", "resume@1", "b@1"}
+                                                          : std::vector<std::string>{"a@0", "b@1"};
+            EXPECT_EQ(gLog, expected) << value << " " << replaced;
+            EXPECT_EQ(thread->GetTypeName(), "Dead Thread") << value;
+            EXPECT_THAT(TakeReports("ScriptError"), IsEmpty()) << value;
+            EXPECT_EQ(lua_gettop(L), 0) << value;
+        }
+    }
+}
+
 // Controller and dialog waits end when what they wait for ends: the thread resumes at once, and the
 // wake callback and the controller's count are gone.
 TEST_F(ScriptThreads, WaitsEndWithWhatTheyWaitFor) {
