@@ -77,19 +77,35 @@ String MakeName(const Tree& t, uint8_t prefix, const std::string& rest) {
     }
 }
 
+// The files outside the mounted folder hold texts that no file inside it does: a read that gives one
+// of them read outside.
+void CheckReadInsideMount(const char* bytes, int32_t count) {
+    static const char* const kOutsideTexts[] = {"twin", "parent twin", "sentinel"};
+    if (count <= 0)
+        return;
+    const std::string read(bytes, size_t(count));
+    for (const char* text : kOutsideTexts)
+        if (read == text)
+            FuzzFail("a read gave a file outside the mounted folder");
+}
+
+// The operations Run knows, picked by the input's first byte modulo this count.
+constexpr int kFileSysNameOperations = 15;
+
 void Run(FileSysBase& fsb, DirectoryWin32& dir, uint8_t op, const String& a, const String& b) {
-    switch (op % 15) {
+    switch (op % kFileSysNameOperations) {
     case 0:
         fsb.ExistFile(a);
         break;
     case 1:
     case 2:
     case 3: {
-        const int mode = op % 15 == 1 ? eFileRead : op % 15 == 2 ? eFileWrite : eFileAppend;
+        const int kind = op % kFileSysNameOperations;
+        const int mode = kind == 1 ? eFileRead : kind == 2 ? eFileWrite : eFileAppend;
         if (FileInterface* f = fsb.OpenFile(a, mode, 1)) {
             char buffer[16];
             if (mode == eFileRead)
-                f->Read(buffer, sizeof buffer);
+                CheckReadInsideMount(buffer, f->Read(buffer, sizeof buffer));
             else
                 f->Write("fuzz", 4);
             fsb.CloseFile(f);
@@ -149,8 +165,9 @@ void Run(FileSysBase& fsb, DirectoryWin32& dir, uint8_t op, const String& a, con
 
 } // namespace
 
-// Byte 0 picks the operation, bytes 1 and 2 the prefixes of the two names; the rest holds the names,
-// separated by a 0xFF byte.
+// Byte 0 picks the operation and whether the mounted folder is scanned (below 15) or not (15 to 29, and
+// so on in turns: an unscanned folder answers for names in its sub-folders without mounting them), bytes
+// 1 and 2 the prefixes of the two names; the rest holds the names, separated by a 0xFF byte.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzInputScope inputScope;
     if (size < 3)
@@ -162,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const String b = MakeName(t, data[2], cut == std::string::npos ? std::string() : rest.substr(cut + 1));
     {
         FileSysBase fsb(FileSysBase::WorkerMode::Manual);
-        DirectoryWin32 dir(String(t.mRoot), true);
+        DirectoryWin32 dir(String(t.mRoot), (data[0] / kFileSysNameOperations) % 2 == 0);
         fsb.AddDirectory(&dir, false);
         fsb.SetLocation(2, &dir);
         Run(fsb, dir, data[0], a, b);
@@ -174,15 +191,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// One input per operation over a twin-spelt name and a plain one.
+// One input per operation over a twin-spelt name and a plain one in the scanned folder, and over a
+// name in a sub-folder of the unscanned one.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    for (uint8_t op = 0; op < 15; ++op) {
-        for (uint8_t prefix : {uint8_t(0), uint8_t(2), uint8_t(3)}) {
-            std::vector<uint8_t> input = {op, prefix, prefix};
-            const std::string names = "data.txt\xFF"
-                                      "copy.txt";
-            input.insert(input.end(), names.begin(), names.end());
-            out.push_back(std::move(input));
-        }
+    const auto add = [&out](int op, uint8_t prefix, const std::string& names) {
+        std::vector<uint8_t> input = {uint8_t(op), prefix, prefix};
+        input.insert(input.end(), names.begin(), names.end());
+        out.push_back(std::move(input));
+    };
+    for (int op = 0; op < kFileSysNameOperations; ++op) {
+        for (uint8_t prefix : {uint8_t(0), uint8_t(2), uint8_t(3)})
+            add(op, prefix, "data.txt\xFF"
+                            "copy.txt");
+        for (uint8_t prefix : {uint8_t(0), uint8_t(1)})
+            add(kFileSysNameOperations + op, prefix, "sub/inner.txt\xFF"
+                                              "sub/copy.txt");
     }
 }

@@ -214,6 +214,9 @@ void Scene::DestroyAgent(Agent* agent) {
 }
 
 void Scene::ProcessPendingAgentDestroys() {
+    // A destroy callback's script may close this scene and unload it ("SceneRemoveAll", then "Unload"):
+    // the scene's own entry stays locked while the pass runs, so the scene outlives it.
+    const HandleLock<Scene> keep(mpCacheEntry);
     // By index: a destroy callback may queue another agent, which goes in this same pass.
     for (int i = 0; i < mPendingAgentDestroys.GetSize(); ++i) {
         const Ptr<Agent> agent = mPendingAgentDestroys[i];
@@ -226,6 +229,8 @@ void Scene::ProcessPendingAgentDestroys() {
 }
 
 void Scene::DeleteAgentInfo(AgentInfo* info) {
+    // As in ProcessPendingAgentDestroys: the teardown's scripts must not unload the scene under it.
+    const HandleLock<Scene> keep(mpCacheEntry);
     mAgentList.Remove(info);
     if (info->mpAgent) {
         // However the agent goes, a queued destruction of it must not reach it once it is gone.

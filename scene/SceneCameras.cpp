@@ -132,7 +132,9 @@ void Scene::SetActiveCameraByName(const String& value) {
         return;
     // The layers are picked before any is set: setting one runs the camera-change callbacks, which may
     // end layers (a script stopping a chore ends its layer at once), so each picked layer is set only
-    // while the scene still holds it under that name.
+    // while the scene still holds it under that name. Those scripts may close every scene and unload
+    // this one as well: its own entry stays locked until the walk ends.
+    const HandleLock<Scene> keep(mpCacheEntry);
     CameraLayer* const own = GetOwnCameraLayer();
     DCArray<CameraLayer*> named;
     for (CameraLayer* layer = mCameraLayers.GetHead(); layer;

@@ -1,6 +1,7 @@
 // Opening and closing scenes: Scene::Open, Scene::Remove and Scene::RemoveAll in their step order.
 #include "app/seams/SubsystemSeams.h"
 #include "foundation/Console.h"
+#include "foundation/WeakPointer.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
 #include "object/PropertySet.h"
@@ -47,8 +48,12 @@ void Scene::Open() {
     mbActive = true;
     GetOpenScenes().PushTail(this);
     PlaceInOpenScenes();
+    // The set-up scripts may close this scene again, and once closed even unload it: the default light
+    // group is for a scene that is still open.
+    const WeakPtr<Scene> self(this);
     Agent::ProcessPendingAgents();
-    GetLightGroup(Symbol(kDefaultLightGroup), true);
+    if (self && mbActive)
+        GetLightGroup(Symbol(kDefaultLightGroup), true);
 }
 
 void Scene::Remove() {

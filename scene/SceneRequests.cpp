@@ -57,10 +57,10 @@ void SwitchScene(SceneRequests& requests) {
         // Everything the old scenes touched now counts as unused by the frame to come.
         AdvanceFrameCounter();
         AdvanceRenderPassCounter();
-        scene->Open();
-        // The scripts may close the scene, and once closed even unload it: only a scene still open is
-        // preloaded.
+        // The scripts (its agents' set-up among them) may close the scene, and once closed even unload
+        // it: only a scene still open is preloaded.
         const WeakPtr<Scene> opened(scene);
+        scene->Open();
         RunSceneScript(requests.mPendingSwitchScript);
         CallFinishedHook(kOpenFinishedHook, handle);
         gSceneHooks.mSceneSwitched.Call();
@@ -81,8 +81,11 @@ void OpenPendingAdds(SceneRequests& requests) {
         if (!scene)
             continue;
         if (!scene->IsOpen()) {
+            // Its agents' set-up scripts may close the scene again and unload it (as in a switch).
+            const WeakPtr<Scene> opened(scene);
             scene->Open();
-            scene->Preload();
+            if (opened && opened->IsOpen())
+                opened->Preload();
         }
         RunSceneScript(request.mScript);
         CallFinishedHook(kAddFinishedHook, handle);
@@ -143,8 +146,13 @@ void Scene::RequestRemove(const String& name) {
 }
 
 void Scene::UpdateAll() {
-    for (Scene* scene = GetOpenScenes().GetHead(); scene; scene = OpenSceneList::GetNext(scene))
+    // Each scene stays locked until the walk has its next one: the destroy callbacks' scripts may close
+    // and unload it meanwhile.
+    for (Scene* scene = GetOpenScenes().GetHead(); scene;) {
+        const HandleLock<Scene> keep(scene->GetCacheEntry());
         scene->ProcessPendingAgentDestroys();
+        scene = OpenSceneList::GetNext(scene);
+    }
 
     SceneRequests& requests = Requests();
     const bool switching = !requests.mPendingSwitchName.empty();

@@ -8,6 +8,7 @@
 
 #include "app/GameEngine.h"
 #include "app/seams/SubsystemSeams.h"
+#include "object/HandleObjectInfo.h"
 #include "render/frame/FrameSeams.h"
 #include "scene/Camera.h"
 #include "scene/CameraLayer.h"
@@ -271,6 +272,34 @@ TEST_F(CameraLayerTest, ActiveCameraKeyOnALayerItsCallbackEnds) {
     EXPECT_EQ(ActiveName(), "camB");
     ASSERT_EQ(mpScene->GetCameraLayers().GetCount(), 2);
     EXPECT_EQ(mpScene->GetCameraLayers().GetHead()->mOwner, kCutOwner + 1);
+}
+
+// "CloseAndUnload()": every scene closed, then the cut scene's cache entry unloaded (what a script does
+// with SceneRemoveAll and Unload); logs whether the unload happened.
+int LuaCloseAndUnloadCut(lua_State*) {
+    Scene::RemoveAll();
+    HandleObjectInfo* const entry = gCutScene->GetCacheEntry();
+    SceneTest::Log().push_back(entry->Unload() ? "unloaded" : "kept");
+    return 0;
+}
+
+// A camera-change callback run by the "Active Camera" key may close every scene and ask to unload this
+// one: the scene stays loaded until the key's walk over its layers ends (it was freed under the walk,
+// which went on to the second layer of the name).
+TEST_F(CameraLayerTest, ActiveCameraKeyWhoseCallbackUnloadsTheScene) {
+    gCutScene = mpScene;
+    lua_register(ScriptManager::GetState(), "CloseAndUnload", &LuaCloseAndUnloadCut);
+    Eval("function OnCut(name) Log('cut ' .. name) CloseAndUnload() end");
+    mpScene->CreateCameraLayer(String("cut"), kCutOwner + 1);
+    mpScene->CreateCameraLayer(String("cut"), kCutOwner);
+    mpScene->GetCameraChangeCallbacks().PushBack(String("OnCut"));
+    TakeLog();
+
+    mpScene->SetActiveCameraByName(String("cut:camB"));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"cut camB", "kept"}));
+    EXPECT_FALSE(mpScene->IsOpen());
+    EXPECT_EQ(mpScene->GetCacheEntry()->mpObject, mpScene);
+    EXPECT_EQ(mpScene->GetCameraLayers().GetCount(), 0);
 }
 
 // A dying active camera's hand-over survives a callback that deletes the camera taking over: the scene

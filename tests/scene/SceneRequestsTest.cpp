@@ -194,6 +194,68 @@ function EngineOnSceneOpenFinished(scene) CloseAndUnload("b.scene") end
     EXPECT_EQ(seen, (std::vector<std::string>{"switched"}));
 }
 
+// An agent's set-up script may close the scene that is opening and unload it (a switch's new scene, or
+// an added one): the opening then ends without touching the scene that is gone (it gave the freed scene
+// its default light group, and an add preloaded it). The finished hooks still run.
+TEST_F(SceneRequestsTest, ASetUpScriptMayUnloadTheOpeningScene) {
+    StartScripts(R"(
+function OnSetupAgent(agent) CloseAndUnload(target) end
+function EngineOnSceneOpenFinished(scene) Log("opened") end
+function EngineOnSceneAddFinished(scene) Log("added") end
+)");
+    lua_register(ScriptManager::GetState(), "CloseAndUnload", &LuaCloseAndUnload);
+    ScriptManager::AddAgentSetupCallback(ScriptManager::RefGlobalFunction(String("OnSetupAgent")));
+    // Both looked up now: the scenes list keeps the pointer of a scene once it is unloaded.
+    const struct {
+        Request request;
+        const char* hook;
+        Scene* scene;
+    } cases[] = {{{'o', "b.scene", ""}, "opened", Named("b.scene")}, {{'a', "c.scene", ""}, "added", Named("c.scene")}};
+    for (const auto& c : cases) {
+        c.scene->AddAgent(String("guard"), Handle<PropertySet>());
+        ScriptManager::RunString(String((std::string("target = '") + c.request.mScene + "'").c_str()));
+        Queue(c.request);
+        Scene::UpdateAll();
+        EXPECT_EQ(TakeLog(), (std::vector<std::string>{"unloaded", c.hook}));
+        EXPECT_TRUE(OpenSceneNames().empty()) << c.hook;
+        EXPECT_EQ(mCache.FindObject(String(c.request.mScene))->mpObject, nullptr) << c.hook;
+    }
+}
+
+// A destroy callback's script may close every scene and ask to unload the scene of the agent going (as
+// "SceneRemoveAll" and "Unload" do), whether the agent was queued for the scene step or deleted at once:
+// the scene stays loaded until its walk is over (it was freed under it, with the queue and the open
+// scenes still to walk), and the queued lamp after the guard goes too.
+TEST_F(SceneRequestsTest, ADestroyCallbackCannotUnloadTheSceneItRunsIn) {
+    StartScripts();
+    lua_register(ScriptManager::GetState(), "CloseAndUnload", &LuaCloseAndUnload);
+    constexpr SceneHookList<Agent&>::Hook kUnload = [](Agent& agent) {
+        if (agent.GetName() == String("guard"))
+            ScriptManager::RunString(String("CloseAndUnload('a.scene')"));
+    };
+    gSceneHooks.mAgentDestroyed.Add(kUnload);
+    Scene* const scene = Named("a.scene");
+    for (const bool queued : {true, false}) {
+        scene->AddAgent(String("guard"), Handle<PropertySet>());
+        scene->AddAgent(String("lamp"), Handle<PropertySet>());
+        scene->Open();
+        Named("b.scene")->Open();
+        if (queued) {
+            scene->DestroyAgent(scene->FindAgentInfo(Symbol("guard"))->mpAgent);
+            scene->DestroyAgent(scene->FindAgentInfo(Symbol("lamp"))->mpAgent);
+            Scene::UpdateAll();
+        } else {
+            scene->DeleteAgent(Symbol("guard"));
+        }
+        EXPECT_EQ(TakeLog(), std::vector<std::string>{"kept"}) << queued;
+        EXPECT_TRUE(OpenSceneNames().empty()) << queued;
+        EXPECT_EQ(mCache.FindObject(String("a.scene"))->mpObject, scene) << queued;
+        EXPECT_EQ(Agent::FindAgent(Symbol("lamp")), nullptr) << queued;
+        EXPECT_EQ(scene->FindAgentInfo(Symbol("guard")), nullptr) << queued;
+    }
+    gSceneHooks.mAgentDestroyed.Remove(kUnload);
+}
+
 // A switch resets before the old scenes close, starts a new frame for the cache's use stamps, and tells
 // the switched hooks once the new scene is open.
 TEST_F(SceneRequestsTest, SwitchResetsAndTellsTheHooks) {
