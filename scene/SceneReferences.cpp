@@ -99,7 +99,8 @@ bool Scene::AddReference(const Handle<Scene>& scene) {
     }
     mReferencedScenes.PushBack(HandleLock<Scene>(scene.GetHandleObjectInfo()));
     // The open scene's locks cover everything the new reference reaches, as those taken at opening do.
-    if (mbActive)
+    // A scene whose removal runs has given its locks back already: one taken now would outlive it.
+    if (mbActive && !mbRemoving)
         LockReachedScenes(*referenced);
     AddReferencedAgents();
     return true;

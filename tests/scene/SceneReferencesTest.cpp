@@ -134,7 +134,9 @@ TEST_F(SceneReferencesTest, AddReferenceOnAClosedSceneStillInstantiates) {
 
 // A reference added while the scene closes (a destroy callback of its agents asking) keeps its records
 // but makes no agents: the removal has passed the room's own "door", which the town also holds, and an
-// agent made for it would stay alive in the closed room. The next opening makes it.
+// agent made for it would stay alive in the closed room. Nor does the closing room lock the town: its
+// locks were given back already, and one taken then stayed while the room was closed. The next opening
+// makes the agents and takes the lock.
 TEST_F(SceneReferencesTest, AReferenceAddedWhileTheSceneClosesWaitsForTheNextOpening) {
     Scene* const town = MakeScene("town.scene");
     AddRecord(*town, "door");
@@ -157,6 +159,7 @@ TEST_F(SceneReferencesTest, AReferenceAddedWhileTheSceneClosesWaitsForTheNextOpe
     sRoom = nullptr;
     sTown = nullptr;
     EXPECT_EQ(ReferenceNames(*room), std::vector<std::string>{"town.scene"});
+    EXPECT_EQ(Locks(*town), 1) << "the reference's own lock, not the closed room's";
     EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
     EXPECT_EQ(Agent::FindAgent(Symbol("well")), nullptr);
     ASSERT_NE(room->FindAgentInfo(Symbol("well")), nullptr);
@@ -169,7 +172,9 @@ TEST_F(SceneReferencesTest, AReferenceAddedWhileTheSceneClosesWaitsForTheNextOpe
         EXPECT_EQ(agent->GetScene(), room) << name;
     }
     EXPECT_TRUE(Agent::FindAgent(Symbol("door"))->IsReferenced());
+    EXPECT_EQ(Locks(*town), 2);
     room->Remove();
+    EXPECT_EQ(Locks(*town), 1);
 }
 
 // A scene that reaches the referencing one (itself included) is refused with one report: its agents
