@@ -195,6 +195,52 @@ TEST_F(CursorDrawTest, RolloverFollowsTheAgentUnderTheCursor) {
     gSceneSeams = saved;
 }
 
+// The rolled-off function may delete the agent the cursor came over: the cursor then enters nothing,
+// instead of an agent that is gone.
+TEST_F(CursorDrawTest, RolledOffFunctionDeletingTheAgentUnderTheCursor) {
+    GameWindow* const window = GameWindow::Get();
+    ASSERT_NE(window, nullptr);
+    window->Show(GameWindow::kShowNormal);
+    Application::PumpMessages();
+    ASSERT_TRUE(window->IsActive());
+    static Agent* sLeft = nullptr;
+    static Agent* sRight = nullptr;
+    static Scene* sScene = nullptr;
+    sLeft = MakeTextAgent("left");
+    sRight = MakeTextAgent("right");
+    sScene = mpScene;
+    const SceneSeams saved = gSceneSeams;
+    gSceneSeams.GetAgentAtScreenPos = [](int32_t x, int32_t, int32_t, Scene*) -> Agent* {
+        return x < 320 ? sLeft : sRight;
+    };
+    gSceneSeams.GetAgentRolloverCursorProperties = [](Agent*, Handle<PropertySet>&) { return true; };
+    // Stands for the rolled-off function: it runs as the cursor leaves the left agent.
+    gSceneSeams.GetAgentScriptObject = [](Agent* agent) -> ScriptObject* {
+        if (agent == sLeft && sRight) {
+            sRight = nullptr;
+            sScene->DeleteAgent(Symbol("right")); // at once, as "SceneDeleteAgent" does
+        }
+        return nullptr;
+    };
+    Cursor* const cursor = Visible(Cursor::GetFirst(), "arrow.d3dtx");
+    cursor->SetRolledOffCallback(String("OnLeftGone"));
+    cursor->SetViewportPos(IntPoint{10, 20});
+    mLists.Reset();
+    EXPECT_EQ(DrawCursors(mLists), 1);
+    EXPECT_EQ(cursor->GetRolloverAgent(), sLeft);
+    cursor->SetViewportPos(IntPoint{400, 20});
+    mLists.Reset();
+    EXPECT_EQ(DrawCursors(mLists), 1);
+    EXPECT_EQ(sRight, nullptr);
+    EXPECT_EQ(cursor->GetRolloverAgent(), nullptr);
+    cursor->SetViewportPos(IntPoint{30, 20});
+    mLists.Reset();
+    EXPECT_EQ(DrawCursors(mLists), 1);
+    EXPECT_EQ(cursor->GetRolloverAgent(), sLeft);
+    cursor->SetRolledOffCallback(String());
+    gSceneSeams = saved;
+}
+
 // The play mode's cursor seam fills the game-area lists of the frame driver's overlay, not the target's.
 TEST_F(CursorDrawTest, SeamDrawsIntoTheGameAreaLists) {
     Visible(Cursor::GetFirst(), "arrow.d3dtx");
