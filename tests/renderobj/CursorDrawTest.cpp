@@ -65,6 +65,15 @@ protected:
             cursor->SetTexture(Handle<C3Texture>(String(texture)));
         return cursor;
     }
+    // The pick answers only for the active game window.
+    static bool ActivateWindow() {
+        GameWindow* const window = GameWindow::Get();
+        if (!window)
+            return false;
+        window->Show(GameWindow::kShowNormal);
+        Application::PumpMessages();
+        return window->IsActive();
+    }
     // The items of the overlay pass, in sorted order.
     std::vector<const SceneDrawItem*> Items() { return SortedItems(mLists, kDebugDrawPassKind); }
     static const ViewParameterBlock& Placement(const SceneDrawItem& item) {
@@ -162,12 +171,7 @@ TEST_F(CursorDrawTest, TextureFallsBackToTheFirstCursors) {
 // A visible cursor follows the agent under it as it is drawn: it enters the agent the pick (flag 1: game
 // selectable agents) finds at its position, leaves it for another, and leaves it when none is there.
 TEST_F(CursorDrawTest, RolloverFollowsTheAgentUnderTheCursor) {
-    // The pick answers only for the active game window.
-    GameWindow* const window = GameWindow::Get();
-    ASSERT_NE(window, nullptr);
-    window->Show(GameWindow::kShowNormal);
-    Application::PumpMessages();
-    ASSERT_TRUE(window->IsActive());
+    ASSERT_TRUE(ActivateWindow());
     static Agent* sLeft = nullptr;
     static Agent* sRight = nullptr;
     static int32_t sPick = -1;
@@ -198,11 +202,7 @@ TEST_F(CursorDrawTest, RolloverFollowsTheAgentUnderTheCursor) {
 // The rolled-off function may delete the agent the cursor came over: the cursor then enters nothing,
 // instead of an agent that is gone.
 TEST_F(CursorDrawTest, RolledOffFunctionDeletingTheAgentUnderTheCursor) {
-    GameWindow* const window = GameWindow::Get();
-    ASSERT_NE(window, nullptr);
-    window->Show(GameWindow::kShowNormal);
-    Application::PumpMessages();
-    ASSERT_TRUE(window->IsActive());
+    ASSERT_TRUE(ActivateWindow());
     static Agent* sLeft = nullptr;
     static Agent* sRight = nullptr;
     static Scene* sScene = nullptr;
