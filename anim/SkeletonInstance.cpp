@@ -238,6 +238,7 @@ SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parentNode, const
     if (!instance)
         return nullptr;
     instance->mhSkeleton.SetObjectInfo(skeleton.GetHandleObjectInfo());
+    instance->mSkeletonSerial = resource->GetSerial();
     // Key callbacks bound to the instance take the agent's current values.
     if (PropertySet* const props = agent ? agent->GetAgentProps().GetObject() : nullptr)
         props->CallAllCallbacks(instance);
@@ -282,6 +283,89 @@ SkeletonInstance::~SkeletonInstance() {
     }
     mpRootNode = nullptr;
     mpAgent = nullptr;
+}
+
+bool SkeletonInstance::FollowReloadedSkeleton() {
+    Skeleton* const skeleton = mhSkeleton.GetObject();
+    if (!skeleton || skeleton->GetSerial() == mSkeletonSerial || !mpRootNode)
+        return false;
+    // Followed once, whatever comes of it: a skeleton whose bones cannot be had keeps the old ones
+    // rather than asking again every frame.
+    mSkeletonSerial = skeleton->GetSerial();
+    skeleton->PrepareRuntimeData();
+    Agent* const nodeAgent = mpRootNode->GetAgent();
+    const int32_t count = skeleton->GetEntryCount();
+    DCArray<Ptr<SklNodeData>> bones;
+    bones.Reserve(count);
+    // Each old bone is taken once, by the first entry of its name.
+    DCArray<bool> taken;
+    taken.Reserve(mNodes.GetSize());
+    for (int32_t i = 0; i < mNodes.GetSize(); ++i)
+        taken.PushBack(false);
+    for (int32_t i = 0; i < count; ++i) {
+        const Symbol& name = skeleton->GetEntry(i).mJointName;
+        int32_t old = -1;
+        for (int32_t j = 0; j < mNodes.GetSize() && old < 0; ++j)
+            if (!taken[j] && mNodes[j]->GetName() == name)
+                old = j;
+        if (old >= 0) {
+            taken[old] = true;
+            bones.PushBack(mNodes[old]);
+            continue;
+        }
+        Ptr<SklNodeData> bone = SklNodeData::Create();
+        if (!bone) {
+            ConsoleLine(eConsoleError, kAnimationChannel) << "skeleton instance: no room for a bone";
+            return false;
+        }
+        bone->SetName(name);
+        bone->SetAgent(nodeAgent);
+        bone->mBoneFlags = SklNodeData::eBlendFromAnimated;
+        bones.PushBack(bone);
+    }
+    for (int32_t j = 0; j < mNodes.GetSize(); ++j) {
+        if (taken[j])
+            continue;
+        mNodes[j]->Detach(false);
+        mNodes[j]->SetAgent(nullptr);
+    }
+    const auto isExtraNode = [this](const Node* node) {
+        for (const Ptr<SkeletonExtraNode>& extra : mExtraNodes)
+            if (extra.get() == node)
+                return true;
+        return false;
+    };
+    DCArray<SklBoneShape> shapes;
+    shapes.Reserve(count);
+    for (int32_t i = 0; i < count; ++i) {
+        const Skeleton::Entry& entry = skeleton->GetEntry(i);
+        SklNodeData& bone = *bones[i];
+        bone.SetLocalTransform(Transform(entry.mLocalQuat, entry.mLocalPos));
+        SklBoneShape& shape = shapes.PushBackDefault();
+        shape.mBoneRestXform = entry.mRestXform;
+        // Set up as at creation, then fixed again to the data kind its values are of.
+        const uint32_t fixed =
+            bone.mBoneFlags & (SklNodeData::eFixedHomogeneous | SklNodeData::eFixedNonHomogeneous);
+        bone.mBoneFlags &= ~fixed;
+        TakeHomogeneousData(bone, shape, entry);
+        if (fixed)
+            bone.SetHomogeneousMode((fixed & SklNodeData::eFixedHomogeneous) != 0,
+                                    entry.mAnimTranslationScale, shape);
+        if (isExtraNode(bone.GetParent()))
+            continue;
+        Node* const parent = entry.mParentIndex >= 0 && entry.mParentIndex < i
+                                 ? static_cast<Node*>(bones[entry.mParentIndex].get())
+                                 : mpRootNode.get();
+        if (bone.GetParent() != parent)
+            bone.AttachTo(parent, false);
+    }
+    mNodes = bones;
+    mpBoneShapes = skeleton->GetBoneShapeTables().Intern(shapes);
+    // What was learned of the old list goes with it.
+    mParentBones.Clear();
+    mpLastFindNodes = nullptr;
+    mLastFindCount = -1;
+    return true;
 }
 
 void SkeletonInstance::SetupAgentModule(Agent& agent, const Handle<PropertySet>& module) {
@@ -577,6 +661,9 @@ void SkeletonInstance::InvalidateBones(int32_t count) {
 
 void SkeletonInstance::UpdatePose(SkeletonPosePrefetch* ahead) {
     const int32_t frame = GetFrameCounter();
+    // New bones are posed at once: their matrices are what a mesh bound to them reads this frame.
+    if (FollowReloadedSkeleton())
+        mLastPoseFrame = -1;
     if (mLastPoseFrame == frame) {
         if (ahead)
             ahead->Finish();

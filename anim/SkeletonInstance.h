@@ -157,8 +157,12 @@ public:
     static SkeletonInstance* FindForAgent(const Agent* agent);
 
     // Poses the skeleton at most once per frame (a parent agent's skeleton first). Meanwhile `ahead`
-    // (may be null) asks for another instance's memory step by step.
+    // (may be null) asks for another instance's memory step by step. A skeleton read again under the
+    // handle since the last update (another object, another serial) is followed first, and posed at once.
     void UpdatePose(SkeletonPosePrefetch* ahead = nullptr);
+    // The serial of the skeleton object the bones were built from (Skeleton::GetSerial); 0 for an
+    // instance of no handle. What binds to the bones by index binds again when it changes.
+    uint32_t GetSkeletonSerial() const { return mSkeletonSerial; }
 
     SklNodeData* FindNode(const Symbol& name) const;
     // The index of the bone of that name, or -1.
@@ -246,6 +250,12 @@ private:
     // After an IK object went: the bones marked by those left; with none left the hook goes.
     void RemarkIKBones();
     bool EnsurePoseMixer();
+    // The skeleton the handle holds is another object than the bones were built from (a "Revert", a
+    // file read again): the bones become its entries, in its order, each set up as at creation. A bone
+    // of a name it keeps is the same node, with its flags (its data kind, IK, listeners) and what hangs
+    // below it; a bone under one of the extra nodes stays there; a bone of a name it lacks leaves the
+    // hierarchy as at the instance's end. True when the bones changed.
+    bool FollowReloadedSkeleton();
     // The bones' shapes become `shapes` (one per bone): the skeleton's table alike with them, or a table
     // of the instance's own when it has no skeleton.
     void TakeBoneShapes(const DCArray<SklBoneShape>& shapes);
@@ -253,6 +263,7 @@ private:
     Agent* mpAgent = nullptr;
     Ptr<Node> mpRootNode;
     HandleLock<Skeleton> mhSkeleton;
+    uint32_t mSkeletonSerial = 0;
     DCArray<SkinningMatrix> mSkinningMatrices;
     DCArray<Ptr<SklNodeData>> mNodes;
     // One shape per bone, never null once built: the table alike with the bones' shapes among those of

@@ -1,6 +1,7 @@
 // Fuzz target: whole texture (".d3dtx") and mesh (".d3dmesh") files read on a recording device, through
 // their resources' serialise operations: bodies, region headers, index and vertex buffers and the
 // checks of what they name.
+#include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -30,7 +31,8 @@ void EnsureDevice() {
     static_cast<void>(sDevice);
 }
 
-// A refused texture holds nothing; a read one holds no more than its description allows.
+// A refused texture holds nothing; a read one holds no more than its description allows, and is written as a
+// file that reads back and is written again alike.
 void ReadTexture(MetaStream& s) {
     C3Texture texture;
     const bool read = PerformMetaSerialize(s, &texture, GetMetaClassDescription<C3Texture>());
@@ -38,10 +40,14 @@ void ReadTexture(MetaStream& s) {
         FuzzFail("a refused texture kept its body");
     if (read && texture.GetD3DTexture() && (texture.mWidth == 0 || texture.mHeight == 0))
         FuzzFail("a texture without a size made a device texture");
+    if (read)
+        FuzzCheckRewrite(texture, "fuzz.d3dtx");
 }
 
 // A refused mesh holds no buffers and no triangle sets; a read one names only vertices, indices and
-// records it holds.
+// records it holds, and is written as a file that reads back and is written again alike. (Compressed
+// normals and tangents are coded as angles: decoded and coded again they may move by a rounding step, so
+// a mesh holding compressed buffers is not held to the same bytes.)
 void ReadResourceMesh(MetaStream& s) {
     D3DMesh mesh;
     const bool read = PerformMetaSerialize(s, &mesh, GetMetaClassDescription<D3DMesh>());
@@ -58,6 +64,11 @@ void ReadResourceMesh(MetaStream& s) {
             FuzzFail("a read mesh has triangles outside its indices");
     if (mesh.mAnimatedVertexCount > mesh.GetLargestStreamVertexCount())
         FuzzFail("a read mesh animates more vertices than it has");
+    bool compressed = mesh.GetIndexBuffer() && mesh.GetIndexBuffer()->IsCompressed();
+    for (int32_t stream = 0; stream < D3DMesh::kStreamCount; ++stream)
+        compressed = compressed || (mesh.GetStream(stream) && mesh.GetStream(stream)->IsCompressed());
+    if (!compressed)
+        FuzzCheckRewrite(mesh, "fuzz.d3dmesh");
 }
 
 std::unique_ptr<MetaStreamMemoryFile> ResourceFile(const uint8_t* data, size_t size) {

@@ -3,6 +3,7 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
+#include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -13,7 +14,7 @@
 #include <memory>
 
 // Whatever the bytes, the read ends cleanly; a failed read keeps no record, and no read keeps more
-// records than the file had bytes.
+// records than the file had bytes; a read scene written again reads back and is written alike.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FuzzFail("the scene holds more records than the file held bytes");
         if (scene.IsOpen())
             FuzzFail("reading opened the scene");
+        if (read)
+            FuzzCheckRewrite(scene, "fuzz.scene");
     }
     s.Close();
     return 0;

@@ -1,5 +1,6 @@
 // Fuzz target: a ".skl" file read into a skeleton, in any of the stream forms.
 #include "anim/Skeleton.h"
+#include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -10,7 +11,8 @@
 #include <memory>
 
 // Whatever the bytes, the read ends cleanly; a skeleton read keeps only entries whose parents come before
-// them, no more than the most bones allowed, and a failed read leaves the skeleton as it was.
+// them, no more than the most bones allowed, and a failed read leaves the skeleton as it was; a read one
+// written again reads back and is written alike.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
@@ -31,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (skeleton.GetEntry(i).mBoneLength != 1.0f)
                 FuzzFail("a bone length was read from the file");
         }
+        if (read)
+            FuzzCheckRewrite(skeleton, "fuzz.skl");
     }
     s.Close();
     return 0;

@@ -1,4 +1,5 @@
 // Fuzz target: a ".wbox" file read into walk boxes, in any of the stream forms, then searched over.
+#include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -41,7 +42,7 @@ void CheckLoaded(const WalkBoxes& w) {
 } // namespace
 
 // Whatever the bytes, the read ends cleanly; a failed read leaves the resource as it was, and a loaded one
-// answers queries and searches.
+// answers queries and searches, and is written as a file that reads back and is written again alike.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzInputScope inputScope;
     RegisterMetaClassDescriptions();
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FuzzFail("a failed read changed the walk boxes");
         if (read) {
             CheckLoaded(w);
+            FuzzCheckRewrite(w, "fuzz.wbox");
             if (w.GetTriCount() > 0) {
                 const Vector3 from = w.mVerts[w.mTris[0].mVerts[0]].mPos;
                 const Vector3 to = w.mVerts[w.mTris[w.GetTriCount() - 1].mVerts[2]].mPos;

@@ -2,6 +2,7 @@
 // strings.
 #include "lang/DefaultFont.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "foundation/String.h"
@@ -19,9 +20,12 @@ Handle<Font>& DefaultFontHandle() {
     return handle;
 }
 
-// The view and the font it shows; a font loaded again (another object) gets a new view.
+// The view and the font it shows; a font loaded again gets a new view. Known by its serial as well as its
+// address: a new font object may take the address of the one it replaces, and the view keeps glyphs it
+// converted from the old one.
 struct DefaultFontView {
     const Font* mpFont = nullptr;
+    uint32_t mSerial = 0;
     std::unique_ptr<TextLayoutFont> mpView;
 };
 DefaultFontView& CachedView() {
@@ -42,9 +46,10 @@ Font* GetDefaultFont() {
 const TextLayoutFont* GetDefaultFontView() {
     const Font* const font = GetDefaultFont();
     DefaultFontView& cached = CachedView();
-    if (cached.mpFont != font) {
+    if (cached.mpFont != font || (font && cached.mSerial != font->GetSerial())) {
         cached.mpView = font ? MakeFontTextView(*font) : nullptr;
         cached.mpFont = font;
+        cached.mSerial = font ? font->GetSerial() : 0;
     }
     return cached.mpView.get();
 }

@@ -26,12 +26,19 @@ bool SerializeGlyph(MetaStream& s, Font::GlyphInfo& g) {
     return !s.HasError();
 }
 
+uint32_t NextFontSerial() {
+    static uint32_t serial = 0;
+    // 0 is the serial of a view that cannot tell.
+    serial = serial + 1 == 0 ? 1 : serial + 1;
+    return serial;
+}
+
 // Each glyph record takes this many bytes in a stream (two ints, nine floats) after its 4-byte code.
 constexpr uint64_t kGlyphBytes = 4 + 11 * 4;
 
 } // namespace
 
-Font::Font() = default;
+Font::Font() : mSerial(NextFontSerial()) {}
 Font::~Font() = default;
 
 const Font::GlyphInfo* Font::GetGlyph(uint32_t code) const {
@@ -63,6 +70,8 @@ void Font::Clear() {
 }
 
 bool Font::Serialize(MetaStream& s) {
+    if (s.IsRead())
+        mSerial = NextFontSerial();
     s.SerializeString(mName);
     s.SerializeBool(mbUnicode);
     s.Serialize(mHeight);

@@ -39,6 +39,9 @@ public:
 
     Font();
     ~Font();
+    // Every font object, and every read into one, takes a number never used before in this run: the
+    // text objects lay out again when the font under their handle answers another one.
+    uint32_t GetSerial() const { return mSerial; }
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
@@ -63,6 +66,8 @@ public:
 
 private:
     void Clear();
+
+    uint32_t mSerial;
 };
 
 // "class Font" (extension "font"): serialise (operation 20), then the cache-record sizes (operation 0).

@@ -36,6 +36,7 @@ public:
         return slot.get();
     }
     int32_t GetPageCount() const override { return int32_t(mFont.mTexturePages.size()); }
+    uint32_t GetFontSerial() const override { return mFont.GetSerial(); }
     float GetPageWidth(int32_t page) const override {
         const C3Texture* const texture = GetPageTexture(page);
         return texture ? float(texture->mWidth) : 0.0f;

@@ -27,6 +27,15 @@ bool SerializeRecord(Scene::AgentInfo& info, MetaStream& stream) {
 } // namespace
 
 bool SceneAgentInfo::Serialize(MetaStream& stream) {
+    // A scene set that is never written (its flags, read from a file, may say so) would leave the
+    // record's block empty, and the scene could not be read again: the write fails instead.
+    if (!stream.IsRead() && (mAgentSceneProps.GetPropertyFlags() & PropertySet::ePropFlag_NeverSerialized)) {
+        ConsoleLine(eConsoleError, kSceneConsoleChannel)
+            << "the scene properties of the agent " << mAgentName.c_str()
+            << " are never written, so the scene cannot be written to " << stream.GetFileName();
+        stream.SetError();
+        return false;
+    }
     // Parents taken from other scenes belong to this run only: a written file keeps its own parents.
     const bool relink = !stream.IsRead() && GetLoadedOriginScene();
     if (relink)

@@ -55,8 +55,13 @@ int luaAgentCreate(lua_State* L) {
         return ScriptReturnNil(L);
     }
     if (hidden) {
+        // Hiding runs the agent-hidden hooks, whose script callbacks may delete the agent: one that is
+        // gone is answered as one not made, and nothing of it is read again.
+        const WeakPtr<Agent> alive(agent);
         agent->SetHidden(true);
-        scene->UpdateAgentInfo(agent, Scene::eAgentState_Visibility);
+        if (!alive || !agent->GetScene())
+            return ScriptReturnNil(L);
+        agent->GetScene()->UpdateAgentInfo(agent, Scene::eAgentState_Visibility);
     }
     ScriptPushAgent(L, agent);
     return lua_gettop(L);

@@ -47,3 +47,23 @@ void FuzzAppendSeed(T& object, int form, const char* fileName, std::vector<std::
         FuzzFail("the writer cannot make a seed");
     out.push_back(std::move(bytes));
 }
+
+// What the engine's writer makes of an object it read reads back, and is written again byte for byte: a
+// write that fails is no news (the writer said so), but one that answers it wrote must give a file.
+template <class T> void FuzzCheckRewrite(T& object, const char* fileName) {
+    const auto write = [fileName](T& from, std::vector<uint8_t>& bytes) {
+        MetaStream s;
+        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>(fileName, &bytes), MetaStream::eMetaStream_Write);
+        const bool written = PerformMetaSerialize(s, &from, GetMetaClassDescription<T>());
+        return s.Close() && written;
+    };
+    std::vector<uint8_t> first;
+    if (!write(object, first))
+        return;
+    T again;
+    if (!FuzzReadObject(first.data(), first.size(), fileName, again))
+        FuzzFail("what the writer made of a read object does not read back");
+    std::vector<uint8_t> second;
+    if (!write(again, second) || second != first)
+        FuzzFail("what the writer made of a read object is not written again alike");
+}

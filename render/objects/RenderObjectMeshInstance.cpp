@@ -144,6 +144,7 @@ template <class Source> void RenderObject_Mesh::MeshInstance::AssignValues(Sourc
     mBoneIndices = std::forward<Source>(other).mBoneIndices;
     mBoneMap = std::forward<Source>(other).mBoneMap;
     mhSkeleton = other.mhSkeleton;
+    mSkeletonSerial = other.mSkeletonSerial;
     mUnusedWord = other.mUnusedWord;
     // Without arrays of its own the instance builds them before it draws.
     mbNeedsVertexArrays = true;

@@ -17,24 +17,28 @@ constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
 } // namespace
 
-void RenderObject_Mesh::BindSkeleton(MeshInstance& instance, const Handle<Skeleton>& skeleton) {
-    if (instance.mhSkeleton.GetHandleObjectInfo() == skeleton.GetHandleObjectInfo())
+void RenderObject_Mesh::BindSkeleton(MeshInstance& instance, const SkeletonInstance& skeleton) {
+    const HandleLock<Skeleton>& handle = skeleton.GetSkeletonHandle();
+    if (instance.mhSkeleton.GetHandleObjectInfo() == handle.GetHandleObjectInfo() &&
+        instance.mSkeletonSerial == skeleton.GetSkeletonSerial())
         return;
-    const Skeleton* const resource = skeleton.GetObject();
     const D3DMesh* const mesh = instance.mhD3DMesh.GetObject();
-    if (!resource || !mesh)
+    if (!handle.GetObject() || !mesh)
         return;
+    // By the instance's own bones, whose matrices the palettes read: until the instance follows a
+    // skeleton read again, they are the old skeleton's, in its order.
     instance.mBoneIndices.Clear();
     for (const DCArray<D3DMesh::PaletteEntry>& palette : mesh->mBonePalettes) {
         DCArray<int32_t> indices;
         for (const D3DMesh::PaletteEntry& entry : palette)
-            indices.PushBack(resource->FindEntryIndex(entry.mBoneName));
+            indices.PushBack(skeleton.FindNodeIndex(entry.mBoneName));
         instance.mBoneIndices.PushBack(indices);
     }
     instance.mBoneMap.Clear();
     for (const D3DMesh::BoneEntry& bone : mesh->mBoneData)
-        instance.mBoneMap.PushBack(resource->FindEntryIndex(bone.mBoneName));
-    instance.mhSkeleton = skeleton;
+        instance.mBoneMap.PushBack(skeleton.FindNodeIndex(bone.mBoneName));
+    instance.mhSkeleton = handle;
+    instance.mSkeletonSerial = skeleton.GetSkeletonSerial();
 }
 
 int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const SkeletonInstance& skeleton,
@@ -93,18 +97,16 @@ int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const Sk
 
 void RenderObject_Mesh::UpdateSkinnedBounds(SkeletonInstance& skeleton) {
     const int32_t frame = GetFrameCounter();
-    const HandleLock<Skeleton>& handle = skeleton.GetSkeletonHandle();
     if (frame == mSkinnedBoundsFrame) {
         // The pose and the box are this frame's already, but a mesh changed since (its binding went with
-        // its old mesh) binds now: its palette must not wait a frame at rest.
-        ForEachMeshInstance([&](MeshInstance& instance) {
-            if (instance.mhSkeleton.IsEmpty())
-                BindSkeleton(instance, handle);
-        });
+        // its old mesh), or bones the instance took since, bind now: a palette must not wait a frame at
+        // rest or on another bone.
+        ForEachMeshInstance([&](MeshInstance& instance) { BindSkeleton(instance, skeleton); });
         return;
     }
-    ForEachMeshInstance([&](MeshInstance& instance) { BindSkeleton(instance, handle); });
+    // Posed first: a skeleton read again gives the instance its new bones there, which the palettes bind.
     skeleton.UpdatePose();
+    ForEachMeshInstance([&](MeshInstance& instance) { BindSkeleton(instance, skeleton); });
     BoundingBox box = BoundingBox::Empty();
     int32_t n = 0;
     ForEachMeshInstance([&](MeshInstance& instance) { n += AccumulateBoneBounds(instance, skeleton, box); });

@@ -131,6 +131,9 @@ void RenderObject_Text::DrawText(DrawContext& context, const TextLayoutFont& fon
         return;
     // 1. The layout of the page to show.
     const String text = GetDisplayText();
+    // A font read again under the handle has other glyphs: the geometry of the old ones goes.
+    if (font.GetFontSerial() != mLayoutFontSerial)
+        mbLayoutDirty = true;
     const int32_t page = GetPageFromPlayback(text);
     if (mbLayoutDirty || (mpController && page != mCurPage) || mLayoutFrame < GetRefreshFrame())
         Layout(text);

@@ -236,6 +236,7 @@ void RenderObject_Text::Layout(const String& text) {
     const std::unique_ptr<TextLayoutFont> font = MakeFontView();
     if (!font)
         return;
+    mLayoutFontSerial = font->GetFontSerial();
     const TextLayoutSettings settings = GetLayoutSettings();
     const TextLayout layout(*font, settings, View(text));
     mPageStarts = layout.BuildPages();

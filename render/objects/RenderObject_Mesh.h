@@ -125,6 +125,10 @@ public:
         C3VertexBuffer* mpInstanceBuffer = nullptr;
         C3VertexBuffer* mpVertexColorBuffer = nullptr;
         uint32_t mUnusedWord = 0;
+        // The skeleton instance's bones the palettes were bound to (SkeletonInstance::GetSkeletonSerial):
+        // a skeleton read again under mhSkeleton gives the instance other bones, bound again. Beside the
+        // word above, in what would be padding: the object fits its pool's elements.
+        uint32_t mSkeletonSerial = 0;
         C3VertexArray* mVertexArrays[kVertexArrayCount] = {};
         bool mbNeedsVertexArrays = true;
         bool mbPositionsAnimated = false;
@@ -351,12 +355,13 @@ public:
     // without indices, positions or normals resets the instance's factors instead.
     void LightMeshInstance(MeshInstance& instance);
     void ResetVertexLightFactors(MeshInstance& instance);
-    // Fills the instance's bone palettes (mBoneIndices) and bone map with the skeleton's bone indices by
-    // name (-1 for a bone it lacks); nothing when it is bound to that skeleton already, or the skeleton or
-    // mesh does not load (a later call tries again).
-    void BindSkeleton(MeshInstance& instance, const Handle<Skeleton>& skeleton);
-    // At most once per engine frame: binds every instance to the skeleton, poses it and replaces the
-    // skinned box by the box around the posed bones' spheres (kept when no bone contributes).
+    // Fills the instance's bone palettes (mBoneIndices) and bone map with the indices of the skeleton
+    // instance's bones by name (-1 for a bone it lacks); nothing when it is bound to those bones already
+    // (the same skeleton handle and the serial the bones were built from), or the skeleton or mesh does
+    // not load (a later call tries again).
+    void BindSkeleton(MeshInstance& instance, const SkeletonInstance& skeleton);
+    // At most once per engine frame: poses the skeleton, binds every instance to its bones and replaces
+    // the skinned box by the box around the posed bones' spheres (kept when no bone contributes).
     void UpdateSkinnedBounds(SkeletonInstance& skeleton);
     // Grows `box` by the posed spheres of the instance's bone palette entries that move vertices; answers
     // how many contributed.

@@ -163,6 +163,8 @@ public:
     Color mColor{1.0f, 1.0f, 1.0f, 1.0f};
     float mShadowHeight = 2.0f;
     int32_t mLayoutFrame = -1;
+    // The font contents the geometry was laid out with (TextLayoutFont::GetFontSerial).
+    uint32_t mLayoutFontSerial = 0;
     float mMaxWidth = 0.0f;
     float mMinWidth = 0.0f;
     float mMinHeight = 0.0f;

@@ -59,6 +59,10 @@ public:
         static_cast<void>(page);
         return nullptr;
     }
+    // Which contents of the font the view reads: a font read again under the same handle (a "Revert",
+    // a file changed after an unload) answers another number, and a text laid out with the old one lays
+    // out again before it draws. 0 for a view that cannot tell.
+    virtual uint32_t GetFontSerial() const { return 0; }
 };
 
 // The text object's layout settings (flag word, factors and limits as the keys store them).

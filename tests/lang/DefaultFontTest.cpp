@@ -3,10 +3,13 @@
 // earlier release still runs; the debug strings see it through the hook the language library installs.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "lang/DefaultFont.h"
 #include "lang/Font.h"
 #include "lang/InstallLangSeams.h"
 #include "object/HandleObjectInfo.h"
+#include "render/C3Texture.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/objects/DebugDraw.h"
 #include "render/objects/TextLayout.h"
@@ -62,6 +65,32 @@ TEST(DefaultFont, FoundByNameOnFirstRequest) {
     EXPECT_EQ(gDebugDrawHooks.GetDefaultFont(), view);
     ReleaseDefaultFont();
     gDebugDrawHooks = DebugDrawHooks{};
+}
+
+// The font read again ("Revert", or the file changed after an unload): the view shows the new glyphs,
+// also when the new font object took the old one's address.
+TEST(DefaultFont, AFontReadAgainGetsAViewOfItsOwn) {
+    LangWorld world;
+    Font stored;
+    stored.mGlyphInfo['a'].mXAdvance = 5.0f;
+    stored.mGlyphInfo['a'].mGlyph.right = 0.5f;
+    stored.mTexturePages.push_back(std::make_unique<C3Texture>());
+    ASSERT_TRUE(LangWorld::WriteObject("default.font", stored));
+    const TextLayoutFont* const view = GetDefaultFontView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetGlyph('a'), nullptr);
+    EXPECT_EQ(view->GetGlyph('a')->mXAdvance, 5.0f);
+
+    stored.mGlyphInfo['a'].mXAdvance = 9.0f;
+    ASSERT_TRUE(LangWorld::WriteObject("default.font", stored));
+    HandleObjectInfo* const record = world.mCache.FindObject(String("default.font"));
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->Reload(String()));
+    const TextLayoutFont* const again = GetDefaultFontView();
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->GetGlyph('a'), nullptr);
+    EXPECT_EQ(again->GetGlyph('a')->mXAdvance, 9.0f);
+    ReleaseDefaultFont();
 }
 
 TEST(DefaultFont, NoViewWithoutTheFile) {

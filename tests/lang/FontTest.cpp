@@ -176,6 +176,24 @@ TEST(FontStream, RoundTrip) {
     EXPECT_EQ(back.mTexturePages.size(), 1u);
 }
 
+// Each font object and each read into one has a number of its own, and the text objects' view of the font
+// answers it: text laid out with one font's glyphs lays out again when the handle gives another.
+TEST(FontStream, EveryFontAndEveryReadHasItsOwnSerial) {
+    Font font;
+    font.mGlyphInfo[0] = Glyph(0.0f, 0.1f, 3.0f);
+    font.mTexturePages.push_back(std::make_unique<C3Texture>());
+    const Font other;
+    EXPECT_NE(font.GetSerial(), 0u);
+    EXPECT_NE(font.GetSerial(), other.GetSerial());
+    EXPECT_EQ(MakeFontTextView(font)->GetFontSerial(), font.GetSerial());
+    Font back;
+    const uint32_t before = back.GetSerial();
+    ASSERT_TRUE(Read(Write(font), back));
+    EXPECT_NE(back.GetSerial(), before);
+    EXPECT_NE(back.GetSerial(), font.GetSerial());
+    EXPECT_EQ(MakeFontTextView(back)->GetFontSerial(), back.GetSerial());
+}
+
 // Every truncation fails and leaves the font empty; five pages are refused before any page is read;
 // a glyph on a page the font lacks is refused.
 TEST(FontStream, DamagedFontsAreRefused) {

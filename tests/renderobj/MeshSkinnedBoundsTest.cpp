@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "anim/SkeletonInstance.h"
 #include "foundation/Callbacks.h"
 #include "foundation/FrameTiming.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
 #include "object/PropertySet.h"
 #include "tests/anim/SkeletonBytes.h"
@@ -281,7 +283,8 @@ TEST_F(MeshSkinnedBoundsTest, WithoutContributingBonesTheBoxStays) {
 }
 
 TEST_F(MeshSkinnedBoundsTest, AMeshThatDoesNotLoadLeavesEmptyBounds) {
-    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("nobody", "missing.d3dmesh"));
+    Agent* const agent = MakeRenderableAgent("nobody", "missing.d3dmesh");
+    RenderObject_Mesh* const mesh = MeshOf(agent);
     ASSERT_NE(mesh, nullptr);
     mesh->PrepareToDraw();
     EXPECT_FALSE(mesh->mBaseMeshInstance.mbSetUp);
@@ -290,7 +293,9 @@ TEST_F(MeshSkinnedBoundsTest, AMeshThatDoesNotLoadLeavesEmptyBounds) {
     EXPECT_EQ(mesh->mBoundingSphere.mRadius, 0.0f);
     EXPECT_EQ(mesh->mBoundingSphere.mCenter, Vector3());
     // Binding an instance without a mesh changes nothing; a later call may try again.
-    mesh->BindSkeleton(mesh->mBaseMeshInstance, mSkeleton);
+    const SkeletonInstance* const skeleton = SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
+    ASSERT_NE(skeleton, nullptr);
+    mesh->BindSkeleton(mesh->mBaseMeshInstance, *skeleton);
     EXPECT_TRUE(mesh->mBaseMeshInstance.mhSkeleton.IsEmpty());
 }
 
@@ -338,6 +343,46 @@ TEST_F(MeshSkinnedBoundsTest, AnotherMeshUnderTheSameSkeletonBindsItsOwnBones) {
     // bone0 at rest (radius 0.5 about the origin); bone1 lifted by 2 and bone2 with it: bone2's sphere
     // about (0, 3, 0), bone1's about (0, 2, 0).
     ExpectBox(mesh->mSkinnedBoundingBox, Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 3.25f, 0.5f));
+}
+
+// The skeleton read again under the same handle with a bone above the others ("Revert" with another
+// file): once the instance has the new skeleton's bones, the palettes bind to them again, so bone1's
+// sphere follows bone1 and not the bone now at bone1's old index.
+TEST_F(MeshSkinnedBoundsTest, PalettesBindAgainToTheBonesOfASkeletonReadAgain) {
+    RenderObject_Mesh* mesh = nullptr;
+    SkeletonInstance* const skeleton = PosedInANewFrame(MakeRenderableAgent("hero", "skinned.d3dmesh"), mesh);
+    ASSERT_NE(skeleton, nullptr);
+    ExpectBox(mesh->mSkinnedBoundingBox, Vector3(0.5f, -0.5f, -0.5f), Vector3(1.5f, 0.5f, 0.5f));
+
+    Skeleton contents = MakeChainSkeleton(3);
+    Skeleton::Entry spine;
+    spine.mJointName = Symbol("spine");
+    contents.mEntries.AddElement(0, nullptr, &spine, nullptr);
+    for (int i = 1; i < contents.GetEntryCount(); ++i)
+        contents.GetEntry(i).mParentIndex = i - 1;
+    HandleObjectInfo* const record = mSkeleton.GetHandleObjectInfo();
+    // The old object stays alive, as a locked record keeps what it replaces.
+    const std::unique_ptr<Skeleton> old(static_cast<Skeleton*>(record->mpObject));
+    record->SetObject(new Skeleton(contents));
+
+    AdvanceFrameCounter();
+    mesh->UpdateSkinnedBounds(*skeleton);
+    ASSERT_EQ(skeleton->GetBoneCount(), 4);
+    const RenderObject_Mesh::MeshInstance& instance = mesh->mBaseMeshInstance;
+    ASSERT_EQ(instance.mBoneIndices.GetSize(), 1);
+    ASSERT_EQ(instance.mBoneIndices[0].GetSize(), 3);
+    EXPECT_EQ(instance.mBoneIndices[0][0], 2);
+    EXPECT_EQ(instance.mBoneIndices[0][1], 3);
+    EXPECT_EQ(instance.mBoneIndices[0][2], -1);
+    ASSERT_EQ(instance.mBoneMap.GetSize(), 2);
+    EXPECT_EQ(instance.mBoneMap[0], 3);
+    ExpectBox(mesh->mSkinnedBoundingBox, Vector3(0.5f, -0.5f, -0.5f), Vector3(1.5f, 0.5f, 0.5f));
+
+    // bone1 lifted by 2: its sphere goes up with it.
+    skeleton->FindNode(Symbol("bone1"))->SetLocalPosition(Vector3(1.0f, 2.0f, 0.0f));
+    AdvanceFrameCounter();
+    mesh->UpdateSkinnedBounds(*skeleton);
+    ExpectBox(mesh->mSkinnedBoundingBox, Vector3(0.5f, 1.5f, -0.5f), Vector3(1.5f, 2.5f, 0.5f));
 }
 
 // A skeleton instance that goes takes its key callbacks off its agent's properties.

@@ -267,6 +267,32 @@ TEST_F(TextDrawOnDevice, OneItemPerFontTexturePage) {
     EXPECT_EQ(Texture(*items[1]), Font().mpTextures[1]);
 }
 
+// The font read again under the text's handle (a "Revert" with another file) with 'b' moved onto a second
+// page and every glyph twice as wide apart: the next draw lays the text out with the new glyphs, though no
+// key changed, instead of drawing the old glyph quads from the new font's pages.
+TEST_F(TextDrawOnDevice, AFontReadAgainLaysTheTextOutAgain) {
+    Agent* const sign = MakeTextAgent("sign", Vector3(0.0f, 0.0f, 5.0f));
+    SetKey(sign, "Text String", String("ab"));
+    SetKey(sign, "Text Shadow Height", 0.0f);
+    RenderObject_Text* const text = TextOf(sign);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(DrawFrame(*text).size(), 1u);
+    EXPECT_FLOAT_EQ(text->mBounds[2] - text->mBounds[0], 20.0f);
+
+    Font().mPages = 2;
+    Font().mGlyphs['b'].mTexturePage = 1;
+    for (auto& [code, glyph] : Font().mGlyphs)
+        glyph.mXAdvance = 20.0f;
+    Font().mSerial = 2;
+    const std::vector<SceneDrawItem*> items = DrawFrame(*text);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(Texture(*items[0]), Font().mpTextures[0]);
+    EXPECT_EQ(Texture(*items[1]), Font().mpTextures[1]);
+    EXPECT_EQ(items[1]->mPrimitives[0].mStart, 6u);
+    // Two advances of 20 units instead of 10.
+    EXPECT_FLOAT_EQ(text->mBounds[2] - text->mBounds[0], 40.0f);
+}
+
 // A confined, left-justified text is kept 2.5 % of the screen width from either edge: anchored off the
 // left edge (world +x is to the camera's left) it starts at 0.025 x 1066.67, anchored off the right edge
 // its line (20 units: 0.02 of the screen) ends at 0.975.

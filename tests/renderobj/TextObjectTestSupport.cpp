@@ -83,6 +83,7 @@ public:
     float GetPageWidth(int32_t page) const override { return mFont.GetPageWidth(page); }
     float GetPageHeight(int32_t page) const override { return mFont.GetPageHeight(page); }
     C3Texture* GetPageTexture(int32_t page) const override { return mFont.GetPageTexture(page); }
+    uint32_t GetFontSerial() const override { return mFont.GetFontSerial(); }
 
 private:
     const TextTestFont& mFont;

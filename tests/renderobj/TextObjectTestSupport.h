@@ -38,8 +38,11 @@ public:
     float GetPageWidth(int32_t) const override { return 64.0f; }
     float GetPageHeight(int32_t) const override { return 32.0f; }
     C3Texture* GetPageTexture(int32_t page) const override;
+    uint32_t GetFontSerial() const override { return mSerial; }
 
     std::map<uint32_t, TextGlyph> mGlyphs;
+    // Another number stands for the font read again under its handle.
+    uint32_t mSerial = 1;
     int32_t mPages = 1;
     C3Texture* mpTextures[2] = {};
 };

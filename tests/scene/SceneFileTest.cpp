@@ -295,6 +295,30 @@ TEST_F(SceneFileTest, DamagedFiles) {
     }
 }
 
+// A record whose scene property set is never written (its flags, as read from a file, may say so) would
+// leave its block empty, and the scene could not be read again: writing such a scene fails with one
+// report instead of answering that it was written.
+TEST_F(SceneFileTest, RecordWhoseSetIsNeverWrittenFailsTheWrite) {
+    Scene scene;
+    scene.SetName(String("demo"));
+    scene.AddAgent(String("guard"), Handle<PropertySet>());
+    scene.AddAgent(String("hero"), Handle<PropertySet>())
+        ->mAgentSceneProps.SetPropertyFlags(PropertySet::ePropFlag_NeverSerialized);
+    TakeLines();
+    bool written = true;
+    const std::vector<uint8_t> bytes = WriteDescribed(scene, written);
+    EXPECT_FALSE(written);
+    // The scene says which record stopped it (the stream adds that it was not written).
+    std::vector<std::string> reports;
+    for (const ConsoleLineRecord& line : TakeLines())
+        if (line.mLevel == eConsoleError && line.mChannel == "Scene")
+            reports.push_back(line.mText);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("the agent hero"), std::string::npos) << reports[0];
+    // Nothing of the scene changed.
+    EXPECT_EQ(RecordNames(scene), (std::vector<std::string>{"guard", "hero"}));
+}
+
 // The file's referenced scenes hold one lock each on their scenes while the scene has them.
 TEST_F(SceneFileTest, ReferencedScenesAreLocked) {
     Scene* const street = MakeScene("street.scene");

@@ -137,6 +137,25 @@ TEST_F(AgentFunctionsTest, CreateFailuresAnswerNilAndReport) {
     EXPECT_TRUE(Agent::FindAgent(Symbol("lamp"))->IsHidden());
 }
 
+// An agent-hidden hook: hiding the agent named "doomed" deletes it through its scene, as a script
+// callback may when the walk animator pauses what it plays on the agent.
+void DeleteDoomedWhenHidden(Agent& agent, bool hidden) {
+    if (hidden && agent.GetName() == String("doomed"))
+        agent.GetScene()->DeleteAgent(agent.GetNameSymbol());
+}
+
+// A new agent that its hiding deletes is not read after it: no start visibility is stored for it, and
+// the call answers nil, as for an agent that was not made.
+TEST_F(AgentFunctionsTest, CreateHiddenOfAnAgentItsHidingDeletes) {
+    gSceneHooks.mAgentHidden.Add(&DeleteDoomedWhenHidden);
+    EXPECT_EQ(Run("return AgentCreate('doomed', 'hero', nil, nil, 'street', true)"), "nil");
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    EXPECT_EQ(mpStreet->FindAgentInfo(Symbol("doomed")), nullptr);
+    EXPECT_EQ(ScriptErrors(), 0u);
+    EXPECT_EQ(Run("return AgentGetName(AgentCreate('lamp', 'hero', nil, nil, 'street', true))"), "lamp");
+    EXPECT_TRUE(Agent::FindAgent(Symbol("lamp"))->IsHidden());
+}
+
 // A name that an agent of the scene has already: nothing is made, and the agent's record keeps its start
 // transform, its class set and its not being transient (it would otherwise go when its scene closes).
 TEST_F(AgentFunctionsTest, CreateUnderATakenNameLeavesTheAgentsRecord) {
