@@ -65,6 +65,14 @@ int Nothing(void*, Desc*, Member*, void*) {
     return eMetaOp_Succeed;
 }
 
+// A pointer to a row, resource, class or group holds nothing a stream can carry (their owner writes them):
+// asked to, it refuses, so an array of them neither writes a bare count as if it held its rows nor reads a
+// count as that many empty ones.
+int RefuseStoredPointer(void*, Desc*, Member*, void* ud) {
+    static_cast<MetaStream*>(ud)->SetError();
+    return eMetaOp_Fail;
+}
+
 // Resources that are made, loaded and deleted but never copied through their descriptions.
 template <class T> struct UncopiedFunctions {
     using Made = MetaClassObjectFunctions<T>;
@@ -149,6 +157,7 @@ template <> struct MetaTypeTable<ChoreAgent> {
 template <> struct MetaTypeTable<Ptr<ChoreAgent>> {
     static constexpr const char* kName = "class Ptr<class ChoreAgent>";
     static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, RefuseStoredPointer}};
 };
 
 template <> struct MetaTypeTable<ChoreResource::Block> {
@@ -178,6 +187,7 @@ template <> struct MetaTypeTable<ChoreResource> {
 template <> struct MetaTypeTable<Ptr<ChoreResource>> {
     static constexpr const char* kName = "class Ptr<class ChoreResource>";
     static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, RefuseStoredPointer}};
 };
 
 template <> struct MetaTypeTable<ActingPaletteGroup> {
@@ -194,6 +204,7 @@ template <> struct MetaTypeTable<ActingPaletteGroup> {
 template <> struct MetaTypeTable<Ptr<ActingPaletteGroup>> {
     static constexpr const char* kName = "class Ptr<class ActingPaletteGroup>";
     static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, RefuseStoredPointer}};
 };
 
 template <> struct MetaTypeTable<ActingPaletteClass> {
@@ -212,6 +223,7 @@ template <> struct MetaTypeTable<ActingPaletteClass> {
 template <> struct MetaTypeTable<Ptr<ActingPaletteClass>> {
     static constexpr const char* kName = "class Ptr<class ActingPaletteClass>";
     static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, RefuseStoredPointer}};
 };
 
 constexpr MetaValueEntry kExtentsModes[] = {

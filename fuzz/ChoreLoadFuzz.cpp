@@ -1,10 +1,11 @@
 // Fuzz target: a ".chore" file read into a chore; a failed read leaves it empty, a read one holds only
-// row indices that name its resources.
+// row indices that name its resources, and what the writer makes of it reads back and writes again alike.
 #include "anim/ik/InverseKinematics.h"
 #include "anim/procedural/ProceduralEyes.h"
 #include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "chore/Chore.h"
+#include "fuzz/support/DescribedObjectBytes.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (index < 0 || index >= chore.GetNumResources())
                 FuzzFail("a read row names a resource the chore lacks");
         }
+    FuzzCheckRewrite(chore, "fuzz.chore");
     return 0;
 }
 

@@ -2,7 +2,9 @@
 // names, their members in order, and values read through them from real objects.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaMemberDescription.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/MetaStreamFile.h"
 #include "object/RegisterMetaClassDescriptions.h"
 
 namespace {
@@ -175,6 +180,67 @@ TEST_F(ChoreDescriptionTest, ReflectionReadsPaletteClassesAndGroups) {
     const ActingPaletteGroup* const second = groups[1].get();
     EXPECT_EQ(*Read<String>(second, groupType, "mName"), String("talk"));
     EXPECT_EQ(Read<AnimOrChore>(second, groupType, "mIdle"), &talk->mIdle);
+}
+
+// Rows and resources are stored only by their chore, never through an array of pointers: such an array
+// holding any refuses to be written (it would store a count and no rows), and a count of them read from
+// bytes is refused rather than read as that many empty rows; an empty array still goes both ways.
+template <class P> bool WriteThroughDescription(DCArray<P>& rows, std::vector<uint8_t>& bytes) {
+    MetaStream s;
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("rows.chore", &bytes), MetaStream::eMetaStream_Write);
+    const bool written = PerformMetaSerialize(s, &rows, GetMetaClassDescription<DCArray<P>>());
+    return s.Close() && written;
+}
+
+template <class P> bool ReadThroughDescription(const std::vector<uint8_t>& bytes, DCArray<P>& rows) {
+    MetaStream s;
+    bool read = false;
+    if (s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("rows.chore", std::vector<uint8_t>(bytes)),
+                        MetaStream::eMetaStream_Read))
+        read = PerformMetaSerialize(s, &rows, GetMetaClassDescription<DCArray<P>>());
+    s.Close();
+    return read;
+}
+
+// A stream holding the count and then as many bytes again, which a reader taking rows from nothing accepts.
+std::vector<uint8_t> CountThenPadding(uint32_t count) {
+    std::vector<uint8_t> bytes;
+    MetaStream s;
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("rows.chore", &bytes), MetaStream::eMetaStream_Write);
+    s.Serialize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t pad = 0;
+        s.Serialize(pad);
+    }
+    EXPECT_TRUE(s.Close());
+    return bytes;
+}
+
+TEST_F(ChoreDescriptionTest, RowArraysAreNotStoredThroughTheirDescription) {
+    DCArray<Ptr<ChoreAgent>> rows;
+    rows.PushBack(Ptr<ChoreAgent>(new ChoreAgent()));
+    rows[0]->mAgentName = "Hero";
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(WriteThroughDescription(rows, bytes));
+
+    DCArray<Ptr<ChoreResource>> resources;
+    resources.PushBack(Ptr<ChoreResource>(new ChoreResource()));
+    EXPECT_FALSE(WriteThroughDescription(resources, bytes));
+
+    for (const uint32_t count : {1u, 2u, 40u}) {
+        SCOPED_TRACE(count);
+        DCArray<Ptr<ChoreAgent>> readRows;
+        EXPECT_FALSE(ReadThroughDescription(CountThenPadding(count), readRows));
+        DCArray<Ptr<ChoreResource>> readResources;
+        EXPECT_FALSE(ReadThroughDescription(CountThenPadding(count), readResources));
+    }
+
+    DCArray<Ptr<ChoreAgent>> none;
+    std::vector<uint8_t> empty;
+    ASSERT_TRUE(WriteThroughDescription(none, empty));
+    DCArray<Ptr<ChoreAgent>> back;
+    EXPECT_TRUE(ReadThroughDescription(empty, back));
+    EXPECT_EQ(back.GetSize(), 0);
 }
 
 } // namespace
