@@ -173,7 +173,7 @@ public:
     // Reorders the extra nodes so that every one comes after its ancestors among them.
     void SortExtraNodes();
 
-    // Routes a value by its kind: a node value (kind 3) to its bone (the pose mixer) or extra node (its own
+    // Follows a skeleton read again under the handle first (see UpdatePose). Routes a value by its kind: a node value (kind 3) to its bone (the pose mixer) or extra node (its own
     // mixer, made through the value type's operation 7), a whole-pose value (kind 8) to the pose mixer.
     // `weight` (null: 1.0) is read at every evaluation: one float for a node value, one per bone of the
     // skeleton (rounded up to a multiple of four) for a whole-pose value. False when refused: another kind,
