@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/input/AgentRef.h"
 #include "app/input/Cursor.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Console.h"
@@ -33,8 +34,11 @@ void FollowAgentUnder(Cursor& cursor) {
     Agent* const under = Cursor::GetAgentUnder(cursor.GetIndex(), Cursor::kAgentPickFlag);
     if (under) {
         if (under != cursor.GetRolloverAgent()) {
+            // The rolled-off function may delete the agent now under the cursor: it is not entered then.
+            const AgentRef held(under);
             cursor.RollOff();
-            cursor.RollOn(under);
+            if (Agent* const still = held.Get())
+                cursor.RollOn(still);
         }
     } else {
         cursor.RollOff();

@@ -35,6 +35,9 @@ void Unlist(const State* state) {
                list.end());
 }
 
+// The plane the motions bounce on.
+constexpr float kGroundHeight = 0.0f;
+
 // Contacts at least 1e-6 s apart within a frame of at most 0.2 s of a fast scene: the bound only keeps a
 // damaged motion from holding the frame.
 constexpr int kMostBouncesPerFrame = 1000000;
@@ -234,6 +237,15 @@ void State::Bounce() {
     float next = 0.0f;
     if (!SolveContactTime(mSegmentOrigin.y, mVelocity.y, mAcceleration.y, next)) {
         mbBouncing = false;
+        // Pulled down with no contact ahead, the bounce kept no upward speed (a restitution of 0, or one
+        // that small): the flight would go on from the contact point down through the ground for ever. The
+        // ground holds the agent instead, which rests there or slides on at its horizontal speed.
+        if (mAcceleration.y < 0.0f) {
+            mSegmentOrigin.y = kGroundHeight;
+            mPosition.y = kGroundHeight;
+            mVelocity.y = 0.0f;
+            mAcceleration.y = 0.0f;
+        }
         return;
     }
     mTimeToContact = next + overshoot;

@@ -236,6 +236,35 @@ TEST_F(PhysicsTest, FramesLongerThanABounceTakeEveryContact) {
     }
 }
 
+// A bounce that keeps no upward speed (restitution 0) leaves the agent on the ground, where it rests
+// (a "stopped" motion then ends) or slides on at its horizontal speed: it does not fall on through the
+// floor for ever. Whether the contact point came out a hair above or below the ground decided it before,
+// so several drops are made.
+TEST_F(PhysicsTest, ADeadBounceRestsOnTheGround) {
+    const float heights[] = {4.9f, 1.0f, 2.5f, 0.7f, 3.3f, 0.05f};
+    std::vector<Agent*> slid;
+    for (const float h : heights) {
+        const std::string name = "slid" + std::to_string(slid.size());
+        slid.push_back(MakeBall(name.c_str(), Vector3(0.0f, h, 0.0f)));
+        Physics::MoveAgent(*slid.back(), Vector3(2.0f, 0.0f, 0.0f), Vector3(0.0f, -9.8f, 0.0f), true,
+                           Physics::eEndAtTime, 10.0f, true, 0.0f);
+    }
+    Agent* const dropped = MakeBall("dropped", Vector3(0.0f, 4.9f, 0.0f));
+    Physics::MoveAgent(*dropped, Vector3(), Vector3(0.0f, -9.8f, 0.0f), true, Physics::eEndStopped, 0.0f, true,
+                       0.0f);
+    Frames(12, 100); // the drop from 4.9 lands at 1 s
+    ExpectNear(NodePos(dropped), Vector3(0.0f, 0.0f, 0.0f));
+    Frames(2, 100);
+    EXPECT_FALSE(Moving(dropped));
+    EXPECT_EQ(gPhysicsDone, std::vector<std::string>{"dropped"});
+    ExpectNear(NodePos(dropped), Vector3(0.0f, 0.0f, 0.0f));
+    Frames(10, 100); // 2.4 s, every drop landed
+    for (size_t i = 0; i < slid.size(); ++i) {
+        EXPECT_TRUE(Moving(slid[i])) << i;
+        ExpectNear(NodePos(slid[i]), Vector3(4.8f, 0.0f, 0.0f));
+    }
+}
+
 // A "stopped" motion compares a frame's end with where the agent stood before the frame, not with the
 // contact point of a bounce inside it: a frame that passes the ground by 1 ms has moved the ball 0.92.
 TEST_F(PhysicsTest, ABounceJustInsideAFrameIsNoStandstill) {

@@ -65,6 +65,15 @@ protected:
             cursor->SetTexture(Handle<C3Texture>(String(texture)));
         return cursor;
     }
+    // The pick answers only for the active game window.
+    static bool ActivateWindow() {
+        GameWindow* const window = GameWindow::Get();
+        if (!window)
+            return false;
+        window->Show(GameWindow::kShowNormal);
+        Application::PumpMessages();
+        return window->IsActive();
+    }
     // The items of the overlay pass, in sorted order.
     std::vector<const SceneDrawItem*> Items() { return SortedItems(mLists, kDebugDrawPassKind); }
     static const ViewParameterBlock& Placement(const SceneDrawItem& item) {
@@ -162,12 +171,7 @@ TEST_F(CursorDrawTest, TextureFallsBackToTheFirstCursors) {
 // A visible cursor follows the agent under it as it is drawn: it enters the agent the pick (flag 1: game
 // selectable agents) finds at its position, leaves it for another, and leaves it when none is there.
 TEST_F(CursorDrawTest, RolloverFollowsTheAgentUnderTheCursor) {
-    // The pick answers only for the active game window.
-    GameWindow* const window = GameWindow::Get();
-    ASSERT_NE(window, nullptr);
-    window->Show(GameWindow::kShowNormal);
-    Application::PumpMessages();
-    ASSERT_TRUE(window->IsActive());
+    ASSERT_TRUE(ActivateWindow());
     static Agent* sLeft = nullptr;
     static Agent* sRight = nullptr;
     static int32_t sPick = -1;
@@ -192,6 +196,48 @@ TEST_F(CursorDrawTest, RolloverFollowsTheAgentUnderTheCursor) {
         EXPECT_EQ(cursor->GetRolloverAgent(), step.over ? *step.over : nullptr) << step.x;
     }
     EXPECT_EQ(sPick, 1);
+    gSceneSeams = saved;
+}
+
+// The rolled-off function may delete the agent the cursor came over: the cursor then enters nothing,
+// instead of an agent that is gone.
+TEST_F(CursorDrawTest, RolledOffFunctionDeletingTheAgentUnderTheCursor) {
+    ASSERT_TRUE(ActivateWindow());
+    static Agent* sLeft = nullptr;
+    static Agent* sRight = nullptr;
+    static Scene* sScene = nullptr;
+    sLeft = MakeTextAgent("left");
+    sRight = MakeTextAgent("right");
+    sScene = mpScene;
+    const SceneSeams saved = gSceneSeams;
+    gSceneSeams.GetAgentAtScreenPos = [](int32_t x, int32_t, int32_t, Scene*) -> Agent* {
+        return x < 320 ? sLeft : sRight;
+    };
+    gSceneSeams.GetAgentRolloverCursorProperties = [](Agent*, Handle<PropertySet>&) { return true; };
+    // Stands for the rolled-off function: it runs as the cursor leaves the left agent.
+    gSceneSeams.GetAgentScriptObject = [](Agent* agent) -> ScriptObject* {
+        if (agent == sLeft && sRight) {
+            sRight = nullptr;
+            sScene->DeleteAgent(Symbol("right")); // at once, as "SceneDeleteAgent" does
+        }
+        return nullptr;
+    };
+    Cursor* const cursor = Visible(Cursor::GetFirst(), "arrow.d3dtx");
+    cursor->SetRolledOffCallback(String("OnLeftGone"));
+    cursor->SetViewportPos(IntPoint{10, 20});
+    mLists.Reset();
+    EXPECT_EQ(DrawCursors(mLists), 1);
+    EXPECT_EQ(cursor->GetRolloverAgent(), sLeft);
+    cursor->SetViewportPos(IntPoint{400, 20});
+    mLists.Reset();
+    EXPECT_EQ(DrawCursors(mLists), 1);
+    EXPECT_EQ(sRight, nullptr);
+    EXPECT_EQ(cursor->GetRolloverAgent(), nullptr);
+    cursor->SetViewportPos(IntPoint{30, 20});
+    mLists.Reset();
+    EXPECT_EQ(DrawCursors(mLists), 1);
+    EXPECT_EQ(cursor->GetRolloverAgent(), sLeft);
+    cursor->SetRolledOffCallback(String());
     gSceneSeams = saved;
 }
 
