@@ -165,9 +165,12 @@ void Run(FileSysBase& fsb, DirectoryWin32& dir, uint8_t op, const String& a, con
 
 } // namespace
 
-// Byte 0 picks the operation and whether the mounted folder is scanned (below 15) or not (15 to 29, and
-// so on in turns: an unscanned folder answers for names in its sub-folders without mounting them), bytes
-// 1 and 2 the prefixes of the two names; the rest holds the names, separated by a 0xFF byte.
+// How the mounted folder is made, in turns by the first byte (below 15, 15 to 29, 30 to 44, and so on):
+// scanned; not scanned; scanned, then given the sub-folder "late" that is therefore not mounted.
+enum class FileSysMountKind { eScanned, eUnscanned, eLateSubFolder, eCount };
+
+// Byte 0 picks the operation and the mount kind, bytes 1 and 2 the prefixes of the two names; the rest
+// holds the names, separated by a 0xFF byte.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzInputScope inputScope;
     if (size < 3)
@@ -179,7 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const String b = MakeName(t, data[2], cut == std::string::npos ? std::string() : rest.substr(cut + 1));
     {
         FileSysBase fsb(FileSysBase::WorkerMode::Manual);
-        DirectoryWin32 dir(String(t.mRoot), (data[0] / kFileSysNameOperations) % 2 == 0);
+        const auto kind = FileSysMountKind((data[0] / kFileSysNameOperations) % int(FileSysMountKind::eCount));
+        DirectoryWin32 dir(String(t.mRoot), kind != FileSysMountKind::eUnscanned);
+        if (kind == FileSysMountKind::eLateSubFolder)
+            t.Write("game/root/late/inner.txt", "late");
         fsb.AddDirectory(&dir, false);
         fsb.SetLocation(2, &dir);
         Run(fsb, dir, data[0], a, b);
@@ -191,8 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// One input per operation over a twin-spelt name and a plain one in the scanned folder, and over a
-// name in a sub-folder of the unscanned one.
+// One input per operation over a twin-spelt name and a plain one in the scanned folder, over a name in a
+// sub-folder of the unscanned one, and over a name in the sub-folder made after the scan.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     const auto add = [&out](int op, uint8_t prefix, const std::string& names) {
         std::vector<uint8_t> input = {uint8_t(op), prefix, prefix};
@@ -203,8 +209,11 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         for (uint8_t prefix : {uint8_t(0), uint8_t(2), uint8_t(3)})
             add(op, prefix, "data.txt\xFF"
                             "copy.txt");
-        for (uint8_t prefix : {uint8_t(0), uint8_t(1)})
+        for (uint8_t prefix : {uint8_t(0), uint8_t(1)}) {
             add(kFileSysNameOperations + op, prefix, "sub/inner.txt\xFF"
-                                              "sub/copy.txt");
+                                                     "sub/copy.txt");
+            add(2 * kFileSysNameOperations + op, prefix, "late/inner.txt\xFF"
+                                                         "late/copy.txt");
+        }
     }
 }
