@@ -365,6 +365,9 @@ bool SkeletonInstance::FollowReloadedSkeleton() {
     mParentBones.Clear();
     mpLastFindNodes = nullptr;
     mLastFindCount = -1;
+    // New bones are posed at the next update, in this frame too: their matrices are what a mesh bound to
+    // them reads.
+    mLastPoseFrame = -1;
     return true;
 }
 
@@ -489,6 +492,8 @@ bool SkeletonInstance::EnsurePoseMixer() {
 
 bool SkeletonInstance::AddAnimatedValue(PlaybackController* controller, AnimationValueInterfaceBase* value,
                                         const float* weight) {
+    // The value finds its bone by the skeleton's index: the bones must be that skeleton's.
+    FollowReloadedSkeleton();
     Skeleton* const skeleton = mhSkeleton.GetObject();
     if (!controller || !value || !skeleton)
         return false;
@@ -661,9 +666,7 @@ void SkeletonInstance::InvalidateBones(int32_t count) {
 
 void SkeletonInstance::UpdatePose(SkeletonPosePrefetch* ahead) {
     const int32_t frame = GetFrameCounter();
-    // New bones are posed at once: their matrices are what a mesh bound to them reads this frame.
-    if (FollowReloadedSkeleton())
-        mLastPoseFrame = -1;
+    FollowReloadedSkeleton();
     if (mLastPoseFrame == frame) {
         if (ahead)
             ahead->Finish();

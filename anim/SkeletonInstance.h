@@ -175,6 +175,7 @@ public:
 
     // Routes a value by its kind: a node value (kind 3) to its bone (the pose mixer) or extra node (its own
     // mixer, made through the value type's operation 7), a whole-pose value (kind 8) to the pose mixer.
+    // A skeleton read again under the handle is followed first (see UpdatePose).
     // `weight` (null: 1.0) is read at every evaluation: one float for a node value, one per bone of the
     // skeleton (rounded up to a multiple of four) for a whole-pose value. False when refused: another kind,
     // no node of that name, a node fixed to the other data kind, no mixer for the value type.

@@ -126,6 +126,23 @@ TEST_F(SkeletonReloadTest, TheInstanceTakesTheBonesOfTheSkeletonReadAgain) {
     ExpectAt(moved, Vector3(2, 7, 0));
 }
 
+// A value bound after the skeleton was read again, before any pose: it fixes the bone of its name to its
+// data kind, not the bone at that name's new index among the old bones.
+TEST_F(SkeletonReloadTest, AValueBoundAfterTheReadFixesTheBoneOfItsName) {
+    SkeletonInstance* const instance = SkeletonInstance::Create(mpAgent, mpAgent->GetNode(), mSkeleton);
+    ASSERT_NE(instance, nullptr);
+    Reload(SpineFirst());
+    const Ptr<PlaybackController> controller = Playing(1);
+    KeyframedValue<Transform>* const lift = Curve("bone1", Transform(Quaternion(), Vector3(1, 5, 0)));
+    ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), lift, nullptr));
+    ASSERT_EQ(instance->GetBoneCount(), 4);
+    EXPECT_TRUE(instance->FindNode(Symbol("bone1"))->mBoneFlags & SklNodeData::eFixedHomogeneous);
+    EXPECT_FALSE(instance->FindNode(Symbol("bone2"))->mBoneFlags & SklNodeData::eFixedHomogeneous);
+    AdvanceFrameCounter();
+    instance->UpdatePose();
+    ExpectAt(instance->FindNode(Symbol("bone1"))->GetLocalTransform().mTrans, Vector3(1, 5, 0));
+}
+
 // The same skeleton object posed again keeps its bones; a skeleton read again with the same bones keeps
 // them too.
 TEST_F(SkeletonReloadTest, TheSameBonesStayTheSameNodes) {
