@@ -182,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const String b = MakeName(t, data[2], cut == std::string::npos ? std::string() : rest.substr(cut + 1));
     {
         FileSysBase fsb(FileSysBase::WorkerMode::Manual);
-        const auto kind = FileSysMountKind((data[0] / kFileSysNameOperations) % int(FileSysMountKind::eCount));
+        const int kinds = int(FileSysMountKind::eCount);
+        const auto kind = FileSysMountKind((data[0] / kFileSysNameOperations) % kinds);
         DirectoryWin32 dir(String(t.mRoot), kind != FileSysMountKind::eUnscanned);
         if (kind == FileSysMountKind::eLateSubFolder)
             t.Write("game/root/late/inner.txt", "late");
@@ -207,13 +208,16 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     };
     for (int op = 0; op < kFileSysNameOperations; ++op) {
         for (uint8_t prefix : {uint8_t(0), uint8_t(2), uint8_t(3)})
-            add(op, prefix, "data.txt\xFF"
-                            "copy.txt");
+            add(op, prefix,
+                "data.txt\xFF"
+                "copy.txt");
         for (uint8_t prefix : {uint8_t(0), uint8_t(1)}) {
-            add(kFileSysNameOperations + op, prefix, "sub/inner.txt\xFF"
-                                                     "sub/copy.txt");
-            add(2 * kFileSysNameOperations + op, prefix, "late/inner.txt\xFF"
-                                                         "late/copy.txt");
+            add(kFileSysNameOperations + op, prefix,
+                "sub/inner.txt\xFF"
+                "sub/copy.txt");
+            add(2 * kFileSysNameOperations + op, prefix,
+                "late/inner.txt\xFF"
+                "late/copy.txt");
         }
     }
 }
