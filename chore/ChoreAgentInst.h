@@ -52,7 +52,8 @@ public:
     bool DrivesAbsoluteNode() const { return mbDrivesAbsoluteNode; }
     // Whether the row, not yet stopped, attached `agent` to `parent` (whose agent still lives).
     bool HoldsAttachment(const Agent* agent, const Node* parent) const {
-        return mbAttached && !mbStopped && mpAttachedToAgent && mpAttachedTo == parent && mpAgent.get() == agent;
+        return mbAttached && !mbStopped && mpAttachedToAgent && mpAttachedTo == parent &&
+               mpAgent.get() == agent;
     }
 
 private:

@@ -53,7 +53,8 @@ void FuzzAppendSeed(T& object, int form, const char* fileName, std::vector<std::
 template <class T> void FuzzCheckRewrite(T& object, const char* fileName) {
     const auto write = [fileName](T& from, std::vector<uint8_t>& bytes) {
         MetaStream s;
-        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>(fileName, &bytes), MetaStream::eMetaStream_Write);
+        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>(fileName, &bytes),
+                        MetaStream::eMetaStream_Write);
         const bool written = PerformMetaSerialize(s, &from, GetMetaClassDescription<T>());
         return s.Close() && written;
     };

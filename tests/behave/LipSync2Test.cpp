@@ -353,12 +353,14 @@ TEST_F(LipSync2Test, ASpeakerACameraChangeCallbackDeletesWhileItsTableSwitches) 
 // switch away and back later plays the table's chore afresh instead of fading the ended one in.
 TEST_F(LipSync2Test, APhonemeChoreKilledWhileItStartsStaysEnded) {
     MakeModuleSet("module_camera.prop");
-    Agent* const hero = MakeAgent("hero", {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
-        set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("hero.ptable")));
-    });
+    Agent* const hero =
+        MakeAgent("hero", {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
+            set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("hero.ptable")));
+        });
     ASSERT_NE(hero, nullptr);
     LipSync2& lipSync = *LipSync2::Find(*hero);
-    ChoreKilledOnCameraChange() = LipSync2::PhonemeChoreName(String("line.anm"), String("hero.ptable")).c_str();
+    ChoreKilledOnCameraChange() =
+        LipSync2::PhonemeChoreName(String("line.anm"), String("hero.ptable")).c_str();
     gSceneHooks.mCameraChanged.Add(&KillTheChoreOnCameraChange);
     const Ptr<PlaybackController> voice = Voice(1.2f);
     lipSync.PlayLine(Handle<Animation>(String("line.anm")), voice.get());

@@ -187,7 +187,8 @@ TEST_F(ChoreDescriptionTest, ReflectionReadsPaletteClassesAndGroups) {
 // bytes is refused rather than read as that many empty rows; an empty array still goes both ways.
 template <class P> bool WriteThroughDescription(DCArray<P>& rows, std::vector<uint8_t>& bytes) {
     MetaStream s;
-    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("rows.chore", &bytes), MetaStream::eMetaStream_Write);
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("rows.chore", &bytes),
+                    MetaStream::eMetaStream_Write);
     const bool written = PerformMetaSerialize(s, &rows, GetMetaClassDescription<DCArray<P>>());
     return s.Close() && written;
 }
@@ -206,7 +207,8 @@ template <class P> bool ReadThroughDescription(const std::vector<uint8_t>& bytes
 std::vector<uint8_t> CountThenPadding(uint32_t count) {
     std::vector<uint8_t> bytes;
     MetaStream s;
-    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("rows.chore", &bytes), MetaStream::eMetaStream_Write);
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("rows.chore", &bytes),
+                    MetaStream::eMetaStream_Write);
     s.Serialize(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t pad = 0;

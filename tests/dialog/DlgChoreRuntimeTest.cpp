@@ -223,7 +223,8 @@ TEST_F(DlgChoreRun, AChoreKilledWhileItStartsStaysEnded) {
         uint32_t flags;
         bool looping;
     };
-    const Case cases[] = {{"plain.chore", 0x0u, false}, {"fade.chore", 0x2u, false}, {"loop.chore", 0x0u, true}};
+    const Case cases[] = {
+        {"plain.chore", 0x0u, false}, {"fade.chore", 0x2u, false}, {"loop.chore", 0x0u, true}};
     for (const Case& c : cases) {
         DlgNodeChore* const node = AddNode(AddSpokenChore(c.name, 5.0f, c.flags));
         node->mLooping = c.looping;

@@ -250,8 +250,8 @@ TEST_F(PhysicsTest, ADeadBounceRestsOnTheGround) {
                            Physics::eEndAtTime, 10.0f, true, 0.0f);
     }
     Agent* const dropped = MakeBall("dropped", Vector3(0.0f, 4.9f, 0.0f));
-    Physics::MoveAgent(*dropped, Vector3(), Vector3(0.0f, -9.8f, 0.0f), true, Physics::eEndStopped, 0.0f, true,
-                       0.0f);
+    Physics::MoveAgent(*dropped, Vector3(), Vector3(0.0f, -9.8f, 0.0f), true, Physics::eEndStopped, 0.0f,
+                       true, 0.0f);
     Frames(12, 100); // the drop from 4.9 lands at 1 s
     ExpectNear(NodePos(dropped), Vector3(0.0f, 0.0f, 0.0f));
     Frames(2, 100);

@@ -210,7 +210,8 @@ function EngineOnSceneAddFinished(scene) Log("added") end
         Request request;
         const char* hook;
         Scene* scene;
-    } cases[] = {{{'o', "b.scene", ""}, "opened", Named("b.scene")}, {{'a', "c.scene", ""}, "added", Named("c.scene")}};
+    } cases[] = {{{'o', "b.scene", ""}, "opened", Named("b.scene")},
+                 {{'a', "c.scene", ""}, "added", Named("c.scene")}};
     for (const auto& c : cases) {
         c.scene->AddAgent(String("guard"), Handle<PropertySet>());
         ScriptManager::RunString(String((std::string("target = '") + c.request.mScene + "'").c_str()));

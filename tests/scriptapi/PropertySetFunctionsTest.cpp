@@ -173,9 +173,9 @@ TEST_F(PropertySetFunctions, RemoveGlobalModeTruncates) {
         const char* ownKeyKept;
     };
     const Case cases[] = {
-        {"2", "false"},   {"1.5", "true"},  {"2.4", "false"}, {"2.5", "false"}, {"2.6", "false"},
-        {"2.99", "false"}, {"1.4", "true"}, {"-2.5", "true"},  {"3", "true"},    {"'2'", "false"},
-        {"'2.7'", "false"}, {"nil", "true"},
+        {"2", "false"},   {"1.5", "true"},   {"2.4", "false"},   {"2.5", "false"},
+        {"2.6", "false"}, {"2.99", "false"}, {"1.4", "true"},    {"-2.5", "true"},
+        {"3", "true"},    {"'2'", "false"},  {"'2.7'", "false"}, {"nil", "true"},
     };
     for (const Case& c : cases) {
         mpSet->SetKeyValue<int32_t>(Symbol("Mood"), 2);
