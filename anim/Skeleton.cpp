@@ -1,9 +1,8 @@
 // The skeleton's serial numbers, look-up by joint name and the check of its entries after reading.
 #include "anim/Skeleton.h"
 
-#include <atomic>
-
 #include "foundation/Console.h"
+#include "foundation/RunSerial.h"
 #include "foundation/ScalarMath.h"
 #include "object/MetaStream.h"
 
@@ -15,9 +14,10 @@ SArray<TRange<float>, BoneContraints::kAxisCount> BoneContraints::FullTurnRanges
 }
 
 namespace {
+RunSerialCounter gSkeletonSerials;
+
 uint32_t NextSkeletonSerial() {
-    static std::atomic<uint32_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
+    return gSkeletonSerials.Next();
 }
 } // namespace
 

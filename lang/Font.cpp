@@ -2,6 +2,7 @@
 #include "lang/Font.h"
 
 #include "foundation/Console.h"
+#include "foundation/RunSerial.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaStream.h"
 #include "render/C3Texture.h"
@@ -26,11 +27,11 @@ bool SerializeGlyph(MetaStream& s, Font::GlyphInfo& g) {
     return !s.HasError();
 }
 
+// 0 is the serial of a view that cannot tell, which the counter never gives.
+RunSerialCounter gFontSerials;
+
 uint32_t NextFontSerial() {
-    static uint32_t serial = 0;
-    // 0 is the serial of a view that cannot tell.
-    serial = serial + 1 == 0 ? 1 : serial + 1;
-    return serial;
+    return gFontSerials.Next();
 }
 
 // Each glyph record takes this many bytes in a stream (two ints, nine floats) after its 4-byte code.
