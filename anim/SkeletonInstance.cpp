@@ -182,6 +182,32 @@ void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform
 
 // ---- the instance ----
 
+namespace {
+
+// A bone as an instance makes it: blended from its animated transform, in the agent's nodes; null (and
+// reported) when there is no room for it.
+Ptr<SklNodeData> NewBone(Agent* nodeAgent) {
+    Ptr<SklNodeData> bone = SklNodeData::Create();
+    if (!bone) {
+        ConsoleLine(eConsoleError, kAnimationChannel) << "skeleton instance: no room for a bone";
+        return bone;
+    }
+    bone->SetAgent(nodeAgent);
+    bone->mBoneFlags = SklNodeData::eBlendFromAnimated;
+    return bone;
+}
+
+// The node entry `index` hangs from: its parent bone, or the root. Parents come before their children
+// (checked when the skeleton is read).
+Node* EntryParent(const Skeleton::Entry& entry, int32_t index, const DCArray<Ptr<SklNodeData>>& bones,
+                  Node* root) {
+    return entry.mParentIndex >= 0 && entry.mParentIndex < index
+               ? static_cast<Node*>(bones[entry.mParentIndex].get())
+               : root;
+}
+
+} // namespace
+
 SkeletonInstance* SkeletonInstance::Build(Agent* agent, Node* parentNode, const Skeleton& resource) {
     auto* const instance = new SkeletonInstance();
     instance->mpAgent = agent;
@@ -198,14 +224,11 @@ SkeletonInstance* SkeletonInstance::Build(Agent* agent, Node* parentNode, const 
     const int32_t count = resource.GetEntryCount();
     instance->mNodes.Reserve(count);
     for (int32_t i = 0; i < count; ++i) {
-        Ptr<SklNodeData> bone = SklNodeData::Create();
+        Ptr<SklNodeData> bone = NewBone(nodeAgent);
         if (!bone) {
-            ConsoleLine(eConsoleError, kAnimationChannel) << "skeleton instance: no room for a bone";
             delete instance;
             return nullptr;
         }
-        bone->SetAgent(nodeAgent);
-        bone->mBoneFlags = SklNodeData::eBlendFromAnimated;
         instance->mNodes.PushBack(bone);
     }
     DCArray<SklBoneShape> shapes;
@@ -218,11 +241,7 @@ SkeletonInstance* SkeletonInstance::Build(Agent* agent, Node* parentNode, const 
         SklBoneShape& shape = shapes.PushBackDefault();
         shape.mBoneRestXform = entry.mRestXform;
         TakeHomogeneousData(bone, shape, entry);
-        // Parents come before their children (checked when the skeleton is read).
-        Node* const parent = entry.mParentIndex >= 0 && entry.mParentIndex < i
-                                 ? static_cast<Node*>(instance->mNodes[entry.mParentIndex].get())
-                                 : instance->mpRootNode.get();
-        bone.AttachTo(parent, false);
+        bone.AttachTo(EntryParent(entry, i, instance->mNodes, instance->mpRootNode.get()), false);
     }
     instance->mpBoneShapes = resource.GetBoneShapeTables().Intern(shapes);
     return instance;
@@ -313,14 +332,10 @@ bool SkeletonInstance::FollowReloadedSkeleton() {
             bones.PushBack(mNodes[old]);
             continue;
         }
-        Ptr<SklNodeData> bone = SklNodeData::Create();
-        if (!bone) {
-            ConsoleLine(eConsoleError, kAnimationChannel) << "skeleton instance: no room for a bone";
+        Ptr<SklNodeData> bone = NewBone(nodeAgent);
+        if (!bone)
             return false;
-        }
         bone->SetName(name);
-        bone->SetAgent(nodeAgent);
-        bone->mBoneFlags = SklNodeData::eBlendFromAnimated;
         bones.PushBack(bone);
     }
     for (int32_t j = 0; j < mNodes.GetSize(); ++j) {
@@ -353,9 +368,7 @@ bool SkeletonInstance::FollowReloadedSkeleton() {
                                     entry.mAnimTranslationScale, shape);
         if (isExtraNode(bone.GetParent()))
             continue;
-        Node* const parent = entry.mParentIndex >= 0 && entry.mParentIndex < i
-                                 ? static_cast<Node*>(bones[entry.mParentIndex].get())
-                                 : mpRootNode.get();
+        Node* const parent = EntryParent(entry, i, bones, mpRootNode.get());
         if (bone.GetParent() != parent)
             bone.AttachTo(parent, false);
     }
