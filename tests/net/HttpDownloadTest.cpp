@@ -203,3 +203,27 @@ TEST_F(HttpDownload, ServerWithoutRangesSendsTheWholeFile) {
         HttpDownloadToFile(request, String(server.Url("/gone")), &folder.mDir, "other.bin", nullptr));
     EXPECT_EQ(folder.mTemp.ReadFile("other.bin"), content.substr(0, 100));
 }
+
+// A partial file as long as the server's whole file (a size in the manifest larger than the file) asks
+// for bytes past its end, and the server answers 416: the file is fetched anew from byte 0, instead of
+// that resume, and every later one, failing the same way.
+TEST_F(HttpDownload, ResumePastTheServersEndFetchesTheWholeFile) {
+    const std::string content = Content300();
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/file", [&content](const cvtest::RecordedRequest& request) {
+        if (request.Header("Range") == "bytes=300-")
+            return cvtest::ScriptedResponse{416, {"Content-Range: bytes */300"}, "out of range"};
+        return cvtest::ScriptedResponse{200, {}, content};
+    });
+    Folder folder;
+    folder.mTemp.WriteFile("stale.bin", std::string(300, 's'));
+    HttpRequest request;
+    request.SetExpectedSize(400);
+    ASSERT_TRUE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "stale.bin", nullptr));
+    const std::vector<cvtest::RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("Range"), "bytes=300-");
+    EXPECT_EQ(requests[1].Header("Range"), "");
+    EXPECT_EQ(folder.mTemp.ReadFile("stale.bin"), content);
+    EXPECT_EQ(request.GetResultHash(), kMd5Of300);
+}
