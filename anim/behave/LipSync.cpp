@@ -2,7 +2,6 @@
 // from the pool of each table, and the per-frame envelope.
 #include "anim/behave/LipSync.h"
 
-#include <cmath>
 #include <new>
 
 #include "anim/Animation.h"
@@ -108,13 +107,6 @@ bool PlayPhonemeChore(const PhonemeTable& table, const Symbol& phoneme, Playback
     // speaker that is a camera) shows nothing: pooled, its controller would play again with nothing on
     // it whenever a key asks for the phoneme.
     return !controller.HasFlags(PlaybackController::eCtrl_Finished);
-}
-
-// A damaged track's key may hold a time or a weight that is no finite number: its envelope would never
-// end, or would weigh the mouth by NaN.
-bool IsPlayable(const PhonemeKey& key) {
-    return std::isfinite(key.mFadeInTime) && std::isfinite(key.mHoldTime) &&
-           std::isfinite(key.mFadeOutTime) && std::isfinite(key.mTargetContribution);
 }
 
 void KillAndRelease(Ptr<PlaybackController>& controller) {
@@ -349,7 +341,7 @@ void LipSync::ClearAgent() {
 
 void LipSync::SetPhonemeKey(const PhonemeKey& key) {
     mCurrentKey = key;
-    if (!mpCurrentTable || !IsPlayable(key))
+    if (!mpCurrentTable || !IsPlayablePhonemeKey(key))
         return;
     PhonemeInstance* const instance = mpCurrentTable->StartPhoneme(key, mpAgent);
     if (!instance)
