@@ -3,10 +3,10 @@
 // copying its bytes into a flat array.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <ctime>
+#include <memory>
 #include <vector>
 
+#include "bench/LoadBesideFlatCopy.h"
 #include "chore/Chore.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -20,10 +20,6 @@ constexpr int kLargeRow = 160000;
 constexpr int32_t kOnlyResource = 0;
 constexpr int32_t kOutOfRange = 7;
 
-double Seconds(std::clock_t start) {
-    return double(std::clock() - start) / CLOCKS_PER_SEC;
-}
-
 std::vector<uint8_t> ChoreFile(int indices) {
     Chore chore;
     chore.mName = "bench.chore";
@@ -34,7 +30,8 @@ std::vector<uint8_t> ChoreFile(int indices) {
         row->mResources.PushBack(i < indices / 2 ? kOutOfRange : kOnlyResource);
     std::vector<uint8_t> bytes;
     MetaStream s;
-    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("bench.chore", &bytes), MetaStream::eMetaStream_Write);
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("bench.chore", &bytes),
+                    MetaStream::eMetaStream_Write);
     chore.Serialize(s);
     s.Close();
     return bytes;
@@ -42,27 +39,15 @@ std::vector<uint8_t> ChoreFile(int indices) {
 
 void LoadChore(benchmark::State& state, int indices) {
     RegisterMetaClassDescriptions();
-    const std::vector<uint8_t> bytes = ChoreFile(indices);
-    std::vector<uint8_t> flat(bytes.size());
-    double seconds = 0, floor = 0;
-    int64_t kept = 0;
-    for (auto _ : state) {
-        std::clock_t start = std::clock();
+    TimeLoadBesideFlatCopy(state, ChoreFile(indices), "kept", [](const std::vector<uint8_t>& bytes) {
         MetaStream s;
-        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("bench.chore", bytes), MetaStream::eMetaStream_Read);
+        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("bench.chore", bytes),
+                        MetaStream::eMetaStream_Read);
         Chore chore;
         chore.Serialize(s);
         s.Close();
-        kept += chore.GetNumAgents() > 0 ? chore.GetAgent(0)->GetNumResources() : 0;
-        seconds += Seconds(start);
-        start = std::clock();
-        std::memcpy(flat.data(), bytes.data(), bytes.size());
-        benchmark::ClobberMemory();
-        floor += Seconds(start);
-    }
-    state.counters["kept"] = double(kept) / double(state.iterations());
-    state.counters["ms_per_load"] = seconds * 1e3 / double(state.iterations());
-    state.counters["ratio_to_flat_copy"] = floor > 0 ? seconds / floor : 0.0;
+        return int64_t(chore.GetNumAgents() > 0 ? chore.GetAgent(0)->GetNumResources() : 0);
+    });
 }
 void BM_ChoreLoad20000RowIndicesHalfBad(benchmark::State& state) {
     LoadChore(state, kSmallRow);
