@@ -20,6 +20,7 @@
 #include "object/PropertySet.h"
 #include "object/RuntimePropertySets.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptThreads.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ DialogManager& DialogManager::Get() {
 }
 
 DialogManager::~DialogManager() {
-    Reset();
+    DropAll();
 }
 
 void DialogManager::Initialize() {
@@ -179,6 +180,18 @@ void DialogManager::StopAll() {
 }
 
 void DialogManager::Reset() {
+    // No stop callback runs, yet a thread waiting for a run must not sleep for ever: it goes on at the
+    // next pass, its wake leaving the run's list while the run is still found.
+    for (auto& [id, instance] : mRunning)
+        ScriptWakeDialogWaiters(id, -1);
+    if (mQueued.mID != -1)
+        ScriptWakeDialogWaiters(mQueued.mID, -1);
+    for (auto& [id, pending] : mPending)
+        ScriptWakeDialogWaiters(id, -1);
+    DropAll();
+}
+
+void DialogManager::DropAll() {
     // Taken out before they go: an instance ending finds no run of its id to pop chores on.
     Map<int32_t, DialogInstance*> running;
     running.swap(mRunning);

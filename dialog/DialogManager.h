@@ -55,7 +55,7 @@ public:
     // Deletes every instance without any callback and empties the chore agent remap; the current id
     // becomes -1. The switches, the id counter and the exchange callback stay. A running instance whose
     // call is on the stack (a script it runs closes the scenes) is kept, out of play, until the next
-    // Update after the call has returned.
+    // Update after the call has returned. Script threads waiting for a run go on at the next thread pass.
     void Reset();
     // Engine shutdown: the run-time state set kept again, Reset, the set emptied.
     void Shutdown();
@@ -147,6 +147,8 @@ private:
     // Deletes a run that never started, after its end callbacks heard its id (null: nothing).
     void Discard(DialogInstance* instance);
     void CleanUpRuntimeKeys();
+    // Reset's work without the script threads: the manager's own end may come after the script host's.
+    void DropAll();
 
     Map<int32_t, DialogInstance*> mRunning;
     RetiredInstances<DialogInstance> mRetiredRuns;

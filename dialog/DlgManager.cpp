@@ -24,6 +24,7 @@
 #include "object/MetaClassGetter.h"
 #include "object/PropertySet.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptThreads.h"
 
 namespace {
 
@@ -175,8 +176,12 @@ void DestroyDlgManager() {
 }
 
 void ResetDlgRuntime() {
-    if (sManager)
+    // The runs go without their end callbacks; the threads waiting for them go on at the next pass.
+    if (sManager) {
+        for (const Ptr<DlgInstance>& instance : sManager->GetRunning())
+            ScriptWakeDialogWaiters(-1, instance->GetID());
         sManager->StopAll();
+    }
     ClearExchangeChoreAgentRemap();
 }
 

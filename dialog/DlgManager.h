@@ -81,7 +81,8 @@ void CreateDlgManager();
 // Shutdown: the callback lists cleared (no dialog-end callback runs), every instance removed (post-exit
 // calls still run), the kind registry emptied, the manager deleted.
 void DestroyDlgManager();
-// Every Dlg dialog stops and the exchange chore agent remap is cleared (scene reset, save-game load).
+// Every Dlg dialog stops and the exchange chore agent remap is cleared (scene reset, save-game load); the
+// script threads waiting for a dialog go on at the next thread pass, as at its end.
 void ResetDlgRuntime();
 
 // The process-wide Dlg callback lists, each called with the dialog instance id.

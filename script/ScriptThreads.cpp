@@ -381,6 +381,22 @@ void ScriptWaitOnDialog(ScriptObject* thread, int32_t dialogID, int32_t dlgID) {
         thread->WaitOnDialog(dialogID);
 }
 
+void ScriptWakeDialogWaiters(int32_t dialogID, int32_t dlgID) {
+    if (dialogID == -1 && dlgID == -1)
+        return;
+    for (ScriptObject* thread = ScriptObject::GetFirst(ScriptObject::eList_Threads); thread;
+         thread = ScriptObject::GetNext(thread)) {
+        const ThreadData* const data = thread->GetThreadData();
+        if (!data || !IsSleeping(thread) || !(data->mFlags & ScriptObject::eWait_Dialog))
+            continue;
+        const bool awaited =
+            dialogID != -1 ? data->mDialogInstanceID == dialogID : data->mDlgInstanceID == dlgID;
+        // A sleep that ends at the next pass: its wake is the one the dialog's end would have given.
+        if (awaited)
+            thread->SetSleepTime(0.0f);
+    }
+}
+
 int ScriptYield(lua_State* L) {
     return lua_yield(L, 0);
 }

@@ -17,5 +17,9 @@ void ScriptWaitOnController(ScriptObject* thread, PlaybackController* controller
 // of dlgID when dialogID is -1. Both -1: nothing at all happens (the thread does not sleep). A dialog
 // that does not run leaves the thread asleep until it is woken another way or killed.
 void ScriptWaitOnDialog(ScriptObject* thread, int32_t dialogID, int32_t dlgID);
+// A dialog about to go without its end callbacks (its manager reset by closing the scenes or loading a
+// saved game): the threads waiting for it (ids as for ScriptWaitOnDialog) leave its callback list now and
+// go on at the next thread pass as at its end. Nothing of theirs runs inside this call.
+void ScriptWakeDialogWaiters(int32_t dialogID, int32_t dlgID);
 // A failing script function's report (level 0, "ScriptError"); only while a script thread runs.
 void ScriptReportError(std::string_view text = {});

@@ -541,6 +541,24 @@ TEST_F(ScriptThreads, KilledWhileWaiting) {
     EXPECT_FALSE(gHandlers[1].mAbandoned);
 }
 
+// A dialog that goes without its end callbacks: the threads waiting for it leave its list at once and go
+// on at the next pass; a wait on another run, or on the other system's run of the same id, goes on.
+TEST_F(ScriptThreads, DialogWaitersGoOnWhenTheirRunIsDropped) {
+    gDlgs[5];
+    Start("WaitDialog(5, -1) Log('legacy 5')");
+    Start("WaitDialog(-1, 5) Log('dlg 5')");
+    Start("WaitDialog(-1, 9) Log('dlg 9')");
+    RunFrames(1);
+    ASSERT_EQ(HeldByWaits(), 3);
+    ScriptWakeDialogWaiters(5, -1);
+    ScriptWakeDialogWaiters(-1, 9);
+    EXPECT_EQ(gDialogs[5].GetCount() + gDlgs[9].GetCount(), 0);
+    EXPECT_THAT(gLog, IsEmpty());
+    RunFrames(2);
+    EXPECT_THAT(gLog, ElementsAre("legacy 5@2", "dlg 9@2"));
+    EXPECT_EQ(gDlgs[5].GetCount(), 1);
+}
+
 // A wait set up on a thread that already sleeps replaces the wait it had: the old callback and count go,
 // the wake count stays.
 TEST_F(ScriptThreads, ANewWaitReplacesTheOldOne) {

@@ -198,6 +198,36 @@ TEST_F(DialogFunctions, AWaitOnARunThatNeverStartsEnds) {
     EXPECT_EQ(Eval("return woke"), "true");
 }
 
+// Closing the scenes (a saved game's load too) drops every run without its stop callbacks; a thread
+// waiting for one goes on at the next frame as at the run's end, nothing of it running inside the close:
+// a dialog playing, one queued to start, a solo item pending.
+TEST_F(DialogFunctions, WaitersGoOnWhenTheScenesClose) {
+    Eval("OnEnd = Note('end ') DialogUISetDlgEndCallback('OnEnd')");
+    struct Case {
+        const char* wait;
+        int frames; // between the wait and the close
+    };
+    const Case cases[] = {
+        {"DialogRunAndWait('talk', 'intro')", 2},
+        {"DialogRunAndWait('talk', 'intro')", 0},
+        {"w = DialogRun('talk', 'bark') DialogWait(w)", 0},
+    };
+    for (const Case& c : cases) {
+        Eval("DialogStopAll() woke = nil");
+        Frames(1);
+        Eval("heard = ''");
+        ASSERT_TRUE(RunInThread(std::string(c.wait) + " woke = true")) << c.wait;
+        Frames(c.frames);
+        ASSERT_EQ(Eval("return woke"), "nil") << c.wait;
+        Eval("SceneRemoveAll()");
+        EXPECT_EQ(Eval("return woke"), "nil") << c.wait;
+        EXPECT_EQ(Eval("return DialogIsRunning()"), "false") << c.wait;
+        Frames(1);
+        EXPECT_EQ(Eval("return woke"), "true") << c.wait << " after " << c.frames;
+        EXPECT_EQ(Heard(), "") << c.wait;
+    }
+}
+
 // A dialog-begin callback that stops the run it hears of: the run plays nothing (no enter script, branch,
 // item or line of a dialog; no exchange of a solo item), the thread waiting for it goes on, and the run is
 // gone at the next frame with its end heard.

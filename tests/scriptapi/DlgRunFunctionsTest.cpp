@@ -152,6 +152,26 @@ TEST_F(DlgRunFunctions, RunAndWaitWaitsForTheEnd) {
     EXPECT_EQ(Heard(), "gate done;");
 }
 
+// Closing the scenes or loading a saved game drops every run without its end callbacks; a thread waiting
+// for one goes on at the next frame as at the run's end, and nothing of it runs inside the drop.
+TEST_F(DlgRunFunctions, WaitersGoOnWhenTheRunsAreDropped) {
+    for (const bool sceneClose : {true, false}) {
+        Log().clear();
+        ASSERT_TRUE(RunInThread("DlgRunAndWait('talk', 'gate') Log('woke')"));
+        ASSERT_TRUE(RunInThread("waited = DlgRun('talk', 'gate') DlgWait(waited) Log('woke')"));
+        Frames(2);
+        ASSERT_TRUE(Log().empty()) << sceneClose;
+        if (sceneClose)
+            Eval("SceneRemoveAll()");
+        else
+            ResetDlgRuntime();
+        EXPECT_TRUE(Log().empty()) << sceneClose;
+        EXPECT_EQ(Eval("return DlgIsRunning(waited)"), "false") << sceneClose;
+        Frames(1);
+        EXPECT_EQ(Log().size(), 2u) << sceneClose;
+    }
+}
+
 // Outside a script thread the waiting functions report and answer at once; DlgWait on an instance that
 // is not running returns at once anywhere.
 TEST_F(DlgRunFunctions, WaitOutsideAThreadReportsAndReturns) {
