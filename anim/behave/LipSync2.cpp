@@ -267,15 +267,20 @@ void LipSync2::PhonemeAnimationData::Update(float frameTime) {
 }
 
 void LipSync2::PhonemeAnimationData::OnVoiceEnd(PlaybackController*) {
-    for (auto& [table, controller] : mTableControllers)
+    // The line lets go of everything before the chores end: an ending chore takes the camera layer its
+    // row pushed on a speaker that is a camera, and the camera change may delete the speaker with its
+    // module and this line. The chores end from what the line held, touching nothing of it.
+    std::map<String, Ptr<PlaybackController>> tables;
+    tables.swap(mTableControllers);
+    const Ptr<PlaybackController> voice = mpVoice;
+    mpVoice = nullptr;
+    if (voice) {
+        const VoiceEndCallback like(this, &PhonemeAnimationData::OnVoiceEnd);
+        voice->GetEndCallbacks().Remove(&like);
+    }
+    for (auto& [table, controller] : tables)
         if (controller)
             controller->DeleteObjData<ChoreInst>(Symbol());
-    mTableControllers.clear();
-    if (mpVoice) {
-        const VoiceEndCallback like(this, &PhonemeAnimationData::OnVoiceEnd);
-        mpVoice->GetEndCallbacks().Remove(&like);
-        mpVoice = nullptr;
-    }
 }
 
 // ---- the module ----

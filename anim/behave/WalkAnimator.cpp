@@ -124,6 +124,15 @@ void WalkAnimator::KillControllers() {
     }
 }
 
+bool WalkAnimator::KillAndRelease(Ptr<PlaybackController>& field) {
+    const Ptr<PlaybackController> killed = field;
+    field = nullptr;
+    const WeakPtr<Agent> alive(mpAgent);
+    const bool bound = bool(alive);
+    killed->Kill();
+    return !bound || bool(alive);
+}
+
 Vector3 WalkAnimator::SampleRelativeNode() {
     ComputedValue<Transform> result;
     mpRelativeNodeValue->ComputeValue(&result, mpForwardController.get(), mpForwardController->GetTime(),
@@ -209,8 +218,8 @@ void WalkAnimator::SetForward(AnimOrChore value) {
     if (mpForwardController) {
         if (mForwardAnim.GetName() == value.GetName())
             return;
-        mpForwardController->Kill();
-        mpForwardController = nullptr;
+        if (!KillAndRelease(mpForwardController))
+            return;
     }
     mForwardAnim.Clear();
     mpForwardAnimation = nullptr;

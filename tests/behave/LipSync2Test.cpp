@@ -348,6 +348,35 @@ TEST_F(LipSync2Test, ASpeakerACameraChangeCallbackDeletesWhileItsTableSwitches) 
     DeletingScene() = nullptr;
 }
 
+// The end of a line ends its phoneme chores, which takes the camera layer their row pushed on a speaker
+// that is a camera; the camera change that follows may delete the speaker with its module and the line,
+// and the line's end then stops instead of going on with the freed line.
+TEST_F(LipSync2Test, ACameraChangeCallbackDeletesTheSpeakerAsItsLineEnds) {
+    DeleteDoomedCameraOnChange("unused.chore");
+    StartScripts("armed = false function OnCamera(name) Log('camera ' .. name) "
+                 "if armed and name == 'kept' then DeleteAgentNow('doomed') end end");
+    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+    const Ptr<PlaybackController> first = Voice(1.2f);
+    const Ptr<PlaybackController> second = Voice(1.2f);
+    int line = 0;
+    for (const char* name : {"kept", "doomed"}) {
+        Agent* const speaker =
+            MakeAgent(name, {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
+                set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("hero.ptable")));
+            });
+        ASSERT_NE(speaker, nullptr);
+        LipSync2::Find(*speaker)->PlayLine(Handle<Animation>(String("line.anm")),
+                                           (line++ == 0 ? first : second).get());
+    }
+    ASSERT_EQ(LipSync2::Find(*Agent::FindAgent(Symbol("doomed")))->GetLineCount(), 1);
+    TakeLog();
+    ScriptManager::RunString(String("armed = true"));
+    second->Kill();
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"camera kept"});
+    DeletingScene() = nullptr;
+}
+
 // A line's phoneme chore that a script kills while it starts (on the camera change its "default" row
 // makes on a speaker that is a camera) stays ended: the line keeps no controller for that table, so a
 // switch away and back later plays the table's chore afresh instead of fading the ended one in.

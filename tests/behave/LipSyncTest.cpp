@@ -308,6 +308,37 @@ TEST_F(LipSyncTest, ACameraChangeCallbackDeletesTheSpeakerAsAPhonemeChoreStarts)
     DeletingScene() = nullptr;
 }
 
+// A table switched away from goes in the first update with none of its phonemes playing; killing its
+// pooled phoneme chore ends the chore's row, which takes the camera layer it pushed on a speaker that is
+// a camera, and the camera change that follows may delete that speaker with its lip sync: the update
+// then stops instead of going on with the freed module.
+TEST_F(LipSyncTest, ACameraChangeCallbackDeletesTheSpeakerAsAnOldTableGoes) {
+    InstallChoreSeams();
+    DeleteDoomedCameraOnChange("mouth_mm.chore");
+    WriteChorusTable(false);
+    StartScripts("armed = false function OnCamera(name) Log('camera ' .. name) "
+                 "if armed and name == 'kept' then DeleteAgentNow('doomed') end end");
+    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+    for (const char* name : {"kept", "doomed"})
+        MakeAgent(name, {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
+            set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("chorus.ptable")));
+        });
+    Agent* const doomed = Agent::FindAgent(Symbol("doomed"));
+    ASSERT_NE(doomed, nullptr);
+    LipSync* const lipSync = LipSync::Find(*doomed);
+    ASSERT_NE(lipSync, nullptr);
+    ASSERT_NE(lipSync->GetCurrentTable(), nullptr);
+    ASSERT_EQ(lipSync->GetCurrentTable()->GetPoolCount(Symbol("MM")), 1);
+    lipSync->SetPhonemeTable(Handle<PhonemeTable>(String("hero.ptable")));
+    EXPECT_EQ(lipSync->GetTableCount(), 2);
+    TakeLog();
+    ScriptManager::RunString(String("armed = true"));
+    Frame(*lipSync, 0.1f);
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"camera kept"});
+    DeletingScene() = nullptr;
+}
+
 // A phoneme chore that a script kills while it starts (on the camera change its row makes on a speaker
 // that is a camera) as the table's pool is built is not kept: the phoneme, when a key asks for it, plays
 // the chore afresh instead of the ended one.

@@ -129,6 +129,50 @@ TEST_F(WalkAnimatorTest, AnAgentACameraChangeCallbackDeletesWhileItsIdleChoreSta
     DeletingScene() = nullptr;
 }
 
+// A slot or forward chore given way to another value is killed, which ends its row and takes the camera
+// layer it pushed on an agent that is a camera; the camera change that follows may delete that agent with
+// its walk animator, which then starts nothing more on the freed animator.
+TEST_F(WalkAnimatorTest, ACameraChangeCallbackDeletesTheAgentAsItsSlotChoreGivesWay) {
+    DeleteDoomedCameraOnChange("glance.chore");
+    StartScripts("armed = false function OnCamera(name) Log('camera ' .. name) "
+                 "if armed and name == kept then DeleteAgentNow(doomed) end end");
+    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+    struct Case {
+        const char* key;
+        void (WalkAnimator::*set)(AnimOrChore);
+    };
+    const Case cases[] = {{"Walk Animation - Idle", &WalkAnimator::SetIdle},
+                          {"Walk Animation - Idle Face", &WalkAnimator::SetFaceIdle},
+                          {"Walk Animation - Eyes", &WalkAnimator::SetEyes},
+                          {"Walk Animation - Forward", &WalkAnimator::SetForward}};
+    int made = 0;
+    for (const Case& c : cases) {
+        const std::string kept = "kept" + std::to_string(made);
+        const std::string doomed = "doomed" + std::to_string(made++);
+        ScriptManager::RunString(String("armed = false kept = '" + kept + "' doomed = '" + doomed + "'"));
+        for (const std::string& name : {kept, doomed})
+            MakeAgent(name.c_str(), {"module_camera.prop", "module_walk_animator.prop"},
+                      [&c](PropertySet& set) {
+                          AnimOrChore value;
+                          value.SetName(String("glance.chore"));
+                          set.SetKeyValue(Symbol(c.key), value);
+                      });
+        Agent* const agent = Agent::FindAgent(Symbol(doomed.c_str()));
+        ASSERT_NE(agent, nullptr) << c.key;
+        WalkAnimator* const walk = WalkAnimator::Find(*agent);
+        ASSERT_NE(walk, nullptr) << c.key;
+        TakeLog();
+        ScriptManager::RunString(String("armed = true"));
+        AnimOrChore other;
+        other.SetName(String("idle.anm"));
+        (walk->*c.set)(other);
+        EXPECT_EQ(Agent::FindAgent(Symbol(doomed.c_str())), nullptr) << c.key;
+        EXPECT_EQ(TakeLog(), std::vector<std::string>{"camera " + kept}) << c.key;
+        mpScene->DeleteAgent(Symbol(kept.c_str()));
+    }
+    DeletingScene() = nullptr;
+}
+
 // A chore that a script kills while it starts (on the camera change its camera row makes) stays ended in
 // every slot: the slot keeps no controller, and nothing plays the chore on, looping with nothing on it,
 // standing or walking.
