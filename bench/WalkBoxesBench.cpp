@@ -3,12 +3,12 @@
 // same adjacency from the first triangle to the last.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
 #include <vector>
 
+#include "bench/LoadBesideFlatCopy.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -61,28 +61,15 @@ std::vector<uint8_t> GridFile(const Grid& grid) {
 
 void LoadGrid(benchmark::State& state, const Grid& grid) {
     RegisterMetaClassDescriptions();
-    const std::vector<uint8_t> bytes = GridFile(grid);
-    std::vector<uint8_t> flat(bytes.size());
-    double seconds = 0, floor = 0;
-    int64_t triangles = 0;
-    for (auto _ : state) {
-        std::clock_t start = std::clock();
+    TimeLoadBesideFlatCopy(state, GridFile(grid), "triangles", [](const std::vector<uint8_t>& bytes) {
         MetaStream s;
         s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("grid.wbox", bytes),
                         MetaStream::eMetaStream_Read);
         WalkBoxes w;
         PerformMetaSerialize(s, &w, GetMetaClassDescription<WalkBoxes>());
         s.Close();
-        triangles += w.GetTriCount();
-        seconds += Seconds(start);
-        start = std::clock();
-        std::memcpy(flat.data(), bytes.data(), bytes.size());
-        benchmark::ClobberMemory();
-        floor += Seconds(start);
-    }
-    state.counters["triangles"] = double(triangles) / double(state.iterations());
-    state.counters["ms_per_load"] = seconds * 1e3 / double(state.iterations());
-    state.counters["ratio_to_flat_copy"] = floor > 0 ? seconds / floor : 0.0;
+        return int64_t(w.GetTriCount());
+    });
 }
 void BM_WalkBoxesLoad2000WithQuads(benchmark::State& state) {
     LoadGrid(state, kGrid2000);

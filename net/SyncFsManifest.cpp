@@ -200,6 +200,10 @@ void ManifestParser::HandleObjectsElement(const JsonEvent& event) {
 
 bool ManifestParser::HandleEvent(const JsonEvent& event) {
     const int32_t kind = event.mKind;
+    // The document is an object: anything else ("null", "[]" from an endpoint that has no manifest) would
+    // read as a manifest without entries, whose install deletes every file of the copy.
+    if (!mbSawEvent && kind != JsonEvent::eStartObject)
+        mbRefused = true;
     mbSawEvent = true;
     if (kind == JsonEvent::eStartObject || kind == JsonEvent::eObjectKey || kind == JsonEvent::eStartArray) {
         if (kind != JsonEvent::eObjectKey && ++mDepth > kMaxDepth)

@@ -95,7 +95,7 @@ public:
 
     explicit ManifestParser(Manifest& target) : mTarget(target) {}
     bool HandleEvent(const JsonEvent& event) override;
-    // A document was read, nothing is open any more and no entry was refused.
+    // An object was read, nothing is open any more and no entry was refused.
     bool IsComplete() const { return mbSawEvent && mPath.empty() && !mbRefused; }
 
 private:

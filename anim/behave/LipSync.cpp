@@ -341,7 +341,7 @@ void LipSync::ClearAgent() {
 
 void LipSync::SetPhonemeKey(const PhonemeKey& key) {
     mCurrentKey = key;
-    if (!mpCurrentTable)
+    if (!mpCurrentTable || !IsPlayablePhonemeKey(key))
         return;
     PhonemeInstance* const instance = mpCurrentTable->StartPhoneme(key, mpAgent);
     if (!instance)

@@ -3,6 +3,7 @@
 // table switch.
 #include "anim/behave/LipSync2.h"
 
+#include <cmath>
 #include <new>
 
 #include "anim/Animation.h"
@@ -213,7 +214,9 @@ Handle<Chore> LipSync2::PhonemeAnimationData::CreatePhonemeChore(const Handle<Ph
     float holdEnd = 0.0f;
     for (int32_t k = 0; k < n; ++k) {
         const PhonemeKey& key = keys[k];
-        if (key.mPhoneme == kDefaultPhoneme)
+        // A damaged track's key at no finite time, or with no finite durations, would put its curve (and
+        // the base's end) at times no clock reaches.
+        if (key.mPhoneme == kDefaultPhoneme || !std::isfinite(times[k]) || !IsPlayablePhonemeKey(key))
             continue;
         // A later key rises one priority; keys at one time share theirs.
         const float t = times[k] < length ? times[k] : length;

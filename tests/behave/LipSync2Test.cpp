@@ -3,6 +3,7 @@
 // another speaker, the table switch's cross-fade, the line's end, the switch and its preference, and
 // the voice-line hook.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,31 @@ TEST_F(LipSync2Test, TableWithAMissingResourceStillServes) {
     lipSync->PlayLine(Handle<Animation>(String("line.anm")), voice.get());
     EXPECT_NE(Generated("line.anm", "gaps.ptable"), nullptr);
     EXPECT_EQ(console.Errors(), 0);
+}
+
+// Keys of a damaged track whose time or durations are no finite numbers add nothing to the chore: their
+// contribution keys would lie at NaN or infinite times, weighing the phoneme (and the base, whose end
+// follows the last hold) by nothing sensible for the whole line.
+TEST_F(LipSync2Test, DamagedKeysAddNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    WriteFile(GameFolder::ePack, "torn.anm",
+              TrackBytes("torn", {{0.2f, "EE", nan, 0.1f, 0.1f},
+                                  {0.4f, "EE", 0.1f, inf, 0.1f},
+                                  {0.6f, "EE", 0.1f, 0.1f, -inf},
+                                  {nan, "EE", 0.1f, 0.1f, 0.1f},
+                                  {-inf, "EE", 0.1f, 0.1f, 0.1f},
+                                  {1.0f, "AA", 0.1f, 0.2f, 0.1f}}));
+    const Ptr<PlaybackController> voice = Voice(1.2f);
+    LipSync2::Find(*Speaker("hero"))->PlayLine(Handle<Animation>(String("torn.anm")), voice.get());
+    Chore* const chore = Generated("torn.anm", "hero.ptable");
+    ASSERT_NE(chore, nullptr);
+    ASSERT_EQ(chore->GetNumResources(), 2);
+    EXPECT_STREQ(chore->GetResource(0)->mResName.c_str(), "mouth_aa.anm");
+    EXPECT_EQ(chore->GetResource(0)->mPriority, 2);
+    const std::vector<float> base = ContributionTimes(*chore->GetResource(1));
+    ASSERT_EQ(base.size(), 4u);
+    EXPECT_NEAR(base[3], 1.15f, 1e-5f);
 }
 
 // Keys at 0.0, 0.5, 0.5, 0.3 and 0.8 get the priorities 1, 2, 2, 2, 3; "Default" keys add nothing.

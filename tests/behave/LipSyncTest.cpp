@@ -1,6 +1,7 @@
 // The first-generation lip sync: the envelope's weights, priorities stepping from 11100 and reset after
 // an idle frame, the pool growing for overlapping copies of one phoneme, "Phoneme Enable", switching
 // tables, and the mouth value reaching the agent's key through the table's mixers.
+#include <limits>
 #include <string>
 
 #include "anim/AnimationManager.h"
@@ -160,6 +161,33 @@ TEST_F(LipSyncTest, KeyWithoutTimesRetiresAtOnce) {
     EXPECT_EQ(lipSync.GetCurrentTable()->GetActive().GetCount(), 0);
     EXPECT_EQ(ee->GetContribution(), 0.0f);
     EXPECT_EQ(lipSync.GetCurrentTable()->GetPoolCount(Symbol("EE")), 1);
+}
+
+// A damaged track's key, a time or the weight no finite number, starts nothing: its envelope would never
+// end (keeping the priorities climbing and the table entry alive) or would weigh the mouth by NaN.
+TEST_F(LipSyncTest, DamagedKeyStartsNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        PhonemeKey key;
+    };
+    const Case cases[] = {{"fade-in NaN", Key("AA", nan, 0.1f, 0.1f)},
+                          {"hold infinite", Key("AA", 0.1f, inf, 0.1f)},
+                          {"fade-out NaN", Key("AA", 0.1f, 0.1f, nan)},
+                          {"weight NaN", Key("AA", 0.1f, 0.1f, 0.1f, nan)},
+                          {"weight infinite", Key("AA", 0.1f, 0.1f, 0.1f, -inf)}};
+    LipSync& lipSync = Hero();
+    for (const Case& c : cases) {
+        lipSync.SetPhonemeKey(c.key);
+        Frame(lipSync, 0.05f);
+        EXPECT_EQ(lipSync.GetCurrentTable()->GetActive().GetCount(), 0) << c.what;
+        EXPECT_EQ(lipSync.GetNextPriority(), 11100) << c.what;
+        EXPECT_EQ(lipSync.GetCurrentKey().mPhoneme, Symbol("AA")) << c.what;
+    }
+    // A sound key after them plays as ever.
+    lipSync.SetPhonemeKey(Key("AA", 0.1f, 0.1f, 0.1f));
+    EXPECT_EQ(lipSync.GetCurrentTable()->GetActive().GetCount(), 1);
 }
 
 // 11100, 11200, 11300 while phonemes play; after an update with none active the next key gets 11100.
