@@ -209,6 +209,11 @@ bool ManifestParser::HandleEvent(const JsonEvent& event) {
         if (kind != JsonEvent::eObjectKey && ++mDepth > kMaxDepth)
             return false;
         mPath.push_back(event);
+        // The root's "objects" array: without one the answer lists nothing (an error object, say), which
+        // is no file system without files.
+        if (kind == JsonEvent::eStartArray && mPath.size() == kObjectsDepth - 1 &&
+            mPath[1].mKind == JsonEvent::eObjectKey && mPath[1].mText == "objects")
+            mbSawObjects = true;
     }
     size_t length = 0;
     if (PathStartsWith(kObjectsPattern, length))

@@ -123,6 +123,12 @@ TEST(SyncFsManifest, DamagedTextsAreInvalid) {
         "\"maintenance\"",
         "42",
         "false",
+        // An object that lists no objects is an error answer, not a file system without files.
+        "{}",
+        "{\"error\": \"not found\"}",
+        "{\"objects\": {}}",
+        "{\"objects\": null}",
+        "{\"other\": {\"objects\": []}}",
     };
     for (const std::string& text : damaged) {
         SyncFs::Manifest manifest;

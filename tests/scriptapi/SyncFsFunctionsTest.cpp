@@ -459,15 +459,15 @@ TEST_F(SyncFsFunctions, DamagedManifestsInstallNothing) {
     EXPECT_FALSE(Exists("Meta/harbour.json"));
 }
 
-// A manifest answer that is no object ("null" or "[]" from a misconfigured endpoint) is no manifest: the
-// installed copy and its manifest stay and the sync reports false, instead of every file being deleted
-// and the empty copy reported complete.
-TEST_F(SyncFsFunctions, AnswerThatIsNoObjectKeepsTheInstalledCopy) {
+// A manifest answer that is no object listing objects ("null", "[]" or an error object from a
+// misconfigured endpoint) is no manifest: the installed copy and its manifest stay and the sync reports
+// false, instead of every file being deleted and the empty copy reported complete.
+TEST_F(SyncFsFunctions, AnswerThatIsNoManifestKeepsTheInstalledCopy) {
     Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
     ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
     ASSERT_EQ(LastDone(), "done true");
     const std::string installed = Read("Meta/harbour.json");
-    for (const char* answer : {"null", "[]"}) {
+    for (const char* answer : {"null", "[]", "{\"error\": \"not found\"}"}) {
         ServeManifestText("harbour", answer, "v2");
         ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')")) << answer;
         EXPECT_EQ(LastDone(), "done false") << answer;
