@@ -63,6 +63,7 @@ WalkAnimator::~WalkAnimator() {
     mpRelativeNodeValue = nullptr;
     mpForwardController = nullptr;
     mpForwardAnimation = nullptr;
+    mhForwardChoreCycle.Clear();
 }
 
 WalkAnimator* WalkAnimator::Find(Agent& agent) {
@@ -223,6 +224,7 @@ void WalkAnimator::SetForward(AnimOrChore value) {
     }
     mForwardAnim.Clear();
     mpForwardAnimation = nullptr;
+    mhForwardChoreCycle.Clear();
     mpRelativeNodeValue = nullptr;
     if (IsAgentHidden() || !mpAgent) {
         CallForwardAnimationCallbacks();
@@ -277,6 +279,8 @@ void WalkAnimator::SetForward(AnimOrChore value) {
                     continue;
                 const Handle<Animation> animation(name);
                 mpForwardAnimation = animation.GetObject();
+                if (mpForwardAnimation)
+                    mhForwardChoreCycle.SetObjectInfo(animation.GetHandleObjectInfo());
             }
         } else {
             ConsoleLine(eConsoleError, kWalkConsoleChannel) << "walk animator: the chore " << value.GetName()

@@ -169,6 +169,9 @@ private:
     AnimOrChore mEyeAnim;
     AnimOrChore mTalkingIdleAnim;
     Animation* mpForwardAnimation = nullptr;
+    // The cycle a forward chore plays, locked while the walker paces by it: the chore's own hold on it
+    // ends with the chore, which someone else may end (a script killing the forward controller).
+    HandleLock<Animation> mhForwardChoreCycle;
     Ptr<PlaybackController> mpForwardController;
     AnimationValueInterfaceBase* mpRelativeNodeValue = nullptr;
     HandleLock<WalkBoxes> mhWalkBoxes;

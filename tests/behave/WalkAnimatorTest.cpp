@@ -13,6 +13,7 @@
 #include "chore/ChoreResource.h"
 #include "chore/InstallChoreSeams.h"
 #include "chore/Mover.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaOperation.h"
 #include "tests/audio/SoundTestSupport.h"
 #include "tests/support/HeapRequests.h"
@@ -607,6 +608,35 @@ TEST_F(WalkAnimatorTest, ForwardChorePacesByTheCycleItPlays) {
         Frame(*walk, 0.1f, 0.1f);
     EXPECT_NEAR(walk->GetForwardController()->GetTime(), 0.1f, 1e-5f);
     EXPECT_NE(Handle<SoundData>(String("scuff.wav")).GetObject(), nullptr);
+}
+
+// A forward chore that a script ends (its controller killed, as "ControllerKill" of the walk animator's
+// forward controller does) lets go of the cycle it played, which the cache may then unload; the walker
+// still measures its pace by that cycle as it walks on, so it keeps it loaded.
+TEST_F(WalkAnimatorTest, AForwardChoreKilledBySomeoneElseKeepsItsCycleLoaded) {
+    InstallChoreSeams();
+    Chore chore;
+    chore.mName = "amble.chore";
+    chore.mLength = 1.0f;
+    const int32_t resource = chore.AddResource(String("walk.anm"));
+    chore.GetResource(resource)->mResLength = 1.0f;
+    chore.GetAgent(chore.AddAgent(String("default")))->AddResource(resource);
+    WriteFile(GameFolder::ePack, "amble.chore",
+              BehaveResourceBytes(&chore, GetMetaClassDescription<Chore>()));
+    mpAgent = MakeAgent("ambler", {"module_walk_animator.prop"},
+                        [](PropertySet& set) { SetForward(set, "amble.chore"); });
+    Agent::ProcessPendingAgents();
+    WalkAnimator* const walk = WalkAnimator::Find(*mpAgent);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(walk->GetForwardController(), nullptr);
+    Animation* const cycle = walk->GetForwardAnimation();
+    ASSERT_NE(cycle, nullptr);
+    walk->GetForwardController()->Kill();
+    PlaybackController::FlushPending();
+    mCache.UnloadAllUnused();
+    EXPECT_EQ(Handle<Animation>(String("walk.anm")).GetHandleObjectInfo()->mpObject, cycle);
+    for (int i = 0; i < 2; ++i)
+        Frame(*walk, 0.1f, 0.1f);
 }
 
 } // namespace
