@@ -8,6 +8,7 @@
 // agent the wall time of the pose step; and the time to open the scene with its agents.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -397,5 +398,92 @@ void BM_SkinnedAgentsFrame(benchmark::State& state) {
     rig.CloseScene();
 }
 BENCHMARK(BM_SkinnedAgentsFrame)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+
+// The frame's cost per agent at 800 agents against 200, the two sizes taken in turns in one run, so that
+// the machine's load from one minute to the next falls on both alike: each turn opens its scene, runs it
+// 20 frames to its steady state and times frames of equal agent-frames at either size (80 frames of 200,
+// 20 of 800); the order is swapped each round. The figures are medians over the rounds, the slopes
+// medians of the rounds' own ratios.
+constexpr int kSlopeSmall = 200;
+constexpr int kSlopeLarge = 800;
+constexpr int kSlopeWarmFrames = 20;
+constexpr int kSlopeAgentFrames = 16000;
+constexpr int kSlopeRounds = 10;
+
+struct TurnCost {
+    double mUsPerAgent = 0.0;
+    double mPoseUsPerAgent = 0.0;
+    double mDrawsPerFrame = 0.0;
+};
+
+TurnCost TimeTurn(AgentsFrameRig& rig, int agents) {
+    rig.OpenScene(agents);
+    for (int i = 0; i < kSlopeWarmFrames; ++i)
+        AgentsFrameRig::Frame();
+    platform::RecordingDevice* const device = rig.mDevice.mpBackend->GetLastDevice();
+    const uint32_t drawsBefore = device ? device->GetDrawCount() : 0;
+    const int frames = kSlopeAgentFrames / agents;
+    AgentsFrameRig::sPoseSeconds = 0.0;
+    const std::clock_t start = std::clock();
+    for (int i = 0; i < frames; ++i)
+        AgentsFrameRig::Frame();
+    const double seconds = Seconds(start);
+    const double agentFrames = double(agents) * double(frames);
+    TurnCost cost;
+    cost.mUsPerAgent = seconds * 1e6 / agentFrames;
+    cost.mPoseUsPerAgent = AgentsFrameRig::sPoseSeconds * 1e6 / agentFrames;
+    cost.mDrawsPerFrame = device ? double(device->GetDrawCount() - drawsBefore) / double(frames) : 0.0;
+    rig.CloseScene();
+    return cost;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+void BM_SkinnedAgentsFrameSlope(benchmark::State& state) {
+    AgentsFrameRig rig;
+    if (!rig.mbReady) {
+        state.SkipWithError(
+            "the recording device, the agent's resources or the demo's effects could not be had");
+        return;
+    }
+    std::vector<double> slopes, poseSlopes, restSlopes, small, large;
+    bool everyAgentDrawn = true;
+    for (auto _ : state) {
+        for (int round = 0; round < kSlopeRounds; ++round) {
+            TurnCost s, l;
+            if (round % 2 == 0) {
+                s = TimeTurn(rig, kSlopeSmall);
+                l = TimeTurn(rig, kSlopeLarge);
+            } else {
+                l = TimeTurn(rig, kSlopeLarge);
+                s = TimeTurn(rig, kSlopeSmall);
+            }
+            everyAgentDrawn =
+                everyAgentDrawn && s.mDrawsPerFrame == kSlopeSmall && l.mDrawsPerFrame == kSlopeLarge;
+            slopes.push_back(l.mUsPerAgent / s.mUsPerAgent);
+            poseSlopes.push_back(l.mPoseUsPerAgent / s.mPoseUsPerAgent);
+            // The rest of the frame: controllers, scene updates, draw lists, draws and present.
+            restSlopes.push_back((l.mUsPerAgent - l.mPoseUsPerAgent) / (s.mUsPerAgent - s.mPoseUsPerAgent));
+            small.push_back(s.mUsPerAgent);
+            large.push_back(l.mUsPerAgent);
+        }
+    }
+    if (!everyAgentDrawn) {
+        state.SkipWithError("a turn did not draw every agent once a frame");
+        return;
+    }
+    state.counters["us_per_agent_200"] = Median(small);
+    state.counters["us_per_agent_800"] = Median(large);
+    state.counters["slope_800_over_200"] = Median(slopes);
+    state.counters["slope_lowest"] = *std::min_element(slopes.begin(), slopes.end());
+    state.counters["slope_highest"] = *std::max_element(slopes.begin(), slopes.end());
+    state.counters["pose_slope"] = Median(poseSlopes);
+    state.counters["rest_slope"] = Median(restSlopes);
+}
+BENCHMARK(BM_SkinnedAgentsFrameSlope)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,14 +1,14 @@
-// Walk boxes: loading a 2,000-triangle ".wbox" of which half arrive as quads, beside copying its bytes
-// into a flat array; a path search along a 2,000-triangle strip, beside a breadth-first walk of the same
-// adjacency from the first triangle to the last.
+// Walk boxes: loading a 2,000- and a 16,000-triangle ".wbox" of which half arrive as quads, beside copying
+// its bytes into a flat array; a path search along a 2,000-triangle strip, beside a breadth-first walk of the
+// same adjacency from the first triangle to the last.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
 #include <vector>
 
+#include "bench/LoadBesideFlatCopy.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -19,27 +19,31 @@
 
 namespace {
 
-// A grid of 50 x 20 unit cells, two triangles each: the first 500 cells as triangles, the rest as quads.
-constexpr int kColumns = 50;
-constexpr int kRows = 20;
-constexpr int kTriangleCells = 500;
+// Grids of unit cells, two triangles each: the first half of the cells as triangles, the rest as quads.
+struct Grid {
+    int mColumns;
+    int mRows;
+};
+constexpr Grid kGrid2000{50, 20};
+constexpr Grid kGrid16000{200, 40};
 constexpr int kStripTriangles = 2000;
 
 double Seconds(std::clock_t start) {
     return double(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-std::vector<uint8_t> GridFile() {
+std::vector<uint8_t> GridFile(const Grid& grid) {
     WalkBoxes w;
-    for (int z = 0; z <= kRows; ++z)
-        for (int x = 0; x <= kColumns; ++x)
+    for (int z = 0; z <= grid.mRows; ++z)
+        for (int x = 0; x <= grid.mColumns; ++x)
             w.AddVert(float(x), 0.0f, float(z), true);
-    const auto vertex = [](int x, int z) { return z * (kColumns + 1) + x; };
-    for (int cell = 0; cell < kColumns * kRows; ++cell) {
-        const int x = cell % kColumns;
-        const int z = cell / kColumns;
+    const auto vertex = [&](int x, int z) { return z * (grid.mColumns + 1) + x; };
+    const int cells = grid.mColumns * grid.mRows;
+    for (int cell = 0; cell < cells; ++cell) {
+        const int x = cell % grid.mColumns;
+        const int z = cell / grid.mColumns;
         const int a = vertex(x, z), b = vertex(x, z + 1), c = vertex(x + 1, z), d = vertex(x + 1, z + 1);
-        if (cell < kTriangleCells) {
+        if (cell < cells / 2) {
             w.mTris.PushBackDefault().mVerts = SArray<int32_t, 3>{{a, b, c}};
             w.mTris.PushBackDefault().mVerts = SArray<int32_t, 3>{{d, c, b}};
         } else {
@@ -55,32 +59,26 @@ std::vector<uint8_t> GridFile() {
     return bytes;
 }
 
-void BM_WalkBoxesLoad2000WithQuads(benchmark::State& state) {
+void LoadGrid(benchmark::State& state, const Grid& grid) {
     RegisterMetaClassDescriptions();
-    const std::vector<uint8_t> bytes = GridFile();
-    std::vector<uint8_t> flat(bytes.size());
-    double seconds = 0, floor = 0;
-    int64_t triangles = 0;
-    for (auto _ : state) {
-        std::clock_t start = std::clock();
+    TimeLoadBesideFlatCopy(state, GridFile(grid), "triangles", [](const std::vector<uint8_t>& bytes) {
         MetaStream s;
         s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("grid.wbox", bytes),
                         MetaStream::eMetaStream_Read);
         WalkBoxes w;
         PerformMetaSerialize(s, &w, GetMetaClassDescription<WalkBoxes>());
         s.Close();
-        triangles += w.GetTriCount();
-        seconds += Seconds(start);
-        start = std::clock();
-        std::memcpy(flat.data(), bytes.data(), bytes.size());
-        benchmark::ClobberMemory();
-        floor += Seconds(start);
-    }
-    state.counters["triangles"] = double(triangles) / double(state.iterations());
-    state.counters["ms_per_load"] = seconds * 1e3 / double(state.iterations());
-    state.counters["ratio_to_flat_copy"] = floor > 0 ? seconds / floor : 0.0;
+        return int64_t(w.GetTriCount());
+    });
+}
+void BM_WalkBoxesLoad2000WithQuads(benchmark::State& state) {
+    LoadGrid(state, kGrid2000);
+}
+void BM_WalkBoxesLoad16000WithQuads(benchmark::State& state) {
+    LoadGrid(state, kGrid16000);
 }
 BENCHMARK(BM_WalkBoxesLoad2000WithQuads)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WalkBoxesLoad16000WithQuads)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The anchor: the triangles reached from the first over shared edges, in breadth-first order, until the
 // last is reached.

@@ -162,12 +162,16 @@ void Chore::ClearAll() {
 void Chore::DropBadResourceIndices() {
     int32_t dropped = 0;
     for (int32_t a = 0; a < mAgents.GetSize(); ++a) {
+        // The indices kept slide down over the dropped ones in one pass, in their order: removing each
+        // bad index on its own moved every later one, so a long damaged row took minutes.
         DCArray<int32_t>& indices = mAgents[a]->mResources;
-        for (int32_t i = indices.GetSize() - 1; i >= 0; --i)
-            if (indices[i] < 0 || indices[i] >= mResources.GetSize()) {
-                indices.RemoveElement(i);
-                ++dropped;
-            }
+        int32_t kept = 0;
+        for (int32_t i = 0; i < indices.GetSize(); ++i)
+            if (indices[i] >= 0 && indices[i] < mResources.GetSize())
+                indices[kept++] = indices[i];
+        dropped += indices.GetSize() - kept;
+        while (indices.GetSize() > kept)
+            indices.PopBack();
     }
     if (dropped > 0)
         ConsoleLine(eConsoleNotice, "Chore")

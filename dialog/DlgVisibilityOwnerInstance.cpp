@@ -41,6 +41,27 @@ bool ScriptConditionAllows(const String& condition) {
     return true;
 }
 
+// The conditions whose scripts are running now, innermost last (main thread only). A script that looks
+// ahead from its own object (whether its element's chain still leads to an unplayed node, say) has that
+// look-ahead test the object again; each test would run the script once more inside itself, and a
+// sequence tests its elements several times as it is set up, so the nesting would fan out without end.
+DCArray<const DlgVisibilityConditions*>& RunningScriptConditions() {
+    static DCArray<const DlgVisibilityConditions*> sRunning;
+    return sRunning;
+}
+
+// The script condition, run once on the stack: asked again from inside its own run, it allows, as a
+// condition without a script does, so the look-ahead answers what its caller asks about the rest.
+bool ScriptConditionAllowsOnce(const DlgVisibilityConditions& conditions) {
+    DCArray<const DlgVisibilityConditions*>& running = RunningScriptConditions();
+    if (conditions.mScriptVisCond.empty() || running.Find(&conditions) >= 0)
+        return true;
+    running.PushBack(&conditions);
+    const bool allows = ScriptConditionAllows(conditions.mScriptVisCond);
+    running.PopBack();
+    return allows;
+}
+
 } // namespace
 
 DlgVisibilityConditionsOwnerInstance::DlgVisibilityConditionsOwnerInstance(
@@ -62,7 +83,7 @@ bool DlgVisibilityConditionsOwnerInstance::IsVisible(DlgStatePropKeyOwner* owner
     if (conditions->mDownstreamVisCond.mNodeTypeFlags.mFlags != 0)
         visible = visible && IsDownstreamVisible();
     // The script runs even when the object is hidden already: a condition may have side effects.
-    const bool scriptAllows = ScriptConditionAllows(conditions->mScriptVisCond);
+    const bool scriptAllows = ScriptConditionAllowsOnce(*conditions);
     return visible && scriptAllows;
 }
 

@@ -16,6 +16,8 @@ namespace {
 constexpr long kLowSpeedBytesPerSecond = 1;
 constexpr long kLowSpeedSeconds = 60;
 constexpr int32_t kResumeReadPiece = 512;
+// The answer to a resume that starts at or past the end of the server's file.
+constexpr long kHttpRangeNotSatisfiable = 416;
 const char* const kErrorConnection = "ErrorConnection";
 const char* const kErrorFile = "ErrorFile";
 
@@ -179,9 +181,14 @@ bool HttpDownloadToFile(HttpRequest& request, const String& url, FileSys_Directo
     run.mSpec.mpWriteContext = &context;
     run.mSpec.mResumeFrom = resumeFrom;
     platform::HttpTransferResult result = run.Perform(progress, progressContext);
-    if (result.mCode == platform::kHttpTransferRangeError && resumeFrom > 0) {
-        // The server cannot send the rest, only the whole file: that is fetched anew, or the partial
-        // file would make every later resume fail the same way.
+    // The server cannot send the rest, only the whole file (a range error), or has no rest to send: the
+    // partial file is as long as its whole one (the expected size was larger than the file) and the
+    // answer is 416. Either way the file is fetched anew, or the partial file would make every later
+    // resume fail the same way.
+    const bool rangeRefused =
+        result.mCode == platform::kHttpTransferRangeError ||
+        (result.mCode == platform::kHttpTransferOk && result.mResponseCode == kHttpRangeNotSatisfiable);
+    if (rangeRefused && resumeFrom > 0) {
         context.Discard();
         run.mSpec.mResumeFrom = 0;
         result = run.Perform(progress, progressContext);

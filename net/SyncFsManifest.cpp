@@ -200,11 +200,20 @@ void ManifestParser::HandleObjectsElement(const JsonEvent& event) {
 
 bool ManifestParser::HandleEvent(const JsonEvent& event) {
     const int32_t kind = event.mKind;
+    // The document is an object: anything else ("null", "[]" from an endpoint that has no manifest) would
+    // read as a manifest without entries, whose install deletes every file of the copy.
+    if (!mbSawEvent && kind != JsonEvent::eStartObject)
+        mbRefused = true;
     mbSawEvent = true;
     if (kind == JsonEvent::eStartObject || kind == JsonEvent::eObjectKey || kind == JsonEvent::eStartArray) {
         if (kind != JsonEvent::eObjectKey && ++mDepth > kMaxDepth)
             return false;
         mPath.push_back(event);
+        // The root's "objects" array: without one the answer lists nothing (an error object, say), which
+        // is no file system without files.
+        if (kind == JsonEvent::eStartArray && mPath.size() == kObjectsDepth - 1 &&
+            mPath[1].mKind == JsonEvent::eObjectKey && mPath[1].mText == "objects")
+            mbSawObjects = true;
     }
     size_t length = 0;
     if (PathStartsWith(kObjectsPattern, length))

@@ -95,8 +95,8 @@ public:
 
     explicit ManifestParser(Manifest& target) : mTarget(target) {}
     bool HandleEvent(const JsonEvent& event) override;
-    // A document was read, nothing is open any more and no entry was refused.
-    bool IsComplete() const { return mbSawEvent && mPath.empty() && !mbRefused; }
+    // An object with an "objects" array was read, nothing is open any more and no entry was refused.
+    bool IsComplete() const { return mbSawEvent && mbSawObjects && mPath.empty() && !mbRefused; }
 
 private:
     void HandleRoot(const JsonEvent& event);
@@ -112,6 +112,7 @@ private:
     std::set<String> mNames;
     bool mbRefused = false;
     bool mbSawEvent = false;
+    bool mbSawObjects = false;
     size_t mDepth = 0; // open objects and arrays
 };
 

@@ -9,6 +9,7 @@
 #include "script/lua/Lua.h"
 #include "scriptapi/ScriptApiSupport.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -58,7 +59,9 @@ int luaGetNumExecutingThreads(lua_State* L) {
 }
 
 int luaSleep(lua_State* L) {
-    const float seconds = float(lua_tonumber(L, 1));
+    // A time that is no number (0/0 in a script) would never count down to 0: it sleeps as 0 does.
+    const float asked = float(lua_tonumber(L, 1));
+    const float seconds = std::isnan(asked) ? 0.0f : asked;
     ScriptObject* const thread = ScriptManager::GetCurrentThread();
     if (!thread)
         return 0;

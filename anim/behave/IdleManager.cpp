@@ -193,16 +193,19 @@ void IdleInstance::OnFadeInFinished(PlaybackController* controller) {
     // Held while the arrays it sits in are emptied.
     const Ptr<PlaybackController> settled(controller);
     controller->GetFadeEndCallbacks().RemoveByTarget(this);
-    if (mpCurrent && mpCurrent.get() != controller)
-        StopAndKill(mpCurrent.get());
-    for (const Ptr<PlaybackController>& c : mIncoming)
-        if (c.get() != controller)
-            StopAndKill(c.get());
-    mIncoming.Clear();
+    // Settled before the others end: an ending chore takes the camera layer its row pushed, and a script
+    // hearing of the camera change may play or stop this slot again, which must find the change done.
+    const Ptr<PlaybackController> previous = mpCurrent.get() != controller ? mpCurrent : nullptr;
+    DCArray<Ptr<PlaybackController>> replaced;
+    replaced.Swap(mIncoming);
     mpCurrent = settled;
     const int32_t base = ResolveBasePriority();
     controller->SetPriority(base);
     mNextPriority = base + 1;
+    StopAndKill(previous.get());
+    for (const Ptr<PlaybackController>& c : replaced)
+        if (c.get() != controller)
+            StopAndKill(c.get());
 }
 
 void IdleInstance::Stop(int32_t style, float time) {
@@ -216,11 +219,14 @@ void IdleInstance::Stop(int32_t style, float time) {
         time = ResolveTime(&IdleSlotDefaults::mTransitionOutDefault);
     StopIncomingCallbacks();
     if (IsAbout(time, 0.0f) || time < 0.0f) {
-        StopAndKill(mpCurrent.get());
-        for (const Ptr<PlaybackController>& c : mIncoming)
-            StopAndKill(c.get());
+        // Emptied before the idles end, for the same reason as a settling idle's change.
+        const Ptr<PlaybackController> current = mpCurrent;
         mpCurrent = nullptr;
-        mIncoming.Clear();
+        DCArray<Ptr<PlaybackController>> incoming;
+        incoming.Swap(mIncoming);
+        StopAndKill(current.get());
+        for (const Ptr<PlaybackController>& c : incoming)
+            StopAndKill(c.get());
         return;
     }
     if (mpCurrent) {

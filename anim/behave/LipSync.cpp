@@ -341,7 +341,7 @@ void LipSync::ClearAgent() {
 
 void LipSync::SetPhonemeKey(const PhonemeKey& key) {
     mCurrentKey = key;
-    if (!mpCurrentTable)
+    if (!mpCurrentTable || !IsPlayablePhonemeKey(key))
         return;
     PhonemeInstance* const instance = mpCurrentTable->StartPhoneme(key, mpAgent);
     if (!instance)
@@ -418,10 +418,20 @@ void LipSync::Update() {
     for (auto it = mTables.begin(); it != mTables.end();) {
         const int32_t count = it->second->GetActive().GetCount();
         active += count;
-        if (it->second.get() != mpCurrentTable && count == 0)
-            it = mTables.erase(it);
-        else
+        if (it->second.get() == mpCurrentTable || count != 0) {
             ++it;
+            continue;
+        }
+        // Out of the map before it goes: killing a phoneme chore ends its row, which takes the camera
+        // layer it pushed on an agent that is a camera, and the camera change may delete the agent with
+        // this module. Nothing of the module is touched after that.
+        const WeakPtr<Agent> alive(mpAgent);
+        const bool bound = bool(alive);
+        std::shared_ptr<TableEntry> gone = std::move(it->second);
+        it = mTables.erase(it);
+        gone.reset();
+        if (bound && !alive)
+            return;
     }
     if (active == 0)
         mNextPriority = kFirstPhonemePriority;

@@ -108,6 +108,8 @@ public:
     // set and runs them once with their current values.
     void SetAgent(Agent* agent);
     void ClearAgent();
+    // The key becomes the current one and starts its phoneme on the current table; a key whose times or
+    // weight are not finite numbers (a damaged track) starts nothing.
     void SetPhonemeKey(const PhonemeKey& key);
     void SetPhonemeTable(const Handle<PhonemeTable>& table);
     void SetEnabled(bool on);

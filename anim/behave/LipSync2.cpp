@@ -3,6 +3,7 @@
 // table switch.
 #include "anim/behave/LipSync2.h"
 
+#include <cmath>
 #include <new>
 
 #include "anim/Animation.h"
@@ -213,7 +214,9 @@ Handle<Chore> LipSync2::PhonemeAnimationData::CreatePhonemeChore(const Handle<Ph
     float holdEnd = 0.0f;
     for (int32_t k = 0; k < n; ++k) {
         const PhonemeKey& key = keys[k];
-        if (key.mPhoneme == kDefaultPhoneme)
+        // A damaged track's key at no finite time, or with no finite durations, would put its curve (and
+        // the base's end) at times no clock reaches.
+        if (key.mPhoneme == kDefaultPhoneme || !std::isfinite(times[k]) || !IsPlayablePhonemeKey(key))
             continue;
         // A later key rises one priority; keys at one time share theirs.
         const float t = times[k] < length ? times[k] : length;
@@ -267,15 +270,20 @@ void LipSync2::PhonemeAnimationData::Update(float frameTime) {
 }
 
 void LipSync2::PhonemeAnimationData::OnVoiceEnd(PlaybackController*) {
-    for (auto& [table, controller] : mTableControllers)
+    // The line lets go of everything before the chores end: an ending chore takes the camera layer its
+    // row pushed on a speaker that is a camera, and the camera change may delete the speaker with its
+    // module and this line. The chores end from what the line held, touching nothing of it.
+    std::map<String, Ptr<PlaybackController>> tables;
+    tables.swap(mTableControllers);
+    const Ptr<PlaybackController> voice = mpVoice;
+    mpVoice = nullptr;
+    if (voice) {
+        const VoiceEndCallback like(this, &PhonemeAnimationData::OnVoiceEnd);
+        voice->GetEndCallbacks().Remove(&like);
+    }
+    for (auto& [table, controller] : tables)
         if (controller)
             controller->DeleteObjData<ChoreInst>(Symbol());
-    mTableControllers.clear();
-    if (mpVoice) {
-        const VoiceEndCallback like(this, &PhonemeAnimationData::OnVoiceEnd);
-        mpVoice->GetEndCallbacks().Remove(&like);
-        mpVoice = nullptr;
-    }
 }
 
 // ---- the module ----

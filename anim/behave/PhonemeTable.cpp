@@ -1,8 +1,16 @@
 // The phoneme table's entries: setting them, asking their resources' names and lengths, and loading them.
 #include "anim/behave/PhonemeTable.h"
 
+#include <cmath>
+
 #include "anim/Animation.h"
+#include "anim/values/DiscreteValueTypes.h"
 #include "chore/Chore.h"
+
+bool IsPlayablePhonemeKey(const PhonemeKey& key) {
+    return std::isfinite(key.mFadeInTime) && std::isfinite(key.mHoldTime) &&
+           std::isfinite(key.mFadeOutTime) && std::isfinite(key.mTargetContribution);
+}
 
 PhonemeTable::PhonemeTable() {
     for (const char* phoneme : kDefaultPhonemes)

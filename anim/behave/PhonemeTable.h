@@ -16,6 +16,7 @@ class Agent;
 class Animation;
 class Chore;
 class PlaybackController;
+struct PhonemeKey;
 template <class T> class Ptr;
 
 // The agent property naming an agent's phoneme table (both lip-sync systems read it).
@@ -59,6 +60,10 @@ public:
     String mName;
     Map<Symbol, PhonemeEntry> mAnimations;
 };
+
+// A key of a damaged track may hold a fade, hold or weight that is no finite number; both lip-sync
+// generations show nothing for it (its envelope would never end, or would weigh the mouth by NaN).
+bool IsPlayablePhonemeKey(const PhonemeKey& key);
 
 // "class PhonemeTable" (extension "ptable"): members "mName" (tagged) and "mAnimations"; operations 20
 // (a failed or damaged read leaves the table as it was and writes one console error), 22, 13 and 54.

@@ -63,6 +63,7 @@ WalkAnimator::~WalkAnimator() {
     mpRelativeNodeValue = nullptr;
     mpForwardController = nullptr;
     mpForwardAnimation = nullptr;
+    mhForwardChoreCycle.Clear();
 }
 
 WalkAnimator* WalkAnimator::Find(Agent& agent) {
@@ -122,6 +123,15 @@ void WalkAnimator::KillControllers() {
             *controller = nullptr;
         }
     }
+}
+
+bool WalkAnimator::KillAndRelease(Ptr<PlaybackController>& field) {
+    const Ptr<PlaybackController> killed = field;
+    field = nullptr;
+    const WeakPtr<Agent> alive(mpAgent);
+    const bool bound = bool(alive);
+    killed->Kill();
+    return !bound || bool(alive);
 }
 
 Vector3 WalkAnimator::SampleRelativeNode() {
@@ -209,11 +219,12 @@ void WalkAnimator::SetForward(AnimOrChore value) {
     if (mpForwardController) {
         if (mForwardAnim.GetName() == value.GetName())
             return;
-        mpForwardController->Kill();
-        mpForwardController = nullptr;
+        if (!KillAndRelease(mpForwardController))
+            return;
     }
     mForwardAnim.Clear();
     mpForwardAnimation = nullptr;
+    mhForwardChoreCycle.Clear();
     mpRelativeNodeValue = nullptr;
     if (IsAgentHidden() || !mpAgent) {
         CallForwardAnimationCallbacks();
@@ -268,6 +279,8 @@ void WalkAnimator::SetForward(AnimOrChore value) {
                     continue;
                 const Handle<Animation> animation(name);
                 mpForwardAnimation = animation.GetObject();
+                if (mpForwardAnimation)
+                    mhForwardChoreCycle.SetObjectInfo(animation.GetHandleObjectInfo());
             }
         } else {
             ConsoleLine(eConsoleError, kWalkConsoleChannel) << "walk animator: the chore " << value.GetName()

@@ -148,6 +148,10 @@ private:
     // with this animator): the caller then touches nothing more.
     bool PlayOnAgent(const AnimOrChore& value, PlaybackController* controller, int32_t priority,
                      uint32_t mask);
+    // Kills the field's controller and lets it go. False when that ended the agent (a chore's row that
+    // ends takes the camera layer it pushed on an agent that is a camera, and the camera change may
+    // delete the agent with this animator): the caller then touches nothing more.
+    bool KillAndRelease(Ptr<PlaybackController>& field);
     // The combined translation of "relativeNode" at the forward controller's time (contribution 1).
     Vector3 SampleRelativeNode();
     void CallForwardAnimationCallbacks();
@@ -165,6 +169,9 @@ private:
     AnimOrChore mEyeAnim;
     AnimOrChore mTalkingIdleAnim;
     Animation* mpForwardAnimation = nullptr;
+    // The cycle a forward chore plays, locked while the walker paces by it: the chore's own hold on it
+    // ends with the chore, which someone else may end (a script killing the forward controller).
+    HandleLock<Animation> mhForwardChoreCycle;
     Ptr<PlaybackController> mpForwardController;
     AnimationValueInterfaceBase* mpRelativeNodeValue = nullptr;
     HandleLock<WalkBoxes> mhWalkBoxes;

@@ -66,8 +66,8 @@ void WalkAnimator::StartSlot(Slot which, const AnimOrChore& value) {
     if (controllerField) {
         if (slot.GetName() == value.GetName())
             return;
-        controllerField->Kill();
-        controllerField = nullptr;
+        if (!KillAndRelease(controllerField))
+            return;
     }
     slot.Clear();
     if (!mpAgent || IsAgentHidden())

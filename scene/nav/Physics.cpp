@@ -218,6 +218,11 @@ void State::SolveFirstContact() {
     if (!SolveContactTime(mSegmentOrigin.y, mVelocity.y, mAcceleration.y, contact)) {
         mbBouncing = false;
         mTimeToContact = -1.0f;
+        // A bouncing motion from the ground with no upward speed has no contact ahead (the start is its
+        // only root): it would fall through the floor for ever, where a bounce from above would have held
+        // it. One that starts below the ground falls on.
+        if (mSegmentOrigin.y >= kGroundHeight)
+            HoldOnGround();
         return;
     }
     mTimeToContact = contact;
@@ -240,17 +245,21 @@ void State::Bounce() {
         // Pulled down with no contact ahead, the bounce kept no upward speed (a restitution of 0, or one
         // that small): the flight would go on from the contact point down through the ground for ever. The
         // ground holds the agent instead, which rests there or slides on at its horizontal speed.
-        if (mAcceleration.y < 0.0f) {
-            mSegmentOrigin.y = kGroundHeight;
-            mPosition.y = kGroundHeight;
-            mVelocity.y = 0.0f;
-            mAcceleration.y = 0.0f;
-        }
+        HoldOnGround();
         return;
     }
     mTimeToContact = next + overshoot;
     if (next < kElasticContactTime)
         mBounceFactor = 1.0f;
+}
+
+void State::HoldOnGround() {
+    if (!(mAcceleration.y < 0.0f))
+        return;
+    mSegmentOrigin.y = kGroundHeight;
+    mPosition.y = kGroundHeight;
+    mVelocity.y = 0.0f;
+    mAcceleration.y = 0.0f;
 }
 
 void State::Update() {

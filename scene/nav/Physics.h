@@ -64,6 +64,8 @@ private:
     void Bounce();
     // Sets the time to contact from the segment origin; bouncing goes off when no contact comes.
     void SolveFirstContact();
+    // Pulled down with no ground contact ahead from the ground: the ground holds the agent.
+    void HoldOnGround();
 
     Agent* mpAgent = nullptr;
     Vector3 mSegmentOrigin;

@@ -5,13 +5,9 @@
 #include "foundation/BoundingBox.h"
 #include "foundation/Console.h"
 #include "foundation/Transform.h"
+#include "scene/nav/NearPointIndex.h"
 
 namespace {
-
-// Vectors closer than 0.001 share one pool entry (the square formed in single precision).
-constexpr float kNormalMatchSquared = 0.001f * 0.001f;
-// Positions closer than 1e-6 are one vertex.
-constexpr float kVertMatchSquared = 1e-12f;
 
 bool IsVertex(int32_t index, int count) {
     return index >= 0 && index < count;
@@ -55,15 +51,37 @@ int WalkBoxes::AddTri(const Vector3& p0, const Vector3& p1, const Vector3& p2, b
 }
 
 // The derivation starts from scratch, so one run after the last quad gives what a run after each added
-// triangle would, without the cost of one derivation per triangle.
+// triangle would, without the cost of one derivation per triangle. Each corner takes the vertex AddVert
+// would give it (the first one at its position, else a new one), found through an index of the
+// vertices: a search of every vertex for each corner made loading a large file take minutes.
 void WalkBoxes::ConvertQuads() {
+    if (mQuads.GetSize() == 0)
+        return;
+    NearPointIndex index(kVertMatchSquared);
+    for (int i = 0; i < mVerts.GetSize(); ++i)
+        index.Add(mVerts[i].mPos, i);
+    const auto vertexAt = [&](const Vector3& p) {
+        const int found = index.FindFirst(p, [&](int i) -> const Vector3& { return mVerts[i].mPos; });
+        if (found >= 0)
+            return found;
+        const int added = AddVert(p.x, p.y, p.z, true);
+        index.Add(p, added);
+        return added;
+    };
+    const auto appendTri = [&](const Vector3& p0, const Vector3& p1, const Vector3& p2) {
+        Tri tri;
+        tri.mVerts[0] = vertexAt(p0);
+        tri.mVerts[1] = vertexAt(p1);
+        tri.mVerts[2] = vertexAt(p2);
+        mTris.PushBack(tri);
+    };
     for (const Quad& quad : mQuads) {
         const Vector3 a = mVerts[quad.mVerts[0]].mPos;
         const Vector3 b = mVerts[quad.mVerts[1]].mPos;
         const Vector3 c = mVerts[quad.mVerts[2]].mPos;
         const Vector3 d = mVerts[quad.mVerts[3]].mPos;
-        AppendTri(a, b, c, false);
-        AppendTri(d, c, b, false);
+        appendTri(a, b, c);
+        appendTri(d, c, b);
     }
     mQuads.Clear();
 }

@@ -31,6 +31,10 @@ public:
     static constexpr uint32_t kEdgeShared = 0x2;
     // What the derivation writes into every triangle's mMaxRadius (no query reads it).
     static constexpr float kDerivedMaxRadius = 100000.0f;
+    // Vectors closer than 0.001 share one pool entry (the square formed in single precision).
+    static constexpr float kNormalMatchSquared = 0.001f * 0.001f;
+    // Positions closer than 1e-6 are one vertex.
+    static constexpr float kVertMatchSquared = 1e-12f;
 
     struct Edge {
         uint32_t mEdgeFlags = 0; // runtime only, never stored

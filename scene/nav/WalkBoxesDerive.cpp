@@ -9,6 +9,7 @@
 
 #include "foundation/GeometryPrimitives.h"
 #include "scene/nav/NavMath.h"
+#include "scene/nav/NearPointIndex.h"
 
 namespace {
 
@@ -162,6 +163,19 @@ void WalkBoxes::BuildAdjacency() {
     const int count = mTris.GetSize();
     const size_t triCount = size_t(std::max(count, 0));
     mNormals.Clear();
+    // The pool entry AddNormal would give, found through an index of the pool: a search of the whole
+    // pool for each of the four or more vectors a triangle adds made a large file's derivation take
+    // minutes.
+    NearPointIndex normals(kNormalMatchSquared);
+    const auto addNormal = [&](const Vector3& v) {
+        const int found = normals.FindFirst(v, [&](int i) -> const Vector3& { return mNormals[i]; });
+        if (found >= 0)
+            return found;
+        mNormals.PushBack(v);
+        const int added = mNormals.GetSize() - 1;
+        normals.Add(v, added);
+        return added;
+    };
 
     // Normals, the degenerate bit and the edge directions.
     for (int t = 0; t < count; ++t) {
@@ -170,7 +184,7 @@ void WalkBoxes::BuildAdjacency() {
         const Vector3 e1 = (p[1] - p[0]).Normalized();
         const Vector3 e2 = (p[2] - p[0]).Normalized();
         const Vector3 n = e1.Cross(e2).Normalized();
-        tri.mNormal = AddNormal(n.x, n.y, n.z);
+        tri.mNormal = addNormal(n);
         bool degenerate = e1.Dot(e2) >= kDegenerateDot;
         for (int i = 0; i < 3; ++i)
             degenerate = degenerate || IsFlatCorner(CornerAt(p, i));
@@ -178,7 +192,7 @@ void WalkBoxes::BuildAdjacency() {
             degenerate ? (tri.mFlags.mFlags | kTriDegenerate) : (tri.mFlags.mFlags & ~kTriDegenerate);
         for (int i = 0; i < 3; ++i) {
             const Vector3 dir = (p[(i + 1) % 3] - p[i]).Normalized();
-            tri.mEdgeInfo[i].mEdgeDir = AddNormal(dir.x, dir.y, dir.z);
+            tri.mEdgeInfo[i].mEdgeDir = addNormal(dir);
         }
     }
 
@@ -233,7 +247,7 @@ void WalkBoxes::BuildAdjacency() {
             tri.mEdgeInfo[i].mV2 = tri.mVerts[(i + 1) % 3];
             const Corner c = CornerAt(p, i);
             const Vector3 bisector = (c.a + c.b).Normalized();
-            tri.mVertOffsets[i] = AddNormal(bisector.x, bisector.y, bisector.z);
+            tri.mVertOffsets[i] = addNormal(bisector);
             tri.mVertScales[i] = IsFlatCorner(c) ? 0.0f : 1.0f / std::sin(std::acos(c.dot) * 0.5f);
         }
     }
@@ -268,7 +282,7 @@ void WalkBoxes::BuildAdjacency() {
                 const Vector3 d = x - v;
                 const float len = SafeLength(d);
                 const Vector3 dir = d / len;
-                offsets[size_t(t)][corner] = AddNormal(dir.x, dir.y, dir.z);
+                offsets[size_t(t)][corner] = addNormal(dir);
                 scales[size_t(t)][corner] = len * kBorderProbeScale;
             }
         }

@@ -52,6 +52,19 @@ protected:
     Handle<Chore> mChore;
 };
 
+// The instance a camera-change hook plays the wave idle on once, fading in: a script hearing of the
+// camera change that an ending idle chore's layer makes, and starting the slot's next idle.
+IdleInstance*& ReplayedOnCameraChange() {
+    static IdleInstance* instance = nullptr;
+    return instance;
+}
+void PlayWaveOnCameraChange(Scene&) {
+    if (IdleInstance* const instance = ReplayedOnCameraChange()) {
+        ReplayedOnCameraChange() = nullptr;
+        instance->Play(Handle<Chore>(String("wave.chore")), eIdleTransition_Linear, 0.5f);
+    }
+}
+
 } // namespace
 
 // An idle chore that a script kills while it starts (on the camera change its camera row makes) stays
@@ -102,6 +115,57 @@ TEST_F(IdleManagerTest, ACameraChangeCallbackDeletesTheAgentAnIdleStartsOn) {
     Frames(4);
     EXPECT_NE(idle.GetCurrent(), nullptr);
     DeletingScene() = nullptr;
+}
+
+// An idle settling, or a stop at once, kills the idle fading in; that chore's row ends, taking the camera
+// layer it pushed on an agent that is a camera, and a script hearing of the camera change may start the
+// slot's next idle there. That play is the newest: it fades in (over the settled idle), and a stop
+// reaches it.
+TEST_F(IdleManagerTest, AnIdlePlayedAsTheOldOneEndsIsKept) {
+    MakeModuleSet("module_camera.prop");
+    for (const char* name : {"camA", "camB"}) {
+        ASSERT_NE(MakeAgent(name, {"module_camera.prop"}), nullptr);
+        Chore rows;
+        rows.mName = std::string("look_") + name + ".chore";
+        rows.mLength = 2.0f;
+        rows.AddAgent(String(name));
+        WriteFile(GameFolder::ePack, rows.mName.c_str(),
+                  BehaveResourceBytes(&rows, GetMetaClassDescription<Chore>()));
+    }
+    IdleInstance other(3);
+    other.Play(Handle<Chore>(String("look_camA.chore")), eIdleTransition_Immediate, 0.0f);
+    struct Case {
+        const char* what;
+        bool settle;
+    };
+    const Case cases[] = {{"an idle settling", true}, {"a stop at once", false}};
+    for (const Case& c : cases) {
+        IdleInstance idle(2);
+        idle.Play(Handle<Chore>(String("look_camB.chore")), eIdleTransition_Linear, 0.5f);
+        ASSERT_EQ(idle.GetIncoming().GetSize(), 1) << c.what;
+        const Ptr<PC> looking = idle.GetIncoming()[0];
+        ReplayedOnCameraChange() = &idle;
+        gSceneHooks.mCameraChanged.Add(&PlayWaveOnCameraChange);
+        if (c.settle)
+            idle.Play(mChore, eIdleTransition_Immediate, 0.0f);
+        else
+            idle.Stop(eIdleTransition_Immediate, 0.0f);
+        gSceneHooks.mCameraChanged.Remove(&PlayWaveOnCameraChange);
+        EXPECT_EQ(ReplayedOnCameraChange(), nullptr) << c.what;
+        EXPECT_TRUE(Killed(looking)) << c.what;
+        const Ptr<PC> settled(idle.GetCurrent());
+        EXPECT_EQ(bool(settled), c.settle) << c.what;
+        EXPECT_EQ(idle.GetIncoming().GetSize(), 1) << c.what;
+        if (idle.GetIncoming().GetSize() != 1)
+            continue;
+        const Ptr<PC> next = idle.GetIncoming()[0];
+        EXPECT_FALSE(Killed(next)) << c.what;
+        EXPECT_TRUE(next->HasFlags(PC::eCtrl_Fading)) << c.what;
+        idle.Stop(eIdleTransition_Immediate, 0.0f);
+        EXPECT_TRUE(!settled || Killed(settled)) << c.what;
+        EXPECT_TRUE(Killed(next)) << c.what;
+        EXPECT_FALSE(idle.IsActive()) << c.what;
+    }
 }
 
 // The first idle fades in on the eased curve over 0.25 s at 100 and settles there; the next gets 101

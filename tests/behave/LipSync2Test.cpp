@@ -3,6 +3,7 @@
 // another speaker, the table switch's cross-fade, the line's end, the switch and its preference, and
 // the voice-line hook.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,31 @@ TEST_F(LipSync2Test, TableWithAMissingResourceStillServes) {
     EXPECT_EQ(console.Errors(), 0);
 }
 
+// Keys of a damaged track whose time or durations are no finite numbers add nothing to the chore: their
+// contribution keys would lie at NaN or infinite times, weighing the phoneme (and the base, whose end
+// follows the last hold) by nothing sensible for the whole line.
+TEST_F(LipSync2Test, DamagedKeysAddNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    WriteFile(GameFolder::ePack, "torn.anm",
+              TrackBytes("torn", {{0.2f, "EE", nan, 0.1f, 0.1f},
+                                  {0.4f, "EE", 0.1f, inf, 0.1f},
+                                  {0.6f, "EE", 0.1f, 0.1f, -inf},
+                                  {nan, "EE", 0.1f, 0.1f, 0.1f},
+                                  {-inf, "EE", 0.1f, 0.1f, 0.1f},
+                                  {1.0f, "AA", 0.1f, 0.2f, 0.1f}}));
+    const Ptr<PlaybackController> voice = Voice(1.2f);
+    LipSync2::Find(*Speaker("hero"))->PlayLine(Handle<Animation>(String("torn.anm")), voice.get());
+    Chore* const chore = Generated("torn.anm", "hero.ptable");
+    ASSERT_NE(chore, nullptr);
+    ASSERT_EQ(chore->GetNumResources(), 2);
+    EXPECT_STREQ(chore->GetResource(0)->mResName.c_str(), "mouth_aa.anm");
+    EXPECT_EQ(chore->GetResource(0)->mPriority, 2);
+    const std::vector<float> base = ContributionTimes(*chore->GetResource(1));
+    ASSERT_EQ(base.size(), 4u);
+    EXPECT_NEAR(base[3], 1.15f, 1e-5f);
+}
+
 // Keys at 0.0, 0.5, 0.5, 0.3 and 0.8 get the priorities 1, 2, 2, 2, 3; "Default" keys add nothing.
 TEST_F(LipSync2Test, PrioritiesFollowTheLatestTime) {
     WriteFile(GameFolder::ePack, "steps.anm",
@@ -345,6 +371,35 @@ TEST_F(LipSync2Test, ASpeakerACameraChangeCallbackDeletesWhileItsTableSwitches) 
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "camera doomed");
     EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    DeletingScene() = nullptr;
+}
+
+// The end of a line ends its phoneme chores, which takes the camera layer their row pushed on a speaker
+// that is a camera; the camera change that follows may delete the speaker with its module and the line,
+// and the line's end then stops instead of going on with the freed line.
+TEST_F(LipSync2Test, ACameraChangeCallbackDeletesTheSpeakerAsItsLineEnds) {
+    DeleteDoomedCameraOnChange("unused.chore");
+    StartScripts("armed = false function OnCamera(name) Log('camera ' .. name) "
+                 "if armed and name == 'kept' then DeleteAgentNow('doomed') end end");
+    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+    const Ptr<PlaybackController> first = Voice(1.2f);
+    const Ptr<PlaybackController> second = Voice(1.2f);
+    int line = 0;
+    for (const char* name : {"kept", "doomed"}) {
+        Agent* const speaker =
+            MakeAgent(name, {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
+                set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("hero.ptable")));
+            });
+        ASSERT_NE(speaker, nullptr);
+        LipSync2::Find(*speaker)->PlayLine(Handle<Animation>(String("line.anm")),
+                                           (line++ == 0 ? first : second).get());
+    }
+    ASSERT_EQ(LipSync2::Find(*Agent::FindAgent(Symbol("doomed")))->GetLineCount(), 1);
+    TakeLog();
+    ScriptManager::RunString(String("armed = true"));
+    second->Kill();
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"camera kept"});
     DeletingScene() = nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The first-generation lip sync: the envelope's weights, priorities stepping from 11100 and reset after
 // an idle frame, the pool growing for overlapping copies of one phoneme, "Phoneme Enable", switching
 // tables, and the mouth value reaching the agent's key through the table's mixers.
+#include <limits>
 #include <string>
 
 #include "anim/AnimationManager.h"
@@ -162,6 +163,33 @@ TEST_F(LipSyncTest, KeyWithoutTimesRetiresAtOnce) {
     EXPECT_EQ(lipSync.GetCurrentTable()->GetPoolCount(Symbol("EE")), 1);
 }
 
+// A damaged track's key, a time or the weight no finite number, starts nothing: its envelope would never
+// end (keeping the priorities climbing and the table entry alive) or would weigh the mouth by NaN.
+TEST_F(LipSyncTest, DamagedKeyStartsNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        PhonemeKey key;
+    };
+    const Case cases[] = {{"fade-in NaN", Key("AA", nan, 0.1f, 0.1f)},
+                          {"hold infinite", Key("AA", 0.1f, inf, 0.1f)},
+                          {"fade-out NaN", Key("AA", 0.1f, 0.1f, nan)},
+                          {"weight NaN", Key("AA", 0.1f, 0.1f, 0.1f, nan)},
+                          {"weight infinite", Key("AA", 0.1f, 0.1f, 0.1f, -inf)}};
+    LipSync& lipSync = Hero();
+    for (const Case& c : cases) {
+        lipSync.SetPhonemeKey(c.key);
+        Frame(lipSync, 0.05f);
+        EXPECT_EQ(lipSync.GetCurrentTable()->GetActive().GetCount(), 0) << c.what;
+        EXPECT_EQ(lipSync.GetNextPriority(), 11100) << c.what;
+        EXPECT_EQ(lipSync.GetCurrentKey().mPhoneme, Symbol("AA")) << c.what;
+    }
+    // A sound key after them plays as ever.
+    lipSync.SetPhonemeKey(Key("AA", 0.1f, 0.1f, 0.1f));
+    EXPECT_EQ(lipSync.GetCurrentTable()->GetActive().GetCount(), 1);
+}
+
 // 11100, 11200, 11300 while phonemes play; after an update with none active the next key gets 11100.
 // Two overlapping copies of one phoneme: the second is built, and both end up in the pool.
 TEST_F(LipSyncTest, PrioritiesStepAndResetAndThePoolGrows) {
@@ -305,6 +333,37 @@ TEST_F(LipSyncTest, ACameraChangeCallbackDeletesTheSpeakerAsAPhonemeChoreStarts)
     TakeLog();
     lateSync->SetPhonemeKey(Key("MM", 0.1f, 0.1f, 0.1f));
     EXPECT_EQ(Agent::FindAgent(Symbol("late")), nullptr);
+    DeletingScene() = nullptr;
+}
+
+// A table switched away from goes in the first update with none of its phonemes playing; killing its
+// pooled phoneme chore ends the chore's row, which takes the camera layer it pushed on a speaker that is
+// a camera, and the camera change that follows may delete that speaker with its lip sync: the update
+// then stops instead of going on with the freed module.
+TEST_F(LipSyncTest, ACameraChangeCallbackDeletesTheSpeakerAsAnOldTableGoes) {
+    InstallChoreSeams();
+    DeleteDoomedCameraOnChange("mouth_mm.chore");
+    WriteChorusTable(false);
+    StartScripts("armed = false function OnCamera(name) Log('camera ' .. name) "
+                 "if armed and name == 'kept' then DeleteAgentNow('doomed') end end");
+    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+    for (const char* name : {"kept", "doomed"})
+        MakeAgent(name, {"module_camera.prop", LipSync::kModulePropsName}, [](PropertySet& set) {
+            set.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(String("chorus.ptable")));
+        });
+    Agent* const doomed = Agent::FindAgent(Symbol("doomed"));
+    ASSERT_NE(doomed, nullptr);
+    LipSync* const lipSync = LipSync::Find(*doomed);
+    ASSERT_NE(lipSync, nullptr);
+    ASSERT_NE(lipSync->GetCurrentTable(), nullptr);
+    ASSERT_EQ(lipSync->GetCurrentTable()->GetPoolCount(Symbol("MM")), 1);
+    lipSync->SetPhonemeTable(Handle<PhonemeTable>(String("hero.ptable")));
+    EXPECT_EQ(lipSync->GetTableCount(), 2);
+    TakeLog();
+    ScriptManager::RunString(String("armed = true"));
+    Frame(*lipSync, 0.1f);
+    EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"camera kept"});
     DeletingScene() = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "chore/ChoreResource.h"
 #include "chore/InstallChoreSeams.h"
 #include "chore/Mover.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaOperation.h"
 #include "tests/audio/SoundTestSupport.h"
 #include "tests/support/HeapRequests.h"
@@ -126,6 +127,50 @@ TEST_F(WalkAnimatorTest, AnAgentACameraChangeCallbackDeletesWhileItsIdleChoreSta
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "camera doomed");
     EXPECT_EQ(Agent::FindAgent(Symbol("doomed")), nullptr);
+    DeletingScene() = nullptr;
+}
+
+// A slot or forward chore given way to another value is killed, which ends its row and takes the camera
+// layer it pushed on an agent that is a camera; the camera change that follows may delete that agent with
+// its walk animator, which then starts nothing more on the freed animator.
+TEST_F(WalkAnimatorTest, ACameraChangeCallbackDeletesTheAgentAsItsSlotChoreGivesWay) {
+    DeleteDoomedCameraOnChange("glance.chore");
+    StartScripts("armed = false function OnCamera(name) Log('camera ' .. name) "
+                 "if armed and name == kept then DeleteAgentNow(doomed) end end");
+    lua_register(ScriptManager::GetState(), "DeleteAgentNow", &LuaDeleteAgentNow);
+    struct Case {
+        const char* key;
+        void (WalkAnimator::*set)(AnimOrChore);
+    };
+    const Case cases[] = {{"Walk Animation - Idle", &WalkAnimator::SetIdle},
+                          {"Walk Animation - Idle Face", &WalkAnimator::SetFaceIdle},
+                          {"Walk Animation - Eyes", &WalkAnimator::SetEyes},
+                          {"Walk Animation - Forward", &WalkAnimator::SetForward}};
+    int made = 0;
+    for (const Case& c : cases) {
+        const std::string kept = "kept" + std::to_string(made);
+        const std::string doomed = "doomed" + std::to_string(made++);
+        ScriptManager::RunString(String("armed = false kept = '" + kept + "' doomed = '" + doomed + "'"));
+        for (const std::string& name : {kept, doomed})
+            MakeAgent(name.c_str(), {"module_camera.prop", "module_walk_animator.prop"},
+                      [&c](PropertySet& set) {
+                          AnimOrChore value;
+                          value.SetName(String("glance.chore"));
+                          set.SetKeyValue(Symbol(c.key), value);
+                      });
+        Agent* const agent = Agent::FindAgent(Symbol(doomed.c_str()));
+        ASSERT_NE(agent, nullptr) << c.key;
+        WalkAnimator* const walk = WalkAnimator::Find(*agent);
+        ASSERT_NE(walk, nullptr) << c.key;
+        TakeLog();
+        ScriptManager::RunString(String("armed = true"));
+        AnimOrChore other;
+        other.SetName(String("idle.anm"));
+        (walk->*c.set)(other);
+        EXPECT_EQ(Agent::FindAgent(Symbol(doomed.c_str())), nullptr) << c.key;
+        EXPECT_EQ(TakeLog(), std::vector<std::string>{"camera " + kept}) << c.key;
+        mpScene->DeleteAgent(Symbol(kept.c_str()));
+    }
     DeletingScene() = nullptr;
 }
 
@@ -563,6 +608,35 @@ TEST_F(WalkAnimatorTest, ForwardChorePacesByTheCycleItPlays) {
         Frame(*walk, 0.1f, 0.1f);
     EXPECT_NEAR(walk->GetForwardController()->GetTime(), 0.1f, 1e-5f);
     EXPECT_NE(Handle<SoundData>(String("scuff.wav")).GetObject(), nullptr);
+}
+
+// A forward chore that a script ends (its controller killed, as "ControllerKill" of the walk animator's
+// forward controller does) lets go of the cycle it played, which the cache may then unload; the walker
+// still measures its pace by that cycle as it walks on, so it keeps it loaded.
+TEST_F(WalkAnimatorTest, AForwardChoreKilledBySomeoneElseKeepsItsCycleLoaded) {
+    InstallChoreSeams();
+    Chore chore;
+    chore.mName = "amble.chore";
+    chore.mLength = 1.0f;
+    const int32_t resource = chore.AddResource(String("walk.anm"));
+    chore.GetResource(resource)->mResLength = 1.0f;
+    chore.GetAgent(chore.AddAgent(String("default")))->AddResource(resource);
+    WriteFile(GameFolder::ePack, "amble.chore",
+              BehaveResourceBytes(&chore, GetMetaClassDescription<Chore>()));
+    mpAgent = MakeAgent("ambler", {"module_walk_animator.prop"},
+                        [](PropertySet& set) { SetForward(set, "amble.chore"); });
+    Agent::ProcessPendingAgents();
+    WalkAnimator* const walk = WalkAnimator::Find(*mpAgent);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(walk->GetForwardController(), nullptr);
+    Animation* const cycle = walk->GetForwardAnimation();
+    ASSERT_NE(cycle, nullptr);
+    walk->GetForwardController()->Kill();
+    PlaybackController::FlushPending();
+    mCache.UnloadAllUnused();
+    EXPECT_EQ(Handle<Animation>(String("walk.anm")).GetHandleObjectInfo()->mpObject, cycle);
+    for (int i = 0; i < 2; ++i)
+        Frame(*walk, 0.1f, 0.1f);
 }
 
 } // namespace

@@ -310,3 +310,41 @@ TEST_F(ChoreTest, RowIndexOutOfRangeIsDroppedWithOneLine) {
 }
 
 } // namespace
+
+// Every row keeps its indices in range in their order, repeats included; one line counts every dropped
+// index of every row.
+TEST_F(ChoreTest, RowsKeepTheirGoodIndicesInOrder) {
+    struct Row {
+        std::vector<int32_t> mWritten;
+        std::vector<int32_t> mKept;
+    };
+    const Row rows[] = {
+        {{0, 5, -1, 2, 2, 3, 1, -7}, {0, 2, 2, 1}},
+        {{3, 4, -1}, {}},
+        {{2, 1, 0}, {2, 1, 0}},
+        {{9, 9, 9, 1, 0, 1}, {1, 0, 1}},
+        {{}, {}},
+    };
+    Chore written;
+    written.mName = "c";
+    for (const char* name : {"a.anm", "b.anm", "c.anm"})
+        written.AddResource(name);
+    for (const Row& row : rows) {
+        ChoreAgent* const agent = written.GetAgent(written.AddAgent("A"));
+        for (const int32_t index : row.mWritten)
+            agent->mResources.PushBack(index);
+    }
+    const std::vector<uint8_t> bytes = WriteChore(written);
+    Chore read;
+    cvtest::ConsoleErrorCount lines;
+    ASSERT_TRUE(ReadChore(bytes, read));
+    ASSERT_EQ(lines.Texts().size(), 1u);
+    EXPECT_NE(lines.Texts()[0].find("dropped 10 resource"), std::string::npos) << lines.Texts()[0];
+    ASSERT_EQ(read.GetNumAgents(), 5);
+    for (int a = 0; a < 5; ++a) {
+        std::vector<int32_t> kept;
+        for (int32_t i = 0; i < read.GetAgent(a)->GetNumResources(); ++i)
+            kept.push_back(read.GetAgent(a)->GetResource(i));
+        EXPECT_EQ(kept, rows[a].mKept) << "row " << a;
+    }
+}

@@ -15,6 +15,8 @@
 #include "dialog/DlgSequenceInstance.h"
 #include "foundation/EngineRandom.h"
 #include "object/MetaContainers.h"
+#include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
 #include "tests/dialog/DlgSystemTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -395,6 +397,55 @@ TEST_F(DlgSequenceRun, ElementLinkingToItsOwnSequenceIsRefusedAtTheNestingLimit)
     for (const std::string& text : texts)
         EXPECT_NE(text.find(" starts nested more than 64 deep: the start is refused"), std::string::npos)
             << text;
+}
+
+// Look-aheads the elements' visibility scripts ask for, and the most any one visit may ask: past it the
+// function answers without looking, so that a visit that would fan out without end still comes back.
+int gElementLookAheads = 0;
+constexpr int kLookAheadsWithoutEnd = 2000;
+// A visit that asks each element once or twice stays far below this.
+constexpr int kFewLookAheads = 100;
+constexpr int32_t kMarkerTypeID = 17;
+// The dialog and the state set the look-aheads read.
+Handle<Dlg> gLookAheadDlg;
+PropertySet* gLookAheadState = nullptr;
+
+// ElementLeadsToUnplayedMarker(element): whether the element's chain reaches a marker never played, as
+// the script function of that purpose answers it, from the sequence "seq".
+int luaElementLeadsToUnplayedMarker(lua_State* L) {
+    if (++gElementLookAheads > kLookAheadsWithoutEnd) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    DlgManager* const manager = DlgManager::GetInstance();
+    const Ptr<DlgContext> look(new DlgContext(gLookAheadDlg, eDlgMode_Evaluate, manager, gLookAheadState));
+    DlgNodeCriteria criteria = DlgRequiredAnyCriteria(DlgNodeCriteria::EnumDefaultResultT::eDefaultToNotPass);
+    criteria.AddClassID(kMarkerTypeID);
+    const bool leads = manager->LeadsToUnplayedNode(look, Handle<Dlg>(), criteria,
+                                                    DlgObjID(lua_tostring(L, 1)), DlgObjID("seq"), 0, false);
+    lua_pushboolean(L, leads ? 1 : 0);
+    return 1;
+}
+
+// Elements shown only while their chain still leads to an unplayed marker: each script's look-ahead
+// starts at its own element, whose sequence tests the elements again as it is set up. Run inside itself
+// the script counts as allowing, so each visit plays the next element whose marker is new and asks a
+// handful of look-aheads; run again at every level, the tests fanned out without end.
+TEST_F(DlgSequenceRun, ElementScriptsLookingAheadFromThemselves) {
+    lua_register(ScriptManager::GetState(), "ElementLeadsToUnplayedMarker", &luaElementLeadsToUnplayedMarker);
+    gLookAheadDlg = mhDlg;
+    gLookAheadState = &mState;
+    MakeSequence(DlgNodeSequence::eSequential, DlgNodeSequence::eLooping);
+    for (const char* name : {"A", "B", "C"}) {
+        SeqElement* const element = AddElement(name, SeqElement::eIndefinitely);
+        element->mVisCond.mScriptVisCond = String("ElementLeadsToUnplayedMarker('elem.seq.") + name + "')";
+    }
+    for (const char* expected : {"A", "B", "C", ""}) {
+        gElementLookAheads = 0;
+        EXPECT_EQ(Visit(), expected);
+        EXPECT_LT(gElementLookAheads, kFewLookAheads) << expected;
+    }
+    gLookAheadDlg.Clear();
 }
 
 // ---- parallel ----

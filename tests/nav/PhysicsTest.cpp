@@ -265,6 +265,38 @@ TEST_F(PhysicsTest, ADeadBounceRestsOnTheGround) {
     }
 }
 
+// A bouncing motion that starts on the ground without upward speed has no contact ahead (its only root
+// is the start): the ground holds it, as after a bounce that kept no upward speed, instead of letting
+// it fall on through the floor. Rolling along the ground it slides on; at rest a "stopped" motion ends;
+// starting upwards it still flies and bounces; started a little above the ground it still falls.
+TEST_F(PhysicsTest, ABounceStartedOnTheGroundStaysOnIt) {
+    const Vector3 down(0.0f, -9.8f, 0.0f);
+    Agent* const rolled = MakeBall("rolled", Vector3(0.0f, 0.0f, 0.0f));
+    Physics::MoveAgent(*rolled, Vector3(1.5f, 0.0f, 0.0f), down, true, Physics::eEndAtTime, 10.0f, true,
+                       0.5f);
+    Agent* const pushed = MakeBall("pushed", Vector3(0.0f, 0.0f, 3.0f));
+    Physics::MoveAgent(*pushed, Vector3(0.0f, -2.0f, 1.0f), down, true, Physics::eEndAtTime, 10.0f, true,
+                       0.5f);
+    Agent* const resting = MakeBall("resting", Vector3(5.0f, 0.0f, 0.0f));
+    Physics::MoveAgent(*resting, Vector3(), down, true, Physics::eEndStopped, 0.0f, true, 0.5f);
+    Agent* const tossed = MakeBall("tossed", Vector3(0.0f, 0.0f, 6.0f));
+    Physics::MoveAgent(*tossed, Vector3(0.0f, 4.9f, 0.0f), down, true, Physics::eEndAtTime, 10.0f, true,
+                       0.5f);
+    Agent* const held = MakeBall("held", Vector3(0.0f, 0.3f, 9.0f));
+    Physics::MoveAgent(*held, Vector3(), down, true, Physics::eEndAtTime, 10.0f, false, 0.5f);
+    Frames(2, 100);
+    EXPECT_EQ(gPhysicsDone, std::vector<std::string>{"resting"});
+    ExpectNear(NodePos(resting), Vector3(5.0f, 0.0f, 0.0f));
+    Frames(8, 100); // 1 s
+    ExpectNear(NodePos(rolled), Vector3(1.5f, 0.0f, 0.0f));
+    ExpectNear(NodePos(pushed), Vector3(0.0f, 0.0f, 4.0f));
+    ExpectNear(NodePos(tossed), Vector3(0.0f, 0.0f, 6.0f));      // up 1.225 and back down at 1 s
+    ExpectNear(NodePos(held), Vector3(0.0f, 0.3f - 4.9f, 9.0f)); // no bounce asked: it falls
+    Frames(3, 100); // 1.3 s: the toss bounced at half its speed, 2.45 up: 2.45 * 0.3 - 4.9 * 0.09 = 0.294
+    ExpectNear(NodePos(tossed), Vector3(0.0f, 0.294f, 6.0f));
+    ExpectNear(NodePos(rolled), Vector3(1.95f, 0.0f, 0.0f));
+}
+
 // A "stopped" motion compares a frame's end with where the agent stood before the frame, not with the
 // contact point of a bounce inside it: a frame that passes the ground by 1 ms has moved the ball 0.92.
 TEST_F(PhysicsTest, ABounceJustInsideAFrameIsNoStandstill) {

@@ -132,6 +132,61 @@ TEST(WalkBoxesFile, LoneQuad) {
     EXPECT_EQ(read.mVerts.GetSize(), 4);
 }
 
+// Quads over a tilted grid whose file holds some vertices twice and some positions within 1e-6 of
+// another: read, every quad corner takes the vertex that adding its triangles one by one (each corner
+// the first vertex at its position) gives, and the derived pool of normals is the same.
+TEST(WalkBoxesFile, QuadCornersTakeTheFirstVertexAtTheirPosition) {
+    RegisterMetaClassDescriptions();
+    constexpr int kSide = 12;
+    WalkBoxes written;
+    const auto at = [](int x, int z) {
+        return Vector3(float(x) * 0.7f, float(x * z % 5) * 0.13f, float(z) * 0.9f);
+    };
+    for (int z = 0; z <= kSide; ++z)
+        for (int x = 0; x <= kSide; ++x)
+            written.AddVert(at(x, z).x, at(x, z).y, at(x, z).z, true);
+    // Twins of some grid positions after the grid (a later duplicate) and one 0.5e-6 away.
+    written.AddVert(at(3, 3).x, at(3, 3).y, at(3, 3).z, true);
+    written.AddVert(at(5, 7).x + 0.5e-6f, at(5, 7).y, at(5, 7).z, true);
+    const int twin = written.mVerts.GetSize() - 2;
+    const int nearTwin = written.mVerts.GetSize() - 1;
+    const auto index = [](int x, int z) { return z * (kSide + 1) + x; };
+    for (int z = 0; z < kSide; ++z)
+        for (int x = 0; x < kSide; ++x) {
+            int a = index(x, z);
+            if (x == 3 && z == 3)
+                a = twin; // the quad names the later twin: its corners still take the first vertex
+            if (x == 5 && z == 7)
+                a = nearTwin;
+            written.mQuads.PushBackDefault().mVerts =
+                SArray<int32_t, 4>{{a, index(x, z + 1), index(x + 1, z), index(x + 1, z + 1)}};
+        }
+    WalkBoxes expected;
+    expected.mVerts = written.mVerts;
+    for (const WalkBoxes::Quad& quad : written.mQuads) {
+        const auto p = [&](int corner) { return written.mVerts[quad.mVerts[corner]].mPos; };
+        expected.AddTri(p(0), p(1), p(2), false);
+        expected.AddTri(p(3), p(2), p(1), false);
+    }
+
+    WalkBoxes read;
+    ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(written), read));
+    ASSERT_EQ(read.GetTriCount(), 2 * kSide * kSide);
+    ASSERT_EQ(read.mVerts.GetSize(), expected.mVerts.GetSize());
+    for (int t = 0; t < read.GetTriCount(); ++t)
+        ASSERT_EQ(Corners(read, t), Corners(expected, t)) << "triangle " << t;
+    EXPECT_EQ(Corners(read, 2 * (3 * kSide + 3)), (std::vector<int>{index(3, 3), index(3, 4), index(4, 3)}));
+    EXPECT_EQ(Corners(read, 2 * (7 * kSide + 5))[0], index(5, 7));
+    ASSERT_EQ(read.mNormals.GetSize(), expected.mNormals.GetSize());
+    for (int i = 0; i < read.mNormals.GetSize(); ++i)
+        EXPECT_EQ((read.mNormals[i] - expected.mNormals[i]).LengthSquared(), 0.0f) << "normal " << i;
+    for (int t = 0; t < read.GetTriCount(); ++t)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(read.mTris[t].mVertOffsets[c], expected.mTris[t].mVertOffsets[c]);
+            EXPECT_EQ(read.mTris[t].mEdgeInfo[c].mEdgeDir, expected.mTris[t].mEdgeInfo[c].mEdgeDir);
+        }
+}
+
 // Without quads a file loads as written (the derived data included), apart from the name; the flags a
 // file gives its triangles stay.
 TEST(WalkBoxesFile, FileWithoutQuadsLoadsAsWritten) {

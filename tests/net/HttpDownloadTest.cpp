@@ -177,23 +177,45 @@ TEST_F(HttpDownload, ProgressStops) {
     EXPECT_EQ(HttpLastError(), "");
 }
 
-// A server that cannot send the rest answers a resume with the whole file: the partial file is fetched
-// anew from byte 0 and replaced, instead of failing this resume and every later one the same way.
+// A resume the server refuses fetches the partial file anew from byte 0 and replaces it, instead of
+// failing this resume and every later one the same way: a server that cannot send the rest answers with
+// the whole file, and one whose file is no longer than the partial one (an expected size larger than the
+// file) has no rest to send and answers 416.
 TEST_F(HttpDownload, ServerWithoutRangesSendsTheWholeFile) {
     const std::string content = Content300();
     cvtest::LoopbackHttpServer server;
     server.Respond("/file", cvtest::ScriptedResponse{200, {}, content, false});
+    server.Respond("/short", [&content](const cvtest::RecordedRequest& request) {
+        if (request.Header("Range") == "bytes=300-")
+            return cvtest::ScriptedResponse{416, {"Content-Range: bytes */300"}, "out of range"};
+        return cvtest::ScriptedResponse{200, {}, content};
+    });
+    struct Case {
+        const char* path;
+        std::string partial;
+        int32_t expectedSize;
+        const char* firstRange;
+    };
+    const Case cases[] = {
+        {"/file", content.substr(0, 100), 300, "bytes=100-"},
+        {"/short", std::string(300, 's'), 400, "bytes=300-"},
+    };
     Folder folder;
-    folder.mTemp.WriteFile("part.bin", content.substr(0, 100));
     HttpRequest request;
-    request.SetExpectedSize(300);
-    ASSERT_TRUE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "part.bin", nullptr));
-    const std::vector<cvtest::RecordedRequest> requests = server.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].Header("Range"), "bytes=100-");
-    EXPECT_EQ(requests[1].Header("Range"), "");
-    EXPECT_EQ(folder.mTemp.ReadFile("part.bin"), content);
-    EXPECT_EQ(request.GetResultHash(), kMd5Of300);
+    for (const Case& c : cases) {
+        const size_t before = server.Requests().size();
+        folder.mTemp.WriteFile("part.bin", c.partial);
+        request.SetExpectedSize(c.expectedSize);
+        ASSERT_TRUE(
+            HttpDownloadToFile(request, String(server.Url(c.path)), &folder.mDir, "part.bin", nullptr))
+            << c.path;
+        const std::vector<cvtest::RecordedRequest> requests = server.Requests();
+        ASSERT_EQ(requests.size(), before + 2) << c.path;
+        EXPECT_EQ(requests[before].Header("Range"), c.firstRange) << c.path;
+        EXPECT_EQ(requests[before + 1].Header("Range"), "") << c.path;
+        EXPECT_EQ(folder.mTemp.ReadFile("part.bin"), content) << c.path;
+        EXPECT_EQ(request.GetResultHash(), kMd5Of300) << c.path;
+    }
 
     // A file the server cannot send at all still fails, and its partial bytes stay for a later run.
     server.Respond("/gone", cvtest::ScriptedResponse{404, {}, "missing", false});

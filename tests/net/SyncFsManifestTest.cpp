@@ -87,7 +87,7 @@ TEST(SyncFsManifest, CopiesAndEquality) {
 
 // Damaged manifests are invalid and keep no entry: names that leave the folder or lie too deep, two
 // entries of one name, bad hashes, lengths out of 32 bits, truncated or malformed JSON, deep nesting,
-// bytes that are not UTF-8.
+// bytes that are not UTF-8, a document that is not an object.
 TEST(SyncFsManifest, DamagedTextsAreInvalid) {
     const std::vector<std::string> damaged = {
         "{\"objects\": [" + EntryText("../up.txt", kHashA, "1") + "]}",
@@ -116,6 +116,19 @@ TEST(SyncFsManifest, DamagedTextsAreInvalid) {
         std::string(100, '[') + std::string(100, ']'),
         std::string("{\"fsk\": \"\xff\xfe\"}"),
         "",
+        // A document that is no object is no manifest (an endpoint's "null" or "[]"): taken as one without
+        // entries, it would delete every installed file and report the copy complete.
+        "null",
+        "[]",
+        "\"maintenance\"",
+        "42",
+        "false",
+        // An object that lists no objects is an error answer, not a file system without files.
+        "{}",
+        "{\"error\": \"not found\"}",
+        "{\"objects\": {}}",
+        "{\"objects\": null}",
+        "{\"other\": {\"objects\": []}}",
     };
     for (const std::string& text : damaged) {
         SyncFs::Manifest manifest;

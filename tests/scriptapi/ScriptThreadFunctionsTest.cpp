@@ -29,6 +29,8 @@ TEST_F(ScriptThreadFunctions, PausesContinueOnTheirFrame) {
         {"ThreadStart(function() Sleep(-1) Log('b') end)", {"b@1"}},
         // A number argument that is no number reads as 0.
         {"ThreadStart(function() Sleep('soon') Log('b') end)", {"b@1"}},
+        // A time that is no number at all (0/0) must not keep the thread asleep for ever.
+        {"ThreadStart(function() Sleep(0/0) Log('b') end)", {"b@1"}},
         {"ThreadStart(function() Yield() Log('b') Yield() Log('c') end)", {"b@1", "c@2"}},
         {"Sleep(5) Yield() Log('outside')", {"outside@0"}},
     };

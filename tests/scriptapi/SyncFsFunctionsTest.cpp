@@ -459,6 +459,24 @@ TEST_F(SyncFsFunctions, DamagedManifestsInstallNothing) {
     EXPECT_FALSE(Exists("Meta/harbour.json"));
 }
 
+// A manifest answer that is no object listing objects ("null", "[]" or an error object from a
+// misconfigured endpoint) is no manifest: the installed copy and its manifest stay and the sync reports
+// false, instead of every file being deleted and the empty copy reported complete.
+TEST_F(SyncFsFunctions, AnswerThatIsNoManifestKeepsTheInstalledCopy) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    ASSERT_EQ(LastDone(), "done true");
+    const std::string installed = Read("Meta/harbour.json");
+    for (const char* answer : {"null", "[]", "{\"error\": \"not found\"}"}) {
+        ServeManifestText("harbour", answer, "v2");
+        ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')")) << answer;
+        EXPECT_EQ(LastDone(), "done false") << answer;
+        EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour) << answer;
+        EXPECT_EQ(Read("Meta/harbour.json"), installed) << answer;
+    }
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("harbour"), true));
+}
+
 // Without a service host, or with a refused name, done(false) comes on the next frame and no request is
 // made.
 TEST_F(SyncFsFunctions, RequestsThatCannotStart) {
