@@ -132,10 +132,10 @@ void DialogDialogInstance::Update() {
     case DialogBranchInstance::kExitDialog:
         Exit();
         return;
-    case 0:
-        break;
     default:
-        return;
+        // No request, or a trigger outside the known ones (a damaged or odd file): the branch's own
+        // transition decides, so an ended branch is left rather than holding the dialog for ever.
+        break;
     }
     if (current->GetTransition() == DialogBranchInstance::eTransitionEnded) {
         PopBranch();

@@ -28,6 +28,10 @@ DialogInstance::~DialogInstance() {
     PopAllBGChores();
     DeleteDialogInstances();
     mpSoloItemInstance.reset();
+    // A chore pushed by several elements (the version-2 behaviour) still holds the pushes of the
+    // instances just deleted, which no longer find the run to pop on: it stops with the run rather than
+    // playing on by itself, a looping one for ever.
+    EndAllBGChores();
     mpNewChoiceCallback.reset();
 }
 

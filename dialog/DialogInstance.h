@@ -111,6 +111,8 @@ public:
     void PopBGChore(const String& choreName);
     // One push of every chore undone.
     void PopAllBGChores();
+    // Every push of every chore undone, so that each chore stops as at its last pop.
+    void EndAllBGChores();
     const Map<String, BGChoreState>& GetBGChores() const { return mBGChores; }
 
     // ---- state ----

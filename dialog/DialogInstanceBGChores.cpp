@@ -1,5 +1,6 @@
 // A run's background chores: one controller per chore name, playing at the priority of its latest push
 // until every push has been popped.
+#include <utility>
 #include <vector>
 
 #include "anim/PlaybackController.h"
@@ -88,4 +89,14 @@ void DialogInstance::PopAllBGChores() {
         names.push_back(name);
     for (const String& name : names)
         PopBGChore(name);
+}
+
+void DialogInstance::EndAllBGChores() {
+    // The counts first: a pop's end callbacks may run scripts, and a push they make is not undone here.
+    std::vector<std::pair<String, int>> held;
+    for (const auto& [name, state] : mBGChores)
+        held.emplace_back(name, state.mPriorityStack.GetSize());
+    for (const auto& [name, pushes] : held)
+        for (int i = 0; i < pushes; ++i)
+            PopBGChore(name);
 }

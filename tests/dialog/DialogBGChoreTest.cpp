@@ -175,6 +175,35 @@ TEST_F(DialogBGChores, AnElementsChoreEndsWithItsRun) {
     EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished));
 }
 
+// With the version-2 behaviour a dialog and its branch that name one background chore push it twice. A
+// run stopped, or reset away, while both play ends the chore with it: a looping chore left to its own
+// controller would go on playing in the scene for ever.
+TEST_F(DialogBGChores, AChorePushedTwiceEndsWithAStoppedRun) {
+    AddChore("harbour.chore", 10.0f, Chore::eLoop);
+    mManager.SetBehavior(DialogManager::eDialogBehavior_BGChoreVersion2);
+    const Ptr<DialogDialog> dialog = AddDialog("talk");
+    dialog->mhBackgroundChore = Handle<Chore>(String("harbour.chore"));
+    dialog->GetBranch(0)->mhBackgroundChore = Handle<Chore>(String("harbour.chore"));
+    AddItem(*dialog->GetBranch(0), DialogBranch::eChoiceItems, "wait");
+    for (const bool reset : {false, true}) {
+        mID = Run("talk");
+        Frame();
+        const auto it = Instance(mID)->GetBGChores().find(String("harbour.chore"));
+        ASSERT_NE(it, Instance(mID)->GetBGChores().end()) << reset;
+        ASSERT_EQ(it->second.mPriorityStack.GetSize(), 2) << reset;
+        const Ptr<PlaybackController> controller = it->second.mChorePBC;
+        if (reset)
+            mManager.Reset();
+        else
+            mManager.StopDialog(mID);
+        Frame();
+        EXPECT_EQ(Instance(mID), nullptr) << reset;
+        EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished)) << reset;
+        Frame(3);
+        EXPECT_FALSE(controller->IsActive()) << reset;
+    }
+}
+
 // Suspending a dialog's background chores stops its own and every branch's (once, however often asked);
 // resuming starts them again.
 TEST_F(DialogBGChores, SuspendAndResume) {

@@ -152,6 +152,29 @@ TEST_F(DialogBranchPlay, ExitTriggerTwoLeavesTheDialogFromAJumpedToBranch) {
     EXPECT_EQ(Instance(mID), nullptr);
 }
 
+// An exit trigger above 2 (a damaged or odd file) still ends the branch, and the ended
+// branch is left as any other: the branch below offers its choices again. Held by a trigger that nothing
+// acts on, the dialog would sit on a branch with no choices until stopped.
+TEST_F(DialogBranchPlay, AnUnknownExitTriggerLeavesTheBranch) {
+    for (const int32_t trigger : {3, 1000}) {
+        const Ptr<DialogBranch> inner = AddBranch(*mpDialog, "inner");
+        inner->mName = (std::string("inner") + std::to_string(trigger)).c_str();
+        const Ptr<DialogItem> go = Item(*mpStart, DialogBranch::eChoiceItems, "go");
+        go->mBranchLink = inner->mName;
+        Item(*inner, DialogBranch::eChoiceItems, "odd")->mExitTrigger = trigger;
+        Run();
+        Choose(int32_t(mpStart->mItems.GetSize()) - 1);
+        EXPECT_EQ(BranchName(), inner->mName.StdString()) << trigger;
+        Choose(0);
+        Frame();
+        EXPECT_EQ(BranchName(), "start") << trigger;
+        ASSERT_NE(Instance(mID), nullptr) << trigger;
+        EXPECT_GT(Instance(mID)->GetNumChoices(), 0) << trigger;
+        mManager.StopDialog(mID);
+        Frame();
+    }
+}
+
 // With an exit item the exit item plays instead, and its own exit trigger (0 here) replaces the 2: only
 // the inner branch is left, and the branch below offers its choices again without entering anew.
 TEST_F(DialogBranchPlay, AnExitItemReplacesTheExitTrigger) {
