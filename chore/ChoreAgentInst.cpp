@@ -309,9 +309,11 @@ void ChoreAgentInst::Stop() {
     if (mbStopped)
         return;
     mbStopped = true;
-    Agent* const agent = GetAgent();
+    // What the stop runs (a resource's end callbacks, the camera change of the layer's removal) may run
+    // scripts that delete the agent: it is looked up again after each of them.
     for (ResourcePlay& play : mPlays) {
         PlaybackController* const controller = play.mpController.get();
+        Agent* const agent = GetAgent();
         // The agent's manager knows every resource controller (BindValue tells it); its removal reaches
         // the skeleton, the mover, the mesh and the property keys.
         if (AnimationManager* const manager = agent ? AnimationManager::Get(*agent, false) : nullptr)
@@ -325,6 +327,7 @@ void ChoreAgentInst::Stop() {
     if (Scene* const scene = mpLayerScene.get())
         scene->RemoveCameraLayer(mLayerName, reinterpret_cast<uintptr_t>(this));
     mpLayerScene = nullptr;
+    Agent* const agent = GetAgent();
     // Only the chore's own attachment is undone: a node hung elsewhere meanwhile stays where it was put.
     // The agent it hung on gone took the attachment with it (its end lets its children go). Another
     // chore still playing that hung the agent on the same node keeps it there; the last one takes it off.

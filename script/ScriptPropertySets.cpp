@@ -214,6 +214,13 @@ void StoreObjectText(lua_State* L, PropertySet* set, const Symbol& key, int inde
     set->SetKeyValue<String>(key, text);
 }
 
+// The symbol object at `index` (made by StringToSymbol, or read from a Symbol key); null for a table that
+// is no symbol object.
+const ScriptObject* SymbolObjectAt(lua_State* L, int index) {
+    const ScriptObject* const object = ScriptObject::FromTable(L, index);
+    return object && object->GetKind() == ScriptObject::eKind_Symbol ? object : nullptr;
+}
+
 void StoreTable(lua_State* L, PropertySet* set, const Symbol& key, int index, MetaClassDescription* type) {
     bool taken = false;
     if (type == GetMetaClassDescription<Vector3>()) {
@@ -244,6 +251,9 @@ void StoreTable(lua_State* L, PropertySet* set, const Symbol& key, int index, Me
         StoreAnimOrChore(L, set, key, index, type);
     } else if (type == GetMetaClassDescription<String>()) {
         StoreObjectText(L, set, key, index);
+    } else if (const ScriptObject* const symbol =
+                   type == GetMetaClassDescription<Symbol>() ? SymbolObjectAt(L, index) : nullptr) {
+        set->SetKeyValue<Symbol>(key, symbol->GetSymbol());
     } else {
         ReportKey("A script wrote a table to a key of a type that takes none", key);
     }

@@ -746,6 +746,67 @@ TEST_F(ChorePlayback, ChoreEndedByItsCameraChangeAttachesNothing) {
     EXPECT_EQ(mpCam->GetNode()->GetGlobalTransform().mTrans, Vector3(0.0f, 0.0f, 0.0f));
 }
 
+// What the camera-change hook below does as a chore's end pops the layer its camera row pushed: kill the
+// chore's controller again (a script ending the chore it hears of), or delete the camera agent.
+struct EndingCameraChange {
+    PlaybackController* mpKill = nullptr;
+    Scene* mpScene = nullptr;
+    const char* mDeleteAgent = nullptr;
+    int mRuns = 0;
+};
+EndingCameraChange gEndingCameraChange;
+void ActOnEndingCameraChange(Scene&) {
+    EndingCameraChange& act = gEndingCameraChange;
+    ++act.mRuns;
+    if (PlaybackController* const controller = std::exchange(act.mpKill, nullptr))
+        controller->Kill();
+    if (const char* const name = std::exchange(act.mDeleteAgent, nullptr))
+        act.mpScene->DeleteAgent(Symbol(name));
+}
+
+// A chore whose camera row hangs the camera on the hero ends; popping its layer changes the camera, and
+// that change kills the same controller again or deletes the camera agent. The chore ends once, with the
+// layer gone, and the end touches nothing freed.
+TEST_F(ChorePlayback, ACameraChangeAsTheChoreEndsKillsItAgainOrDeletesTheCamera) {
+    Agent* const shown = mpScene->CreateAgent(String("cam2"), MakeSet("cam2.prop", {"module_camera.prop"}),
+                                              Vector3(), Quaternion(), false);
+    ASSERT_NE(shown, nullptr);
+    Camera* const before = shown->GetNode()->GetObjData<Camera>(Symbol(), false);
+    mpScene->PushCamera(before);
+    MakeChoreHangingOnHero("cam");
+    mChore.AddAgent(String("hero"));
+    struct Case {
+        bool killAgain;
+        bool deleteCamera;
+    };
+    const Case cases[] = {{true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        if (!Agent::FindAgent(Symbol("cam")))
+            mpCam = mpScene->CreateAgent(String("cam"), MakeSet("cam.prop", {"module_camera.prop"}),
+                                         Vector3(), Quaternion(), false);
+        ASSERT_NE(Start(), nullptr);
+        mpController->Play();
+        ASSERT_EQ(LayersOfTheChore(), 1);
+        ASSERT_EQ(mpCam->GetNode()->GetParent(), mpHero->GetNode());
+        gEndingCameraChange = {c.killAgain ? mpController.get() : nullptr, mpScene,
+                               c.deleteCamera ? "cam" : nullptr, 0};
+        gSceneHooks.mCameraChanged.Add(&ActOnEndingCameraChange);
+        mpController->Kill();
+        gSceneHooks.mCameraChanged.Remove(&ActOnEndingCameraChange);
+        EXPECT_GE(gEndingCameraChange.mRuns, 1) << c.killAgain << c.deleteCamera;
+        EXPECT_EQ(ChoreInst::GetCount(), 0) << c.killAgain << c.deleteCamera;
+        EXPECT_EQ(LayersOfTheChore(), 0) << c.killAgain << c.deleteCamera;
+        EXPECT_EQ(mpScene->GetActiveCamera(), before) << c.killAgain << c.deleteCamera;
+        EXPECT_EQ(Agent::FindAgent(Symbol("cam")) == nullptr, c.deleteCamera)
+            << c.killAgain << c.deleteCamera;
+        if (!c.deleteCamera) {
+            EXPECT_EQ(mpCam->GetNode()->GetParent(), nullptr) << c.killAgain;
+        }
+        mpController = nullptr;
+        PlaybackController::FlushPending();
+    }
+}
+
 // A chore plays to its end with nobody holding its controller; one that nobody holds and that never
 // played goes in the next frame step with everything it bound.
 TEST_F(ChorePlayback, UnheldChoreLastsOnlyWhilePlaying) {

@@ -89,6 +89,34 @@ TEST_F(PropertySetFunctions, GetSetAndExists) {
     EXPECT_EQ(Eval("return PropertyExists(hero, 'Missing')"), "false");
 }
 
+// A Symbol key takes a text (hashed) and a symbol object alike, so a symbol read from one key can be
+// written to another, and to its own key, without a report.
+TEST_F(PropertySetFunctions, SymbolKeysTakeSymbols) {
+    mpParent->SetKeyValue<Symbol>(Symbol("Mood"), Symbol("Calm"));
+    mpSet->SetKeyValue<Symbol>(Symbol("Target"), Symbol("Nobody"));
+    struct Case {
+        const char* write;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"PropertySet(hero, 'Target', 'Door')", "Door"},
+        {"PropertySet(hero, 'Target', StringToSymbol('Window'))", "Window"},
+        {"PropertySet(hero, 'Target', PropertyGet(parent, 'Mood'))", "Calm"},
+        {"PropertySet(hero, 'Target', PropertyGet(hero, 'Target'))", "Calm"},
+    };
+    for (const Case& c : cases) {
+        Eval(c.write);
+        Symbol target;
+        EXPECT_TRUE(mpSet->GetKeyValue<Symbol>(Symbol("Target"), target, false)) << c.write;
+        EXPECT_EQ(target, Symbol(c.expected)) << c.write;
+    }
+    EXPECT_THAT(TakeReports("ScriptError"), IsEmpty());
+    // A table that is no symbol is still refused and changes nothing.
+    Eval("PropertySet(hero, 'Target', {})");
+    EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
+    EXPECT_EQ(SymbolOf("PropertyGet(hero, 'Target')"), Symbol("Calm"));
+}
+
 // An inherited key becomes local once; a key that exists nowhere is reported. Locality follows.
 TEST_F(PropertySetFunctions, Locality) {
     mpParent->SetKeyValue<int32_t>(Symbol("Gold"), 5);
