@@ -38,7 +38,8 @@ double MakeStrings(int count, size_t length) {
     constexpr size_t kShortPlaces[] = {1, 2, 4, 5};
     std::string texts;
     for (int i = 0; i < count; ++i)
-        texts += length == kLongLength ? Numbered(i, length, kSkippedPlaces) : Numbered(i, length, kShortPlaces);
+        texts +=
+            length == kLongLength ? Numbered(i, length, kSkippedPlaces) : Numbered(i, length, kShortPlaces);
     lua_State* const L = luaL_newstate();
     const std::clock_t start = std::clock();
     lua_createtable(L, count, 0);

@@ -75,11 +75,12 @@ TEST(LuaStringTable, ScriptsSeeLongStringsAsEqualOnlyWhenTheirTextsAre) {
 // The order a table of long keys is walked in follows the keys' hash, as it always has.
 TEST(LuaStringTable, LongKeysAreWalkedInTheirFormerOrder) {
     LuaTestState state;
-    const cvtest::LuaRun run = state.Run(
-        "local t = {} "
-        "for i = 1, 12 do t['environment_props_crate_mesh_' .. string.format('%04d', i * 7) .. '.d3dmesh'] = i end "
-        "t.short = 13 t[string.rep('x', 200) .. 'end'] = 14 "
-        "local o = {} for k, v in pairs(t) do o[#o + 1] = v end return table.concat(o, ',')");
+    const cvtest::LuaRun run =
+        state.Run("local t = {} "
+                  "for i = 1, 12 do t['environment_props_crate_mesh_' .. string.format('%04d', i * 7) .. "
+                  "'.d3dmesh'] = i end "
+                  "t.short = 13 t[string.rep('x', 200) .. 'end'] = 14 "
+                  "local o = {} for k, v in pairs(t) do o[#o + 1] = v end return table.concat(o, ',')");
     ASSERT_TRUE(run.ok) << run.text;
     EXPECT_EQ(run.text, "7,10,3,2,6,14,1,4,13,12,11,9,5,8");
 }
