@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/CRC32.h"
+#include "foundation/Console.h"
 #include "object/MetaSerialize.h"
 
 namespace meta_container {
@@ -14,6 +15,16 @@ bool Serialize(void* obj, MetaClassDescription* type, MetaStream& s) {
         return false;
     }
     MetaOperationFn fn = type->GetOperation(eMetaOp_Serialize);
+    if (!fn && (type->mFlags & eMetaFlag_NotSerialized) && s.IsWrite()) {
+        // An element that is never stored leaves its container a bare count (a map its keys alone): the
+        // file would read back as that many empty elements, the data they held lost. The write fails,
+        // so the stream produces no such file.
+        ConsoleLine(eConsoleError, "MetaStream") << "a container of " << type->GetTypeName().View()
+                                                 << " cannot be written: its elements are never "
+                                                 << "serialised";
+        s.SetError();
+        return false;
+    }
     if (!fn)
         fn = DefaultMetaOperation_Serialize;
     return fn(obj, type, nullptr, &s) != eMetaOp_Fail;

@@ -6,6 +6,7 @@
 
 #include "foundation/CRC32.h"
 #include "foundation/GlobalHeap.h"
+#include "foundation/Ptr.h"
 #include "foundation/Vector.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
@@ -21,6 +22,11 @@ using StringIntMap = Map<String, int32_t>;
 using NestedMap = Map<int32_t, DCArray<String>>;
 using SymbolMap = Map<Symbol, Symbol>;
 
+// A row its owner keeps: containers hold pointers to it, and the pointers are never stored.
+struct HeldRow {
+    int32_t mValue = 0;
+};
+
 template <class C> bool RoundTrip(C& in, C& out, cvtest::Format f) {
     std::vector<uint8_t> bytes;
     MetaClassDescription* d = GetMetaClassDescription<C>();
@@ -35,6 +41,14 @@ template <class C> bool RoundTrip(C& in, C& out, cvtest::Format f) {
 }
 
 } // namespace
+
+template <> struct MetaTypeTable<Ptr<HeldRow>> {
+    static constexpr const char* kName = "class Ptr<struct HeldRow>";
+    static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
+};
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<HeldRow>>() {
+    return MetaClassDescriptionFromTable<Ptr<HeldRow>>();
+}
 
 class MetaContainers : public ::testing::Test {
 protected:
@@ -459,4 +473,50 @@ TEST_F(MetaContainers, PlainArrayReadFailsWhenTheHeapRefusesItsGrowth) {
     ASSERT_EQ(b.GetSize(), int(count));
     EXPECT_EQ(b[0], 1);
     EXPECT_EQ(b[999], 1000);
+}
+
+// A container of pointers that are never stored wrote a bare count (a map only its keys) and reported
+// success: the pointers came back as that many empty ones, and the rows they named were lost without a
+// word. Writing one fails instead, and the stream refuses to produce the file.
+TEST_F(MetaContainers, ElementsThatAreNeverStoredFailTheWrite) {
+    HeldRow row;
+    List<Ptr<HeldRow>> list;
+    list.push_back(Ptr<HeldRow>(&row));
+    Map<int32_t, Ptr<HeldRow>> map;
+    map[7] = Ptr<HeldRow>(&row);
+    DCArray<Ptr<HeldRow>> array;
+    array.PushBack(Ptr<HeldRow>(&row));
+    struct Case {
+        const char* what;
+        void* object;
+        MetaClassDescription* type;
+    };
+    const Case cases[] = {
+        {"list", &list, GetMetaClassDescription<List<Ptr<HeldRow>>>()},
+        {"map", &map, GetMetaClassDescription<Map<int32_t, Ptr<HeldRow>>>()},
+        {"array", &array, GetMetaClassDescription<DCArray<Ptr<HeldRow>>>()},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        MetaStream w;
+        ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain)) << c.what;
+        EXPECT_FALSE(PerformMetaSerialize(w, c.object, c.type)) << c.what;
+        EXPECT_TRUE(w.HasError()) << c.what;
+        EXPECT_FALSE(w.Close()) << c.what;
+        EXPECT_TRUE(bytes.empty()) << c.what;
+    }
+
+    // Empty, there is nothing to lose: the count of 0 is written and reads back empty.
+    List<Ptr<HeldRow>> none, back;
+    std::vector<uint8_t> bytes;
+    {
+        MetaStream w;
+        ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain));
+        EXPECT_TRUE(PerformMetaSerialize(w, &none, GetMetaClassDescription<List<Ptr<HeldRow>>>()));
+        EXPECT_TRUE(w.Close());
+    }
+    MetaStream r;
+    ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+    EXPECT_TRUE(PerformMetaSerialize(r, &back, GetMetaClassDescription<List<Ptr<HeldRow>>>()));
+    EXPECT_TRUE(back.empty());
 }
