@@ -374,6 +374,8 @@ bool HandleObjectInfo::Save() {
     MetaStream stream;
     if (!stream.Open(path, MetaStream::eMetaStream_Write))
         return false;
-    PerformMetaSerialize(stream, object, mpObjDescription);
+    // A serialiser that gives up fails the save, and the stream then writes nothing over the good file.
+    if (!PerformMetaSerialize(stream, object, mpObjDescription))
+        stream.SetError();
     return stream.Close();
 }

@@ -43,7 +43,8 @@ int luaPropertyCreate(lua_State* L) {
     ScriptArgText(L, 3, typeName);
     if (!set.Get())
         return ScriptReturnNothing(L);
-    MetaClassDescription* const type = MetaClassDescription::FindBySymbolRef(Symbol(typeName));
+    // Normalised as the descriptions' names are, so "unsigned long" or "class Vector3" is found too.
+    MetaClassDescription* const type = MetaClassDescription::FindByName(typeName.c_str());
     if (!type) {
         ScriptReportError("PropertyCreate: no type is named " + std::string(typeName.c_str()));
         return ScriptReturnNothing(L);

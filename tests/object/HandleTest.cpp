@@ -9,6 +9,24 @@
 using cvtest::CacheWorld;
 using cvtest::TestResource;
 
+namespace cvtest {
+// A resource whose serialiser gives up without marking the stream, as one that meets a value it cannot
+// store does.
+struct UnwritableResource {
+    int32_t mValue = 0;
+};
+inline int RefuseToSerialize(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Fail;
+}
+} // namespace cvtest
+
+template <> struct MetaTypeTable<cvtest::UnwritableResource> {
+    static constexpr const char* kName = "struct cvtest::UnwritableResource";
+    static constexpr const char* kExtension = "tunw";
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, cvtest::RefuseToSerialize}};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&cvtest::UnwritableResource::mValue>("mValue")};
+};
+
 namespace {
 
 using CacheRecord = HandleObjectInfo;
@@ -403,6 +421,17 @@ TEST(Handle, SaveObject) {
     EXPECT_FALSE(escape.SaveObject());
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError);
     EXPECT_EQ(w.mTemp.ReadFile("escape.tres"), "");
+}
+
+// A save whose object cannot be serialised fails, and the file it would have replaced stays as it was.
+TEST(Handle, SaveThatCannotSerializeKeepsTheFile) {
+    CacheWorld w;
+    w.mTemp.WriteFile("game/keep.tunw", "old bytes");
+    MetaClassDescription* const type = GetMetaClassDescription<cvtest::UnwritableResource>();
+    HandleObjectInfo* const record = w.mCache.AddObject("keep.tunw", type->New(), type);
+    ASSERT_TRUE(record->HasFlags(CacheRecord::eObjInfo_InCache));
+    EXPECT_FALSE(HandleBase(record).SaveObject());
+    EXPECT_EQ(w.mTemp.ReadFile("game/keep.tunw"), "old bytes");
 }
 
 // A Ptr to a record holds it like a handle does.

@@ -3,8 +3,11 @@
 // sets that define and hold a key, save-game marks, imports, and every function given no set.
 #include "tests/scriptapi/ScriptApiFixture.h"
 
+#include "foundation/Map.h"
 #include "foundation/Vector.h"
+#include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
+#include "object/MetaIntrinsics.h"
 #include "script/lua/Lua.h"
 
 #include <gmock/gmock.h>
@@ -69,6 +72,28 @@ TEST_F(PropertySetFunctions, CreateKeys) {
     }
     EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
     EXPECT_EQ(mpSet->GetKeyType(Symbol("Count")), GetMetaClassDescription<int32_t>());
+}
+
+// A type name is taken as a script writes it: the C++ spelling with its spaces ("unsigned long"), or a
+// keyword before a class name, names the same type as the descriptions' own form.
+TEST_F(PropertySetFunctions, CreateKeysOfTypesNamedWithSpaces) {
+    struct Case {
+        const char* key;
+        const char* typeName;
+        MetaClassDescription* type;
+    };
+    const Case cases[] = {
+        {"Serial", "unsigned long", GetMetaClassDescription<ULong32>()},
+        {"Big", "unsigned __int64", GetMetaClassDescription<uint64_t>()},
+        {"Names", "Map<String, String, less<String>>", GetMetaClassDescription<Map<String, String>>()},
+        {"Where", "class Vector3", GetMetaClassDescription<Vector3>()},
+        {"Speed", "float", GetMetaClassDescription<float>()},
+    };
+    for (const Case& c : cases) {
+        Eval(std::string("PropertyCreate(hero, '") + c.key + "', '" + c.typeName + "')");
+        EXPECT_EQ(mpSet->GetKeyType(Symbol(c.key)), c.type) << c.typeName;
+    }
+    EXPECT_THAT(TakeReports("ScriptError"), IsEmpty());
 }
 
 // Reads and writes go through the parents; a key that exists nowhere reads nil (marked on
