@@ -1,6 +1,8 @@
 // PropertySet keys: the lookup through parents, making, storing and removing keys, queries, copying.
 #include <atomic>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "foundation/Console.h"
 #include "foundation/DCArray.h"
@@ -447,9 +449,31 @@ PropertySet::PropertySet(const PropertySet& source) : ListNode<PropertySet, 0>()
     ImportKeys(const_cast<PropertySet&>(source), false, true, HandleBase());
 }
 
+namespace {
+
+// Whether a value of this type may hold property sets (a set itself, or a container of anything).
+bool MayHoldSets(const MetaClassDescription* type) {
+    return type && (type == GetMetaClassDescription<PropertySet>() || (type->mFlags & eMetaFlag_Container));
+}
+
+} // namespace
+
 void PropertySet::ImportKeysImpl(PropertySet& source, bool withParentKeys, bool copyParents,
                                  const HandleBase& filter, const WalkStep* path, Set<Symbol>* imported) {
     PropertySet* const filterSet = static_cast<PropertySet*>(filter.GetObject());
+    // The source may live inside a value of this set (a set held as a key's value, or inside a container
+    // there): storing over that key ends the source while its keys are still being read. Where this set's
+    // values could hold one, what is imported, and the source's parents, are taken aside first, and the
+    // source is not touched again once storing begins.
+    bool aside = false;
+    PropertySet* target = this;
+    for (int hops = 0; target && !aside && hops < kMaxParentDepth; ++hops) {
+        for (const KeyInfo& k : target->mKeyMap)
+            aside = aside || MayHoldSets(k.mValue.GetType());
+        PropertySet* const next = target->mhRedirect.GetObject();
+        target = next == this ? nullptr : next;
+    }
+    std::vector<std::pair<Symbol, PropertyValue>> taken;
     if (!source.IsEmbedded()) {
         for (KeyInfo& k : source.mKeyMap) {
             if (k.mValue.IsEmpty() || (filterSet && !filterSet->ExistKey(k.mKeyName, true)))
@@ -458,13 +482,24 @@ void PropertySet::ImportKeysImpl(PropertySet& source, bool withParentKeys, bool 
             // that the source or an earlier parent gave already keeps that value.
             if (imported && !imported->insert(k.mKeyName).second)
                 continue;
-            StoreValue(k.mKeyName, k.mValue.Get(), k.mValue.GetType());
+            if (aside)
+                taken.emplace_back(k.mKeyName, k.mValue);
+            else
+                StoreValue(k.mKeyName, k.mValue.Get(), k.mValue.GetType());
         }
     }
-    if (!withParentKeys && !copyParents)
+    if (!withParentKeys && !copyParents) {
+        for (const auto& [name, value] : taken)
+            StoreValue(name, value.Get(), value.GetType());
         return;
+    }
+    List<Handle<PropertySet>> parentsAside;
+    if (aside)
+        parentsAside = source.mParentList;
+    for (const auto& [name, value] : taken)
+        StoreValue(name, value.Get(), value.GetType());
     const WalkStep here(&source, path);
-    for (Handle<PropertySet>& handle : source.mParentList) {
+    for (Handle<PropertySet>& handle : aside ? parentsAside : source.mParentList) {
         PropertySet* const parent = handle.GetObject();
         if (withParentKeys && parent && here.MayVisit(parent))
             ImportKeysImpl(*parent, withParentKeys, copyParents, filter, &here, imported);

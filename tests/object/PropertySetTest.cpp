@@ -590,3 +590,29 @@ TEST_F(PropertySetTest, RefusedValuesLeaveNoKeyBehind) {
     EXPECT_FALSE(child.ExistKey(Key("written"), false));
     delete write;
 }
+
+// A set held as the value of one of this set's keys, imported here: storing its key of that name ended
+// the source while its keys (and then its parents) were still being read, a use after free. The keys and
+// parents it had all arrive, the key of its own name holding what the source held there.
+TEST_F(PropertySetTest, ImportFromASetHeldInOneOfItsOwnKeys) {
+    Sets sets;
+    PropertySet& parent = sets.Make();
+    parent.SetKeyValue(Key("from parent"), int32_t(7));
+    for (const bool withParents : {false, true}) {
+        PropertySet outer;
+        PropertySet inner;
+        inner.SetKeyValue(Key("K"), int32_t(5));
+        inner.SetKeyValue(Key("L"), int32_t(6));
+        ASSERT_TRUE(inner.AddParent(parent.GetHandle()));
+        outer.SetKeyValue(Key("K"), inner);
+        PropertySet* const held = outer.GetKeyValuePtr<PropertySet>(Key("K"), false);
+        ASSERT_NE(held, nullptr);
+        outer.ImportKeys(*held, withParents, withParents, HandleBase());
+        EXPECT_EQ(IntOf(outer, "K"), 5) << withParents;
+        EXPECT_EQ(IntOf(outer, "L"), 6) << withParents;
+        EXPECT_EQ(outer.ExistKey(Key("from parent"), false), withParents) << withParents;
+        EXPECT_EQ(outer.GetParentList().size(), withParents ? 1u : 0u) << withParents;
+        outer.ClearParents();
+        inner.ClearParents();
+    }
+}
