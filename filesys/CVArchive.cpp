@@ -30,6 +30,8 @@ constexpr uint32_t kChunkBufferAlignment = 128;
 std::atomic<JobManager*> gpJobManager{nullptr};
 std::atomic<void (*)(bool)> gStorageAccessHook{nullptr};
 std::atomic<int32_t> gUserArchiveBytes{CVArchive::kDefaultUserArchiveBytes};
+// The last stamp given; 0 is never given, so a walk that remembered no place matches no table.
+std::atomic<uint64_t> gLastTableStamp{0};
 std::atomic<CVArchive::WriterStepHook> gWriterStepHook{nullptr};
 
 // An archive whose file name holds this is read whole into memory when opened.
@@ -46,6 +48,10 @@ bool InflateChunkJob(const void* source, uint32_t sourceLength, void* destinatio
 }
 
 } // namespace
+
+uint64_t ArchiveTableStamp::Next() {
+    return ++gLastTableStamp;
+}
 
 namespace archive_detail {
 

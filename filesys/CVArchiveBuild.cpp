@@ -55,6 +55,7 @@ bool AppendQueuedFile(CVArchive::Impl& s, FileInterface* out, const CVArchive::F
         return false;
     s.mTable.mEntries.insert({s.mOwnedNames.insert(name).first->c_str(), static_cast<uint32_t>(offset),
                               static_cast<uint32_t>(size)});
+    s.mTable.mStamp.Renew();
     ConsoleLine(eConsoleNotice, kChannel) << "Added " << name;
     if (record.mFolderIndex >= 0 && size_t(record.mFolderIndex) < s.mQueuedFolders.size())
         s.mTable.mFolders.insert(

@@ -363,6 +363,7 @@ bool CVArchive::ReadHeader(FileInterface* file) {
             s.mTable.mEntries.insert({next, e.mOffset, e.mSize});
             next += e.mName.size() + 1;
         }
+        s.mTable.mStamp.Renew();
     } catch (const std::bad_alloc&) {
         s.mTable = ArchiveTable();
         s.mbDamaged = true;

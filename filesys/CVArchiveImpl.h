@@ -48,9 +48,30 @@ struct ArchiveEntryLess {
 // Equal names all stay, each inserted after the ones already there.
 using ArchiveEntrySet = std::multiset<ArchiveEntry, ArchiveEntryLess, StdAllocator<ArchiveEntry>>;
 
+// A number no other table has had: every table made or copied, and every table its entries were replaced
+// or added to (Renew), takes a new one, so that a place remembered in the entries of a table of the same
+// number is still there.
+class ArchiveTableStamp {
+public:
+    ArchiveTableStamp() : mValue(Next()) {}
+    ArchiveTableStamp(const ArchiveTableStamp&) : mValue(Next()) {}
+    ArchiveTableStamp& operator=(const ArchiveTableStamp&) {
+        mValue = Next();
+        return *this;
+    }
+    void Renew() { mValue = Next(); }
+    uint64_t Value() const { return mValue; }
+
+private:
+    static uint64_t Next();
+    uint64_t mValue;
+};
+
 // What a rewrite replaces as a whole, and restores when it fails.
 struct ArchiveTable {
+    // Replacing the entries or adding to them renews the stamp.
     ArchiveEntrySet mEntries;
+    ArchiveTableStamp mStamp;
     FileNameSet mFolders;              // lower-cased, with location slot 2's path in front
     std::vector<uint32_t> mChunkSizes; // stored size of each chunk
     uint32_t mDataSize = 0;            // of the uncompressed data area
@@ -120,12 +141,16 @@ struct CVArchive::Impl {
     ArchiveBlockCipher mCipher;
 
     // Enumeration: the archive walked and the last entry visited in it, as its name and its rank among
-    // the copies of that name (none yet when the walk has just entered the archive). Held by name, not
-    // by iterator: a rewrite between two calls replaces the entries.
+    // the copies of that name (none yet when the walk has just entered the archive). Held by name: a
+    // rewrite between two calls replaces the entries. While the walked table keeps the stamp it had when
+    // the last name was given, the walk goes on from the entry after it, without finding the name's
+    // copies again one by one (many copies of one name would make a walk take their square).
     CVArchive* mpFindArchive = nullptr;
     std::string mFindName;
     uint32_t mFindRank = 0;
     bool mbFindEntered = false;
+    ArchiveEntrySet::const_iterator mFindResume;
+    uint64_t mFindResumeStamp = 0;
 
     // Chunk reading.
     ArchiveDataLayout mRead; // of the file as read or last written

@@ -169,9 +169,12 @@ String CVArchive::FindNext(const String& pattern) {
     while (CVArchive* const walked = s.mpFindArchive) {
         // The walk reaches into the fallback chain, whose locks come after this archive's.
         CriticalSectionLock walkedLock(&walked->mpImpl->mLock);
-        const ArchiveEntrySet& entries = walked->mpImpl->mTable.mEntries;
+        const ArchiveTable& table = walked->mpImpl->mTable;
+        const ArchiveEntrySet& entries = table.mEntries;
         auto it = entries.begin();
-        if (!s.mbFindEntered) {
+        if (!s.mbFindEntered && s.mFindResumeStamp == table.mStamp.Value()) {
+            it = s.mFindResume;
+        } else if (!s.mbFindEntered) {
             // Just past the copies of the last name visited, up to its rank.
             it = entries.lower_bound(s.mFindName.c_str());
             for (uint32_t skip = 0; skip <= s.mFindRank && it != entries.end() && s.mFindName == it->mpName;
@@ -187,8 +190,11 @@ String CVArchive::FindNext(const String& pattern) {
             }
             s.mbFindEntered = false;
             String name = pathname::ToLower(it->mpName);
-            if (pathname::MatchesWildcard(name, pattern))
+            if (pathname::MatchesWildcard(name, pattern)) {
+                s.mFindResume = std::next(it);
+                s.mFindResumeStamp = table.mStamp.Value();
                 return name;
+            }
         }
         s.mpFindArchive = walked->mpImpl->mpFallback;
         s.mbFindEntered = true;

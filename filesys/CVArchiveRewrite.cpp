@@ -183,6 +183,7 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
     FileInterface* data = nullptr;
     if (ok) {
         s.mTable.mEntries = std::move(entries);
+        s.mTable.mStamp.Renew();
         if (s.IsChunked()) {
             FileInterface* plain = ReopenTemp(places, kRewriteTemp);
             temps.push_back(kCompressedTemp);

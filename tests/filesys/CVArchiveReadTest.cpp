@@ -203,6 +203,47 @@ TEST(CVArchiveRead, DisabledArchiveStopsItsEnumeration) {
     EXPECT_EQ(m.mArchive.FindNext("*.txt"), "");
 }
 
+// An enumeration gives every copy of a name, in table order, whatever patterns the calls in between ask
+// for; re-read in the middle of a walk, the archive's new table goes on after the copy the walk was at.
+TEST(CVArchiveRead, EnumerationGivesEveryCopyInOrder) {
+    // The bytes read again outlive the archive, which keeps its file.
+    std::string again = RawPlainArchive(
+        9, {}, {{"a.txt", 0, 1}, {"a.txt", 1, 1}, {"a.txt", 2, 1}, {"a.txt", 3, 1}, {"e.txt", 4, 1}},
+        "abcde");
+    const std::vector<RawEntry> entries = {{"a.txt", 0, 1}, {"d.lua", 1, 1}, {"c.txt", 2, 1},
+                                           {"a.txt", 3, 1}, {"b.lua", 4, 1}, {"c.txt", 5, 1},
+                                           {"a.txt", 6, 1}, {"d.lua", 7, 1}};
+    MemoryArchive m(RawPlainArchive(9, {}, entries, "abcdefgh"));
+    ASSERT_TRUE(m.mbRead);
+    CVArchive& archive = m.mArchive;
+    std::vector<std::string> texts;
+    for (String name = archive.FindFirst("*.txt"); !name.empty(); name = archive.FindNext("*.txt"))
+        texts.push_back(name.StdString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"a.txt", "a.txt", "a.txt", "c.txt", "c.txt"}));
+
+    struct Step {
+        const char* mPattern;
+        const char* mExpected;
+    };
+    const Step steps[] = {{"*", "a.txt"},     {"*.lua", "b.lua"}, {"*.txt", "c.txt"}, {"*", "c.txt"},
+                          {"*.lua", "d.lua"}, {"*", "d.lua"},     {"*", ""}};
+    EXPECT_EQ(archive.FindFirst("*"), "a.txt");
+    EXPECT_EQ(archive.FindNext("*"), "a.txt");
+    for (const Step& step : steps)
+        EXPECT_EQ(archive.FindNext(step.mPattern), step.mExpected) << step.mPattern;
+
+    EXPECT_EQ(archive.FindFirst("*"), "a.txt");
+    EXPECT_EQ(archive.FindNext("*"), "a.txt");
+    FileInterface_MemBuffer* const file = new FileInterface_MemBuffer;
+    file->SetBuffer(again.data(), static_cast<int32_t>(again.size()), 0, false);
+    file->SetName("memory.cvarch");
+    ASSERT_TRUE(archive.ReadHeader(file));
+    EXPECT_EQ(archive.FindNext("*"), "a.txt");
+    EXPECT_EQ(archive.FindNext("*"), "a.txt");
+    EXPECT_EQ(archive.FindNext("*"), "e.txt");
+    EXPECT_EQ(archive.FindNext("*"), "");
+}
+
 // Copies of one name resolve by the archive's read position: the copy nearest it wins, the first on
 // a tie.
 TEST(CVArchiveRead, DuplicatesByReadPosition) {
