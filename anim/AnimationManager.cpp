@@ -2,6 +2,8 @@
 // for one play, and the mixers that drive the agent's property keys.
 #include "anim/AnimationManager.h"
 
+#include <vector>
+
 #include "anim/Animation.h"
 #include "anim/AnimationPlay.h"
 #include "anim/PlaybackController.h"
@@ -47,10 +49,15 @@ AnimationManager::AnimationManager(const AnimationManager& other)
     : mpAgent(other.mpAgent), mNames(other.mNames), mpControllers(other.mpControllers) {}
 
 AnimationManager::~AnimationManager() {
-    const ManagerFinishCallback like(this, &AnimationManager::OnControllerFinished);
-    for (const Ptr<PlaybackController>& controller : mpControllers)
+    // A controller's values leave the agent's skeleton, mover and mesh when its finish reaches this manager.
+    // A manager that goes first (its agent torn down, its objects newest first) unbinds them now: the
+    // animation that holds a value may go before the mixer that still points at it (a walk's path mover,
+    // made after the agent's mover, goes before that mover). Listed first: each removal forgets its
+    // controller.
+    const std::vector<Ptr<PlaybackController>> controllers(mpControllers.begin(), mpControllers.end());
+    for (const Ptr<PlaybackController>& controller : controllers)
         if (controller)
-            controller->GetFinishCallbacks().Remove(&like);
+            RemoveController(controller.get());
     for (auto& [key, mixer] : mPropertyMixers)
         delete mixer;
     for (auto& [key, mixer] : mTransientPropertyMixers)

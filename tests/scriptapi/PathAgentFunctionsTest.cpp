@@ -167,6 +167,21 @@ TEST_F(PathAgentFunctions, WokenScriptDeletingTheAgentStopsTheNewWalk) {
     Frames(2);
 }
 
+// An agent whose mover (made before the walk, as AgentEnableMover makes it) mixes the walk's transform,
+// deleted while it walks: its objects go newest first, the walk's path mover before the mover whose mixer
+// still holds the walk's value, and neither reads the other after it went.
+TEST_F(PathAgentFunctions, AgentWithAMoverDeletedWhileItWalks) {
+    Run("AgentEnableMover('hero', true)");
+    ASSERT_EQ(Run("walk = PathAgentTo('hero', {x=5.5, y=0, z=0.5}) return walk ~= nil"), "true");
+    Frames(2);
+    EXPECT_EQ(Run("return PathAgentIsPathing('hero')"), "true");
+    Run("SceneDeleteAgent('street', 'hero')");
+    EXPECT_EQ(Run("return AgentFind('hero')"), "nil");
+    TakeLines();
+    Frames(2);
+    EXPECT_EQ(Run("return ControllerIsPlaying(walk)"), "false");
+}
+
 // A walk whose controller a script killed ends there: a wait begun after the kill goes on at the next frame
 // instead of sleeping until the walk the agent no longer makes would have reached its end.
 TEST_F(PathAgentFunctions, WaitOnAKilledWalkReturnsAtOnce) {
