@@ -16,6 +16,9 @@ float Clamp01(float value) {
 
 } // namespace
 
+// A fade runs on the controller's own contribution, which its parent's scales: measured against the
+// effective one, a child's fade under a parent at part weight would jump, or never reach its end. For a
+// top-level controller that is not muted the two are the same.
 void PlaybackController::StartFade(float from, float to, float duration, int32_t curve) {
     mFadeStartTime = mEffectiveTime;
     mFadeDuration = duration;
@@ -28,7 +31,7 @@ void PlaybackController::FadeIn(float duration, int32_t curve) {
     if (duration > 0.0f) {
         mFlags &= ~(eCtrl_FadingOut | eCtrl_Fading | eCtrl_PauseAfterFade);
         mFlags |= eCtrl_FadingIn;
-        const float target = mEffectiveContribution;
+        const float target = mContribution;
         if (target == 0.0f) {
             // Nothing to fade towards: it plays at 0.
             SetContribution(0.0f);
@@ -43,8 +46,8 @@ void PlaybackController::FadeIn(float duration, int32_t curve) {
 }
 
 void PlaybackController::FadeOut(float duration, int32_t curve) {
-    const float from = mEffectiveContribution;
-    if (!(from > 0.0f) || !(duration > 0.0f)) {
+    const float from = mContribution;
+    if (!(mEffectiveContribution > 0.0f) || !(from > 0.0f) || !(duration > 0.0f)) {
         Stop();
         Finish();
         return;
@@ -74,12 +77,12 @@ void PlaybackController::FadeTo(float duration, float from, float to, bool pause
 void PlaybackController::CrossFade(PlaybackController* from, PlaybackController* to, float duration,
                                    float contribution, int32_t flag) {
     if (contribution >= kTakeFromContributionLow && contribution <= kTakeFromContributionHigh)
-        contribution = from ? from->mEffectiveContribution : 1.0f;
+        contribution = from ? from->mContribution : 1.0f;
     if (from)
         from->FadeOut(duration, flag);
     if (!to)
         return;
-    const float current = to->mEffectiveContribution;
+    const float current = to->mContribution;
     if (current != contribution && duration > 0.0f) {
         to->StartFade(current, contribution, duration, eFadeCurve_Linear);
         to->SetContribution(current);
@@ -104,12 +107,12 @@ void PlaybackController::FadeStep(float time, float frameTime) {
         // The mean of the linear ramp and the smoothstep 3p^2 - 2p^3.
         value = ((1.5f - p) * p + 0.5f) * p * (mFadeTo - mFadeFrom) + mFadeFrom;
     } else if (mFadeCurve == eFadeCurve_Linear) {
-        value = (mFadeTo - mFadeFrom) / mFadeDuration * frameTime + mEffectiveContribution;
+        value = (mFadeTo - mFadeFrom) / mFadeDuration * frameTime + mContribution;
     }
     SetContribution(Clamp01(value));
 
     if (rising) {
-        if (!(mEffectiveContribution >= mFadeTo))
+        if (!(mContribution >= mFadeTo))
             return;
         mFlags &= ~(eCtrl_FadingIn | eCtrl_FadingOut | eCtrl_Fading);
         SetContribution(mFadeTo);
@@ -118,7 +121,7 @@ void PlaybackController::FadeStep(float time, float frameTime) {
             Pause();
         }
     } else {
-        if (!(mFadeTo >= mEffectiveContribution))
+        if (!(mFadeTo >= mContribution))
             return;
         SetContribution(mFadeTo);
         mFlags &= ~eCtrl_Fading;

@@ -112,6 +112,44 @@ TEST_F(ControllerTest, CrossFade) {
     EXPECT_TRUE(paused->HasFlags(PlaybackController::eCtrl_Held));
 }
 
+// A child controller's fades run on its own weight, which its parent's scales: under a parent playing at
+// half weight, a fade-in brings the child's own weight back to what it was (half heard) and ends, reported
+// once, whatever the curve; a fade-out starts from what is heard, with no jump down.
+TEST_F(ControllerTest, ChildFadesUnderAPartlyFadedParentReachTheirEnd) {
+    const Ptr<PlaybackController> parent = Make(10.0f);
+    parent->SetContribution(0.5f);
+    Start(*parent);
+    // Each case's child plays on after its case: its recorder lasts the test.
+    Recorder recorders[2];
+    Recorder* next = recorders;
+    for (const int32_t curve :
+         {PlaybackController::eFadeCurve_Linear, PlaybackController::eFadeCurve_Smooth}) {
+        const Ptr<PlaybackController> child = Make(10.0f);
+        Start(*child);
+        child->SetParent(parent.get());
+        Recorder& recorder = *next++;
+        recorder.Watch(*child);
+        child->FadeIn(1.0f, curve);
+        EXPECT_EQ(child->GetAppliedContribution(), 0.0f) << curve;
+        for (int quarter = 0; quarter < 8; ++quarter)
+            PlaybackController::UpdateAll(0.25f, 0.25f);
+        EXPECT_FLOAT_EQ(child->GetContribution(), 1.0f) << curve;
+        EXPECT_FLOAT_EQ(child->GetAppliedContribution(), 0.5f) << curve;
+        EXPECT_FALSE(child->HasFlags(PlaybackController::eCtrl_Fading | PlaybackController::eCtrl_FadingIn))
+            << curve;
+        EXPECT_EQ(recorder.Count("fade end"), 1) << curve;
+
+        child->FadeOut(1.0f, PlaybackController::eFadeCurve_Linear);
+        EXPECT_FLOAT_EQ(child->GetAppliedContribution(), 0.5f) << curve;
+        PlaybackController::UpdateAll(0.5f, 0.5f);
+        EXPECT_FLOAT_EQ(child->GetAppliedContribution(), 0.25f) << curve;
+        PlaybackController::UpdateAll(0.5f, 0.5f);
+        EXPECT_EQ(child->GetAppliedContribution(), 0.0f) << curve;
+        EXPECT_TRUE(child->HasFlags(PlaybackController::eCtrl_ReachedEnd)) << curve;
+        child->SetParent(nullptr);
+    }
+}
+
 namespace {
 // Starts a second fade, from 1 down to 0.5 over a second, when the first one ends.
 struct Chain {
