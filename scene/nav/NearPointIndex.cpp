@@ -1,8 +1,8 @@
 // The grid of NearPointIndex.
 #include "scene/nav/NearPointIndex.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -10,18 +10,38 @@ namespace {
 // the cells a little over twice the reach: a neighbourhood then spans at most two cells along an axis.
 constexpr double kReachMargin = 1.01;
 constexpr double kCellsPerReach = 2.02;
-// Cell numbers beyond this are clamped (a monotone map, so neighbouring points stay in neighbouring
-// cells); far coordinates then share cells, which only adds candidates.
-constexpr double kMostCell = 1099511627776.0; // 2^40
+// Where neighbouring floats lie more than twice the reach apart, two coordinates can only match when they
+// are equal: there a coordinate is its own cell, numbered by its bits beyond every grid cell's number.
+// (Grid cells stop short of that: numbers near it, reached by no coordinate, would only share chains.)
+constexpr int kFloatFractionBits = 23;
+constexpr int64_t kExactCellBase = int64_t(1) << 40;
+
+// The smallest power of two from which floats lie more than twice `reach` apart.
+double ExactFrom(double reach) {
+    double from = 1.0;
+    while (std::ldexp(from, -kFloatFractionBits) <= 2.0 * reach)
+        from *= 2.0;
+    while (from > 1.0 && std::ldexp(from / 2.0, -kFloatFractionBits) > 2.0 * reach)
+        from /= 2.0;
+    return from;
+}
+
+int64_t ExactCell(float coordinate) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &coordinate, sizeof bits);
+    return kExactCellBase + int64_t(bits);
+}
 
 } // namespace
 
 NearPointIndex::NearPointIndex(float matchSquared)
     : mMatchSquared(matchSquared), mReach(std::sqrt(double(matchSquared)) * kReachMargin),
-      mCellSide(mReach * kCellsPerReach) {}
+      mCellSide(mReach * kCellsPerReach), mExactFrom(ExactFrom(mReach)) {}
 
-int64_t NearPointIndex::CellOf(double coordinate) const {
-    return int64_t(std::clamp(std::floor(coordinate / mCellSide), -kMostCell, kMostCell));
+int64_t NearPointIndex::CellOf(float coordinate) const {
+    if (std::fabs(coordinate) >= mExactFrom)
+        return ExactCell(coordinate);
+    return int64_t(std::floor(double(coordinate) / mCellSide));
 }
 
 uint64_t NearPointIndex::KeyOf(int64_t x, int64_t y, int64_t z) {
@@ -35,11 +55,17 @@ uint64_t NearPointIndex::KeyOf(int64_t x, int64_t y, int64_t z) {
 bool NearPointIndex::CellRange(const Vector3& p, int64_t (&low)[3], int64_t (&high)[3]) const {
     const float coordinates[3] = {p.x, p.y, p.z};
     for (int axis = 0; axis < 3; ++axis) {
-        const double c = coordinates[axis];
+        const float c = coordinates[axis];
         if (!std::isfinite(c))
             return false;
-        low[axis] = CellOf(c - mReach);
-        high[axis] = CellOf(c + mReach);
+        if (std::fabs(c) >= mExactFrom) {
+            // Only an equal coordinate matches here (and none of the grid's: the float just inside is
+            // more than the reach away).
+            low[axis] = high[axis] = ExactCell(c);
+        } else {
+            low[axis] = int64_t(std::floor((double(c) - mReach) / mCellSide));
+            high[axis] = int64_t(std::floor((double(c) + mReach) / mCellSide));
+        }
     }
     return true;
 }

@@ -1,8 +1,9 @@
 // Finds, among many points, the first one (lowest index) that lies within a small distance of another,
 // without comparing with every point: each point is kept in a cube of a grid a little over twice that
 // distance on a side, so that a match can only lie in the cubes that the other point's neighbourhood
-// touches, at most two along each axis. The match is decided by the same single-precision squared
-// distance as a comparison with every point, so both give the same index.
+// touches, at most two along each axis; far enough from the origin that neighbouring floats lie further
+// apart than that, each coordinate is a cell of its own. The match is decided by the same single-precision
+// squared distance as a comparison with every point, so both give the same index.
 #pragma once
 #include <cstdint>
 #include <unordered_map>
@@ -28,7 +29,7 @@ private:
         int mFirst;
         int mLast;
     };
-    int64_t CellOf(double coordinate) const;
+    int64_t CellOf(float coordinate) const;
     static uint64_t KeyOf(int64_t x, int64_t y, int64_t z);
     // The cells, along each axis, that points matching `p` can lie in: false when `p` matches nothing.
     bool CellRange(const Vector3& p, int64_t (&low)[3], int64_t (&high)[3]) const;
@@ -36,6 +37,7 @@ private:
     float mMatchSquared;
     double mReach; // a little more than the match distance
     double mCellSide;
+    double mExactFrom; // coordinates this far from 0 or further are cells of their own
     // Points of a cell in increasing index order (cells whose keys collide share a chain: the distance
     // test still decides).
     std::unordered_map<uint64_t, Chain> mCells;

@@ -72,6 +72,16 @@ TEST(NearPointIndexTest, FindsWhatAScanOfEveryPointFinds) {
          {{3e20f, 0, 0}},
          {std::nextafter(3e20f, inf), 0, 0},
          -1},
+        {"the float below 32 and 32 (neighbours 1.9e-6 apart)",
+         kVertMatch,
+         {{std::nextafter(32.0f, 0.0f), 0, 0}},
+         {32.0f, 0, 0},
+         -1},
+        {"equal beyond 32 on one axis, near on the others",
+         kVertMatch,
+         {{-40.0f, 0.5f, 0.25f}},
+         {-40.0f, 0.5f + 0.5e-6f, 0.25f},
+         0},
         {"a point that is not a number matches nothing", kVertMatch, {{nan, 0, 0}, {0, 0, 0}}, {0, 0, 0}, 1},
         {"an infinite point matches nothing", kVertMatch, {{inf, 0, 0}}, {inf, 0, 0}, -1},
         {"nothing matches a probe that is not a number", kVertMatch, {{0, 0, 0}}, {0, nan, 0}, -1},
@@ -101,7 +111,7 @@ TEST(NearPointIndexTest, AgreesWithTheScanOnDenseClusters) {
                            origin + float(int(next() % 40) - 20) * step, float(int(next() % 3)) * step);
         };
         int matched = 0;
-        for (const float origin : {0.0f, 1.0f, -250.5f}) {
+        for (const float origin : {0.0f, 1.0f, -250.5f, 31.99995f, 5e6f}) {
             for (int i = 0; i < 600; ++i) {
                 const Vector3 p = randomPoint(origin);
                 const int expected = FirstByScan(indexed.mPoints, p, matchSquared);
