@@ -10,6 +10,7 @@
 #include "foundation/Set.h"
 #include "foundation/SizeClassPool.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
 #include "object/MetaOperationData.h"
 #include "object/PropertySetInternal.h"
 
