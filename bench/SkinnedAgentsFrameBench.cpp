@@ -31,6 +31,7 @@
 #include "anim/SkeletonInstance.h"
 #include "app/GameEngine.h"
 #include "app/seams/Seams.h"
+#include "bench/BenchStatistics.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/FrameTiming.h"
@@ -437,12 +438,6 @@ TurnCost TimeTurn(AgentsFrameRig& rig, int agents) {
     return cost;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 void BM_SkinnedAgentsFrameSlope(benchmark::State& state) {
     AgentsFrameRig rig;
     if (!rig.mbReady) {
@@ -455,13 +450,8 @@ void BM_SkinnedAgentsFrameSlope(benchmark::State& state) {
     for (auto _ : state) {
         for (int round = 0; round < kSlopeRounds; ++round) {
             TurnCost s, l;
-            if (round % 2 == 0) {
-                s = TimeTurn(rig, kSlopeSmall);
-                l = TimeTurn(rig, kSlopeLarge);
-            } else {
-                l = TimeTurn(rig, kSlopeLarge);
-                s = TimeTurn(rig, kSlopeSmall);
-            }
+            RunInTurn(round,
+                      {[&] { s = TimeTurn(rig, kSlopeSmall); }, [&] { l = TimeTurn(rig, kSlopeLarge); }});
             everyAgentDrawn =
                 everyAgentDrawn && s.mDrawsPerFrame == kSlopeSmall && l.mDrawsPerFrame == kSlopeLarge;
             slopes.push_back(l.mUsPerAgent / s.mUsPerAgent);
@@ -476,13 +466,13 @@ void BM_SkinnedAgentsFrameSlope(benchmark::State& state) {
         state.SkipWithError("a turn did not draw every agent once a frame");
         return;
     }
-    state.counters["us_per_agent_200"] = Median(small);
-    state.counters["us_per_agent_800"] = Median(large);
-    state.counters["slope_800_over_200"] = Median(slopes);
+    state.counters["us_per_agent_200"] = MedianOf(small);
+    state.counters["us_per_agent_800"] = MedianOf(large);
+    state.counters["slope_800_over_200"] = MedianOf(slopes);
     state.counters["slope_lowest"] = *std::min_element(slopes.begin(), slopes.end());
     state.counters["slope_highest"] = *std::max_element(slopes.begin(), slopes.end());
-    state.counters["pose_slope"] = Median(poseSlopes);
-    state.counters["rest_slope"] = Median(restSlopes);
+    state.counters["pose_slope"] = MedianOf(poseSlopes);
+    state.counters["rest_slope"] = MedianOf(restSlopes);
 }
 BENCHMARK(BM_SkinnedAgentsFrameSlope)->Iterations(1)->Unit(benchmark::kMillisecond);
 
